@@ -1,0 +1,382 @@
+#include "engine/app/App.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <queue>
+#include <thread>
+
+#include "engine/app/Console.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Window.h"
+
+namespace Engine {
+
+namespace {
+App* g_app = nullptr;
+
+const std::vector<AppOption> c_EngineOptions = {
+    {"--headless", false, "", "run with no window, GPU or sound device, on a virtual clock"},
+    {"--control", true, "-", "read automation commands (one JSON object per line) from stdin"},
+    {"--profile", true, "DIR", "folder of the saved data (default $XDG_DATA_HOME/skidlark)"},
+    {"--content", true, "DIR", "content folder (default: the one next to the program's sources)"},
+    {"--seed", true, "N", "seed of the random generator"},
+    {"--frames", true, "N", "stop after N frames"},
+    {"--log", true, "FILE", "append log lines to FILE instead of stderr"},
+    {"--quiet", false, "", "log only warnings and errors"},
+    {"--help", false, "", "print this help"},
+};
+} // namespace
+
+App::App() { g_app = this; }
+App::~App() {
+    Shutdown();
+    if (g_app == this) g_app = nullptr;
+}
+App* App::Instance() { return g_app; }
+
+void App::AddOption(const AppOption& option) { m_options.push_back(option); }
+
+std::optional<std::string> App::Option(const std::string& name) const {
+    auto it = m_values.find(name);
+    if (it == m_values.end()) return std::nullopt;
+    return it->second;
+}
+
+void App::PrintHelp() const {
+    std::printf("Usage: skidlark [options] [skidlark://deep-link]\n%s\nOptions:\n", m_hooks.usage.c_str());
+    auto print = [](const AppOption& o) {
+        std::string left = o.name + (o.takesValue ? " " + o.valueName : "");
+        std::printf("  %-22s %s\n", left.c_str(), o.help.c_str());
+    };
+    for (auto& o : c_EngineOptions) print(o);
+    for (auto& o : m_options) print(o);
+}
+
+int App::ParseArgs(int argc, char** argv) {
+    std::vector<AppOption> all = c_EngineOptions;
+    all.insert(all.end(), m_options.begin(), m_options.end());
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) != 0 || a == "--") {
+            m_positional.push_back(a);
+            continue;
+        }
+        std::string value;
+        bool hasInline = false;
+        size_t eq = a.find('=');
+        if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            hasInline = true;
+        }
+        const AppOption* opt = nullptr;
+        for (auto& o : all)
+            if (o.name == a) opt = &o;
+        if (!opt) {
+            std::fprintf(stderr, "skidlark: unknown option %s (see --help)\n", a.c_str());
+            return 2;
+        }
+        if (opt->takesValue && !hasInline) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "skidlark: %s needs a value\n", a.c_str());
+                return 2;
+            }
+            value = argv[++i];
+        }
+        m_values[a] = value;
+    }
+    return 0;
+}
+
+int App::Main(int argc, char** argv, Hooks hooks) {
+    m_hooks = std::move(hooks);
+    if (int rc = ParseArgs(argc, argv)) return rc;
+    if (Flag("--help")) {
+        PrintHelp();
+        return 0;
+    }
+    m_headless = Flag("--headless");
+    Application::SetHeadless(m_headless);
+    if (auto c = Option("--control")) {
+        if (*c != "-") {
+            std::fprintf(stderr, "skidlark: --control takes '-' (standard input)\n");
+            return 2;
+        }
+        m_control = *c;
+    }
+    if (auto f = Option("--log")) {
+        if (!Log::SetFile(*f)) {
+            std::fprintf(stderr, "skidlark: cannot write the log file %s\n", f->c_str());
+            return 2;
+        }
+    }
+    if (Flag("--quiet")) Log::SetMinEchoLevel(LogLevel::Warning);
+    if (auto s = Option("--seed")) {
+        char* end = nullptr;
+        unsigned long long v = std::strtoull(s->c_str(), &end, 10);
+        if (s->empty() || *end) {
+            std::fprintf(stderr, "skidlark: --seed takes a whole number\n");
+            return 2;
+        }
+        Rng::Seed(v);
+    } else {
+        Rng::Seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
+    if (auto f = Option("--frames")) {
+        char* end = nullptr;
+        m_maxFrames = std::strtoll(f->c_str(), &end, 10);
+        if (f->empty() || *end || m_maxFrames < 0) {
+            std::fprintf(stderr, "skidlark: --frames takes a whole number\n");
+            return 2;
+        }
+    }
+
+    std::string content;
+    if (auto c = Option("--content")) content = *c;
+    if (content.empty()) {
+        const char* env = std::getenv("SKIDLARK_CONTENT");
+        if (env && *env) content = env;
+    }
+#ifdef SKIDLARK_CONTENT_DIR
+    if (content.empty()) content = SKIDLARK_CONTENT_DIR;
+#endif
+    if (!std::filesystem::is_directory(content)) {
+        Log::Error("[App] Content folder not found: " + content);
+        return 2;
+    }
+    std::vector<std::string> roots{content};
+#ifdef SKIDLARK_GENERATED_DIR
+    roots.push_back(SKIDLARK_GENERATED_DIR);
+#endif
+    Resources::SetRoots(roots);
+
+    if (auto p = Option("--profile")) Application::SetProfileDir(*p);
+    Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
+
+    Time::Reset();
+    Input::Reset();
+    Application::ResetQuit();
+    m_world = std::make_unique<World>();
+    RegisterEngineCommands();
+
+    if (!m_headless) {
+        m_window = std::make_unique<Window>();
+        // Portrait, the 1125 x 2436 reference canvas at 40 %.
+        if (!m_window->Create(m_hooks.title, 450, 975)) {
+            Log::Error("[App] No window could be opened; use --headless to run without one");
+            return 1;
+        }
+        if (m_hooks.windowCreated) m_hooks.windowCreated(*this);
+    }
+
+    try {
+        Layers::Load();
+        if (m_hooks.buildScene) m_hooks.buildScene(*this);
+    } catch (const ContentError& e) {
+        Log::Error(std::string("[Content] ") + e.what());
+        std::fprintf(stderr, "skidlark: content error: %s\n", e.what());
+        return 2;
+    }
+
+    int rc = 0;
+    try {
+        if (m_hooks.run)
+            rc = m_hooks.run(*this);
+        else if (!m_control.empty())
+            rc = RunControl();
+        else
+            rc = RunLoop();
+    } catch (const ContentError& e) {
+        Log::Error(std::string("[Content] ") + e.what());
+        std::fprintf(stderr, "skidlark: content error: %s\n", e.what());
+        Shutdown();
+        return 2;
+    }
+    Shutdown();
+    return rc;
+}
+
+void App::Frame(float dt) {
+    Input::NewFrame();
+    if (m_window) {
+        WindowEvents ev;
+        ev.onQuit = [] { Application::Quit(0); };
+        ev.onFocus = [this](bool f) { HandleFocus(f); };
+        m_window->PollEvents(ev);
+    }
+    m_world->BeginFrame(dt);
+    m_world->RunFixedSteps();
+    m_world->RunUpdate();
+    m_world->RunLateUpdate();
+    if (m_window && m_hooks.render) m_hooks.render(*this);
+    if (m_window && !m_hooks.render) {
+        m_window->Clear(0.36f, 0.62f, 0.95f);
+    }
+    m_world->EndFrame();
+    if (m_window) m_window->Present();
+    Prefs::Current().Tick(Time::unscaledDeltaTime);
+    if (!m_firstFrameDone) {
+        m_firstFrameDone = true;
+        if (m_hooks.afterFirstFrame) m_hooks.afterFirstFrame(*this);
+    }
+}
+
+void App::HandleFocus(bool focused) {
+    // Losing focus is where a phone may kill us: flush first.
+    if (!focused) Prefs::Current().Save();
+    m_world->BroadcastFocus(focused);
+    m_world->BroadcastPause(!focused);
+}
+
+void App::RunFrames(int n) {
+    for (int i = 0; i < n && !Application::IsQuitting(); ++i) Frame(c_FrameDt);
+}
+
+bool App::RunUntil(const std::function<bool()>& pred, double timeoutSeconds) {
+    double start = Time::unscaledTime;
+    while (!Application::IsQuitting()) {
+        if (pred()) return true;
+        if (Time::unscaledTime - start >= timeoutSeconds - 1e-9) return false;
+        Frame(c_FrameDt);
+    }
+    return pred();
+}
+
+void App::Shutdown() {
+    if (m_shutdown || !m_world) return;
+    m_shutdown = true;
+    m_world->BroadcastQuit();
+    Prefs::Current().Save();
+    m_world->Clear();
+    if (m_window) m_window->Close();
+    Prefs::Current().Close();
+}
+
+void App::RegisterEngineCommands() {
+    Console::Register("advance", [this](const Json& c) {
+        double s = Console::Number(c, "seconds");
+        if (s < 0 || s > 36000) throw ConsoleError("\"seconds\" must be between 0 and 36000");
+        int frames = static_cast<int>(std::lround(s / c_FrameDt));
+        RunFrames(frames);
+        Json r = Json::MakeObject();
+        r["time"] = Time::unscaledTime;
+        return r;
+    }, "advance S seconds of real time in 1/60 s frames");
+    Console::Register("prefs", [](const Json&) {
+        Json r = Json::MakeObject();
+        Json keys = Json::MakeObject();
+        for (auto& e : Prefs::Current().All()) {
+            Json v = Json::MakeObject();
+            switch (e.kind) {
+            case Prefs::Kind::Int: v["kind"] = "int"; v["value"] = e.i; break;
+            case Prefs::Kind::Float: v["kind"] = "float"; v["value"] = e.f; break;
+            case Prefs::Kind::String: v["kind"] = "string"; v["value"] = e.s; break;
+            }
+            keys[e.key] = v;
+        }
+        r["prefs"] = keys;
+        return r;
+    }, "every key of the preference store with its kind and value");
+    Console::Register("key", [](const Json& c) {
+        std::string name = Console::String(c, "key");
+        Key k = Input::KeyFromName(name);
+        if (k == Key::None) throw ConsoleError("unknown key '" + name + "'");
+        Input::TapKey(k);
+        return Json::MakeObject();
+    }, "press and release a key on the next frame");
+    Console::Register("keys", [](const Json& c) {
+        std::string name = Console::String(c, "key");
+        Key k = Input::KeyFromName(name);
+        if (k == Key::None) throw ConsoleError("unknown key '" + name + "'");
+        const Json& down = c.At("down");
+        if (!down.IsBool()) throw ConsoleError("\"down\" must be true or false");
+        Input::HoldKey(k, down.AsBool());
+        return Json::MakeObject();
+    }, "hold (down true) or release (down false) a key");
+    Console::Register("deeplink", [](const Json& c) {
+        Application::DeliverDeepLink(Console::String(c, "url"));
+        return Json::MakeObject();
+    }, "deliver a deep link");
+    Console::Register("log", [](const Json& c) {
+        double since = Console::Number(c, "since", 0);
+        if (since < 0) throw ConsoleError("\"since\" must not be negative");
+        Json lines = Json::MakeArray();
+        uint64_t next = Log::NextIndex();
+        for (auto& l : Log::Since(static_cast<uint64_t>(since))) {
+            Json j = Json::MakeObject();
+            j["index"] = static_cast<long long>(l.index);
+            j["level"] = Log::LevelName(l.level);
+            j["text"] = l.text;
+            lines.push_back(j);
+        }
+        Json r = Json::MakeObject();
+        r["lines"] = lines;
+        r["next"] = static_cast<long long>(next);
+        return r;
+    }, "log lines from index N on");
+    Console::Register("quit", [](const Json&) {
+        Application::Quit(0);
+        return Json::MakeObject();
+    }, "flush the saved data and exit 0");
+    Console::Register("help", [](const Json&) {
+        Json r = Json::MakeObject();
+        Json cmds = Json::MakeObject();
+        for (auto& [k, v] : Console::Help()) cmds[k] = v;
+        r["commands"] = cmds;
+        return r;
+    }, "the commands and what they do");
+}
+
+int App::RunControl() {
+    // Standard output carries only answers; logs go to stderr or the log file.
+    std::string line;
+    Frame(c_FrameDt); // the scene's Start hooks run before the first command
+    while (!Application::IsQuitting() && std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::string answer = Console::Execute(line);
+        std::fwrite(answer.data(), 1, answer.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return Application::IsQuitting() ? Application::ExitCode() : 0;
+}
+
+int App::RunLoop() {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    long long frames = 0;
+    while (!Application::IsQuitting()) {
+        if (m_maxFrames >= 0 && frames >= m_maxFrames) break;
+        float dt = c_FrameDt;
+        if (!m_headless) {
+            auto now = Clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            if (dt <= 0.0f) dt = 1e-4f;
+            if (dt > 0.25f) dt = 0.25f;
+        }
+        Frame(dt);
+        ++frames;
+        if (!m_headless) {
+            // vsync paces us; this only caps a driver that ignores the swap interval.
+            int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
+            auto budget = std::chrono::duration<double>(1.0 / fps);
+            auto spent = Clock::now() - last;
+            if (spent < budget) std::this_thread::sleep_for(budget - spent);
+        }
+    }
+    return Application::ExitCode();
+}
+
+} // namespace Engine

@@ -1,0 +1,93 @@
+#pragma once
+// The main loop. Windowed: an SDL window, real time, vsync. Headless (--headless): no
+// window, GPU or sound device, and a virtual clock of 1/60 s frames that runs as fast as the
+// CPU allows. With --control - the automation console drives the frames from stdin.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+
+namespace Engine {
+
+class Window;
+
+struct AppOption {
+    std::string name;      // "--level"
+    bool takesValue = false;
+    std::string valueName; // "ID"
+    std::string help;
+};
+
+class App {
+public:
+    App();
+    ~App();
+    static App* Instance();
+
+    // Options of the program besides the engine's own; read with Option() after Main parsed.
+    void AddOption(const AppOption& option);
+    std::optional<std::string> Option(const std::string& name) const;
+    bool Flag(const std::string& name) const { return Option(name).has_value(); }
+    const std::vector<std::string>& Positional() const { return m_positional; }
+
+    struct Hooks {
+        // Called once content roots, the seed and the preference store are set: check every
+        // content file (throw ContentError) and build the scene.
+        std::function<void(App&)> buildScene;
+        // Called after the first frame with positional arguments (deep links).
+        std::function<void(App&)> afterFirstFrame;
+        // Called once per frame after LateUpdate when a window exists (rendering).
+        std::function<void(App&)> render;
+        // Called after the window is made (renderer set-up).
+        std::function<void(App&)> windowCreated;
+        // Runs instead of the normal loop when set (sub-commands such as a simulator).
+        std::function<int(App&)> run;
+        std::string title = "Skidlark";
+        std::string usage;
+    };
+
+    int Main(int argc, char** argv, Hooks hooks);
+
+    World& world() { return *m_world; }
+    Window* window() { return m_window.get(); }
+    bool headless() const { return m_headless; }
+
+    // Runs n frames of 1/60 s (virtual time in headless runs); stops early on quit.
+    void RunFrames(int n);
+    // One frame of dt seconds of real time.
+    void Frame(float dt);
+    // Runs frames until pred() is true or timeout seconds of real time passed; true when pred held.
+    bool RunUntil(const std::function<bool()>& pred, double timeoutSeconds);
+
+    // Shuts down: OnApplicationQuit, flush of the preference store.
+    void Shutdown();
+
+    static constexpr float c_FrameDt = 1.0f / 60.0f;
+
+private:
+    int ParseArgs(int argc, char** argv);
+    void PrintHelp() const;
+    void RegisterEngineCommands();
+    int RunControl();
+    int RunLoop();
+    void HandleFocus(bool focused);
+
+    Hooks m_hooks;
+    std::vector<AppOption> m_options;
+    std::map<std::string, std::string> m_values;
+    std::vector<std::string> m_positional;
+    std::unique_ptr<World> m_world;
+    std::unique_ptr<Window> m_window;
+    bool m_headless = false;
+    std::string m_control;
+    long long m_maxFrames = -1;
+    bool m_shutdown = false;
+    bool m_firstFrameDone = false;
+};
+
+} // namespace Engine

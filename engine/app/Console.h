@@ -1,0 +1,38 @@
+#pragma once
+// The automation console: one JSON command per line in, one JSON answer per line out.
+// Every answer has "ok"; a false one has "error". Subsystems register their own commands;
+// the names are a public interface (see docs/automation.md): extend, never rename.
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/Json.h"
+
+namespace Engine {
+
+// Thrown by a command handler to answer {"ok":false,"error":message}.
+class ConsoleError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Console {
+public:
+    using Handler = std::function<Json(const Json& command)>;
+
+    static void Register(const std::string& name, Handler handler, const std::string& help = "");
+    static bool Has(const std::string& name);
+    // Runs one line and returns the answer line (no newline).
+    static std::string Execute(const std::string& line);
+    static Json Execute(const Json& command);
+    static std::map<std::string, std::string> Help();
+
+    // Argument helpers: throw ConsoleError with a clear message.
+    static double Number(const Json& cmd, const char* name);
+    static double Number(const Json& cmd, const char* name, double fallback);
+    static std::string String(const Json& cmd, const char* name);
+    static std::string String(const Json& cmd, const char* name, const std::string& fallback);
+};
+
+} // namespace Engine

@@ -1,0 +1,110 @@
+#pragma once
+// Behaviour attached to a GameObject. The World calls the hooks in this order of a frame's
+// life: Awake (creation), OnEnable, Start (before the first frame, after every object of the
+// same instantiation has had Awake), FixedUpdate (every 0.02 s physics step), contact and
+// trigger hooks, Update, routines, LateUpdate, OnDisable, OnDestroy. Inactive objects and
+// disabled components get no calls.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+
+namespace Engine {
+
+class GameObject;
+class Transform;
+class Fields;
+struct Collision;
+class Collider;
+
+class Component : public Object {
+public:
+    Component() = default;
+    Component(const Component& other);
+    Component& operator=(const Component&) = delete;
+    ~Component() override;
+
+    GameObject* gameObject() const { return m_gameObject; }
+    Transform* transform() const;
+    const std::string& name() const;
+
+    bool enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    // Lifecycle hooks.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+
+    // Physics hooks (called during the fixed step by the physics layer).
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionStay(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}
+    virtual void OnTriggerEnter(Collider*) {}
+    virtual void OnTriggerStay(Collider*) {}
+    virtual void OnTriggerExit(Collider*) {}
+
+    // Reads the component's editor fields from a template node.
+    virtual void Deserialize(const Fields&) {}
+    // Copy used by Instantiate of a live object; ComponentT provides it.
+    virtual std::unique_ptr<Component> Clone() const = 0;
+    // The registered type name ("StateManager").
+    virtual const char* TypeName() const = 0;
+
+    // Routines.
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+    bool IsRoutineRunning(RoutineId id) const;
+
+    // Named delayed calls on game time. Rescheduling does not cancel: cancel by name first.
+    void Invoke(const std::string& name, float delay, std::function<void()> fn);
+    void InvokeRepeating(const std::string& name, float delay, float rate, std::function<void()> fn);
+    void CancelInvoke(const std::string& name);
+    void CancelInvoke();
+    bool IsInvoking(const std::string& name) const;
+
+    // Destroys an object or component at the end of the frame.
+    static void Destroy(GameObject* object);
+    static void Destroy(Component* component);
+
+    bool awoken() const { return m_awoken; }
+    bool started() const { return m_started; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* m_gameObject = nullptr;
+    bool m_enabled = true;
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_enabledCalled = false; // OnEnable ran without a matching OnDisable
+    bool m_destroyQueued = false;
+    bool m_startQueued = false;
+};
+
+// CRTP helper: gives a component its Clone and its type name.
+//   class Spinner : public Engine::ComponentT<Spinner> { ... VEKO_TYPE_NAME("Spinner") };
+template <class Derived, class Base = Component>
+class ComponentT : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    const char* TypeName() const override { return Derived::c_TypeName; }
+};
+
+} // namespace Engine

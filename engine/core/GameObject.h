@@ -1,0 +1,117 @@
+#pragma once
+// Scene objects: a name, an active flag (own and in hierarchy), a layer, a Transform and the
+// components it owns. Objects belong to the World; Destroy is deferred to the end of the
+// frame and deactivates the object at once.
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+
+namespace Engine {
+
+class Component;
+class World;
+
+class GameObject : public Object {
+public:
+    GameObject(World* world, std::string name);
+    ~GameObject() override;
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    const std::string& name() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    const std::string& tag() const { return m_tag; }
+    void SetTag(std::string tag) { m_tag = std::move(tag); }
+    int layer() const { return m_layer; }
+    void SetLayer(int layer) { m_layer = layer; }
+
+    Transform* transform() { return &m_transform; }
+    const Transform* transform() const { return &m_transform; }
+    World* world() const { return m_world; }
+
+    bool activeSelf() const { return m_activeSelf; }
+    bool activeInHierarchy() const { return m_activeInHierarchy; }
+    void SetActive(bool active);
+    bool IsDestroyed() const { return m_destroyed; }
+
+    // Adds a component; it is woken (Awake, OnEnable) at once when the object is active,
+    // unless the object is being built from a template.
+    template <class T, class... A>
+    T* AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    Component* AddComponent(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This object and its descendants, depth first; inactive ones only when asked.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (includeInactive || m_activeInHierarchy)
+            if (T* t = GetComponent<T>()) return t;
+        for (Transform* ch : m_transform.children())
+            if (T* t = ch->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &m_transform; t; t = t->parent())
+            if (T* c = t->gameObject()->GetComponent<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Component;
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (includeInactive || m_activeInHierarchy)
+            for (auto& c : m_components)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (Transform* ch : m_transform.children())
+            ch->gameObject()->CollectInChildren<T>(out, includeInactive);
+    }
+    Component* Attach(std::unique_ptr<Component> c);
+    void OnParentChanged();
+    void RefreshActiveInHierarchy(bool wake);
+
+    World* m_world;
+    std::string m_name;
+    std::string m_tag;
+    int m_layer = 0;
+    Transform m_transform;
+    std::vector<std::unique_ptr<Component>> m_components;
+    bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
+    bool m_destroyed = false;
+    bool m_building = false; // inside template instantiation: wake later
+};
+
+} // namespace Engine

@@ -1,0 +1,106 @@
+#pragma once
+// The engine's own JSON value: ordered objects (insertion order is kept, so written files and
+// request bodies come out in the order they were built), integers kept apart from doubles.
+// Parsing and printing live in Json.cpp so game code never sees the parser's headers.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Engine {
+
+class Json {
+public:
+    enum class Type { Null, Bool, Int, Double, String, Array, Object };
+    using Member = std::pair<std::string, Json>;
+
+    Json() = default;
+    Json(std::nullptr_t) {}
+    Json(bool b) : m_type(Type::Bool), m_bool(b) {}
+    Json(int i) : m_type(Type::Int), m_int(i) {}
+    Json(unsigned i) : m_type(Type::Int), m_int(i) {}
+    Json(long i) : m_type(Type::Int), m_int(i) {}
+    Json(long long i) : m_type(Type::Int), m_int(i) {}
+    Json(unsigned long i) : m_type(Type::Int), m_int(static_cast<int64_t>(i)) {}
+    Json(unsigned long long i) : m_type(Type::Int), m_int(static_cast<int64_t>(i)) {}
+    Json(double d) : m_type(Type::Double), m_double(d) {}
+    Json(float f) : m_type(Type::Double), m_double(f) {}
+    Json(const char* s) : m_type(Type::String), m_string(s) {}
+    Json(std::string s) : m_type(Type::String), m_string(std::move(s)) {}
+    Json(std::string_view s) : m_type(Type::String), m_string(s) {}
+
+    static Json MakeArray() { Json j; j.m_type = Type::Array; return j; }
+    static Json MakeObject() { Json j; j.m_type = Type::Object; return j; }
+    static Json MakeArray(std::initializer_list<Json> items);
+    static Json MakeObject(std::initializer_list<Member> members);
+
+    Type type() const { return m_type; }
+    const char* TypeName() const;
+    bool IsNull() const { return m_type == Type::Null; }
+    bool IsBool() const { return m_type == Type::Bool; }
+    bool IsNumber() const { return m_type == Type::Int || m_type == Type::Double; }
+    bool IsInt() const { return m_type == Type::Int; }
+    bool IsString() const { return m_type == Type::String; }
+    bool IsArray() const { return m_type == Type::Array; }
+    bool IsObject() const { return m_type == Type::Object; }
+
+    // Typed reads; a wrong type yields the fallback.
+    bool AsBool(bool fallback = false) const { return m_type == Type::Bool ? m_bool : fallback; }
+    int64_t AsInt64(int64_t fallback = 0) const;
+    int AsInt(int fallback = 0) const;
+    double AsDouble(double fallback = 0.0) const;
+    float AsFloat(float fallback = 0.0f) const { return static_cast<float>(AsDouble(fallback)); }
+    const std::string& AsString() const;
+    std::string AsString(const std::string& fallback) const { return IsString() ? m_string : fallback; }
+
+    // Arrays.
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    const Json& operator[](size_t i) const;
+    Json& operator[](size_t i);
+    void push_back(Json v);
+    const std::vector<Json>& items() const { return m_array; }
+
+    // Objects. operator[] with a key inserts a null member when absent (turning a null into
+    // an object); Find and At do not.
+    Json& operator[](const std::string& key);
+    Json& operator[](const char* key) { return (*this)[std::string(key)]; }
+    const Json& operator[](const std::string& key) const { return At(key); }
+    const Json& operator[](const char* key) const { return At(key); }
+    const Json* Find(std::string_view key) const;
+    Json* Find(std::string_view key);
+    const Json& At(std::string_view key) const; // null when absent
+    bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+    bool Erase(std::string_view key);
+    const std::vector<Member>& members() const { return m_object; }
+
+    // Read helpers for optional members.
+    std::string GetString(std::string_view key, const std::string& fallback = "") const;
+    double GetDouble(std::string_view key, double fallback = 0.0) const;
+    int GetInt(std::string_view key, int fallback = 0) const;
+    bool GetBool(std::string_view key, bool fallback = false) const;
+
+    bool operator==(const Json& o) const;
+
+    // Parses text; on failure returns false and sets error to "line L, column C: reason".
+    static bool Parse(std::string_view text, Json& out, std::string* error = nullptr);
+    // Parse or null (for callers that check IsNull).
+    static Json ParseOrNull(std::string_view text);
+    // Compact with indent < 0, else pretty with that many spaces per level.
+    std::string Dump(int indent = -1) const;
+
+private:
+    void DumpTo(std::string& out, int indent, int depth) const;
+
+    Type m_type = Type::Null;
+    bool m_bool = false;
+    int64_t m_int = 0;
+    double m_double = 0.0;
+    std::string m_string;
+    std::vector<Json> m_array;
+    std::vector<Member> m_object;
+};
+
+} // namespace Engine

@@ -1,0 +1,104 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <deque>
+
+namespace Engine {
+namespace {
+struct LogState {
+    std::mutex mutex;
+    std::deque<LogLine> lines;
+    uint64_t next = 0;
+    bool echo = true;
+    LogLevel minEcho = LogLevel::Info;
+    FILE* file = nullptr;
+};
+LogState& State() {
+    static LogState s;
+    return s;
+}
+} // namespace
+
+const char* Log::LevelName(LogLevel level) {
+    switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+void Log::Write(LogLevel level, const std::string& text) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.lines.push_back({s.next++, level, text});
+    if (s.lines.size() > c_Keep) s.lines.pop_front();
+    if (s.echo && level >= s.minEcho) {
+        static const char* tags[] = {"I", "W", "E"};
+        FILE* out = s.file ? s.file : stderr;
+        std::fprintf(out, "%s %s\n", tags[static_cast<int>(level)], text.c_str());
+        if (level != LogLevel::Info || s.file) std::fflush(out);
+    }
+}
+
+void Log::Info(const std::string& text) { Write(LogLevel::Info, text); }
+void Log::Warning(const std::string& text) { Write(LogLevel::Warning, text); }
+void Log::Error(const std::string& text) { Write(LogLevel::Error, text); }
+
+std::vector<LogLine> Log::Since(uint64_t since) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    std::vector<LogLine> out;
+    for (const LogLine& line : s.lines)
+        if (line.index >= since) out.push_back(line);
+    return out;
+}
+
+uint64_t Log::NextIndex() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.next;
+}
+
+void Log::SetEcho(bool echo) {
+    std::lock_guard lock(State().mutex);
+    State().echo = echo;
+}
+
+void Log::SetMinEchoLevel(LogLevel level) {
+    std::lock_guard lock(State().mutex);
+    State().minEcho = level;
+}
+
+bool Log::SetFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return false;
+    std::lock_guard lock(State().mutex);
+    if (State().file) std::fclose(State().file);
+    State().file = f;
+    return true;
+}
+
+LogCapture::LogCapture() : m_start(Log::NextIndex()) {}
+LogCapture::~LogCapture() = default;
+
+std::vector<LogLine> LogCapture::Lines() const { return Log::Since(m_start); }
+
+bool LogCapture::Contains(const std::string& fragment) const { return Count(fragment) > 0; }
+
+bool LogCapture::Contains(LogLevel level, const std::string& fragment) const {
+    for (const LogLine& l : Lines())
+        if (l.level == level && l.text.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+size_t LogCapture::Count(const std::string& fragment) const {
+    size_t n = 0;
+    for (const LogLine& l : Lines())
+        if (l.text.find(fragment) != std::string::npos) ++n;
+    return n;
+}
+
+void LogCapture::Clear() { m_start = Log::NextIndex(); }
+
+} // namespace Engine

@@ -1,0 +1,60 @@
+#pragma once
+// Three-level log with bracketed source tags written by the callers ("[StateManager] ...").
+// Every line is kept in memory with a running index so the automation console and tests can
+// read what was logged since a given point.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+
+struct LogLine {
+    uint64_t index = 0;
+    LogLevel level = LogLevel::Info;
+    std::string text;
+};
+
+class Log {
+public:
+    static void Info(const std::string& text);
+    static void Warning(const std::string& text);
+    static void Error(const std::string& text);
+    static void Write(LogLevel level, const std::string& text);
+
+    // Lines with index >= since (at most the last c_Keep lines are kept).
+    static std::vector<LogLine> Since(uint64_t since);
+    // Index the next line will get.
+    static uint64_t NextIndex();
+
+    // Where lines are echoed: stderr by default, a file with SetFile, nowhere with SetEcho(false).
+    static void SetEcho(bool echo);
+    static bool SetFile(const std::string& path);
+    static void SetMinEchoLevel(LogLevel level);
+
+    static const char* LevelName(LogLevel level);
+    static constexpr size_t c_Keep = 20000;
+};
+
+// Collects every line written while it lives; tests assert on them.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogLine> Lines() const;
+    bool Contains(const std::string& fragment) const;
+    bool Contains(LogLevel level, const std::string& fragment) const;
+    size_t Count(const std::string& fragment) const;
+    void Clear();
+
+private:
+    uint64_t m_start;
+};
+
+} // namespace Engine

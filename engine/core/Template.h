@@ -1,0 +1,133 @@
+#pragma once
+// Templates: JSON trees of named nodes with components and their editor fields, built
+// through a registry of component types. Arenas, cars, crates, views and the main scene are
+// templates in content/templates. A node:
+//   { "name": "Car", "active": true, "layer": "Car", "tag": "", "position": [0,0,0],
+//     "rotation": [0,90,0] (Euler degrees), "scale": [1,1,1] or 2,
+//     "template": "cars/base"            (optional: build that template here, then apply this node)
+//     "components": [ { "type": "Car", "enabled": true, "m_maxVelocity": 20 } ],
+//     "children": [ ... ] }
+// Anything that does not fit (an unknown key, component type or field, a wrong value type)
+// is a ContentError naming the file and the JSON path of the place.
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Json.h"
+#include "engine/core/Resources.h"
+
+namespace Engine {
+
+class GameObject;
+class Transform;
+
+// Read access to one component's fields, with the place of each for error messages.
+class Fields {
+public:
+    Fields(const Json& node, std::string file, std::string place);
+
+    bool Has(const char* name) const;
+    // Each Get leaves out untouched when the field is absent and throws ContentError when it
+    // has the wrong type.
+    void Get(const char* name, bool& out) const;
+    void Get(const char* name, int& out) const;
+    void Get(const char* name, float& out) const;
+    void Get(const char* name, double& out) const;
+    void Get(const char* name, std::string& out) const;
+    void Get(const char* name, glm::vec2& out) const;
+    void Get(const char* name, glm::vec3& out) const;
+    void Get(const char* name, glm::vec4& out) const; // also "#rrggbb" / "#rrggbbaa" colours
+    void Get(const char* name, glm::quat& out) const; // Euler degrees [x,y,z]
+    void Get(const char* name, std::vector<std::string>& out) const;
+    void Get(const char* name, std::vector<int>& out) const;
+    void Get(const char* name, std::vector<float>& out) const;
+    void Get(const char* name, std::vector<glm::vec3>& out) const;
+    template <class E>
+    void GetEnum(const char* name, E& out, std::initializer_list<std::pair<const char*, E>> names) const {
+        if (!Has(name)) return;
+        const Json& j = Raw(name);
+        if (!j.IsString()) Fail(name, "expected one of the names of this setting");
+        for (auto& [n, v] : names)
+            if (j.AsString() == n) {
+                out = v;
+                return;
+            }
+        Fail(name, "unknown value '" + j.AsString() + "'");
+    }
+
+    // A nested object, or an array of objects.
+    Fields Child(const char* name) const;
+    std::vector<Fields> Array(const char* name) const;
+    // The raw value (null when absent); marks the field as read.
+    const Json& Raw(const char* name) const;
+    const Json& node() const { return m_node; }
+    const std::string& file() const { return m_file; }
+    std::string Place(const char* name) const;
+    [[noreturn]] void Fail(const char* name, const std::string& reason) const;
+    // Throws for any member that no Get/Raw/Child read (typos in content).
+    void CheckAllRead(const std::set<std::string>& ignore = {}) const;
+
+private:
+    const Json& m_node;
+    std::string m_file, m_place;
+    mutable std::set<std::string> m_read;
+};
+
+class ComponentRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    static void Register(const std::string& type, Factory factory);
+    static std::unique_ptr<Component> Create(const std::string& type);
+    static bool Has(const std::string& type);
+    static std::vector<std::string> Names();
+};
+
+template <class T>
+struct ComponentRegistrar {
+    ComponentRegistrar() {
+        ComponentRegistry::Register(T::c_TypeName, [] { return std::make_unique<T>(); });
+    }
+};
+
+#define ENGINE_CAT2(a, b) a##b
+#define ENGINE_CAT(a, b) ENGINE_CAT2(a, b)
+// Registers a component type under its c_TypeName; put it in the type's .cpp file.
+#define REGISTER_COMPONENT(T) static ::Engine::ComponentRegistrar<T> ENGINE_CAT(s_componentRegistrar_, __COUNTER__);
+
+class Templates {
+public:
+    // The parsed template "name" (content/templates/<name>.json), cached. Throws ContentError
+    // when it is missing or malformed.
+    static const Json& Get(const std::string& name);
+    static bool Exists(const std::string& name);
+    // Builds a template under parent (nullptr: scene root). Every component gets Awake and
+    // OnEnable after the whole tree is built; Start comes before the next frame.
+    static GameObject* Instantiate(const std::string& name, Transform* parent = nullptr);
+    static GameObject* Instantiate(const Json& node, const std::string& file, Transform* parent);
+    // Builds and discards a template in a scratch world: the load check used at start-up.
+    static void Validate(const std::string& name);
+    static void ClearCache();
+};
+
+// Copies a live object and its children; see World::Clone.
+GameObject* Instantiate(GameObject* original, Transform* parent = nullptr, bool keepWorldPose = false);
+
+// Named layers (content/settings/layers.json: {"layers": ["Default", ...]}), up to 32.
+class Layers {
+public:
+    static void Load();
+    static int NameToLayer(const std::string& name); // -1 when unknown
+    static std::string LayerToName(int layer);
+    static int Mask(std::initializer_list<const char*> names);
+    static void Set(std::vector<std::string> names);
+};
+
+} // namespace Engine

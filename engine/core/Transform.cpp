@@ -1,0 +1,260 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+
+namespace Engine {
+
+glm::quat AngleAxis(float degrees, const glm::vec3& axis) {
+    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+}
+
+glm::quat EulerToQuat(const glm::vec3& d) {
+    // Applied Z, then X, then Y: q = qY * qX * qZ.
+    glm::quat qx = glm::angleAxis(glm::radians(d.x), glm::vec3(1, 0, 0));
+    glm::quat qy = glm::angleAxis(glm::radians(d.y), glm::vec3(0, 1, 0));
+    glm::quat qz = glm::angleAxis(glm::radians(d.z), glm::vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
+static float Wrap360(float deg) {
+    float r = std::fmod(deg, 360.0f);
+    if (r < 0) r += 360.0f;
+    if (r >= 359.9999f) r = 0.0f;
+    return r;
+}
+
+glm::vec3 QuatToEuler(const glm::quat& qIn) {
+    glm::quat q = glm::normalize(qIn);
+    glm::vec3 f = q * glm::vec3(0, 0, 1);
+    glm::vec3 u = q * glm::vec3(0, 1, 0);
+    glm::vec3 r = q * glm::vec3(1, 0, 0);
+    float sx = std::clamp(-f.y, -1.0f, 1.0f);
+    float x = std::asin(sx);
+    float y, z;
+    if (std::abs(sx) < 0.99999f) {
+        y = std::atan2(f.x, f.z);
+        z = std::atan2(r.y, u.y);
+    } else {
+        // Looking straight up or down: put all yaw into Y, none into Z.
+        z = 0.0f;
+        y = std::atan2(-r.z, r.x);
+    }
+    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
+    float len = glm::length(forward);
+    if (len < 1e-6f) return glm::quat(1, 0, 0, 0);
+    glm::vec3 f = forward / len;
+    glm::vec3 r = glm::cross(up, f);
+    if (glm::length(r) < 1e-6f) {
+        // Forward parallel to up: pick any perpendicular right vector.
+        r = glm::cross(glm::vec3(0, 0, 1), f);
+        if (glm::length(r) < 1e-6f) r = glm::cross(glm::vec3(1, 0, 0), f);
+    }
+    r = glm::normalize(r);
+    glm::vec3 u = glm::cross(f, r);
+    glm::mat3 m(r, u, f); // columns: right, up, forward
+    return glm::normalize(glm::quat_cast(m));
+}
+
+void Transform::MarkDirty() {
+    m_dirty = true;
+    ++m_version;
+    for (Transform* c : m_children) c->MarkDirty();
+}
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+    if (m_dirty) {
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
+                          glm::scale(glm::mat4(1.0f), m_localScale);
+        m_world = m_parent ? m_parent->localToWorldMatrix() * local : local;
+        m_dirty = false;
+    }
+    return m_world;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+    m_localPosition = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const glm::quat& q) {
+    m_localRotation = glm::normalize(q);
+    MarkDirty();
+}
+void Transform::SetLocalScale(const glm::vec3& s) {
+    m_localScale = s;
+    MarkDirty();
+}
+glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(m_localRotation); }
+void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(EulerToQuat(d)); }
+
+glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
+
+glm::quat Transform::rotation() const {
+    glm::quat q = m_localRotation;
+    for (const Transform* p = m_parent; p; p = p->m_parent) q = p->m_localRotation * q;
+    return q;
+}
+
+glm::vec3 Transform::lossyScale() const {
+    glm::vec3 s = m_localScale;
+    for (const Transform* p = m_parent; p; p = p->m_parent) s *= p->m_localScale;
+    return s;
+}
+
+void Transform::SetPosition(const glm::vec3& p) {
+    if (m_parent)
+        m_localPosition = glm::vec3(m_parent->worldToLocalMatrix() * glm::vec4(p, 1.0f));
+    else
+        m_localPosition = p;
+    MarkDirty();
+}
+
+void Transform::SetRotation(const glm::quat& q) {
+    if (m_parent)
+        m_localRotation = glm::normalize(glm::inverse(m_parent->rotation()) * q);
+    else
+        m_localRotation = glm::normalize(q);
+    MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
+void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(EulerToQuat(d)); }
+
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+void Transform::SetForward(const glm::vec3& dir) { SetRotation(LookRotation(dir)); }
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& l) const {
+    return glm::vec3(localToWorldMatrix() * glm::vec4(l, 1.0f));
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& w) const {
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(w, 1.0f));
+}
+glm::vec3 Transform::TransformDirection(const glm::vec3& l) const { return rotation() * l; }
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& w) const {
+    return glm::inverse(rotation()) * w;
+}
+
+void Transform::Translate(const glm::vec3& d, bool worldSpace) {
+    SetPosition(position() + (worldSpace ? d : TransformDirection(d)));
+}
+
+void Transform::Rotate(const glm::vec3& e, bool worldSpace) {
+    glm::quat q = EulerToQuat(e);
+    if (worldSpace)
+        SetRotation(q * rotation());
+    else
+        SetLocalRotation(m_localRotation * q);
+}
+
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
+    SetRotation(LookRotation(target - position(), up));
+}
+
+void Transform::DetachFromParent() {
+    if (!m_parent) return;
+    auto& sib = m_parent->m_children;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    m_parent = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == m_parent) return;
+    if (parent && (parent == this || parent->IsChildOf(this))) return; // no cycles
+    glm::vec3 wp = position();
+    glm::quat wr = rotation();
+    glm::vec3 ws = lossyScale();
+    DetachFromParent();
+    m_parent = parent;
+    if (parent) parent->m_children.push_back(this);
+    if (worldPositionStays) {
+        glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.0f);
+        m_localScale = ws / glm::max(ps, glm::vec3(1e-6f));
+        if (parent) {
+            m_localRotation = glm::normalize(glm::inverse(parent->rotation()) * wr);
+            m_dirty = true;
+            m_localPosition = glm::vec3(parent->worldToLocalMatrix() * glm::vec4(wp, 1.0f));
+        } else {
+            m_localRotation = wr;
+            m_localPosition = wp;
+        }
+    }
+    MarkDirty();
+    m_gameObject->OnParentChanged();
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->m_children)
+            if (c->m_gameObject->name() == part) {
+                next = c;
+                break;
+            }
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Transform*>(cur == this ? nullptr : cur);
+}
+
+Transform* Transform::FindDeep(std::string_view name) const {
+    for (Transform* c : m_children) {
+        if (c->m_gameObject->name() == name) return c;
+        if (Transform* t = c->FindDeep(name)) return t;
+    }
+    return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* p = this; p; p = p->m_parent)
+        if (p == other) return true;
+    return false;
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->m_parent) t = t->m_parent;
+    return t;
+}
+
+size_t Transform::GetSiblingIndex() const {
+    if (!m_parent) return 0;
+    auto& s = m_parent->m_children;
+    return static_cast<size_t>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(size_t index) {
+    if (!m_parent) return;
+    auto& s = m_parent->m_children;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    index = std::min(index, s.size());
+    s.insert(s.begin() + static_cast<long>(index), this);
+}
+void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<size_t>(-1)); }
+void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+std::string Transform::Path() const {
+    std::string p = m_gameObject->name();
+    for (const Transform* t = m_parent; t; t = t->m_parent) p = t->m_gameObject->name() + "/" + p;
+    return p;
+}
+
+} // namespace Engine

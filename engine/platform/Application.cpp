@@ -1,0 +1,96 @@
+#include "engine/platform/Application.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include "engine/core/Log.h"
+
+namespace Engine {
+namespace {
+bool g_quit = false;
+int g_exitCode = 0;
+int g_targetFps = 60;
+bool g_headless = false;
+std::string g_profile;
+std::string g_lastUrl;
+
+// "en_GB.UTF-8" -> language "en", country "GB".
+std::string LocaleString() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v && std::strcmp(v, "C") != 0 && std::strcmp(v, "POSIX") != 0) return v;
+    }
+    return "en_US";
+}
+} // namespace
+
+void Application::Quit(int exitCode) {
+    if (!g_quit) g_exitCode = exitCode;
+    g_quit = true;
+}
+bool Application::IsQuitting() { return g_quit; }
+int Application::ExitCode() { return g_exitCode; }
+void Application::ResetQuit() {
+    g_quit = false;
+    g_exitCode = 0;
+}
+
+void Application::SetTargetFrameRate(int fps) { g_targetFps = fps; }
+int Application::TargetFrameRate() { return g_targetFps; }
+bool Application::IsHeadless() { return g_headless; }
+void Application::SetHeadless(bool h) { g_headless = h; }
+
+std::string Application::DefaultProfileDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/skidlark";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/skidlark";
+}
+const std::string& Application::ProfileDir() {
+    if (g_profile.empty()) g_profile = DefaultProfileDir();
+    return g_profile;
+}
+void Application::SetProfileDir(const std::string& dir) { g_profile = dir; }
+
+Event<const std::string&>& Application::OnDeepLinkActivated() {
+    static Event<const std::string&> e;
+    return e;
+}
+void Application::DeliverDeepLink(const std::string& url) { OnDeepLinkActivated().Invoke(url); }
+
+void Application::OpenURL(const std::string& url) {
+    g_lastUrl = url;
+    Log::Info("[Application] Open URL : " + url);
+    if (g_headless) return;
+    // Only web addresses go to the browser, passed as one argument (never through a shell).
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (fork() == 0) {
+            execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(0);
+    } else if (pid > 0) {
+        waitpid(pid, nullptr, 0);
+    }
+}
+const std::string& Application::LastOpenedURL() { return g_lastUrl; }
+
+std::string Application::SystemLanguage() {
+    std::string l = LocaleString();
+    size_t end = l.find_first_of("_.@");
+    return l.substr(0, end);
+}
+
+std::string Application::SystemCountry() {
+    std::string l = LocaleString();
+    size_t us = l.find('_');
+    if (us == std::string::npos) return "US";
+    size_t end = l.find_first_of(".@", us);
+    return l.substr(us + 1, end == std::string::npos ? std::string::npos : end - us - 1);
+}
+
+} // namespace Engine

@@ -1,0 +1,41 @@
+#pragma once
+// What the game asks of the platform: quitting, the frame-rate target, deep links, focus and
+// pause events, the profile folder and the headless flag.
+#include <string>
+
+#include "engine/core/Event.h"
+
+namespace Engine {
+
+class Application {
+public:
+    static void Quit(int exitCode = 0);
+    static bool IsQuitting();
+    static int ExitCode();
+    static void ResetQuit();
+
+    static void SetTargetFrameRate(int fps);
+    static int TargetFrameRate();
+
+    static bool IsHeadless();
+    static void SetHeadless(bool headless);
+
+    // Folder of the player's saved data (--profile or $XDG_DATA_HOME/skidlark).
+    static const std::string& ProfileDir();
+    static void SetProfileDir(const std::string& dir);
+    static std::string DefaultProfileDir();
+
+    // Raised with the address of a deep link ("skidlark://survey").
+    static Event<const std::string&>& OnDeepLinkActivated();
+    static void DeliverDeepLink(const std::string& url);
+
+    // Opens an address in the system browser (logged; headless runs only log it).
+    static void OpenURL(const std::string& url);
+    static const std::string& LastOpenedURL();
+
+    // Device facts: ISO language and country codes from the locale settings.
+    static std::string SystemLanguage();
+    static std::string SystemCountry();
+};
+
+} // namespace Engine

@@ -1,0 +1,148 @@
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+
+namespace Engine {
+
+namespace {
+Window* g_current = nullptr;
+
+Key MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_RETURN: return Key::Return;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_LSHIFT: return Key::LeftShift;
+    case SDLK_RSHIFT: return Key::RightShift;
+    case SDLK_LCTRL: return Key::LeftControl;
+    case SDLK_RCTRL: return Key::RightControl;
+    case SDLK_LALT: return Key::LeftAlt;
+    case SDLK_RALT: return Key::RightAlt;
+    default: return Key::None;
+    }
+}
+} // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool fullscreen = false;
+};
+
+Window::Window() : m_impl(std::make_unique<Impl>()) {}
+Window::~Window() { Close(); }
+
+Window* Window::Current() { return g_current; }
+
+bool Window::Create(const std::string& title, int width, int height, bool hidden) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("[Window] SDL video could not start: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (hidden) flags |= SDL_WINDOW_HIDDEN;
+    m_impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!m_impl->window) {
+        Log::Error(std::string("[Window] The window could not be created: ") + SDL_GetError());
+        return false;
+    }
+    m_impl->context = SDL_GL_CreateContext(m_impl->window);
+    if (!m_impl->context) {
+        Log::Error(std::string("[Window] No OpenGL 3.3 context: ") + SDL_GetError());
+        SDL_DestroyWindow(m_impl->window);
+        m_impl->window = nullptr;
+        return false;
+    }
+    SDL_GL_MakeCurrent(m_impl->window, m_impl->context);
+    SetVSync(true);
+    Log::Info(std::string("[Window] OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    g_current = this;
+    return true;
+}
+
+void Window::Close() {
+    if (m_impl->context) SDL_GL_DeleteContext(m_impl->context);
+    if (m_impl->window) SDL_DestroyWindow(m_impl->window);
+    m_impl->context = nullptr;
+    m_impl->window = nullptr;
+    if (g_current == this) g_current = nullptr;
+}
+
+bool Window::IsOpen() const { return m_impl->window != nullptr; }
+
+void Window::PollEvents(const WindowEvents& events) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (events.onRawEvent) events.onRawEvent(&e);
+        switch (e.type) {
+        case SDL_QUIT:
+            if (events.onQuit) events.onQuit();
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) {
+                if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                Input::SetKeyState(MapKey(e.key.keysym.sym), true);
+            }
+            break;
+        case SDL_KEYUP: Input::SetKeyState(MapKey(e.key.keysym.sym), false); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && events.onFocus) events.onFocus(true);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && events.onFocus) events.onFocus(false);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && events.onResize) events.onResize(Width(), Height());
+            break;
+        default: break;
+        }
+    }
+}
+
+void Window::Clear(float r, float g, float b) {
+    glViewport(0, 0, Width(), Height());
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Window::Present() {
+    if (m_impl->window) SDL_GL_SwapWindow(m_impl->window);
+}
+
+void Window::SetVSync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+
+void Window::ToggleFullscreen() {
+    if (!m_impl->window) return;
+    m_impl->fullscreen = !m_impl->fullscreen;
+    SDL_SetWindowFullscreen(m_impl->window, m_impl->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+int Window::Width() const {
+    int w = 0, h = 0;
+    if (m_impl->window) SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+    return w;
+}
+int Window::Height() const {
+    int w = 0, h = 0;
+    if (m_impl->window) SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+    return h;
+}
+void* Window::NativeHandle() const { return m_impl->window; }
+
+} // namespace Engine

@@ -1,0 +1,13 @@
+#pragma once
+// Start-up of the game program: registers the game's options and console commands, checks
+// the content and builds the main scene.
+namespace Engine { class App; }
+
+class GameBoot {
+public:
+    static int Main(Engine::App& app, int argc, char** argv);
+    // Checks every template and data file; throws ContentError on the first that does not load.
+    static void ValidateContent();
+    // Builds the main scene into the current world.
+    static void BuildScene();
+};
