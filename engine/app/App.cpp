@@ -219,9 +219,10 @@ void App::Frame(float dt) {
     m_world->RunFixedSteps();
     m_world->RunUpdate();
     m_world->RunLateUpdate();
-    if (m_window && m_hooks.render) m_hooks.render(*this);
-    if (m_window && !m_hooks.render) {
-        m_window->Clear(0.36f, 0.62f, 0.95f);
+    if (m_window) {
+        if (m_renderPasses.empty()) m_window->Clear(0.36f, 0.62f, 0.95f);
+        for (auto& [order, pass] : m_renderPasses) pass(*this);
+        if (afterRender) afterRender(*this);
     }
     m_world->EndFrame();
     if (m_window) m_window->Present();
@@ -230,6 +231,12 @@ void App::Frame(float dt) {
         m_firstFrameDone = true;
         if (m_hooks.afterFirstFrame) m_hooks.afterFirstFrame(*this);
     }
+}
+
+void App::AddRenderPass(int order, std::function<void(App&)> pass) {
+    auto it = m_renderPasses.begin();
+    while (it != m_renderPasses.end() && it->first <= order) ++it;
+    m_renderPasses.insert(it, {order, std::move(pass)});
 }
 
 void App::HandleFocus(bool focused) {

@@ -41,8 +41,6 @@ public:
         std::function<void(App&)> buildScene;
         // Called after the first frame with positional arguments (deep links).
         std::function<void(App&)> afterFirstFrame;
-        // Called once per frame after LateUpdate when a window exists (rendering).
-        std::function<void(App&)> render;
         // Called after the window is made (renderer set-up).
         std::function<void(App&)> windowCreated;
         // Runs instead of the normal loop when set (sub-commands such as a simulator).
@@ -52,6 +50,12 @@ public:
     };
 
     int Main(int argc, char** argv, Hooks hooks);
+
+    // Drawing after LateUpdate, in increasing order (3D scene ~0, UI ~100, overlays ~200).
+    // Passes run only when a window (or an offscreen GL context) exists.
+    void AddRenderPass(int order, std::function<void(App&)> pass);
+    // Called right after the passes, before the frame is presented (screenshots).
+    std::function<void(App&)> afterRender;
 
     World& world() { return *m_world; }
     Window* window() { return m_window.get(); }
@@ -78,6 +82,7 @@ private:
     void HandleFocus(bool focused);
 
     Hooks m_hooks;
+    std::vector<std::pair<int, std::function<void(App&)>>> m_renderPasses;
     std::vector<AppOption> m_options;
     std::map<std::string, std::string> m_values;
     std::vector<std::string> m_positional;
