@@ -36,7 +36,7 @@ public:
 
     // Sends one command line and returns the parsed answer (null when the game closed).
     Engine::Json Send(const std::string& line);
-    Engine::Json Send(const Engine::Json& command) { return Send(command.Dump()); }
+    Engine::Json SendJson(const Engine::Json& command) { return Send(command.Dump()); }
     // Closes stdin and waits; returns the exit code (-1 on signal or time-out).
     int Wait(int timeoutSeconds = 30);
     const std::string& stderrPath() const { return m_stderr; }
