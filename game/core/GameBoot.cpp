@@ -3,6 +3,7 @@
 #include "engine/app/App.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
+#include "game/progression/EconomyContent.h"
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
@@ -15,6 +16,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
 
 void GameBoot::ValidateContent() {
     for (const std::string& name : Engine::Resources::List("templates")) Engine::Templates::Validate(name.substr(10));
+    EconomyContent::Validate();
 }
 
 void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }
