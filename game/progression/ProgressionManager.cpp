@@ -396,6 +396,8 @@ std::vector<ProgressionManager::ExperienceStep> ProgressionManager::CollectExper
         collected -= toGoal;
         if (step.rankUp) OnRankUp.Invoke(rank);
     }
+    // The carry-over of the last step is kept too.
+    if (!steps.empty()) Store::ForceSave();
     return steps;
 }
 
