@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Resources.h"
 #include "engine/core/World.h"
 #include "game/core/SaveManager.h"
 #include "game/progression/CarSticker.h"
@@ -25,6 +26,7 @@ std::shared_ptr<InventoryItem> Item(const std::string& id, std::vector<std::stri
 class InventoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
         Engine::Prefs::Current().DeleteAll();
         world = std::make_unique<Engine::World>();
         auto* go = world->CreateObject("Managers");
