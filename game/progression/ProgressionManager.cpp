@@ -62,7 +62,6 @@ void ProgressionManager::Deserialize(const Engine::Fields& f) {
     f.Get("m_unlocks", m_unlocksFile);
     f.Get("m_carColors", m_paletteFile);
     f.Get("m_defaultCar", m_defaultCar);
-    f.Get("m_checkProfileOnStart", m_checkProfileOnStart);
     LoadContent();
 }
 
@@ -70,10 +69,6 @@ void ProgressionManager::Awake() {
     if (!RegisterSingleton()) return;
     if (!m_loaded) LoadContent();
     RegisterConsoleCommands();
-}
-
-void ProgressionManager::Start() {
-    if (m_checkProfileOnStart && !m_started) CheckPlayerProfile();
 }
 
 void ProgressionManager::LoadContent() {
@@ -287,7 +282,9 @@ void ProgressionManager::OnApplicationPause(bool isPause) {
 
 int ProgressionManager::GetSecondsLeftForNextEnergy() {
     if (GetEnergy() >= m_maxEnergyCapacity) return 0;
-    return static_cast<int>(RoundHalfEven(static_cast<float>(EnergyEarnTime()) - static_cast<float>(m_nextLifeTimer)));
+    // Paused seconds can push the timer past the earn time until the next step: never below 0.
+    return std::max(0, static_cast<int>(RoundHalfEven(static_cast<float>(EnergyEarnTime()) -
+                                                      static_cast<float>(m_nextLifeTimer))));
 }
 
 int ProgressionManager::GetSecondsLeftForFullEnergy() {

@@ -31,9 +31,6 @@ public:
     std::string m_unlocksFile = "progression/unlocks";
     std::string m_paletteFile = "progression/palette";
     std::string m_defaultCar = "car_rally";
-    // Runs CheckPlayerProfile at Start when nothing else has by then (a scene without a game
-    // manager). The game manager's own call, made earlier, wins.
-    bool m_checkProfileOnStart = false;
 
     GeneralSettings m_settings;
     RankData m_ranks;
@@ -42,7 +39,6 @@ public:
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
-    void Start() override;
     void Update() override;
     void OnApplicationPause(bool isPause) override;
 
