@@ -7,6 +7,7 @@
 #include "engine/platform/Application.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
+#include "game/progression/EconomyContent.h"
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
@@ -36,6 +37,7 @@ void GameBoot::ValidateContent() {
         list.LoadFromResources(name.substr(4));
     }
     for (const std::string& name : Engine::Resources::List("templates")) Engine::Templates::Validate(name.substr(10));
+    EconomyContent::Validate();
 }
 
 void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }
