@@ -29,7 +29,6 @@ void LevelManager::Awake() {
 void LevelManager::Start() { SortCatalogue(); }
 
 void LevelManager::ApplyDefaultRules() {
-#if __has_include("game/progression/EconomyContent.h")
     m_unlockRankOf = [](const std::string& id) {
         ProgressionManager* pm = ProgressionManager::Instance();
         return pm ? pm->GetContentUnlockRank(id) : -1;
@@ -38,10 +37,6 @@ void LevelManager::ApplyDefaultRules() {
         ProgressionManager* pm = ProgressionManager::Instance();
         return pm ? pm->IsContentUnlocked(id) : false;
     };
-#else
-    m_unlockRankOf = [](const std::string&) { return -1; };
-    m_isUnlocked = [](const std::string&) { return true; };
-#endif
 }
 
 void LevelManager::LoadCatalogue() {

@@ -103,18 +103,10 @@ void CarRaceProgress::SaveRaceTime() {
     SaveManager* save = SaveManager::Instance();
     float previous = save ? save->GetFloat(ConstantKeys::PP_RacePersonalBest + levelId, 0.0f) : 0.0f;
     m_personalBest = previous <= 0.1f || m_raceTime < previous;
-#if __has_include("game/progression/EconomyContent.h")
     Engine::Log::Info("RACE TIME : " + ProgressionManager::FormatRaceTime(m_raceTime));
     Engine::Log::Info("SAVED TIME : " + ProgressionManager::FormatRaceTime(previous));
     if (m_personalBest) {
         Engine::Log::Info("NEW PB : " + ProgressionManager::FormatRaceTime(m_raceTime));
         if (ProgressionManager* pm = ProgressionManager::Instance()) pm->SavePB(levelId, m_raceTime);
     }
-#else
-    if (m_personalBest && save) {
-        save->SetFloat(ConstantKeys::PP_RacePersonalBest + levelId, m_raceTime);
-        save->SetString(ConstantKeys::PP_LastPB, levelId);
-        save->ForceSave();
-    }
-#endif
 }
