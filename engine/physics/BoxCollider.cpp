@@ -4,7 +4,6 @@
 
 namespace Engine {
 
-REGISTER_COMPONENT(BoxCollider)
 
 void BoxCollider::Deserialize(const Fields& f) {
     DeserializeCommon(f);

@@ -4,7 +4,6 @@
 
 namespace Engine {
 
-REGISTER_COMPONENT(CapsuleCollider)
 
 void CapsuleCollider::Deserialize(const Fields& f) {
     DeserializeCommon(f);

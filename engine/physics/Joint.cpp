@@ -10,9 +10,6 @@
 
 namespace Engine {
 
-REGISTER_COMPONENT(SpringJoint)
-REGISTER_COMPONENT(FixedJoint)
-REGISTER_COMPONENT(HingeJoint)
 
 Joint::Joint(const Joint& o)
     : Component(o), connectedBodyPath(o.connectedBodyPath), anchor(o.anchor), connectedAnchor(o.connectedAnchor),

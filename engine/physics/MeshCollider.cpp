@@ -4,7 +4,6 @@
 
 namespace Engine {
 
-REGISTER_COMPONENT(MeshCollider)
 
 void MeshCollider::BuildRamp(const glm::vec3& s, std::vector<glm::vec3>& v, std::vector<int>& t) {
     float x = s.x * 0.5f, z = s.z * 0.5f, h = s.y;

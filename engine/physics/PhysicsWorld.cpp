@@ -8,9 +8,26 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/core/Template.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/BulletBridge.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace Engine {
+
+// Every physics component registers here: this file is linked whenever physics is used, so
+// templates can name any of them (a registrar alone in its own file may be dropped by the
+// linker from the static engine library).
+REGISTER_COMPONENT(Rigidbody)
+REGISTER_COMPONENT(BoxCollider)
+REGISTER_COMPONENT(SphereCollider)
+REGISTER_COMPONENT(CapsuleCollider)
+REGISTER_COMPONENT(MeshCollider)
+REGISTER_COMPONENT(SpringJoint)
+REGISTER_COMPONENT(FixedJoint)
+REGISTER_COMPONENT(HingeJoint)
 
 namespace {
 

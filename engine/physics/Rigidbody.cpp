@@ -9,7 +9,6 @@
 
 namespace Engine {
 
-REGISTER_COMPONENT(Rigidbody)
 
 Rigidbody::Rigidbody(const Rigidbody& o)
     : ComponentT<Rigidbody>(o), drag(o.drag), angularDrag(o.angularDrag), m_mass(o.m_mass),

@@ -4,7 +4,6 @@
 
 namespace Engine {
 
-REGISTER_COMPONENT(SphereCollider)
 
 void SphereCollider::Deserialize(const Fields& f) {
     DeserializeCommon(f);
