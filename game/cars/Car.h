@@ -120,6 +120,7 @@ public:
     float CurrentSpeed() const { return m_currentSpeed; }
     float CurrentTurn() const { return m_currentTurn; }
     float TargetSpeed() const { return m_targetSpeed; }
+    float TurningSpeed() const { return m_turningSpeed; }
     float MaxVelocity() const { return m_maxVelocity; }
     float Acceleration() const { return m_acceleration; }
     float Steering() const { return m_steering; }

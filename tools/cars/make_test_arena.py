@@ -37,7 +37,7 @@ def main():
         box("WallWest", "Wall", [-40.5, 1.5, 0], [1, 3, 82], "#f08a3c"),
         box("WallEast", "Wall", [40.5, 1.5, 0], [1, 3, 82], "#f08a3c"),
         box("WallSouth", "Wall", [0, 1.5, -40.5], [80, 3, 1], "#f08a3c"),
-        tilted("Ramp", -15, -8, 14, 6, 18, 0.5, "#ffd23c"),
+        tilted("Ramp", -15, -20, 8, 6, 25, 0.5, "#ffd23c"),
         tilted("Slope", 18, -20, 30, 14, 9, 0.5, "#c9a36b"),
         box("EdgeMarker", "Default", [0, 0.02, 39.5], [80, 0.04, 1], "#ffffff", collider=False),
         {"name": "Rock", "layer": "Ground", "position": [8, 0, 12], "components": [

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/physics/PhysicsTestWorld.h"
+#include "tests/engine/physics/PhysicsTestWorld.h"
 
 using namespace Engine;
 
