@@ -11,6 +11,7 @@
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
 #include "game/drivers/DriveConsole.h"
+#include "game/progression/EconomyContent.h"
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
@@ -49,6 +50,7 @@ void GameBoot::ValidateContent() {
     }
     for (const std::string& name : Engine::Resources::List("templates")) Engine::Templates::Validate(name.substr(10));
     for (const std::string& name : Engine::Resources::List("templates/cars")) Car::CheckTemplate(name.substr(10));
+    EconomyContent::Validate();
 }
 
 void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }
