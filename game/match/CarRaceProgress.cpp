@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
+#include "game/cars/Car.h"
 #include "game/core/ConstantKeys.h"
+#include "game/drivers/IAPilot.h"
 #include "game/core/SaveManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/progression/ProgressionManager.h"
@@ -14,6 +17,10 @@
 REGISTER_COMPONENT(CarRaceProgress)
 
 void CarRaceProgress::InitRace(int checkpointsCount, int lapsGoal) {
+    if (Car* car = gameObject()->GetComponent<Car>()) {
+        m_isPlayer = car->IsPlayer();
+        if (auto* ai = gameObject()->GetComponent<IAPilot>()) m_skill = ai->Skill();
+    }
     m_checkpointsCount = checkpointsCount;
     m_lapsGoal = lapsGoal;
     m_running = false;

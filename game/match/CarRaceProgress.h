@@ -6,10 +6,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "game/cars/CarListener.h"
 
 class Car;
 
-class CarRaceProgress : public Engine::ComponentT<CarRaceProgress> {
+class CarRaceProgress : public Engine::ComponentT<CarRaceProgress>, public CarListener {
 public:
     static constexpr const char* c_TypeName = "CarRaceProgress";
 
@@ -23,6 +24,10 @@ public:
     // A fallen car put back on the track by a checkpoint changer.
     void ApplyCheckpointOverride(int overrideIndex, int lapImpact);
     void SaveRaceTime();
+
+    // CarListener: the car's start and its rank when it leaves the match.
+    void OnCarStartGame() override { StartGame(); }
+    void OnCarRank(int rank) override { SetRank(rank); }
 
     // Who drives: set from the car at InitRace (tests set it directly).
     void SetDriver(bool isPlayer, float skill) {
