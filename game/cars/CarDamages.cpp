@@ -96,6 +96,8 @@ void CarDamages::Reset() {
     m_timeNotOnGround = 0.0f;
     m_steeringInlufence = 0.0f;
     m_accelerationMultiplier = 1.0f;
+    m_damageTaken = m_damageDealt = 0.0f;
+    m_recoveries = 0;
     OnDamageUpdate.Invoke();
 }
 
@@ -121,7 +123,7 @@ float CarDamages::GetMinimumCondition() const {
     return m;
 }
 
-void CarDamages::AddDamage(const glm::vec3& position, float amount) {
+float CarDamages::AddDamage(const glm::vec3& position, float amount) {
     InitModel();
     CarDamagePoint* nearest = nullptr;
     float best = std::numeric_limits<float>::max();
@@ -133,11 +135,15 @@ void CarDamages::AddDamage(const glm::vec3& position, float amount) {
             nearest = p;
         }
     }
-    if (!nearest || nearest->Broken()) return;
+    if (!nearest || nearest->Broken()) return 0.0f;
+    float before = nearest->Condition();
     nearest->AddDamage(m_damageMultiplier * amount, m_car && m_car->IsPlayer());
+    float lost = std::max(0.0f, before - nearest->Condition());
+    m_damageTaken += lost;
     UpdateEngineState();
     CheckParts();
     OnDamageUpdate.Invoke();
+    return lost;
 }
 
 void CarDamages::RepairDamage(float amount) {
@@ -231,7 +237,10 @@ void CarDamages::Update() {
         m_timeNotOnGround += Engine::Time::deltaTime;
         float limit = m_car->IsPlayer() ? m_autoRecoverTime : 3.0f * m_autoRecoverTime;
         if (m_timeNotOnGround > limit) {
+            glm::vec3 before = m_car->GetPosition();
             m_car->Recover();
+            // Without ground below (falling into the void) the recovery does nothing.
+            if (m_car->GetPosition() != before) ++m_recoveries;
             m_timeNotOnGround = 0.0f;
         }
     } else {

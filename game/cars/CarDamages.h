@@ -38,7 +38,8 @@ public:
     void Deserialize(const Engine::Fields& f) override;
     void Update() override;
 
-    void AddDamage(const glm::vec3& position, float amount);
+    // Returns the condition the hit took off (0 when it landed on a broken point).
+    float AddDamage(const glm::vec3& position, float amount);
     void RepairDamage(float amount);
     void Reset();
     void SetMultiplier(float m) { m_damageMultiplier = m; }
@@ -48,6 +49,13 @@ public:
     int PartsDestroyed() const { return m_partsDestroyed; }
     int ParticleState() const { return m_particleState; }
     const std::vector<CarDamagePoint*>& Points() const { return m_damagePoints; }
+
+    // Match tallies for the simulator and the console: condition lost and taken off others,
+    // automatic recoveries. Cleared by Reset.
+    float DamageTaken() const { return m_damageTaken; }
+    float DamageDealt() const { return m_damageDealt; }
+    int Recoveries() const { return m_recoveries; }
+    void AddDamageDealt(float amount) { m_damageDealt += amount; }
 
     // CarDamageModel.
     float AccelerationMultiplier() const override { return m_accelerationMultiplier; }
@@ -84,6 +92,9 @@ private:
     float m_timeNotOnGround = 0.0f;
     glm::vec3 m_previousPosition{0.0f};
     bool m_inited = false;
+    float m_damageTaken = 0.0f;
+    float m_damageDealt = 0.0f;
+    int m_recoveries = 0;
     std::vector<CarDamagePoint*> m_damagePoints;
     std::vector<Engine::Handle<CarBreakablePart>> m_breakableParts; // parts fly off and die
     Car* m_car = nullptr;

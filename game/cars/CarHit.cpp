@@ -1,6 +1,7 @@
 // Car::ApplyCollision: how a car receives a hit from any source (another car, a wall, the
 // boss, a weapon, a hazard). Kept beside the damage model rather than in Car.cpp, since it is
 // where driving meets damage.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -42,8 +43,20 @@ void Car::ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& dire
     float D = in.defense * damage * in.attack;
     float B = in.defense * bump * in.attack;
 
-    // 3. Nudge.
-    if (!fromWeapon) m_rollingSphere->transform()->SetPosition(m_rollingSphere->transform()->position() + dir * B * 0.2f);
+    // 3. Nudge. The sphere is moved, not pushed, so a wall in the way stops the move at the
+    // wall: otherwise a car pressed by another one is shoved through it a step at a time.
+    if (!fromWeapon) {
+        glm::vec3 nudge = dir * B * 0.2f;
+        float len = glm::length(nudge);
+        if (len > 1e-6f && std::isfinite(len)) {
+            glm::vec3 from = m_rollingSphere->transform()->position();
+            float radius = 0.5f * m_rollingSphere->transform()->lossyScale().y;
+            Engine::RaycastHit hit;
+            if (Engine::Physics::Raycast(from, nudge, &hit, len + radius, m_wallMask))
+                nudge *= std::max(0.0f, hit.distance - radius) / len;
+            m_rollingSphere->transform()->SetPosition(from + nudge);
+        }
+    }
 
     // 4. Kick, unless a wall stands close behind the hit.
     if (newCollision && !Engine::Physics::Raycast(m_carModel->position(), dir, 20.0f, m_wallMask)) {
@@ -77,7 +90,11 @@ void Car::ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& dire
             ramp = cm ? pm->GetRankDamageMultiplier(cm->GameTime()) : pm->GetRankDamageMultiplier();
         }
         in.ramp = ramp;
-        if (CarDamages* d = gameObject()->GetComponent<CarDamages>()) d->AddDamage(contactPosition, CarHitRules::FinalDamage(in));
+        if (CarDamages* d = gameObject()->GetComponent<CarDamages>()) {
+            float lost = d->AddDamage(contactPosition, CarHitRules::FinalDamage(in));
+            if (attacker)
+                if (auto* ad = attacker->gameObject()->GetComponent<CarDamages>()) ad->AddDamageDealt(lost);
+        }
     }
 
     // 6. Feedback.

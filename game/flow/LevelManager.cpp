@@ -10,6 +10,8 @@
 #include "game/audio/MusicManager.h"
 #include "game/core/Pool.h"
 #include "game/match/Arena.h"
+#include "game/match/CarSpawner.h"
+#include "engine/core/World.h"
 #include "game/progression/ProgressionManager.h"
 
 REGISTER_COMPONENT(LevelManager)
@@ -68,7 +70,20 @@ void LevelManager::SortCatalogue() {
 }
 
 void LevelManager::ValidateLevels() {
-    for (const std::string& name : Engine::Resources::List(c_LevelsFolder)) LevelData::Load(name);
+    for (const std::string& name : Engine::Resources::List(c_LevelsFolder)) {
+        auto level = LevelData::Load(name);
+        // The arena is built once in a scratch world to check what only a built arena shows.
+        Engine::World scratch;
+        Engine::GameObject* go = Engine::Templates::Instantiate(level->Arena, nullptr);
+        Arena* arena = go ? go->GetComponent<Arena>() : nullptr;
+        if (!arena) throw Engine::ContentError(name, "/Arena", "the template '" + level->Arena + "' has no Arena on its root");
+        if (!go->GetComponentInChildren<CarSpawner>(true))
+            throw Engine::ContentError(name, "/Arena", "the arena '" + level->Arena + "' has no car spawner");
+        arena->Init();
+        // A lap is only complete after the last checkpoint, so a race needs two at least.
+        if (level->RaceMode && arena->CheckpointsCount() < 2)
+            throw Engine::ContentError(name, "/Arena", "a race track needs at least two spline points");
+    }
 }
 
 void LevelManager::SelectLevelIndex(int index, bool doubleXP) {
@@ -148,6 +163,7 @@ LevelData* LevelManager::PickLevel() {
 void LevelManager::Init(bool photoboothActive) {
     Clean();
     m_menu = photoboothActive;
+    if (!m_buildsEnabled) return;
     LevelData* level = PickLevel();
     if (!level) {
         Engine::Log::Error("[LevelManager] The level catalogue is empty; nothing to build");

@@ -23,6 +23,8 @@ public:
     // of any selection (empty: none).
     std::vector<std::string> m_levelFiles;
     std::string m_debugLevel;
+    // False leaves the scene without a level arena (the driving test ground brings its own).
+    bool m_buildsEnabled = true;
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;

@@ -17,6 +17,7 @@
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
 #include "game/drivers/IAPilot.h"
+#include "game/flow/GameManager.h"
 #include "game/drivers/Player.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/Arena.h"
@@ -36,6 +37,7 @@ void CarsManager::Deserialize(const Engine::Fields& f) {
     SingletonMB<CarsManager>::Deserialize(f);
     f.Get("m_bossFightAvailable", m_bossFightAvailable);
     f.Get("m_autopilot", m_autopilot);
+    f.Get("m_autoStart", m_autoStart);
 }
 
 void CarsManager::Awake() {
@@ -137,6 +139,19 @@ void CarsManager::Init() {
     m_playerDistances.clear();
     m_playerDistances.reserve(m_cars.size());
     for (Car* c : GetCars()) c->Reset();
+    StopAllRoutines();
+    if (m_autoStart && !m_cars.empty()) StartRoutine(AutoStart());
+}
+
+Engine::Routine CarsManager::AutoStart() {
+    // One frame, so every car has run its own first-frame set-up before it starts.
+    co_await Engine::NextFrame();
+    if (m_started) co_return;
+    if (GameManager* gm = GameManager::Instance())
+        gm->StartGame();
+    else
+        StartGame();
+    if (LevelManager* lm = LevelManager::Instance()) lm->StartGame();
 }
 
 void CarsManager::Clean() {
@@ -146,6 +161,7 @@ void CarsManager::Clean() {
             c->transform()->SetParent(nullptr, true);
         }
     m_killSub.Reset();
+    StopAllRoutines();
     m_cars.clear();
     m_playerCar.Reset();
     CancelInvoke("EndMatch");

@@ -11,6 +11,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
 #include "game/core/SingletonMB.h"
 
 class Car;
@@ -33,6 +34,9 @@ public:
     bool m_bossFightAvailable = false;
     // The player's car is driven by a computer driver (the simulator, --autopilot).
     bool m_autopilot = false;
+    // Starts the match on the frame after it is built. The in-game view's countdown will
+    // start it instead once it exists; until then a match begins at once.
+    bool m_autoStart = true;
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
@@ -69,6 +73,7 @@ public:
     Engine::Event<> OnMatchDecided;
 
 private:
+    Engine::Routine AutoStart();
     void BuildCars();
     Car* SpawnCar(const std::string& carId, CarStats*& stats);
     void PlaceCar(Car* car, class CarSpawner* spawner);

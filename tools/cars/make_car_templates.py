@@ -122,9 +122,11 @@ def car(cid, spec):
     box_h = body_y + H / 2.0
     sensors = {"name": "Sensors", "children": [
         {"name": "SensorFar", "children": [
-            trigger_box("SensorFront", [0, 1, L / 2 + 6], [3, 2, 8], "Sensor", SENSOR),
-            trigger_box("SensorLeft", [-(W / 2 + 3), 1, L / 2 + 4], [4, 2, 6], "Sensor", SENSOR),
-            trigger_box("SensorRight", [W / 2 + 3, 1, L / 2 + 4], [4, 2, 6], "Sensor", SENSOR)]},
+            # The far sensors look about half a second ahead at top speed, so a computer car sees
+            # the arena's edge in time to turn away from it.
+            trigger_box("SensorFront", [0, 1, L / 2 + 12], [3, 2, 14], "Sensor", SENSOR),
+            trigger_box("SensorLeft", [-(W / 2 + 4), 1, L / 2 + 8], [4, 2, 8], "Sensor", SENSOR),
+            trigger_box("SensorRight", [W / 2 + 4, 1, L / 2 + 8], [4, 2, 8], "Sensor", SENSOR)]},
         {"name": "SensorClose", "children": [
             trigger_box("SensorFront", [0, 1, L / 2 + 1.5], [W, 2, 2], "Sensor", SENSOR),
             trigger_box("SensorLeft", [-(W / 2 + 1), 1, L / 4], [1.5, 2, L * 0.8], "Sensor", SENSOR),
