@@ -205,7 +205,7 @@ def track(name, comment, points, width, color, wall_color, boosts, grid_cars=20,
         for side, sgn in (("L", -1), ("R", 1)):
             off = sgn * (width / 2.0 + 0.6)
             wp = [mid[0] + right[0] * off, a[1] + 0.75, mid[2] + right[2] * off]
-            kids.append(box("Wall%s%d" % (side, k), "Wall", [wp[0], a[1] + 1.25, wp[2]], [1.2, 2.5, length + 1.5],
+            kids.append(box("Wall%s%d" % (side, k), "Wall", [wp[0], a[1] + 2.0, wp[2]], [1.2, 4.0, length + 1.5],
                             wall_color, yaw=yaw))
     # Control points, with the checkpoint width in c4, and the two racing lines.
     def spline(node, pts, extra=True):
@@ -284,14 +284,14 @@ def canyon_points():
 
 
 def harbour_points():
-    # A rounded rectangle between the docks with one chicane on the back straight.
+    # A wide ellipse between the docks with a chicane on the back straight.
     pts = []
     for i in range(16):
         a = 2 * math.pi * i / 16
-        x = math.copysign(abs(math.sin(a)) ** 0.6, math.sin(a)) * 150
-        z = -math.copysign(abs(math.cos(a)) ** 0.6, math.cos(a)) * 85
+        x = math.sin(a) * 150
+        z = -math.cos(a) * 90
         if i == 8:
-            z -= 22
+            z -= 18
         pts.append([round(x, 2), 0, round(z, 2)])
     return pts
 
@@ -338,7 +338,11 @@ def main():
               OpponentsCars=FIGHT_CARS, OpponentsExtraStats={"min": 2, "max": 6}, OpponentsAgressivity=0.85,
               ExtraXPFirstPlay=120, BossData="boss/robot", BossAppearanceRate=0.5, BossUnlockRankOffset=2),
     ]
-    medals = {"loop": (118, 100, 86, 78), "canyon": (128, 110, 95, 86), "harbour": (135, 116, 100, 90)}
+    # Medal times (bronze, silver, gold, dev) from simulated races (skidlark simulate, six seeds
+    # each): the best computer driver finishes the loop in 65-71 s, the canyon in 87-96 s and
+    # the harbour in 80-85 s. Gold asks for the best computer driver's best; bronze is within
+    # reach of the best computer driver on every seed.
+    medals = {"loop": (82, 72, 66, 60), "canyon": (108, 96, 88, 80), "harbour": (98, 88, 80, 74)}
     for key, rid in (("loop", "race_loop"), ("canyon", "race_canyon"), ("harbour", "race_harbour")):
         b, s, g, dev = medals[key]
         levels.append(level(rid, key, key.capitalize(), "Three laps. Beat the clock.", OpponentsCount=8,
