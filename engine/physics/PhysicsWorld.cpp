@@ -410,6 +410,7 @@ void PhysicsWorldImpl::Rebuild() {
 }
 
 void PhysicsWorldImpl::Sync() {
+    if (!structureDirty && syncedChange == Transform::ChangeCount()) return;
     if (structureDirty) Rebuild();
     for (Rigidbody* rb : bodies) {
         BodyNative* n = rb->m_native;
@@ -450,6 +451,7 @@ void PhysicsWorldImpl::Sync() {
         }
         if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
     }
+    syncedChange = Transform::ChangeCount();
 }
 
 void PhysicsWorldImpl::ApplyGravity() {
