@@ -213,6 +213,8 @@ void App::Frame(float dt) {
         WindowEvents ev;
         ev.onQuit = [] { Application::Quit(0); };
         ev.onFocus = [this](bool f) { HandleFocus(f); };
+        ev.onRawEvent = [](const void* e) { Input::HandlePlatformEvent(e); };
+        Input::InitPlatformDevices();
         m_window->PollEvents(ev);
     }
     m_world->BeginFrame(dt);
