@@ -1,0 +1,25 @@
+#pragma once
+// Draws every canvas over the 3D scene with one batched shader: quads grouped by texture,
+// masks through the stencil buffer. Registered as the render pass at order 100; headless runs
+// have no pass and never touch GL (layout and events still run).
+#include <cstdint>
+#include <vector>
+
+namespace Engine {
+
+class App;
+
+class UIRenderer {
+public:
+    // Adds the UI pass to the app (call once the window exists).
+    static void Install(App& app);
+    // Draws all canvases into the current GL framebuffer of that size in pixels.
+    static void Render(int width, int height);
+    // RGBA pixels of the current framebuffer, bottom row first.
+    static std::vector<uint8_t> ReadPixels(int width, int height);
+    // Draw calls of the last Render (benchmarks, tests).
+    static int LastDrawCalls();
+    static void Shutdown();
+};
+
+} // namespace Engine
