@@ -58,7 +58,7 @@ std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
                 maskStack.push_back(inside);
                 // The mask's own graphic is a hit target where it is visible.
                 if (inside) candidates.push_back(op.graphic);
-                inside = inside && in;
+                inside = inside && (op.mask->m_inverted ? !in : in);
                 break;
             }
             case UIOp::MaskEnd:

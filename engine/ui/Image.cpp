@@ -146,7 +146,7 @@ void Image::Deserialize(const Fields& f) {
         // Sprites with borders are nine-sliced unless told otherwise.
         if (m_sprite->HasBorder()) m_type = Type::Sliced;
     }
-    f.GetEnum("type", m_type, {{"Simple", Type::Simple}, {"Sliced", Type::Sliced}, {"Filled", Type::Filled}});
+    f.GetEnum("imageType", m_type, {{"Simple", Type::Simple}, {"Sliced", Type::Sliced}, {"Filled", Type::Filled}});
     f.GetEnum("fillMethod", m_fillMethod, {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical}, {"Radial360", FillMethod::Radial360}});
     f.Get("fillAmount", m_fillAmount);
     m_fillAmount = std::clamp(m_fillAmount, 0.0f, 1.0f);

@@ -10,6 +10,8 @@ class Mask : public ComponentT<Mask> {
 public:
     static constexpr const char* c_TypeName = "Mask";
     bool m_showMaskGraphic = true;
+    // Children show only outside the mask's shape (a cover with a hole).
+    bool m_inverted = false;
     void Deserialize(const Fields& f) override;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/Graphic.h"
 
 namespace Engine {
 

@@ -263,7 +263,8 @@ void UIRenderer::Render(int width, int height) {
                     DrawGraphic(batch, op.graphic, true, !op.mask->m_showMaskGraphic);
                     batch.Flush();
                     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                    ++depth;
+                    // Inverted: the children keep to where the shape was not written.
+                    if (!op.mask->m_inverted) ++depth;
                     glStencilFunc(GL_EQUAL, depth, 0xFF);
                     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
                 } else if (op.mask->m_showMaskGraphic) {
@@ -273,6 +274,7 @@ void UIRenderer::Render(int width, int height) {
             case UIOp::MaskEnd:
                 batch.Flush();
                 if (g.hasStencil) {
+                    if (op.mask->m_inverted) ++depth;
                     glStencilFunc(GL_EQUAL, depth, 0xFF);
                     glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
                     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

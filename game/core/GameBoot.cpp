@@ -7,12 +7,15 @@
 #include "engine/platform/Application.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
+#include "engine/ui/UIRenderer.h"
+#include "game/ui/UIConsole.h"
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
     hooks.buildScene = [](Engine::App&) {
         ValidateContent();
         GameConsole::Register();
+        UIConsole::Register();
         BuildScene();
     };
     hooks.afterFirstFrame = [](Engine::App& a) {
@@ -24,6 +27,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
                 Engine::Log::Warning("[App] Ignored argument : " + arg);
         }
     };
+    // The UI draws over the 3D scene (order 0).
+    hooks.windowCreated = [](Engine::App& a) { Engine::UIRenderer::Install(a); };
     hooks.usage = "  Deep links: skidlark://survey";
     return app.Main(argc, argv, hooks);
 }
