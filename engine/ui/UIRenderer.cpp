@@ -13,6 +13,8 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/UIDrawList.h"
 
+extern "C" int stbi_write_png(char const* filename, int w, int h, int comp, const void* data, int stride_in_bytes);
+
 namespace Engine {
 
 namespace {
@@ -334,6 +336,16 @@ std::vector<uint8_t> UIRenderer::ReadPixels(int width, int height) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
+}
+
+bool UIRenderer::WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * height * 4) return false;
+    // PNG rows run top-down.
+    std::vector<uint8_t> flipped(rgba.size());
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy(rgba.begin() + long(size_t(height - 1 - y) * row), rgba.begin() + long(size_t(height - y) * row), flipped.begin() + long(size_t(y) * row));
+    return stbi_write_png(path.c_str(), width, height, 4, flipped.data(), int(row)) != 0;
 }
 
 int UIRenderer::LastDrawCalls() { return g_drawCalls; }

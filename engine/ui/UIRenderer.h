@@ -3,6 +3,7 @@
 // masks through the stencil buffer. Registered as the render pass at order 100; headless runs
 // have no pass and never touch GL (layout and events still run).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -17,6 +18,8 @@ public:
     static void Render(int width, int height);
     // RGBA pixels of the current framebuffer, bottom row first.
     static std::vector<uint8_t> ReadPixels(int width, int height);
+    // Writes RGBA pixels (bottom row first, as ReadPixels gives them) to a PNG file.
+    static bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
     // Draw calls of the last Render (benchmarks, tests).
     static int LastDrawCalls();
     static void Shutdown();
