@@ -76,6 +76,8 @@ void UIManager::OpenView(const std::string& viewId, std::any parameters) {
     }
     UIView* current = m_currentView.Get();
     if (current && current->Id() == viewId) return;
+    // An unknown id is refused before anything closes: it must not leave the screen empty.
+    if (!Lookup(viewId)) return;
     m_nextViewId = viewId;
     m_nextViewParameters = std::move(parameters);
     m_hasNext = true;
