@@ -1,0 +1,108 @@
+#include "engine/render/ParticleSystem.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+
+namespace Engine {
+
+REGISTER_COMPONENT(ParticleSystem)
+
+void ParticleSystem::Deserialize(const Fields& f) {
+    f.Get("duration", duration);
+    f.Get("loop", loop);
+    f.Get("playOnAwake", playOnAwake);
+    f.Get("rate", rate);
+    f.Get("burst", burst);
+    f.Get("lifetime", lifetime);
+    f.Get("speed", speed);
+    f.Get("spread", spread);
+    f.Get("size", size);
+    f.Get("endSize", endSize);
+    f.Get("color", color);
+    f.Get("endColor", endColor);
+    f.Get("gravity", gravity);
+    f.Get("worldSpace", worldSpace);
+    f.Get("maxParticles", maxParticles);
+    if (lifetime <= 0.0f) f.Fail("lifetime", "must be above 0");
+    if (maxParticles < 0) f.Fail("maxParticles", "must not be negative");
+}
+
+void ParticleSystem::Start() {
+    if (playOnAwake && !m_playing) Play(false);
+}
+
+void ParticleSystem::Play(bool withChildren) {
+    m_playing = true;
+    m_emitting = true;
+    m_time = 0.0f;
+    m_emitAccumulator = 0.0f;
+    if (burst > 0) Emit(burst);
+    if (withChildren)
+        for (auto* ps : gameObject()->GetComponentsInChildren<ParticleSystem>(true))
+            if (ps != this) ps->Play(false);
+}
+
+void ParticleSystem::Stop(bool withChildren) {
+    m_emitting = false;
+    if (withChildren)
+        for (auto* ps : gameObject()->GetComponentsInChildren<ParticleSystem>(true))
+            if (ps != this) ps->Stop(false);
+}
+
+void ParticleSystem::Clear() { m_particles.clear(); }
+
+bool ParticleSystem::IsAlive(bool withChildren) const {
+    if (m_emitting || !m_particles.empty()) return true;
+    if (withChildren)
+        for (auto* ps : gameObject()->GetComponentsInChildren<ParticleSystem>(true))
+            if (ps != this && (ps->m_emitting || !ps->m_particles.empty())) return true;
+    return false;
+}
+
+void ParticleSystem::Emit(int count) {
+    glm::vec3 origin = worldSpace ? transform()->position() : glm::vec3(0.0f);
+    glm::vec3 up = worldSpace ? transform()->up() : glm::vec3(0, 1, 0);
+    for (int i = 0; i < count && static_cast<int>(m_particles.size()) < maxParticles; ++i) {
+        // A random direction inside the cone around up.
+        float cosMax = std::cos(glm::radians(std::min(spread, 180.0f)));
+        float z = Rng::Range(cosMax, 1.0f);
+        float phi = Rng::Range(0.0f, 6.2831853f);
+        float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        glm::vec3 local(r * std::cos(phi), z, r * std::sin(phi));
+        glm::vec3 t = std::abs(up.y) < 0.99f ? glm::normalize(glm::cross(up, glm::vec3(0, 1, 0))) : glm::vec3(1, 0, 0);
+        glm::vec3 b = glm::cross(up, t);
+        glm::vec3 dir = t * local.x + up * local.y + b * local.z;
+        m_particles.push_back({origin, dir * speed, 0.0f, lifetime * Rng::Range(0.8f, 1.0f)});
+    }
+}
+
+void ParticleSystem::Update() {
+    float dt = Time::deltaTime;
+    bool wasAlive = m_playing;
+    if (m_emitting) {
+        m_time += dt;
+        m_emitAccumulator += rate * dt;
+        int n = static_cast<int>(m_emitAccumulator);
+        if (n > 0) {
+            Emit(n);
+            m_emitAccumulator -= static_cast<float>(n);
+        }
+        if (!loop && m_time >= duration) m_emitting = false;
+    }
+    for (auto& p : m_particles) {
+        p.age += dt;
+        p.velocity.y -= 9.81f * gravity * dt;
+        p.position += p.velocity * dt;
+    }
+    std::erase_if(m_particles, [](const Particle& p) { return p.age >= p.life; });
+    if (wasAlive && !IsAlive(true)) {
+        m_playing = false;
+        OnFinished.Invoke();
+    }
+}
+
+} // namespace Engine

@@ -1,0 +1,96 @@
+#include "game/core/SaveManager.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+
+namespace Veko::Core {
+
+REGISTER_COMPONENT(SaveManager)
+
+using Engine::Prefs;
+
+void SaveManager::Deserialize(const Engine::Fields& f) {
+    SingletonMB::Deserialize(f);
+    f.Get("m_saveVersion", m_saveVersion);
+}
+
+void SaveManager::Awake() { RegisterSingleton(); }
+
+void SaveManager::Start() { CheckSaveVersion(); }
+
+void SaveManager::CheckSaveVersion() {
+    Prefs& p = Prefs::Current();
+    if (p.HasKey(c_VersionKey) && p.GetString(c_VersionKey, "") != m_saveVersion) {
+        Engine::Log::Warning("[SaveManager] Save version changed to " + m_saveVersion + ": the saved data is cleared");
+        ClearSave();
+        ForceSave();
+    }
+}
+
+std::string SaveManager::GetString(const std::string& id, const std::string& def) {
+    Prefs& p = Prefs::Current();
+    if (!p.HasKey(id)) {
+        p.SetString(id, def);
+        return def;
+    }
+    return p.GetString(id, def);
+}
+
+int SaveManager::GetInt(const std::string& id, int def) {
+    Prefs& p = Prefs::Current();
+    if (!p.HasKey(id)) {
+        p.SetInt(id, def);
+        return def;
+    }
+    return p.GetInt(id, def);
+}
+
+float SaveManager::GetFloat(const std::string& id, float def) {
+    Prefs& p = Prefs::Current();
+    if (!p.HasKey(id)) {
+        p.SetFloat(id, def);
+        return def;
+    }
+    return p.GetFloat(id, def);
+}
+
+bool SaveManager::GetBool(const std::string& id, bool def) { return GetInt(id, def ? 1 : 0) == 1; }
+
+void SaveManager::SetString(const std::string& id, const std::string& v) { Prefs::Current().SetString(id, v); }
+void SaveManager::SetInt(const std::string& id, int v) { Prefs::Current().SetInt(id, v); }
+void SaveManager::SetFloat(const std::string& id, float v) { Prefs::Current().SetFloat(id, v); }
+void SaveManager::SetBool(const std::string& id, bool v) { Prefs::Current().SetInt(id, v ? 1 : 0); }
+bool SaveManager::HasKey(const std::string& id) const { return Prefs::Current().HasKey(id); }
+
+void SaveManager::ForceSave() { Prefs::Current().Save(); }
+
+void SaveManager::ClearSave() {
+    Prefs::Current().DeleteAll();
+    Prefs::Current().SetString(c_VersionKey, m_saveVersion);
+}
+
+int SaveManager::GetLevel() { return GetInt(c_LevelSave, 1); }
+void SaveManager::SetLevel(int level) { SetInt(c_LevelSave, level); }
+void SaveManager::GoToNextLevel() { SetLevel(GetLevel() + 1); }
+void SaveManager::GoToPrevLevel() { SetLevel(std::max(GetLevel() - 1, 1)); }
+void SaveManager::ForceLevel(int level) { SetLevel(level); }
+int SaveManager::GetLevelTries() { return GetInt(c_LevelTries, 0); }
+void SaveManager::AddLevelTry() { SetInt(c_LevelTries, GetLevelTries() + 1); }
+void SaveManager::ResetLevelTries() { SetInt(c_LevelTries, 0); }
+int SaveManager::GetGameCount() { return GetInt(c_GameCount, 0); }
+void SaveManager::SetGameCount(int n) { SetInt(c_GameCount, n); }
+void SaveManager::CountNewGame() { SetGameCount(GetGameCount() + 1); }
+int SaveManager::GetLastScore() { return GetInt(c_LastScore, 0); }
+void SaveManager::SetLastScore(int n) { SetInt(c_LastScore, n); }
+int SaveManager::GetHighScore() { return GetInt(c_HighScore, 0); }
+void SaveManager::SetHighScore(int n) { SetInt(c_HighScore, n); }
+std::string SaveManager::GetPlayerName() { return GetString(c_PlayerName, "Player"); }
+void SaveManager::SetPlayerName(const std::string& name) { SetString(c_PlayerName, name); }
+bool SaveManager::GetSoundEnabled() { return GetBool(c_SoundEnabled, true); }
+void SaveManager::SetSoundEnabled(bool e) { SetBool(c_SoundEnabled, e); }
+bool SaveManager::GetHapticsEnabled() { return GetBool(c_HapticsEnabled, true); }
+void SaveManager::SetHapticsEnabled(bool e) { SetBool(c_HapticsEnabled, e); }
+
+} // namespace Veko::Core
