@@ -20,7 +20,8 @@
 namespace SkidlarkServer {
 namespace {
 
-using json = nlohmann::json;
+// Ordered, so that answers list members (the career's race boards) in the order asked.
+using json = nlohmann::ordered_json;
 
 // Leaderboards list at most this many players; the career summary its top three.
 constexpr int c_BoardSize = 100;
@@ -276,6 +277,10 @@ struct BackendServer::Impl {
 
     // --- routing ---------------------------------------------------------------------
     void Dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res) {
+        Route(method, req, res);
+        if (options.logRequests) Log(0, method + " " + req.path + " " + std::to_string(res.status));
+    }
+    void Route(const std::string& method, const httplib::Request& req, httplib::Response& res) {
         try {
             std::vector<std::string> s = Segments(req.path);
             if (s.size() == 1 && s[0] == "health") {
@@ -314,7 +319,6 @@ struct BackendServer::Impl {
             Log(2, std::string("request failed: ") + e.what());
             SendJson(res, 500, json{{"error", "internal error"}});
         }
-        if (options.logRequests) Log(0, method + " " + req.path + " " + std::to_string(res.status));
     }
 };
 
@@ -367,7 +371,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     // Statuses produced by the library itself (413, 400 on a broken request line) get a JSON body too.
     h.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
-            std::string reason = res.status == 413 ? "body too large" : httplib::detail::status_message(res.status);
+            std::string reason = res.status == 413 ? "body too large" : "bad request (status " + std::to_string(res.status) + ")";
             SendJson(res, res.status, json{{"error", reason}});
         }
     });

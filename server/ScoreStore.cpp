@@ -393,7 +393,7 @@ std::string ScoreStore::MonthOf(int64_t unixTime) {
     std::time_t t = static_cast<std::time_t>(unixTime);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d", tm.tm_year + 1900, tm.tm_mon + 1);
     return buf;
 }

@@ -5,12 +5,16 @@
 #include "engine/core/Template.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
+#include "game/services/BackendManager.h"
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
+    app.AddOption({"--backend", true, "URL",
+                   "backend address (default: SKIDLARK_BACKEND_URL, else the game's own local backend)"});
     hooks.buildScene = [](Engine::App&) {
         ValidateContent();
         GameConsole::Register();
+        BackendManager::RegisterConsoleCommands();
         BuildScene();
     };
     return app.Main(argc, argv, hooks);
