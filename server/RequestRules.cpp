@@ -14,6 +14,7 @@ bool AlNum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || 
 } // namespace
 
 bool RequestRules::IsPlayerId(const std::string& s) {
+    if (s.empty() || !AlNum(s[0])) return false;
     return AllOf(s, 1, c_MaxIdLength, [](char c) { return AlNum(c) || c == '.' || c == '_' || c == ':' || c == '-'; });
 }
 

@@ -16,7 +16,7 @@ public:
     static constexpr int c_MaxPilots = 100;
     static constexpr size_t c_MaxCareerArenas = 64;
 
-    // Player ids: 1 to 64 of A-Z a-z 0-9 . _ : -
+    // Player ids: 1 to 64 of A-Z a-z 0-9 . _ : -, beginning with a letter or digit
     static bool IsPlayerId(const std::string& s);
     // Display names: valid UTF-8, 1 to 32 code points, no control characters. Anything else
     // (quotes, semicolons, percent signs...) is kept verbatim.

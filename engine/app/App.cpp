@@ -217,7 +217,7 @@ void App::Frame(float dt) {
         m_window->PollEvents(ev);
     }
     // Finished HTTP requests hand their answers to game code here, on the main thread.
-    Http::PumpCompletions();
+    Http::PumpCompletions(m_headless ? Http::c_HeadlessWaitSeconds : 0.0);
     m_world->BeginFrame(dt);
     m_world->RunFixedSteps();
     m_world->RunUpdate();

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -165,10 +167,16 @@ public:
 
     bool Running() const { return m_thread.joinable(); }
 
+    void WaitForDone(size_t count, double seconds) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_doneChanged.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_done.size() >= count || m_stop; });
+    }
+
 private:
     void Finish(uint64_t id, HttpResponse r) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done.emplace_back(id, std::move(r));
+        m_doneChanged.notify_all();
     }
 
     void Begin(std::unique_ptr<Transfer> t) {
@@ -265,6 +273,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
+    std::condition_variable m_doneChanged;
     std::deque<std::unique_ptr<Transfer>> m_incoming;
     std::deque<std::pair<uint64_t, HttpResponse>> m_done;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_active; // transfer thread only
@@ -294,8 +303,9 @@ uint64_t Http::Send(HttpRequest request, Completion onDone) {
     return id;
 }
 
-int Http::PumpCompletions() {
+int Http::PumpCompletions(double waitSeconds) {
     if (Handlers().empty()) return 0;
+    if (waitSeconds > 0.0) TheWorker().WaitForDone(Handlers().size(), waitSeconds);
     int ran = 0;
     for (auto& [id, response] : TheWorker().TakeDone()) {
         auto it = Handlers().find(id);

@@ -47,8 +47,13 @@ public:
     static uint64_t Send(HttpRequest request, Completion onDone);
 
     // Runs the handlers of every request that finished since the last call. Main thread only.
-    // Returns how many ran.
-    static int PumpCompletions();
+    // Returns how many ran. With waitSeconds > 0 it first waits (up to that long) until every
+    // pending request has finished: headless runs use it so that their virtual clock, which
+    // runs far faster than real time, never outruns the network (a loopback answer then
+    // arrives within the frame it was asked in, whatever the machine's speed).
+    static int PumpCompletions(double waitSeconds = 0.0);
+    // Longest wait of a headless frame: the time-out of a backend request and a margin.
+    static constexpr double c_HeadlessWaitSeconds = 35.0;
 
     // Requests sent whose handler has not run yet.
     static int Pending();

@@ -117,14 +117,26 @@ bool BackendManager::EnsureBackend() {
     return m_settings.error.empty() && !m_settings.endpoint.empty();
 }
 
-Engine::Routine BackendManager::Wait(std::shared_ptr<Pending> pending, std::function<void(const Engine::HttpResponse&)> done) {
-    co_await Engine::WaitUntil([pending] { return pending->done; });
-    done(pending->response);
+Engine::Routine BackendManager::Wait(uint64_t id) {
+    // Only the id crosses into the coroutine frame (this compiler mishandles coroutine
+    // parameters of class type); the request's state stays in m_pending.
+    co_await Engine::WaitUntil([this, id] {
+        auto it = m_pending.find(id);
+        return it == m_pending.end() || it->second->done;
+    });
+    auto it = m_pending.find(id);
+    if (it == m_pending.end()) co_return;
+    std::shared_ptr<Pending> pending = it->second;
+    m_pending.erase(it);
+    if (pending->handler) pending->handler(pending->response);
 }
 
 void BackendManager::Call(const std::string& method, const std::string& path, const std::string& body,
                           std::function<void(const Engine::HttpResponse&)> done) {
     auto pending = std::make_shared<Pending>();
+    pending->handler = std::move(done);
+    const uint64_t id = ++m_nextPending;
+    m_pending[id] = pending;
     if (!EnsureBackend()) {
         pending->done = true;
         pending->response.result = Engine::HttpResult::ConnectionError;
@@ -141,7 +153,7 @@ void BackendManager::Call(const std::string& method, const std::string& path, co
             pending->done = true;
         });
     }
-    StartRoutine(Wait(pending, std::move(done)));
+    StartRoutine(Wait(id));
 }
 
 void BackendManager::Request(const char* prefix, const std::string& method, const std::string& path,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Json.h"
@@ -93,8 +94,9 @@ private:
     struct Pending {
         bool done = false;
         Engine::HttpResponse response;
+        std::function<void(const Engine::HttpResponse&)> handler;
     };
-    Engine::Routine Wait(std::shared_ptr<Pending> pending, std::function<void(const Engine::HttpResponse&)> done);
+    Engine::Routine Wait(uint64_t id);
     // Sends and reports a failure with the operation's log prefix; onOk gets the body.
     void Request(const char* prefix, const std::string& method, const std::string& path, const std::string& body,
                  std::function<void(const std::string& error)> onError, std::function<void(const std::string& body)> onOk);
@@ -104,6 +106,8 @@ private:
     BackendSettings m_settings;
     bool m_resolved = false;
     std::shared_ptr<EmbeddedBackend> m_embedded;
+    std::unordered_map<uint64_t, std::shared_ptr<Pending>> m_pending;
+    uint64_t m_nextPending = 0;
 };
 
 } // namespace Game::Backend

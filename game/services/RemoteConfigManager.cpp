@@ -155,12 +155,14 @@ void RemoteConfigManager::InitializeService() {
     Json defaults = Json::MakeObject();
     for (const auto& [k, v] : m_defaultValues) defaults[k] = Boxed(v);
     m_service->SetDefaults(defaults);
-    std::shared_ptr<FetchTask> task = FetchDataAsync([] {});
-    StartRoutine(RaceRoutine(task));
+    m_raceTask = FetchDataAsync([] {});
+    StartRoutine(RaceRoutine());
 }
 
-Engine::Routine RemoteConfigManager::RaceRoutine(std::shared_ptr<FetchTask> task) {
+Engine::Routine RemoteConfigManager::RaceRoutine() {
     // The fetch against the time limit, on real time: a paused game does not stop the clock.
+    // (Coroutine parameters of class type are avoided: this compiler mishandles their copies.)
+    std::shared_ptr<FetchTask> task = m_raceTask;
     const double deadline = Engine::Time::unscaledTime + m_timeOut / 1000.0;
     co_await Engine::WaitUntil([task, deadline] { return task->done || Engine::Time::unscaledTime >= deadline; });
     if (!task->done) Log::Error("[RemoteConfigManager] Fetch timed out after " + std::to_string(m_timeOut) + " ms; using the defaults");
@@ -187,7 +189,8 @@ void RemoteConfigManager::FetchComplete(const RemoteConfigService::Outcome& outc
     const RemoteFetchInfo& info = m_service->Info();
     switch (info.lastFetchStatus) {
     case RemoteFetchStatus::Success:
-        StartRoutine(ActivateRoutine(onFetched));
+        m_activationCallbacks.push_back(onFetched);
+        StartRoutine(ActivateRoutine());
         m_fetchedFromRemote = true;
         return;
     case RemoteFetchStatus::Failure:
@@ -203,11 +206,13 @@ void RemoteConfigManager::FetchComplete(const RemoteConfigService::Outcome& outc
     }
 }
 
-Engine::Routine RemoteConfigManager::ActivateRoutine(std::function<void()> onFetched) {
+Engine::Routine RemoteConfigManager::ActivateRoutine() {
     // Activation completes on a later frame; reads in between see the values active before.
     co_await Engine::NextFrame();
     m_service->Activate();
-    ActivationComplete(onFetched);
+    std::vector<std::function<void()>> callbacks;
+    callbacks.swap(m_activationCallbacks);
+    for (auto& cb : callbacks) ActivationComplete(cb);
 }
 
 void RemoteConfigManager::ActivationComplete(const std::function<void()>& onFetched) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/core/Event.h"
 #include "engine/core/Json.h"
@@ -61,8 +62,8 @@ private:
     void ActivationComplete(const std::function<void()>& onFetched);
     void NotifyReady();
     Engine::Routine InitRoutine();
-    Engine::Routine RaceRoutine(std::shared_ptr<FetchTask> task);
-    Engine::Routine ActivateRoutine(std::function<void()> onFetched);
+    Engine::Routine RaceRoutine();
+    Engine::Routine ActivateRoutine();
     // The service's value of a key that did not convert: logged once per key.
     void WarnUnconvertible(const std::string& key, const char* type) const;
 
@@ -72,4 +73,6 @@ private:
     bool m_readyRaised = false;
     std::shared_ptr<RemoteConfigService> m_service = std::make_shared<RemoteConfigService>();
     mutable std::set<std::string> m_warned;
+    std::shared_ptr<FetchTask> m_raceTask;
+    std::vector<std::function<void()>> m_activationCallbacks;
 };
