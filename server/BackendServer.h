@@ -21,6 +21,9 @@ struct ServerOptions {
     size_t maxBodyBytes = 16 * 1024;
     int threads = 8;
     bool logRequests = false;
+    // Keep connections open between requests (5 s idle). Off, every answer closes its
+    // connection, so Stop never waits on an idle client: the game's in-process use.
+    bool keepAlive = true;
     // Seconds since the Unix epoch (UTC); tests replace it.
     std::function<int64_t()> clock;
     // Where log lines go (level 0 info, 1 warning, 2 error); stderr when unset.

@@ -82,6 +82,7 @@ bool EmbeddedBackend::Start(const std::string& profileDir, std::string& error) {
     o.token = m_token;
     o.keyHex = m_key;
     o.threads = 2;
+    o.keepAlive = false;
     const std::string config = folder + "/" + c_RemoteConfig;
     if (std::filesystem::exists(config, ec)) o.configPath = config;
     o.log = [](int level, const std::string& line) {

@@ -37,6 +37,7 @@ TestBackend::TestBackend(const std::string& configJson) : now(1700000000) {
     o.token = c_Token;
     o.keyHex = c_Key;
     o.threads = 4;
+    o.keepAlive = false;
     o.clock = [this] { return now.load(); };
     o.log = [](int, const std::string&) {};
     if (!configJson.empty()) {
