@@ -354,6 +354,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     h.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     h.set_payload_max_length(options.maxBodyBytes);
     h.set_keep_alive_max_count(options.keepAlive ? 10000 : 1);
+    h.set_keep_alive_timeout(2);
     h.set_read_timeout(10, 0);
     h.set_write_timeout(10, 0);
     h.set_tcp_nodelay(true);

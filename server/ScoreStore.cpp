@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
@@ -53,6 +54,24 @@ CREATE TABLE best_times(
 ) WITHOUT ROWID;
 CREATE INDEX best_times_world ON best_times(arena, period, best, updated_at);
 CREATE INDEX best_times_country ON best_times(arena, period, country, best, updated_at);
+-- How many players hold each total/best per board, in each country and in all ('*'):
+-- a player's rank is one plus the players above, summed over the distinct values above,
+-- so it costs the number of distinct scores, not the number of players.
+CREATE TABLE kill_counts(
+  period  TEXT NOT NULL,
+  country TEXT NOT NULL,
+  total   INTEGER NOT NULL,
+  players INTEGER NOT NULL,
+  PRIMARY KEY(period, country, total)
+) WITHOUT ROWID;
+CREATE TABLE time_counts(
+  arena   TEXT NOT NULL,
+  period  TEXT NOT NULL,
+  country TEXT NOT NULL,
+  best    INTEGER NOT NULL,
+  players INTEGER NOT NULL,
+  PRIMARY KEY(arena, period, country, best)
+) WITHOUT ROWID;
 CREATE TABLE used_checksums(
   key     TEXT PRIMARY KEY,
   seen_at INTEGER NOT NULL
@@ -257,6 +276,22 @@ bool ScoreStore::AddScore(BoardKind kind, const std::string& id, const std::stri
                 .Bind(score).Bind(now).Run();
         }
         for (const std::string& period : {std::string("all"), month}) {
+            // The player's place on this board before the post, to move it in the counts.
+            bool had = false;
+            std::string oldCountry;
+            int64_t oldValue = 0;
+            {
+                Use u(m->S(kind == BoardKind::Kills
+                               ? "SELECT country, total FROM kill_totals WHERE unique_id = ?1 AND period = ?2"
+                               : "SELECT country, best FROM best_times WHERE unique_id = ?1 AND period = ?2 AND arena = ?3"));
+                u.Bind(id).Bind(period);
+                if (kind != BoardKind::Kills) u.Bind(arena);
+                if (u.Row()) {
+                    had = true;
+                    oldCountry = u.Text(0);
+                    oldValue = u.Int(1);
+                }
+            }
             if (kind == BoardKind::Kills) {
                 Use u(m->S("INSERT INTO kill_totals(unique_id, period, country, total, updated_at) "
                            "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(unique_id, period) DO UPDATE SET "
@@ -270,6 +305,27 @@ bool ScoreStore::AddScore(BoardKind kind, const std::string& id, const std::stri
                            "updated_at = CASE WHEN excluded.best < best THEN excluded.updated_at ELSE updated_at END, "
                            "best = MIN(best, excluded.best)"));
                 u.Bind(id).Bind(arena).Bind(period).Bind(country).Bind(score).Bind(now).Run();
+            }
+            int64_t newValue = kind == BoardKind::Kills ? (had ? oldValue + score : score)
+                                                        : (had ? std::min(oldValue, score) : score);
+            auto count = [&](const std::string& c, int64_t value, int64_t delta) {
+                if (kind == BoardKind::Kills) {
+                    Use u(m->S("INSERT INTO kill_counts(period, country, total, players) VALUES(?1, ?2, ?3, ?4) "
+                               "ON CONFLICT(period, country, total) DO UPDATE SET players = players + excluded.players"));
+                    u.Bind(period).Bind(c).Bind(value).Bind(delta).Run();
+                } else {
+                    Use u(m->S("INSERT INTO time_counts(arena, period, country, best, players) VALUES(?1, ?2, ?3, ?4, ?5) "
+                               "ON CONFLICT(arena, period, country, best) DO UPDATE SET players = players + excluded.players"));
+                    u.Bind(arena).Bind(period).Bind(c).Bind(value).Bind(delta).Run();
+                }
+            };
+            if (had && (oldValue != newValue || oldCountry != country)) {
+                count(oldCountry, oldValue, -1);
+                count("*", oldValue, -1);
+            }
+            if (!had || oldValue != newValue || oldCountry != country) {
+                count(country, newValue, 1);
+                count("*", newValue, 1);
             }
         }
         m->Exec("COMMIT");
@@ -340,16 +396,15 @@ Board ScoreStore::ReadBoard(BoardKind kind, const std::string& arena, const std:
     }
     if (board.playerRanked) {
         const char* betterSql =
-            kills ? (world ? "SELECT COUNT(*) FROM kill_totals WHERE period = ?1 AND total > ?2"
-                           : "SELECT COUNT(*) FROM kill_totals WHERE period = ?1 AND country = ?3 AND total > ?2")
-                  : (world ? "SELECT COUNT(*) FROM best_times WHERE arena = ?4 AND period = ?1 AND best < ?2"
-                           : "SELECT COUNT(*) FROM best_times WHERE arena = ?4 AND period = ?1 AND country = ?3 AND best < ?2");
+            kills ? "SELECT COALESCE(SUM(players), 0) FROM kill_counts WHERE period = ?1 AND country = ?3 AND total > ?2"
+                  : "SELECT COALESCE(SUM(players), 0) FROM time_counts WHERE arena = ?4 AND period = ?1 AND country = ?3 AND best < ?2";
         Stmt& s = m->S(betterSql);
         Use u(s);
         sqlite3_stmt* raw = s.get();
+        const std::string bucket = world ? std::string("*") : country;
         sqlite3_bind_text(raw, 1, period.data(), static_cast<int>(period.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(raw, 2, board.playerScore);
-        if (!world) sqlite3_bind_text(raw, 3, country.data(), static_cast<int>(country.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(raw, 3, bucket.data(), static_cast<int>(bucket.size()), SQLITE_TRANSIENT);
         if (!kills) sqlite3_bind_text(raw, 4, arena.data(), static_cast<int>(arena.size()), SQLITE_TRANSIENT);
         board.playerRank = u.Row() ? u.Int(0) + 1 : 1;
     }
