@@ -13,12 +13,13 @@ void UIManager::Awake() {
     CollectViews();
     for (auto& v : m_views)
         if (v) v->gameObject()->SetActive(false);
-}
-
-void UIManager::Start() {
+    // Subscribed at creation, before the game manager (which subscribes when the scene
+    // starts): a state's screen opens first, the pop-ups the flow opens then stay on top.
     if (StateManager* sm = StateManager::Instance())
         m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
 }
+
+void UIManager::Start() {}
 
 void UIManager::CollectViews() {
     m_views.clear();
