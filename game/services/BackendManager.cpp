@@ -118,8 +118,8 @@ bool BackendManager::EnsureBackend() {
 }
 
 Engine::Routine BackendManager::Wait(uint64_t id) {
-    // Only the id crosses into the coroutine frame (this compiler mishandles coroutine
-    // parameters of class type); the request's state stays in m_pending.
+    // GCC 12 destroys the temporaries of a co_await expression twice: only the id crosses
+    // into the coroutine and its predicate; the request's state stays in m_pending.
     co_await Engine::WaitUntil([this, id] {
         auto it = m_pending.find(id);
         return it == m_pending.end() || it->second->done;

@@ -161,11 +161,13 @@ void RemoteConfigManager::InitializeService() {
 
 Engine::Routine RemoteConfigManager::RaceRoutine() {
     // The fetch against the time limit, on real time: a paused game does not stop the clock.
-    // (Coroutine parameters of class type are avoided: this compiler mishandles their copies.)
-    std::shared_ptr<FetchTask> task = m_raceTask;
+    // GCC 12 destroys the temporaries of a co_await expression twice, so the predicate holds
+    // nothing that owns memory (no shared_ptr captures, no class-type coroutine parameters).
     const double deadline = Engine::Time::unscaledTime + m_timeOut / 1000.0;
-    co_await Engine::WaitUntil([task, deadline] { return task->done || Engine::Time::unscaledTime >= deadline; });
-    if (!task->done) Log::Error("[RemoteConfigManager] Fetch timed out after " + std::to_string(m_timeOut) + " ms; using the defaults");
+    co_await Engine::WaitUntil([this, deadline] {
+        return (m_raceTask && m_raceTask->done) || Engine::Time::unscaledTime >= deadline;
+    });
+    if (!(m_raceTask && m_raceTask->done)) Log::Error("[RemoteConfigManager] Fetch timed out after " + std::to_string(m_timeOut) + " ms; using the defaults");
     NotifyReady();
 }
 
