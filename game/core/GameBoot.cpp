@@ -10,6 +10,7 @@
 #include "game/cars/TestDrive.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
+#include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/progression/EconomyContent.h"
 
@@ -17,10 +18,13 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
     app.AddOption({"--level", true, "ID", "start in a level without the menus (test_arena: the driving test ground)"});
     app.AddOption({"--car", true, "ID", "the car of --level test_arena (default car_rally)"});
+    app.AddOption({"--backend", true, "URL",
+                   "backend address (default: SKIDLARK_BACKEND_URL, else the game's own local backend)"});
     DriveConsole::Register();
     hooks.buildScene = [](Engine::App& a) {
         ValidateContent();
         GameConsole::Register();
+        BackendManager::RegisterConsoleCommands();
         BuildScene();
         if (auto level = a.Option("--level")) {
             if (*level != "test_arena") throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
