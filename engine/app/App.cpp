@@ -18,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Http.h"
 #include "engine/platform/Window.h"
 
 namespace Engine {
@@ -217,6 +218,8 @@ void App::Frame(float dt) {
         Input::InitPlatformDevices();
         m_window->PollEvents(ev);
     }
+    // Finished HTTP requests hand their answers to game code here, on the main thread.
+    Http::PumpCompletions(m_headless ? Http::c_HeadlessWaitSeconds : 0.0);
     m_world->BeginFrame(dt);
     m_world->RunFixedSteps();
     m_world->RunUpdate();

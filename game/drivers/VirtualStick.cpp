@@ -1,5 +1,7 @@
 #include "game/drivers/VirtualStick.h"
 
+#include "game/drivers/StickInput.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/input/Input.h"
@@ -29,6 +31,8 @@ void VirtualStick::OnDisable() {
 
 void VirtualStick::Broadcast(glm::vec2 v) {
     s_value = v;
+    // The player's driver polls the stick through StickInput.
+    StickInput::SetTouch(v);
     if (OnSpeedDirectionChange.HandlerCount() > 0) OnSpeedDirectionChange.Invoke(v);
 }
 
