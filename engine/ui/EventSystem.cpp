@@ -131,7 +131,8 @@ void EventSystem::Update() { Process(); }
 void EventSystem::Process() {
     if (m_processedFrame == Time::frameCount) return;
     m_processedFrame = Time::frameCount;
-    Canvas::ForceUpdateCanvases(); // hits use this frame's rectangles
+    // Hits use up-to-date rectangles (elements made or moved since the last layout).
+    if (Input::touchCount() > 0) Canvas::ForceUpdateCanvases();
     for (int i = 0; i < Input::touchCount(); ++i) {
         Touch t = Input::GetTouch(i);
         ProcessTouch(t.fingerId, static_cast<int>(t.phase), t.position, t.deltaPosition);

@@ -225,8 +225,7 @@ void UIRenderer::Install(App& app) {
 void UIRenderer::Render(int width, int height) {
     g_drawCalls = 0;
     if (width <= 0 || height <= 0 || !Init()) return;
-    // Rectangles of this frame, also for canvases changed after LateUpdate.
-    Canvas::ForceUpdateCanvases();
+    // Rectangles come from the canvases' layout pass in LateUpdate.
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

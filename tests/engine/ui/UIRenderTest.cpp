@@ -120,3 +120,28 @@ TEST_F(UIRenderTest, AMaskClipsItsChildrenAndAnInvertedMaskCutsAHole) {
     EXPECT_LT(At(px, inHole.x, inHole.y).g, 30) << "green inside the hole";
     EXPECT_GT(At(px, ring.x, ring.y).g, 200);
 }
+
+TEST_F(UIRenderTest, GreyedOutGraphicsDrawWithoutColourAndFadedOnesBlend) {
+    Engine::GameObject* canvas = MakeCanvas();
+    auto make = [&](glm::vec2 pos, glm::vec4 color) {
+        Engine::GameObject* go = m_world->CreateObject("Box", canvas->transform());
+        auto* rt = go->AddComponent<Engine::RectTransform>();
+        rt->SetAnchoredPosition(pos);
+        rt->SetSizeDelta({300, 300});
+        go->AddComponent<Engine::Image>()->SetColor(color);
+        return go;
+    };
+    Engine::GameObject* grey = make({-250, 0}, {1, 0.2f, 0.2f, 1});
+    grey->GetComponent<Engine::Image>()->SetGreyscale(true);
+    make({250, 0}, {1, 1, 1, 0.5f});
+    Frames(1);
+    auto px = Render();
+    float s = canvas->GetComponent<Engine::Canvas>()->scaleFactor();
+    glm::ivec2 c{m_window->Width() / 2, m_window->Height() / 2};
+    glm::ivec4 g = At(px, c.x - int(250 * s), c.y);
+    EXPECT_NEAR(g.r, g.g, 2);
+    EXPECT_NEAR(g.g, g.b, 2);
+    EXPECT_GT(g.r, 40);
+    glm::ivec4 half = At(px, c.x + int(250 * s), c.y);
+    EXPECT_NEAR(half.r, 128, 3) << "half white over black";
+}
