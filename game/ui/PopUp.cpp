@@ -55,7 +55,7 @@ void PopUp::Open() {
 }
 
 void PopUp::Close() {
-    if (m_animator && gameObject()->activeInHierarchy()) Play("disappearPopUp");
+    if (m_animator) Play("disappearPopUp");
     OnCloseComplete.Invoke();
 }
 
