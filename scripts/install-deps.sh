@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential clang libclang-rt-14-dev cmake ninja-build pkg-config git
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
   libstb-dev libfreetype-dev nlohmann-json3-dev libsqlite3-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
