@@ -49,13 +49,16 @@ const TextLayout& Text::Layout() {
     unsigned key = unsigned(m_alignment) | (m_wrap << 4) | (m_bestFit << 5) | (m_richText << 6) | (m_uppercase << 7);
     std::string shown = Shown();
     if (shown != m_cacheText || r.min != m_cacheRect.min || r.max != m_cacheRect.max || m_fontSize != m_cacheSize ||
-        m_color != m_cacheColor || key != m_cacheKey) {
+        m_color != m_cacheColor || key != m_cacheKey || m_font != m_cacheFont || m_lineSpacing != m_cacheSpacing.x ||
+        m_characterSpacing != m_cacheSpacing.y || m_minSize != m_cacheSpacing.z) {
         m_layout = LayoutRichText(ParseRichText(shown, m_fontSize, m_color, m_richText), Settings(), r);
         m_cacheText = shown;
         m_cacheRect = r;
         m_cacheSize = m_fontSize;
         m_cacheColor = m_color;
         m_cacheKey = key;
+        m_cacheFont = m_font;
+        m_cacheSpacing = {m_lineSpacing, m_characterSpacing, m_minSize};
     }
     return m_layout;
 }

@@ -56,6 +56,8 @@ private:
     float m_cacheSize = -1.0f;
     glm::vec4 m_cacheColor{-1.0f};
     unsigned m_cacheKey = 0;
+    std::string m_cacheFont;
+    glm::vec3 m_cacheSpacing{-1.0f};
 };
 
 } // namespace Engine
