@@ -67,6 +67,7 @@ std::map<int, PointerState> g_pointerState; // latest event state, for filtering
 std::vector<Touch> g_touches;               // this frame
 std::map<int, glm::vec2> g_lastPos;         // per finger, for deltas
 glm::vec2 g_mousePos{0.0f};
+glm::vec2 g_scrollPending{0.0f}, g_scrollFrame{0.0f};
 bool g_firstDown = false, g_firstUp = false, g_firstHeld = false;
 
 // ---------------------------------------------------------------- text
@@ -221,6 +222,9 @@ void Input::PointerCancel(int id) {
     s.held = false;
     g_pointerQueue.push_back({PEv::Cancel, id, s.pos});
 }
+glm::vec2 Input::mouseScrollDelta() { return g_scrollFrame; }
+void Input::Scroll(glm::vec2 d) { g_scrollPending += d; }
+
 bool Input::IsPointerHeld(int id) {
     auto it = g_pointerState.find(id);
     return it != g_pointerState.end() && it->second.held;
@@ -274,6 +278,8 @@ void Input::NewFrame() {
     g_tapRelease.clear();
     g_pad.NewFrame();
 
+    g_scrollFrame = g_scrollPending;
+    g_scrollPending = {0, 0};
     g_textFrame = std::move(g_textPending);
     g_textPending.clear();
 
@@ -341,6 +347,7 @@ void Input::Reset() {
     g_lastPos.clear();
     g_fingerIds.clear();
     g_mousePos = {0, 0};
+    g_scrollPending = g_scrollFrame = {0, 0};
     g_firstDown = g_firstUp = g_firstHeld = false;
     g_textActive = false;
     g_textPending.clear();
@@ -382,6 +389,12 @@ void Input::HandlePlatformEvent(const void* raw) {
             glm::vec2 p = WindowToScreen(float(e.motion.x), float(e.motion.y));
             if (IsPointerHeld(0)) PointerMove(0, p);
             else g_mousePos = p;
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+            float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            Scroll(glm::vec2(float(e.wheel.x), float(e.wheel.y)) * dir);
         }
         break;
     case SDL_FINGERDOWN: PointerDown(AllocFinger(e.tfinger.fingerId), FingerToScreen(e.tfinger.x, e.tfinger.y)); break;

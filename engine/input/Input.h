@@ -72,6 +72,9 @@ public:
     static void PointerUp(int fingerId, glm::vec2 position);
     static void PointerCancel(int fingerId);
     static bool IsPointerHeld(int fingerId);
+    // Mouse wheel movement during the last frame (x right, y up = away from the player).
+    static glm::vec2 mouseScrollDelta();
+    static void Scroll(glm::vec2 delta);
 
     // ------------------------------------------------------------------ text
     // Asks the platform for typed text (shows the on-screen keyboard where there is one).

@@ -31,6 +31,8 @@ struct IInitializePotentialDragHandler { virtual ~IInitializePotentialDragHandle
 struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
 struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
 struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
+// The mouse wheel over the element; delta in wheel steps (y up = away from the player).
+struct IScrollHandler { virtual ~IScrollHandler() = default; virtual void OnScroll(glm::vec2 delta) = 0; };
 struct ISelectHandler { virtual ~ISelectHandler() = default; virtual void OnSelect() = 0; };
 struct IDeselectHandler { virtual ~IDeselectHandler() = default; virtual void OnDeselect() = 0; };
 

@@ -137,6 +137,12 @@ void EventSystem::Process() {
         Touch t = Input::GetTouch(i);
         ProcessTouch(t.fingerId, static_cast<int>(t.phase), t.position, t.deltaPosition);
     }
+    // The wheel scrolls whatever list is under the mouse.
+    if (glm::vec2 wheel = Input::mouseScrollDelta(); wheel != glm::vec2(0.0f)) {
+        if (Input::touchCount() == 0) Canvas::ForceUpdateCanvases();
+        if (GameObject* hit = RaycastTop(Input::mousePosition()))
+            Execute<IScrollHandler>(hit, [&](IScrollHandler& h) { h.OnScroll(wheel); });
+    }
     // Forget pointers that are gone.
     for (auto it = m_pointers.begin(); it != m_pointers.end();) {
         if (!Input::FindTouch(it->first)) it = m_pointers.erase(it);

@@ -45,6 +45,7 @@ void ScrollRect::Deserialize(const Fields& f) {
     f.Get("m_snapToChildren", m_snapToChildren);
     f.Get("m_snapTime", m_snapTime);
     f.Get("m_snapVelocityThreshold", m_snapVelocityThreshold);
+    f.Get("m_scrollSensitivity", m_scrollSensitivity);
 }
 
 void ScrollRect::Awake() {
@@ -135,6 +136,24 @@ void ScrollRect::OnEndDrag(PointerEventData&) {
         float speed = m_vertical ? m_velocity.y : m_velocity.x;
         float bias = std::fabs(speed) > m_snapVelocityThreshold ? (speed > 0 ? 1.0f : -1.0f) : 0.0f;
         int idx = NearestChild(m_content->anchoredPosition(), bias);
+        if (idx >= 0) SnapTo(idx);
+    }
+}
+
+void ScrollRect::OnScroll(glm::vec2 delta) {
+    RectTransform* c = m_content.Get();
+    if (!c || m_dragging) return;
+    // Wheel up shows what is above: the content moves down. A horizontal list takes the
+    // vertical wheel too (most mice have only that one).
+    glm::vec2 d{-delta.x, -delta.y};
+    if (m_horizontal && !m_vertical && d.x == 0.0f) d.x = -d.y;
+    glm::vec2 pos = c->anchoredPosition() + d * m_scrollSensitivity;
+    if (m_movementType != MovementType::Unrestricted) pos -= Overshoot(pos); // the wheel stops at the ends
+    m_velocity = {0, 0};
+    m_snapping = false;
+    SetContentPosition(pos);
+    if (m_snapToChildren) {
+        int idx = NearestChild(c->anchoredPosition(), 0.0f);
         if (idx >= 0) SnapTo(idx);
     }
 }

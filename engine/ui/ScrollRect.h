@@ -14,7 +14,7 @@ namespace Engine {
 
 class RectTransform;
 
-class ScrollRect : public ComponentT<ScrollRect>, public IInitializePotentialDragHandler, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class ScrollRect : public ComponentT<ScrollRect>, public IInitializePotentialDragHandler, public IBeginDragHandler, public IDragHandler, public IEndDragHandler, public IScrollHandler {
 public:
     static constexpr const char* c_TypeName = "ScrollRect";
     enum class MovementType { Unrestricted, Elastic, Clamped };
@@ -28,6 +28,7 @@ public:
     bool m_snapToChildren = false;
     float m_snapTime = 0.2f;         // seconds to settle on a child
     float m_snapVelocityThreshold = 400.0f; // canvas units/s: a fling moves one child further
+    float m_scrollSensitivity = 60.0f; // canvas units per mouse wheel step
 
     Event<glm::vec2> onValueChanged;  // normalised position
     Event<int> onSnapped;             // child index once settled
@@ -52,6 +53,7 @@ public:
     void OnBeginDrag(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
     void OnEndDrag(PointerEventData& e) override;
+    void OnScroll(glm::vec2 delta) override;
 
     // How far the content is outside its allowed range (canvas units, content local offset).
     glm::vec2 Overshoot(glm::vec2 contentPos) const;

@@ -93,3 +93,20 @@ TEST_F(ScrollRectTest, SnappingCentresTheNearestPageAndAFlingGoesOneFurther) {
     EXPECT_NEAR(content->anchoredPosition().x, -1200.0f, 1.0f);
     EXPECT_NEAR(scroll->normalizedPosition().x, 0.5f, 0.01f);
 }
+
+TEST_F(ScrollRectTest, TheMouseWheelScrollsTheListUnderItAndStopsAtTheEnd) {
+    Build(false);
+    Input::PointerMove(0, Centre()); // hovering, no press
+    Frames(1);
+    Input::Scroll({0, -2}); // wheel towards the player: further down the list
+    Frames(1);
+    EXPECT_NEAR(content->anchoredPosition().y, 120.0f, 1e-3f);
+    Input::Scroll({0, -100});
+    Frames(1);
+    EXPECT_NEAR(content->anchoredPosition().y, 1200.0f, 1e-3f) << "the end of an 1800 list in a 600 view";
+    Input::PointerMove(0, Px({20, 20})); // away from the list: the wheel does nothing
+    Frames(1);
+    Input::Scroll({0, 3});
+    Frames(1);
+    EXPECT_NEAR(content->anchoredPosition().y, 1200.0f, 1e-3f);
+}
