@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
@@ -123,6 +124,8 @@ void Text::Deserialize(const Fields& f) {
     Graphic::Deserialize(f);
     f.Get("text", m_text);
     f.Get("font", m_font);
+    if (auto cfg = Resources::LoadJson("ui/fonts"); cfg && !cfg->At("fonts").Contains(m_font))
+        f.Fail("font", "unknown font '" + m_font + "' (see content/ui/fonts.json)");
     f.Get("fontSize", m_fontSize);
     ReadTextAnchor(f, "alignment", m_alignment);
     f.Get("wrap", m_wrap);

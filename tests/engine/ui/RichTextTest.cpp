@@ -106,3 +106,27 @@ TEST_F(RichTextTest, ALabelReportsPlainTextAndItsPreferredSize) {
     EXPECT_EQ(meshes[0].vertices.size(), 9u * 4u); // nine visible glyphs
     EXPECT_EQ(meshes[0].vertices[0].color, glm::vec4(1, 0.8f, 0, 1));
 }
+
+#include "engine/core/Template.h"
+
+TEST_F(RichTextTest, UIContentMistakesNameTheFileAndThePlace) {
+    struct Case { const char* json; const char* place; };
+    const Case cases[] = {
+        {R"({"name":"L","components":[{"type":"RectTransform"},{"type":"Text","font":"comic"}]})", "/components/1/font"},
+        {R"({"name":"I","components":[{"type":"RectTransform"},{"type":"Image","sprite":"nosuch"}]})", "/components/1/sprite"},
+        {R"({"name":"R","components":[{"type":"RectTransform","preset":"middle"}]})", "/components/0/preset"},
+        {R"({"name":"G","components":[{"type":"RectTransform"},{"type":"GridLayoutGroup","m_constraint":"Rows"}]})", "/components/1/m_constraint"},
+        {R"({"name":"T","components":[{"type":"RectTransform"},{"type":"Text","alignment":"Middle"}]})", "/components/1/alignment"},
+    };
+    for (const Case& c : cases) {
+        Json node;
+        ASSERT_TRUE(Json::Parse(c.json, node));
+        try {
+            Templates::Instantiate(node, "templates/ui/test.json", nullptr);
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const ContentError& e) {
+            EXPECT_EQ(e.file(), "templates/ui/test.json");
+            EXPECT_NE(e.place().find(c.place), std::string::npos) << e.what();
+        }
+    }
+}
