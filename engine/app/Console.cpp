@@ -47,7 +47,7 @@ Json Console::Execute(const Json& command) {
         if (const Json* o = result.Find("ok")) ok = o->AsBool(true);
         answer["ok"] = ok;
         if (result.IsObject())
-            for (auto& [k, v] : result.members())
+                for (auto& [k, v] : result.members())
                 if (k != "ok") answer[k] = v;
         return answer;
     } catch (const ConsoleError& e) {

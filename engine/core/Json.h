@@ -60,6 +60,8 @@ public:
     bool empty() const { return size() == 0; }
     const Json& operator[](size_t i) const;
     Json& operator[](size_t i);
+    const Json& operator[](int i) const { return (*this)[static_cast<size_t>(i < 0 ? 0 : i)]; }
+    Json& operator[](int i) { return (*this)[static_cast<size_t>(i < 0 ? 0 : i)]; }
     void push_back(Json v);
     const std::vector<Json>& items() const { return m_array; }
 

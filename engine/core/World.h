@@ -78,7 +78,7 @@ public:
     }
     GameObject* Find(const std::string& path) const;
     std::vector<GameObject*> Roots() const;
-    size_t ObjectCount() const { return m_objects.size(); }
+    size_t ObjectCount() const { return m_objectIndex.size(); }
 
     // Sends OnApplicationPause / OnApplicationFocus / OnApplicationQuit to every active component.
     void BroadcastPause(bool paused);

@@ -3,17 +3,26 @@
 #include "engine/app/App.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
+#include "game/core/GameConsole.h"
+#include "game/core/IdList.h"
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
     hooks.buildScene = [](Engine::App&) {
         ValidateContent();
+        GameConsole::Register();
         BuildScene();
     };
     return app.Main(argc, argv, hooks);
 }
 
 void GameBoot::ValidateContent() {
+    // Every identifier list and template must load: a broken file stops the game here, with
+    // its name and place, instead of failing later in a match.
+    for (const std::string& name : Engine::Resources::List("ids")) {
+        Veko::Core::IdList list;
+        list.LoadFromResources(name.substr(4));
+    }
     for (const std::string& name : Engine::Resources::List("templates")) Engine::Templates::Validate(name.substr(10));
 }
 

@@ -16,7 +16,9 @@ void StateManager::Awake() {
     }
 }
 
-void StateManager::ChangeState(const std::string& stateId) {
+void StateManager::ChangeState(const std::string& requested) {
+    // Own copy: callers may pass a reference to our own fields.
+    const std::string stateId = requested;
     if (!m_ids.Exists(stateId)) {
         Engine::Log::Error("[StateManager] Unknown State Id : " + stateId);
         return;
@@ -27,6 +29,10 @@ void StateManager::ChangeState(const std::string& stateId) {
     OnStateChanged.Invoke(stateId);
 }
 
-void StateManager::RollbackState() { ChangeState(m_previousState); }
+void StateManager::RollbackState() {
+    // A copy: ChangeState overwrites m_previousState before it is done with the id.
+    const std::string target = m_previousState;
+    ChangeState(target);
+}
 
 } // namespace Veko::Core

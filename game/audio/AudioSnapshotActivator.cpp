@@ -1,0 +1,3 @@
+#include "game/audio/AudioSnapshotActivator.h"
+
+REGISTER_COMPONENT(AudioSnapshotActivator)

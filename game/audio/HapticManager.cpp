@@ -1,0 +1,3 @@
+#include "game/audio/HapticManager.h"
+
+REGISTER_COMPONENT(HapticManager)

@@ -1,0 +1,17 @@
+#pragma once
+// The crate schedule of a match.
+#include "game/core/SingletonMB.h"
+
+class BonusManager : public Engine::ComponentT<BonusManager, SingletonMB<BonusManager>> {
+public:
+    static constexpr const char* c_TypeName = "BonusManager";
+    void Awake() override { RegisterSingleton(); }
+    void Init() { m_ready = true; }
+    void InitSpawns() { m_spawning = true; }
+    void Clean() { m_spawning = false; }
+    bool IsSpawning() const { return m_spawning; }
+
+private:
+    bool m_ready = false;
+    bool m_spawning = false;
+};

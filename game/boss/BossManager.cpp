@@ -1,0 +1,3 @@
+#include "game/boss/BossManager.h"
+
+REGISTER_COMPONENT(BossManager)

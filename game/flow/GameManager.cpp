@@ -1,0 +1,301 @@
+#include "game/flow/GameManager.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/render/RenderSettings.h"
+#include "game/ads/AdManager.h"
+#include "game/analytics/Analytics.h"
+#include "game/analytics/Attribution.h"
+#include "game/audio/AudioSnapshotActivator.h"
+#include "game/audio/HapticManager.h"
+#include "game/audio/MusicManager.h"
+#include "game/bonuses/BonusManager.h"
+#include "game/boss/BossManager.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/SaveManager.h"
+#include "game/core/StateManager.h"
+#include "game/core/TimeManager.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/CarsManager.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/services/ConsentManager.h"
+#include "game/services/PilotNames.h"
+#include "game/services/RemoteConfigManager.h"
+#include "game/services/ReviewDialogManager.h"
+#include "game/ui/FadingShape.h"
+#include "game/ui/InGameView.h"
+#include "game/ui/LoadingView.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(GameManager)
+
+using Engine::Log;
+namespace QA = Quasar::Analytics;
+
+void GameManager::OnStart() {
+    Engine::Application::SetTargetFrameRate(60);
+    m_deepLinkSub = Engine::Application::OnDeepLinkActivated().Subscribe(
+        [this](const std::string& url) { OnDeepLinkActivated(url); });
+    if (StateManager* sm = StateManager::Instance())
+        m_stateSubscription = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
+    PilotNames::LoadNames("names");
+    SaveManager* save = SaveManager::Instance();
+    Engine::AudioListener::volume = (save && save->GetSoundEnabled()) ? 1.0f : 0.0f;
+    m_servicesInited = false;
+    if (UIManager* ui = UIManager::Instance()) ui->OpenView("loading");
+    SetRemoteConfigDefaults();
+    if (AdManager* ads = AdManager::Instance()) {
+        m_adReadySub = ads->OnAdvertisingReady.Subscribe([this] { OnAdvertisingReady(); });
+        ads->Initialize();
+    }
+    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->CheckPlayerProfile();
+}
+
+void GameManager::SetRemoteConfigDefaults() {
+    if (RemoteConfigManager* rc = RemoteConfigManager::Instance()) rc->SetDefaultValue(RemoteConfigManager::DefaultTable());
+}
+
+void GameManager::OnAdvertisingReady() {
+    m_adReadySub.Reset();
+    ConsentManager* consent = ConsentManager::Instance();
+    SaveManager* save = SaveManager::Instance();
+    AdManager* ads = AdManager::Instance();
+    bool settled = false;
+    bool stored = consent && consent->IsConsentAlreadySet();
+    if (ads && ads->IsATECompatible()) {
+        if (save) save->SetInt(ConstantKeys::PP_ConsentState, ads->GetATE() ? 2 : 1);
+        settled = true;
+    } else if (!stored) {
+        if (consent && !consent->IsGDPRApplicable()) {
+            if (save) save->SetInt(ConstantKeys::PP_ConsentState, 2);
+            settled = true;
+        }
+    } else {
+        settled = true;
+    }
+    m_consentSettled = settled;
+    StartRoutine(WaitForLoading(settled));
+}
+
+Engine::Routine GameManager::WaitForLoading(bool consentSettled) {
+    for (;;) {
+        UIManager* ui = UIManager::Instance();
+        LoadingView* loading = ui ? ui->GetView<LoadingView>("loading") : nullptr;
+        // Without a loading view there is nothing to wait for.
+        if (!loading || loading->CanClose()) break;
+        co_await Engine::WaitForSeconds(0.2f);
+    }
+    auto go = [consentSettled] {
+        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(consentSettled ? "menu" : "gdpr");
+    };
+    if (FadingShape* fade = FadingShape::Instance())
+        fade->Close(false, go);
+    else
+        go();
+}
+
+void GameManager::InitConsentServices() {
+    QA::Attribution::Initialize();
+    SaveManager* save = SaveManager::Instance();
+    int consent = save ? save->GetInt(ConstantKeys::PP_ConsentState, 0) : 0;
+    std::vector<std::unique_ptr<QA::AnalyticsEngine>> engines;
+    engines.push_back(std::make_unique<QA::GameAnalyticsEngine>());
+    engines.push_back(std::make_unique<QA::FacebookAnalyticsEngine>(false));
+    engines.push_back(std::make_unique<QA::FirebaseAnalyticsEngine>());
+    QA::Analytics::Setup(consent, std::move(engines), [this](const std::string& name) { OnAnalyticsReady(name); });
+    m_servicesInited = true;
+    CheckPlayerNickname();
+}
+
+void GameManager::OnAnalyticsReady(const std::string& output) {
+    if (output == "facebook_analytics") {
+        if (AdManager* ads = AdManager::Instance()) {
+            ads->SetupFacebookATE();
+            ads->LoadFirstAds();
+        }
+        Log::Info("Facebook analytics ready");
+    } else if (output == "firebase_analytics") {
+        if (RemoteConfigManager* rc = RemoteConfigManager::Instance()) {
+            m_remoteReadySub = rc->OnRemoteConfigReady.Subscribe([this] { OnRemoteConfigReady(); });
+            rc->Init();
+        }
+    }
+}
+
+void GameManager::OnRemoteConfigReady() {
+    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->RemoteConfigSet();
+}
+
+void GameManager::CheckPlayerNickname() {
+    SaveManager* save = SaveManager::Instance();
+    if (!save || save->GetBool(ConstantKeys::PP_AskedForNickname, false)) return;
+    ProgressionManager* pm = ProgressionManager::Instance();
+    std::string name = pm ? pm->GetPlayerName() : save->GetPlayerName();
+    Log::Info("REGISTERED NAME : " + name);
+    if (name.rfind("Player#", 0) == 0) {
+        if (UIManager* ui = UIManager::Instance()) ui->OpenView("edit_name");
+        save->SetBool(ConstantKeys::PP_AskedForNickname, true);
+    }
+}
+
+std::string GameManager::CurrentLevelId() const {
+    LevelManager* lm = LevelManager::Instance();
+    return lm ? lm->CurrentLevelId() : "";
+}
+
+std::string GameManager::EquippedCarId() const { return ""; }
+
+void GameManager::OnStateChanged(const std::string& stateId) {
+    if (stateId.empty()) return;
+    LevelManager* level = LevelManager::Instance();
+    CarsManager* cars = CarsManager::Instance();
+    BonusManager* bonus = BonusManager::Instance();
+    BossManager* boss = BossManager::Instance();
+    MusicManager* music = MusicManager::Instance();
+    if (stateId == "menu") {
+        if (level) {
+            level->Clean();
+            level->Init(true);
+        }
+        if (music) music->PlayTrack(0, 0.8f);
+        if (!m_servicesInited) InitConsentServices();
+        if (cars) cars->Clean();
+        if (bonus) bonus->Clean();
+        if (boss) boss->Clean();
+        if (bonus) bonus->Init();
+        PilotNames::LoadRealNames();
+        if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+        Engine::RenderSettings::shadowDistance = 40.0f;
+    } else if (stateId == "garage") {
+        if (level) level->Clean();
+        if (cars) cars->Clean();
+        if (bonus) bonus->Clean();
+        if (boss) boss->Clean();
+        Engine::RenderSettings::shadowDistance = 40.0f;
+    } else if (stateId == "game") {
+        Engine::RenderSettings::shadowDistance = 500.0f;
+        if (music) music->StopTrack();
+        if (level) level->Init(false);
+        if (cars) cars->Init();
+        if (bonus) bonus->Init();
+        QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
+    } else if (stateId == "bossfight") {
+        if (bonus) {
+            bonus->Clean();
+            bonus->InitSpawns();
+        }
+        if (boss) boss->Init();
+    } else if (stateId == "success" || stateId == "failed") {
+        if (music) music->PlayTrack(0, 0.8f);
+        if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
+        bool first = cars && cars->PlayerPosition < 2;
+        QA::Analytics::LogLevelEnd(first, "arena", CurrentLevelId(), EquippedCarId(), cars ? cars->PlayerKills : 0);
+    }
+}
+
+void GameManager::FadeToState(const std::string& state) {
+    auto change = [state] {
+        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(state);
+        if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+    };
+    if (FadingShape* fade = FadingShape::Instance())
+        fade->Close(false, change);
+    else
+        change();
+}
+
+void GameManager::StartGame() {
+    if (CarsManager* cars = CarsManager::Instance()) cars->StartGame();
+    if (BonusManager* bonus = BonusManager::Instance()) bonus->InitSpawns();
+}
+
+void GameManager::RetryGame() {
+    if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
+    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(false);
+    LevelManager* level = LevelManager::Instance();
+    CarsManager* cars = CarsManager::Instance();
+    BonusManager* bonus = BonusManager::Instance();
+    if (level) level->Clean();
+    if (cars) cars->Clean();
+    if (bonus) bonus->Clean();
+    if (BossManager* boss = BossManager::Instance()) boss->Clean();
+    if (level) level->Init(false);
+    if (cars) cars->Init();
+    if (bonus) bonus->Init();
+    Log::Info(" Level Start : " + CurrentLevelId() + " " + EquippedCarId());
+    QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
+    if (UIManager* ui = UIManager::Instance()) {
+        if (InGameView* view = ui->GetView<InGameView>("game")) view->Clean();
+        ui->OpenView("game");
+    }
+    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+}
+
+void GameManager::CompleteLevel(bool) {
+    FadeToState("menu");
+    CancelInvoke("ExtraViewsCheck");
+    Invoke("ExtraViewsCheck", 1.0f, [this] { ExtraViewsCheck(); });
+}
+
+void GameManager::ExtraViewsCheck() {
+    Log::Info("SHOULD SHOW SURVEY");
+    ProgressionManager* pm = ProgressionManager::Instance();
+    if (pm && pm->CanShowSurvey()) {
+        if (UIManager* ui = UIManager::Instance()) ui->OpenView("survey");
+    } else if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
+        review->RequestRatingReviewIfNeeded();
+    }
+}
+
+void GameManager::NavigationBack() {
+    StateManager* sm = StateManager::Instance();
+    if (!sm) return;
+    const std::string state = sm->CurrentState();
+    UIManager* ui = UIManager::Instance();
+    auto origin = [ui](const char* view) -> std::string {
+        UIView* v = ui ? ui->GetView(view) : nullptr;
+        return v ? v->m_origin : "";
+    };
+    if (state == "menu") {
+        Engine::Application::Quit(0);
+    } else if (state == "trophy") {
+        sm->ChangeState("menu");
+    } else if (state == "garage") {
+        FadeToState("menu");
+    } else if (state == "stageselect") {
+        sm->ChangeState("garage");
+    } else if (state == "shop") {
+        std::string o = origin("shop");
+        if (!o.empty())
+            sm->ChangeState(o);
+        else
+            sm->RollbackState();
+    } else if (state == "career" || state == "leaderboard") {
+        // A view opened without an origin would leave the screen faded out on an unknown
+        // state: go back to the menu instead.
+        std::string o = origin(state.c_str());
+        FadeToState(o.empty() ? "menu" : o);
+    }
+}
+
+void GameManager::OnDeepLinkActivated(const std::string& url) {
+    Log::Info("DEEP LINK URL : " + url);
+    SaveManager* save = SaveManager::Instance();
+    if (url != c_SurveyLink || !save || save->GetBool(ConstantKeys::PP_SurveyAnswered, false)) return;
+    save->SetBool(ConstantKeys::PP_SurveyAnswered, true);
+    save->ForceSave();
+    if (UIManager* ui = UIManager::Instance()) ui->OpenView("survey_result");
+}
+
+void GameManager::Update() {
+    if (Engine::Input::GetKeyDown(Engine::Key::Escape)) NavigationBack();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    if (!paused) QA::Analytics::OnResume();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The game's flow controller: start-up, consent and loading, the reactions to every state,
+// match start and retry, the way back to the menu, back navigation and the survey link.
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/Routine.h"
+#include "game/core/BaseGameManager.h"
+
+class GameManager : public Engine::ComponentT<GameManager, BaseGameManager> {
+public:
+    static constexpr const char* c_TypeName = "GameManager";
+    static constexpr const char* c_SurveyLink = "skidlark://survey";
+
+    // The BaseGameManager singleton when it is a GameManager.
+    static GameManager* Instance() { return dynamic_cast<GameManager*>(BaseGameManager::Instance()); }
+
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+
+    void OnStart() override;
+    void CompleteLevel(bool hasWon) override;
+    void OnStateChanged(const std::string& stateId) override;
+
+    void FadeToState(const std::string& state);
+    void StartGame();
+    void RetryGame();
+    void ExtraViewsCheck();
+    void CheckPlayerNickname();
+    void NavigationBack();
+    void OnDeepLinkActivated(const std::string& url);
+    void OnAnalyticsReady(const std::string& output);
+    void OnAdvertisingReady();
+    void OnRemoteConfigReady();
+    void SetRemoteConfigDefaults();
+
+    bool ServicesInited() const { return m_servicesInited; }
+    bool ConsentSettled() const { return m_consentSettled; }
+
+private:
+    Engine::Routine WaitForLoading(bool consentSettled);
+    void InitConsentServices();
+    std::string CurrentLevelId() const;
+    std::string EquippedCarId() const;
+
+    bool m_servicesInited = false;
+    bool m_consentSettled = false;
+    Engine::Subscription m_deepLinkSub;
+    Engine::Subscription m_adReadySub;
+    Engine::Subscription m_remoteReadySub;
+};

@@ -1,0 +1,5 @@
+#include "game/ui/InGameView.h"
+
+REGISTER_COMPONENT(InGameView)
+
+void InGameView::Clean() {}

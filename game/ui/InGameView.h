@@ -1,0 +1,9 @@
+#pragma once
+// The match's view (HUD). Clean resets it before a retry.
+#include "game/ui/UIView.h"
+
+class InGameView : public Engine::ComponentT<InGameView, UIView> {
+public:
+    static constexpr const char* c_TypeName = "InGameView";
+    void Clean();
+};

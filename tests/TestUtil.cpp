@@ -1,0 +1,128 @@
+#include "TestUtil.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Prefs.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+
+namespace TestUtil {
+
+std::string MakeTempDir(const std::string& tag) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / ("skidlark-" + tag + "-XXXXXX")).string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    char* d = mkdtemp(buf.data());
+    return d ? std::string(d) : tmpl;
+}
+
+void WorldFixture::SetUp() {
+    m_dir = MakeTempDir("test");
+    Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    Engine::Templates::ClearCache();
+    Engine::Layers::Load();
+    Engine::Application::SetProfileDir(m_dir);
+    Engine::Application::SetHeadless(true);
+    Engine::Application::ResetQuit();
+    Engine::Prefs::Current().Open(m_dir + "/prefs.db");
+    Engine::Time::Reset();
+    Engine::Input::Reset();
+    m_world = std::make_unique<Engine::World>();
+}
+
+void WorldFixture::TearDown() {
+    m_world.reset();
+    Engine::Prefs::Current().Close();
+    Engine::Time::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+void WorldFixture::Frames(int n, float dt) {
+    for (int i = 0; i < n; ++i) {
+        Engine::Input::NewFrame();
+        m_world->Frame(dt);
+    }
+}
+
+GameProcess::GameProcess(const std::vector<std::string>& args, const std::string& profileDir) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    m_stderr = profileDir + "/stderr.log";
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        int err = open(m_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, 2);
+        close(toChild[1]);
+        close(fromChild[0]);
+        std::vector<std::string> all{SKIDLARK_BINARY, "--headless", "--control", "-", "--profile", profileDir};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    m_in = toChild[1];
+    m_out = fdopen(fromChild[0], "r");
+}
+
+GameProcess::~GameProcess() {
+    if (m_in >= 0) close(m_in);
+    if (m_out) fclose(m_out);
+    if (m_pid > 0) {
+        int status;
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+    }
+}
+
+Engine::Json GameProcess::Send(const std::string& line) {
+    if (m_in < 0 || !m_out) return {};
+    std::string l = line + "\n";
+    if (write(m_in, l.data(), l.size()) != static_cast<ssize_t>(l.size())) return {};
+    std::string answer;
+    int c;
+    while ((c = fgetc(m_out)) != EOF && c != '\n') answer.push_back(static_cast<char>(c));
+    if (answer.empty()) return {};
+    Engine::Json j;
+    Engine::Json::Parse(answer, j);
+    return j;
+}
+
+int GameProcess::Wait(int timeoutSeconds) {
+    if (m_in >= 0) {
+        close(m_in);
+        m_in = -1;
+    }
+    if (m_pid <= 0) return -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status;
+        pid_t r = waitpid(m_pid, &status, WNOHANG);
+        if (r == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+} // namespace TestUtil

@@ -1,0 +1,135 @@
+// Templates: building, strict fields, errors that name the file and the place.
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Template.h"
+
+using namespace Engine;
+
+namespace {
+class Tuned : public ComponentT<Tuned> {
+public:
+    static constexpr const char* c_TypeName = "TestTuned";
+    float speed = 1.0f;
+    int count = 0;
+    std::string label;
+    glm::vec4 color{1.0f};
+    void Deserialize(const Fields& f) override {
+        f.Get("speed", speed);
+        f.Get("count", count);
+        f.Get("label", label);
+        f.Get("color", color);
+    }
+};
+REGISTER_COMPONENT(Tuned)
+
+class TemplateTest : public TestUtil::WorldFixture {};
+
+std::string ErrorOf(const std::string& text) {
+    Json node;
+    std::string err;
+    if (!Json::Parse(text, node, &err)) return "parse: " + err;
+    try {
+        Templates::Instantiate(node, "test.json", nullptr);
+    } catch (const ContentError& e) {
+        return e.what();
+    }
+    return "";
+}
+} // namespace
+
+TEST_F(TemplateTest, BuildsNodesWithTransformsFieldsAndPaths) {
+    Json node;
+    ASSERT_TRUE(Json::Parse(R"({"name":"Car","position":[1,2,3],"rotation":[0,90,0],
+        "children":[{"name":"Model","children":[{"name":"Wheels","children":[{"name":"WheelFrontL","position":[1,0,0],
+        "components":[{"type":"TestTuned","speed":2.5,"count":3,"label":"x","color":"#ff0000"}]}]}]}]})", node));
+    GameObject* car = Templates::Instantiate(node, "inline", nullptr);
+    Transform* wheel = car->transform()->Find("Model/Wheels/WheelFrontL");
+    ASSERT_NE(wheel, nullptr);
+    Tuned* t = wheel->gameObject()->GetComponent<Tuned>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->speed, 2.5f);
+    EXPECT_EQ(t->count, 3);
+    EXPECT_EQ(t->color, glm::vec4(1, 0, 0, 1));
+    // Rotated 90 degrees to the right: the wheel's local +X is world -Z.
+    glm::vec3 p = wheel->position();
+    EXPECT_NEAR(p.x, 1.0f, 1e-4);
+    EXPECT_NEAR(p.z, 2.0f, 1e-4);
+    EXPECT_EQ(car->transform()->Find("Model/Nope"), nullptr);
+}
+
+TEST_F(TemplateTest, ContentErrorsNameThePlace) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"name":"A","components":[{"type":"NoSuchType"}]})", "test.json: /components/0/type: unknown component type 'NoSuchType'"},
+        {R"({"name":"A","components":[{"type":"TestTuned","sped":3}]})", "/components/0/sped: unknown field 'sped'"},
+        {R"({"name":"A","components":[{"type":"TestTuned","count":1.5}]})", "/components/0/count: expected a whole number"},
+        {R"({"name":"A","children":[{"name":"B","position":[1,2]}]})", "/children/0/position: expected an array of 3 numbers"},
+        {R"({"name":"A","layer":"Nowhere"})", "/layer: unknown layer 'Nowhere'"},
+        {R"({"name":"A","colour":"red"})", "/colour: unknown node key 'colour'"},
+        {R"({"name":"A","template":"does/not/exist"})", "templates/does/not/exist.json: template not found"},
+        {R"({"name":"A","components":[{"type":"TestTuned","color":"#12"}]})", "/components/0/color: expected a colour"},
+    };
+    for (const Case& c : cases) {
+        size_t before = m_world->ObjectCount();
+        std::string err = ErrorOf(c.text);
+        EXPECT_NE(err.find(c.expected), std::string::npos) << c.text << " gave: " << err;
+        EXPECT_EQ(m_world->ObjectCount(), before) << "a failed template must leave nothing behind: " << c.text;
+    }
+}
+
+TEST_F(TemplateTest, CloneCopiesComponentsAndInactiveChildren) {
+    Json node;
+    ASSERT_TRUE(Json::Parse(R"({"name":"A","components":[{"type":"TestTuned","speed":4}],
+        "children":[{"name":"Hidden","active":false}]})", node));
+    GameObject* a = Templates::Instantiate(node, "inline", nullptr);
+    a->GetComponent<Tuned>()->speed = 7.0f;
+    GameObject* b = Instantiate(a);
+    EXPECT_FLOAT_EQ(b->GetComponent<Tuned>()->speed, 7.0f);
+    ASSERT_NE(b->transform()->Find("Hidden"), nullptr);
+    EXPECT_FALSE(b->transform()->Find("Hidden")->gameObject()->activeSelf());
+}
+
+TEST(ResourcesTest, NamesCannotLeaveTheContentFolder) {
+    for (const char* bad : {"../etc/passwd", "/etc/passwd", "a/../../b", "a//b", "", "a\\b", "x/./y", "name;rm"})
+        EXPECT_FALSE(Resources::IsSafeName(bad)) << bad;
+    for (const char* good : {"StateIds", "ids/StateIds", "Localizations/English", "templates/cars/car 1"})
+        EXPECT_TRUE(Resources::IsSafeName(good)) << good;
+}
+
+TEST(JsonTest, KeepsMemberOrderAndReportsWhereParsingFailed) {
+    Json j = Json::MakeObject();
+    j["zeta"] = 1;
+    j["alpha"] = "two";
+    j["mid"] = Json::MakeArray({1.5, true, nullptr});
+    EXPECT_EQ(j.Dump(), R"({"zeta":1,"alpha":"two","mid":[1.5,true,null]})");
+    Json back;
+    ASSERT_TRUE(Json::Parse(j.Dump(2), back));
+    EXPECT_EQ(back, j);
+    std::string err;
+    EXPECT_FALSE(Json::Parse("{\n  \"a\": 1,\n  \"b\": }", back, &err));
+    EXPECT_NE(err.find("line 3"), std::string::npos) << err;
+    ASSERT_TRUE(Json::Parse(R"("tab\tquote\"")", back));
+    EXPECT_EQ(back.AsString(), "tab\tquote\"");
+}
+
+TEST(TransformTest, PositiveYawTurnsRightAndEulerRoundTrips) {
+    World w;
+    GameObject* go = w.CreateObject("X");
+    go->transform()->SetEulerAngles({0, 90, 0});
+    glm::vec3 f = go->transform()->forward();
+    EXPECT_NEAR(f.x, 1.0f, 1e-5); // clockwise seen from above: forward swings to +X (right)
+    EXPECT_NEAR(f.z, 0.0f, 1e-5);
+    go->transform()->SetEulerAngles({30, 45, 10});
+    glm::vec3 e = go->transform()->eulerAngles();
+    EXPECT_NEAR(e.x, 30, 1e-3);
+    EXPECT_NEAR(e.y, 45, 1e-3);
+    EXPECT_NEAR(e.z, 10, 1e-3);
+    go->transform()->SetEulerAngles({20, 0, 0});
+    EXPECT_LT(go->transform()->forward().y, 0.0f); // positive pitch puts the nose down
+}

@@ -1,0 +1,108 @@
+// State machine, time scale, random helpers, id lists, dates.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TestUtil.h"
+#include "engine/core/Log.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Time.h"
+#include "game/core/DateHelper.h"
+#include "game/core/IdList.h"
+#include "game/core/ListUtils.h"
+#include "game/core/MinMax.h"
+#include "game/core/StateManager.h"
+#include "game/core/TimeManager.h"
+
+namespace {
+class FoundationTest : public TestUtil::WorldFixture {};
+} // namespace
+
+TEST_F(FoundationTest, StateChangesAreValidatedBroadcastAndRolledBack) {
+    auto* sm = m_world->CreateObject("S")->AddComponent<StateManager>();
+    std::vector<std::string> seen;
+    auto sub = sm->OnStateChanged.Subscribe([&](const std::string& s) { seen.push_back(s); });
+    Engine::LogCapture log;
+    sm->ChangeState("garage");
+    sm->ChangeState("shop");
+    sm->ChangeState("nowhere");
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[StateManager] Unknown State Id : nowhere"));
+    EXPECT_EQ(sm->CurrentState(), "shop");
+    EXPECT_EQ(sm->PreviousState(), "garage");
+    sm->RollbackState();
+    EXPECT_EQ(sm->CurrentState(), "garage");
+    sm->ChangeState("garage"); // the same state is broadcast again
+    EXPECT_EQ(sm->PreviousState(), "garage");
+    EXPECT_EQ(seen, (std::vector<std::string>{"garage", "shop", "garage", "garage"}));
+}
+
+TEST_F(FoundationTest, ARollbackWithNoPreviousStateIsRefused) {
+    auto* sm = m_world->CreateObject("S")->AddComponent<StateManager>();
+    Engine::LogCapture log;
+    sm->RollbackState();
+    EXPECT_TRUE(log.Contains("[StateManager] Unknown State Id : "));
+    EXPECT_EQ(sm->CurrentState(), "");
+}
+
+TEST_F(FoundationTest, SlowMotionEndsByItselfOnRealTimeAndPauseWinsOverIt) {
+    auto* tm = m_world->CreateObject("T")->AddComponent<TimeManager>();
+    Frames(1);
+    tm->SlowMo(1.0f, 0.2f);
+    EXPECT_FLOAT_EQ(Engine::Time::timeScale, 0.2f);
+    Frames(55);
+    EXPECT_FLOAT_EQ(Engine::Time::timeScale, 0.2f);
+    Frames(6);
+    EXPECT_FLOAT_EQ(Engine::Time::timeScale, 1.0f);
+    tm->SlowMo(0.5f, 0.2f);
+    tm->Pause(true); // the pause menu opens during an explosion's slow motion
+    Frames(60);
+    EXPECT_FLOAT_EQ(Engine::Time::timeScale, 0.0f);
+    tm->Pause(false);
+    EXPECT_FLOAT_EQ(Engine::Time::timeScale, 1.0f);
+}
+
+TEST(RandomHelpersTest, RangesAndShuffles) {
+    Engine::Rng::Seed(7);
+    EXPECT_EQ(MinMaxInt(3, 3).value(), 3);
+    std::set<int> seen;
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(MinMaxInt(3, 4).value(), 3);
+        seen.insert(MinMaxInt(2, 5).value());
+        float f = MinMaxFloat(1.0f, 2.0f).value();
+        EXPECT_GE(f, 1.0f);
+        EXPECT_LE(f, 2.0f);
+    }
+    EXPECT_EQ(seen, (std::set<int>{2, 3, 4}));
+    std::vector<int> one{9};
+    ListUtils::Shuffle(one);
+    EXPECT_EQ(one, std::vector<int>{9});
+    std::vector<int> many{1, 2, 3, 4, 5, 6, 7, 8};
+    ListUtils::Shuffle(many);
+    std::vector<int> sorted = many;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(FoundationTest, IdListsLoadFromContentAndCompareExactly) {
+    Veko::Core::StateIds ids;
+    ASSERT_TRUE(ids.LoadFromResources("StateIds"));
+    EXPECT_TRUE(ids.Exists("bossfight"));
+    EXPECT_FALSE(ids.Exists("Menu"));
+    Veko::Core::IdList empty;
+    EXPECT_FALSE(empty.Exists(""));
+    EXPECT_FALSE(empty.LoadFromResources("NoSuchList"));
+}
+
+TEST(DateHelperTest, UnixTimesAndStoredText) {
+    auto d = DateHelper::ConvertUnixTimestamp(1700000000);
+    EXPECT_EQ(d, (DateTime{2023, 11, 14, 22, 13, 20}));
+    EXPECT_EQ(DateHelper::Format(d), "11/14/2023 22:13:20");
+    auto back = DateHelper::Parse("11/14/2023 22:13:20");
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(DateHelper::FromUtc(*back), 1700000000);
+    EXPECT_FALSE(DateHelper::Parse("14/31/2023 22:13:20").has_value());
+    EXPECT_FALSE(DateHelper::Parse("garbage").has_value());
+    DateHelper::SetClock([] { return int64_t{1234}; });
+    EXPECT_EQ(DateHelper::GetUnixTimestamp(), 1234);
+    DateHelper::ResetClock();
+}

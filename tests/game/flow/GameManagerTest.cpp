@@ -1,0 +1,159 @@
+// The game flow on the real main scene: loading, consent, services, nickname, back key,
+// survey link, completing a level.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TestUtil.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Template.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "game/analytics/Analytics.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/SaveManager.h"
+#include "game/core/StateManager.h"
+#include "game/flow/GameManager.h"
+#include "game/ui/UIManager.h"
+
+namespace {
+class GameFlowTest : public TestUtil::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        Quasar::Analytics::Analytics::Reset();
+    }
+    void TearDown() override {
+        unsetenv("LC_ALL");
+        WorldFixture::TearDown();
+    }
+    void Boot() {
+        Engine::Templates::Instantiate("scenes/main");
+        Frames(1);
+    }
+    std::string State() { return StateManager::Instance()->CurrentState(); }
+    std::string TopView() { return UIManager::Instance()->CurrentView(); }
+    void RunUntilState(const std::string& s, float maxSeconds = 10.0f) {
+        for (int i = 0; i < maxSeconds * 60 && State() != s; ++i) Frames(1);
+    }
+    void PressBack() {
+        Engine::Input::TapKey(Engine::Key::Escape);
+        Frames(1);
+    }
+};
+} // namespace
+
+TEST_F(GameFlowTest, LoadingShowsForThreeSecondsThenTheMenuStartsTheServicesOnce) {
+    Engine::LogCapture log;
+    Boot();
+    EXPECT_EQ(TopView(), "loading");
+    Frames(170); // just under 3 s
+    EXPECT_EQ(TopView(), "loading");
+    EXPECT_EQ(State(), "");
+    RunUntilState("menu", 1.0f);
+    EXPECT_EQ(State(), "menu");
+    EXPECT_EQ(TopView(), "menu");
+    EXPECT_EQ(log.Count("[Attribution] Initialized"), 1u);
+    EXPECT_EQ(log.Count("REGISTERED NAME : "), 1u);
+    EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_ConsentState, -1), 2); // rules do not apply here
+    StateManager::Instance()->ChangeState("garage");
+    StateManager::Instance()->ChangeState("menu");
+    Frames(5);
+    EXPECT_EQ(log.Count("[Attribution] Initialized"), 1u);
+    EXPECT_EQ(log.Count("REGISTERED NAME : "), 1u);
+}
+
+TEST_F(GameFlowTest, WhereConsentRulesApplyTheConsentViewComesFirst) {
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    Engine::LogCapture log;
+    Boot();
+    RunUntilState("gdpr", 5.0f);
+    EXPECT_EQ(State(), "gdpr");
+    EXPECT_EQ(TopView(), "gdpr");
+    EXPECT_EQ(log.Count("[Attribution] Initialized"), 0u);
+    EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_ConsentState, -1), 0);
+    StateManager::Instance()->ChangeState("menu"); // what the consent view does when it closes
+    EXPECT_EQ(log.Count("[Attribution] Initialized"), 1u);
+}
+
+TEST_F(GameFlowTest, TheNicknamePromptOpensOnlyForTheGeneratedName) {
+    const struct {
+        const char* name;
+        bool prompt;
+    } cases[] = {{"Player#4821", true}, {"Speedy", false}};
+    for (auto c : cases) {
+        m_world->Clear();
+        Engine::Prefs::Current().DeleteAll();
+        Engine::Prefs::Current().SetString("PlayerName", c.name);
+        Boot();
+        RunUntilState("menu");
+        std::vector<std::string> views = UIManager::Instance()->OpenedViews();
+        bool opened = std::find(views.begin(), views.end(), "edit_name") != views.end();
+        EXPECT_EQ(opened, c.prompt) << c.name;
+        EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_AskedForNickname, 0), c.prompt ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
+    Boot();
+    RunUntilState("menu");
+    StateManager* sm = StateManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    struct Case {
+        const char* from;
+        const char* previous;
+        const char* origin;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"trophy", "menu", "", "menu"},
+        {"stageselect", "garage", "", "garage"},
+        {"shop", "menu", "garage", "garage"},      // opened from the garage's buy button
+        {"shop", "stageselect", "", "stageselect"}, // no origin: roll back
+        {"career", "menu", "menu", "menu"},
+        {"game", "stageselect", "", "game"},      // no way back out of a match
+        {"success", "game", "", "success"},
+        {"garage", "menu", "", "menu"},
+    };
+    for (const Case& c : cases) {
+        sm->ChangeState(c.previous);
+        sm->ChangeState(c.from);
+        if (UIView* v = ui->GetView(c.from)) v->m_origin = c.origin;
+        PressBack();
+        Seconds(1.0f); // fades
+        EXPECT_EQ(State(), c.expected) << "back from " << c.from;
+    }
+    sm->ChangeState("menu");
+    PressBack();
+    EXPECT_TRUE(Engine::Application::IsQuitting());
+    EXPECT_EQ(Engine::Application::ExitCode(), 0);
+}
+
+TEST_F(GameFlowTest, TheSurveyLinkIsTakenOnceAndOtherLinksChangeNothing) {
+    Boot();
+    RunUntilState("menu");
+    Engine::Application::DeliverDeepLink("skidlark://survey/extra");
+    EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_SurveyAnswered, 0), 0);
+    Engine::Application::DeliverDeepLink("skidlark://survey");
+    EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_SurveyAnswered, 0), 1);
+    EXPECT_EQ(TopView(), "survey_result");
+    UIManager::Instance()->CloseView("survey_result");
+    Engine::Application::DeliverDeepLink("skidlark://survey");
+    EXPECT_NE(TopView(), "survey_result");
+}
+
+TEST_F(GameFlowTest, CompletingALevelFadesToTheMenuThenChecksTheExtraViews) {
+    Boot();
+    RunUntilState("menu");
+    StateManager::Instance()->ChangeState("game");
+    StateManager::Instance()->ChangeState("success");
+    Engine::LogCapture log;
+    GameManager::Instance()->CompleteLevel(true);
+    Seconds(0.5f);
+    EXPECT_EQ(State(), "menu");
+    EXPECT_FALSE(log.Contains("SHOULD SHOW SURVEY"));
+    Seconds(1.0f);
+    EXPECT_TRUE(log.Contains("SHOULD SHOW SURVEY"));
+}

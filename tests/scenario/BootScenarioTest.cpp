@@ -1,0 +1,75 @@
+// The real game program, headless, driven through its console.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestUtil.h"
+
+using Engine::Json;
+
+TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyQuits) {
+    std::string profile = TestUtil::MakeTempDir("boot");
+    TestUtil::GameProcess game({"--seed", "1"}, profile);
+    Json s = game.Send(R"({"cmd":"advance","seconds":2.8})");
+    ASSERT_TRUE(s.GetBool("ok")) << s.Dump();
+    s = game.Send(R"({"cmd":"state"})");
+    ASSERT_TRUE(s["views"].IsArray());
+    EXPECT_EQ(s["views"][0].AsString(), "loading");
+    EXPECT_EQ(s.GetString("state"), "");
+    s = game.Send(R"({"cmd":"until","state":"menu","timeout":3})");
+    EXPECT_TRUE(s.GetBool("ok")) << s.Dump();
+    EXPECT_EQ(s.GetString("state"), "menu");
+    EXPECT_GE(s.GetDouble("time"), 3.0);
+
+    // Bad commands get an error answer and the game goes on.
+    for (const char* bad : {"not json", R"({"nocmd":1})", R"({"cmd":"fly"})", R"({"cmd":"advance","seconds":"x"})",
+                            R"({"cmd":"key","key":"NoSuchKey"})", R"([1,2])"}) {
+        Json a = game.Send(bad);
+        EXPECT_FALSE(a.GetBool("ok", true)) << bad;
+        EXPECT_FALSE(a.GetString("error").empty()) << bad;
+    }
+    Json prefs = game.Send(R"({"cmd":"prefs"})");
+    EXPECT_EQ(prefs["prefs"]["privacy_consent"].GetInt("value", -1), 2);
+    EXPECT_EQ(prefs["prefs"]["privacy_consent"].GetString("kind"), "int");
+
+    game.Send(R"({"cmd":"key","key":"Escape"})");
+    game.Send(R"({"cmd":"advance","seconds":0.1})");
+    EXPECT_EQ(game.Wait(), 0);
+    std::filesystem::remove_all(profile);
+}
+
+TEST(BootScenario, ABrokenContentFileStopsTheGameWithExitCodeTwo) {
+    std::string dir = TestUtil::MakeTempDir("content");
+    std::filesystem::copy(SKIDLARK_CONTENT_DIR, dir + "/content", std::filesystem::copy_options::recursive);
+    {
+        std::ofstream out(dir + "/content/templates/fx/bolts.json", std::ios::trunc);
+        out << R"({"name": "bolts", "components": [{"type": "ParticleSystem", "lifetime": "long"}]})";
+    }
+    TestUtil::GameProcess game({"--content", dir + "/content"}, dir);
+    EXPECT_EQ(game.Wait(), 2);
+    std::ifstream err(game.stderrPath());
+    std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("templates/fx/bolts.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("/components/0/lifetime"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(BootScenario, AValueSavedBeforeQuitIsThereOnTheNextLaunch) {
+    std::string profile = TestUtil::MakeTempDir("relaunch");
+    {
+        TestUtil::GameProcess game({}, profile);
+        game.Send(R"({"cmd":"until","state":"menu","timeout":5})");
+        game.Send(R"({"cmd":"deeplink","url":"skidlark://survey"})");
+        Json s = game.Send(R"({"cmd":"state"})");
+        EXPECT_EQ(s["views"][0].AsString(), "survey_result");
+        game.Send(R"({"cmd":"quit"})");
+        EXPECT_EQ(game.Wait(), 0);
+    }
+    TestUtil::GameProcess again({}, profile);
+    Json prefs = again.Send(R"({"cmd":"prefs"})");
+    EXPECT_EQ(prefs["prefs"]["survey_answered"].GetInt("value", 0), 1);
+    again.Send(R"({"cmd":"quit"})");
+    EXPECT_EQ(again.Wait(), 0);
+    std::filesystem::remove_all(profile);
+}
