@@ -5,7 +5,6 @@
 namespace Engine {
 
 namespace {
-float g_shadowDistance = 40.0f;
 bool g_blobShadows = false;
 bool g_shadowsEnabled = true;
 int g_shadowResolution = 2048;
@@ -19,8 +18,8 @@ glm::vec3 RenderSettings::ambientSky{0.46f, 0.52f, 0.64f};
 glm::vec3 RenderSettings::ambientGround{0.30f, 0.27f, 0.26f};
 float RenderSettings::shadowStrength = 0.65f;
 
-void RenderSettings::SetShadowDistance(float metres) { g_shadowDistance = std::clamp(metres, 1.0f, 5000.0f); }
-float RenderSettings::ShadowDistance() { return g_shadowDistance; }
+void RenderSettings::SetShadowDistance(float metres) { shadowDistance = std::clamp(metres, 1.0f, 5000.0f); }
+float RenderSettings::ShadowDistance() { return std::clamp(shadowDistance, 1.0f, 5000.0f); }
 void RenderSettings::SetBlobShadows(bool on) { g_blobShadows = on; }
 bool RenderSettings::BlobShadows() { return g_blobShadows; }
 void RenderSettings::SetShadowsEnabled(bool on) { g_shadowsEnabled = on; }
@@ -33,7 +32,7 @@ void RenderSettings::SetShadowResolution(int texels) {
 int RenderSettings::ShadowResolution() { return g_shadowResolution; }
 
 void RenderSettings::Reset() {
-    g_shadowDistance = 40.0f;
+    shadowDistance = 40.0f;
     g_blobShadows = false;
     g_shadowsEnabled = true;
     g_shadowResolution = 2048;

@@ -15,7 +15,9 @@ struct SkyLook {
 
 class RenderSettings {
 public:
-    // World-space metres from the camera that the shadow map covers.
+    // World-space metres from the camera that the shadow map covers (40 in the menus, 500
+    // in matches). Write the field or call the setter; reads are clamped to 1..5000.
+    static inline float shadowDistance = 40.0f;
     static void SetShadowDistance(float metres);
     static float ShadowDistance();
     // Blob shadows: soft discs under BlobShadow objects instead of the shadow map (the
