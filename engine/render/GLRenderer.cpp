@@ -36,6 +36,11 @@ vec3 SkyColor(vec3 dir) {
     float sun = max(dot(dir, -u_lightDir), 0.0);
     return c + u_sunGlow * (pow(sun, 300.0) * 0.8 + pow(sun, 8.0) * 0.18);
 }
+// A soft shoulder instead of a hard clip: bright sand and paint keep their hue.
+vec3 Shoulder(vec3 c) {
+    vec3 over = max(c - 0.8, 0.0);
+    return min(c, vec3(0.8)) + 0.2 * (1.0 - exp(-over * 4.0));
+}
 vec3 ApplyFog(vec3 color, vec3 worldPos) {
     vec3 d = worldPos - u_cameraPos;
     float dist = length(d);
@@ -126,7 +131,7 @@ void main() {
     vec3 h = normalize(v - u_lightDir);
     float spec = pow(max(dot(n, h), 0.0), 24.0) * 0.22 * sh;
     vec3 color = albedo * (ambient + direct) + u_lightColor * spec + v_emission;
-    o_color = vec4(ApplyFog(color, v_worldPos), v_color.a * tex.a);
+    o_color = vec4(ApplyFog(Shoulder(color), v_worldPos), v_color.a * tex.a);
 }
 )";
 

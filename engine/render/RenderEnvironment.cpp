@@ -26,6 +26,7 @@ void RenderEnvironment::Deserialize(const Fields& f) {
     GetColor(f, "ambientSky", ambientSky);
     GetColor(f, "ambientGround", ambientGround);
     f.Get("shadowStrength", shadowStrength);
+    f.Get("shadowDistance", shadowDistance);
     if (fogEnd <= fogStart) f.Fail("fogEnd", "must be beyond fogStart");
     if (shadowStrength < 0.0f || shadowStrength > 1.0f) f.Fail("shadowStrength", "must be between 0 and 1");
 }
@@ -38,6 +39,7 @@ void RenderEnvironment::Apply() const {
     RenderSettings::ambientSky = ambientSky;
     RenderSettings::ambientGround = ambientGround;
     RenderSettings::shadowStrength = shadowStrength;
+    if (shadowDistance > 0.0f) RenderSettings::SetShadowDistance(shadowDistance);
 }
 
 } // namespace Engine

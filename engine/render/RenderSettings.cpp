@@ -16,7 +16,7 @@ float RenderSettings::fogEnd = 260.0f;
 bool RenderSettings::fog = true;
 glm::vec3 RenderSettings::ambientSky{0.46f, 0.52f, 0.64f};
 glm::vec3 RenderSettings::ambientGround{0.30f, 0.27f, 0.26f};
-float RenderSettings::shadowStrength = 0.65f;
+float RenderSettings::shadowStrength = 0.72f;
 
 void RenderSettings::SetShadowDistance(float metres) { shadowDistance = std::clamp(metres, 1.0f, 5000.0f); }
 float RenderSettings::ShadowDistance() { return std::clamp(shadowDistance, 1.0f, 5000.0f); }
@@ -42,7 +42,7 @@ void RenderSettings::Reset() {
     fog = true;
     ambientSky = {0.46f, 0.52f, 0.64f};
     ambientGround = {0.30f, 0.27f, 0.26f};
-    shadowStrength = 0.65f;
+    shadowStrength = 0.72f;
 }
 
 } // namespace Engine

@@ -8,10 +8,14 @@
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
-    hooks.buildScene = [](Engine::App&) {
+    app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
+    hooks.buildScene = [](Engine::App& a) {
         ValidateContent();
         GameConsole::Register();
-        BuildScene();
+        if (auto scene = a.Option("--scene"))
+            Engine::Templates::Instantiate(*scene);
+        else
+            BuildScene();
     };
     return app.Main(argc, argv, hooks);
 }
