@@ -2,7 +2,9 @@
 
 #include "engine/app/App.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Log.h"
 #include "engine/core/Template.h"
+#include "engine/platform/Application.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
 
@@ -17,6 +19,16 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         else
             BuildScene();
     };
+    hooks.afterFirstFrame = [](Engine::App& a) {
+        // Deep links arrive as arguments ("skidlark skidlark://survey"), once the scene runs.
+        for (const std::string& arg : a.Positional()) {
+            if (arg.rfind("skidlark://", 0) == 0)
+                Engine::Application::DeliverDeepLink(arg);
+            else
+                Engine::Log::Warning("[App] Ignored argument : " + arg);
+        }
+    };
+    hooks.usage = "  Deep links: skidlark://survey";
     return app.Main(argc, argv, hooks);
 }
 

@@ -29,31 +29,27 @@ void SaveManager::CheckSaveVersion() {
     }
 }
 
+namespace {
+// Reads a key, or stores the default when the key is absent.
+template <class T, class Get, class Set>
+T ReadOrStore(const std::string& id, const T& def, Get get, Set set) {
+    Prefs& p = Prefs::Current();
+    if (!p.HasKey(id)) {
+        (p.*set)(id, def);
+        return def;
+    }
+    return (p.*get)(id, def);
+}
+} // namespace
+
 std::string SaveManager::GetString(const std::string& id, const std::string& def) {
-    Prefs& p = Prefs::Current();
-    if (!p.HasKey(id)) {
-        p.SetString(id, def);
-        return def;
-    }
-    return p.GetString(id, def);
+    return ReadOrStore<std::string>(id, def, &Prefs::GetString, &Prefs::SetString);
 }
-
 int SaveManager::GetInt(const std::string& id, int def) {
-    Prefs& p = Prefs::Current();
-    if (!p.HasKey(id)) {
-        p.SetInt(id, def);
-        return def;
-    }
-    return p.GetInt(id, def);
+    return ReadOrStore<int32_t>(id, def, &Prefs::GetInt, &Prefs::SetInt);
 }
-
 float SaveManager::GetFloat(const std::string& id, float def) {
-    Prefs& p = Prefs::Current();
-    if (!p.HasKey(id)) {
-        p.SetFloat(id, def);
-        return def;
-    }
-    return p.GetFloat(id, def);
+    return ReadOrStore<float>(id, def, &Prefs::GetFloat, &Prefs::SetFloat);
 }
 
 bool SaveManager::GetBool(const std::string& id, bool def) { return GetInt(id, def ? 1 : 0) == 1; }

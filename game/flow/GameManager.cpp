@@ -37,6 +37,19 @@ REGISTER_COMPONENT(GameManager)
 using Engine::Log;
 namespace QA = Quasar::Analytics;
 
+void GameManager::Deserialize(const Engine::Fields& f) {
+    BaseGameManager::Deserialize(f);
+    f.Get("m_adReadyTimeout", m_adReadyTimeout);
+}
+
+Engine::Routine GameManager::AdReadyWatchdog() {
+    co_await Engine::WaitForSecondsRealtime(m_adReadyTimeout);
+    if (!m_loadingStarted) {
+        Log::Warning("[GameManager] The ad layer did not get ready in time; going on without it");
+        OnAdvertisingReady();
+    }
+}
+
 void GameManager::OnStart() {
     Engine::Application::SetTargetFrameRate(60);
     m_deepLinkSub = Engine::Application::OnDeepLinkActivated().Subscribe(
@@ -53,6 +66,7 @@ void GameManager::OnStart() {
         m_adReadySub = ads->OnAdvertisingReady.Subscribe([this] { OnAdvertisingReady(); });
         ads->Initialize();
     }
+    if (!m_loadingStarted) StartRoutine(AdReadyWatchdog());
     if (ProgressionManager* pm = ProgressionManager::Instance()) pm->CheckPlayerProfile();
 }
 
@@ -62,6 +76,8 @@ void GameManager::SetRemoteConfigDefaults() {
 
 void GameManager::OnAdvertisingReady() {
     m_adReadySub.Reset();
+    if (m_loadingStarted) return; // the watchdog went on already
+    m_loadingStarted = true;
     ConsentManager* consent = ConsentManager::Instance();
     SaveManager* save = SaveManager::Instance();
     AdManager* ads = AdManager::Instance();

@@ -12,6 +12,12 @@ public:
     static constexpr const char* c_TypeName = "GameManager";
     static constexpr const char* c_SurveyLink = "skidlark://survey";
 
+    // Seconds of real time the loading view waits for the ad layer before it goes on
+    // without it (an ad network that never answers must not keep the player out).
+    float m_adReadyTimeout = 8.0f;
+
+    void Deserialize(const Engine::Fields& f) override;
+
     // The BaseGameManager singleton when it is a GameManager.
     static GameManager* Instance() { return dynamic_cast<GameManager*>(BaseGameManager::Instance()); }
 
@@ -39,6 +45,8 @@ public:
 
 private:
     Engine::Routine WaitForLoading(bool consentSettled);
+    Engine::Routine AdReadyWatchdog();
+    bool m_loadingStarted = false;
     void InitConsentServices();
     std::string CurrentLevelId() const;
     std::string EquippedCarId() const;

@@ -10,6 +10,7 @@
 #include "engine/core/Template.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "game/ads/AdManager.h"
 #include "game/analytics/Analytics.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
@@ -156,4 +157,16 @@ TEST_F(GameFlowTest, CompletingALevelFadesToTheMenuThenChecksTheExtraViews) {
     EXPECT_FALSE(log.Contains("SHOULD SHOW SURVEY"));
     Seconds(1.0f);
     EXPECT_TRUE(log.Contains("SHOULD SHOW SURVEY"));
+}
+
+TEST_F(GameFlowTest, AnAdLayerThatNeverGetsReadyDoesNotKeepThePlayerOnTheLoadingView) {
+    Engine::Templates::Instantiate("scenes/main");
+    AdManager::Instance()->m_initDelay = 1e6f; // the network never answers
+    Engine::LogCapture log;
+    Frames(1);
+    Seconds(5.0f);
+    EXPECT_EQ(TopView(), "loading");
+    RunUntilState("menu", 6.0f);
+    EXPECT_EQ(State(), "menu");
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "did not get ready in time"));
 }
