@@ -12,6 +12,7 @@ void SkidMarks::Deserialize(const Fields& f) {
     f.Get("width", width);
     f.Get("color", color);
     f.Get("groundOffset", groundOffset);
+    f.Get("maxSegment", maxSegment);
     if (maxMarks < 2 || maxMarks > 1 << 20) f.Fail("maxMarks", "must be between 2 and 1048576");
 }
 
@@ -26,11 +27,17 @@ int SkidMarks::AddSkidMark(const glm::vec3& position, const glm::vec3& normal, f
     m.position = position + n * groundOffset;
     m.normal = n;
     m.intensity = std::clamp(intensity, 0.0f, 1.0f);
-    // A strip continues only from a point that has not been overwritten since.
+    // A strip continues only from a live point close by: the slot of an old point may hold
+    // another wheel's newer mark by now.
     m.previous = -1;
-    if (lastIndex >= 0 && static_cast<size_t>(lastIndex) < m_marks.size() && static_cast<size_t>(lastIndex) != idx &&
-        m_marks[static_cast<size_t>(lastIndex)].serial + m_marks.size() > m_serial)
-        m.previous = lastIndex;
+    m.previousSerial = 0;
+    if (lastIndex >= 0 && static_cast<size_t>(lastIndex) < m_marks.size() && static_cast<size_t>(lastIndex) != idx) {
+        const Mark& p = m_marks[static_cast<size_t>(lastIndex)];
+        if (p.serial != 0 && glm::length(p.position - m.position) <= maxSegment) {
+            m.previous = lastIndex;
+            m.previousSerial = p.serial;
+        }
+    }
     m.serial = ++m_serial;
     m_next = (m_next + 1) % m_marks.size();
     m_count = std::min(m_count + 1, m_marks.size());
@@ -48,6 +55,7 @@ void SkidMarks::AppendTo(DynamicGeometry& out) const {
     for (const Mark& m : m_marks) {
         if (m.serial == 0 || m.previous < 0) continue;
         const Mark& p = m_marks[static_cast<size_t>(m.previous)];
+        if (p.serial != m.previousSerial) continue; // overwritten since
         glm::vec3 dir = m.position - p.position;
         if (glm::length(dir) < 1e-5f) continue;
         glm::vec3 sideA = glm::normalize(glm::cross(dir, p.normal)) * (width * 0.5f);

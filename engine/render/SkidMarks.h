@@ -22,6 +22,7 @@ public:
     float width = 0.35f;     // metres
     glm::vec4 color{0.12f, 0.12f, 0.12f, 0.55f};
     float groundOffset = 0.02f; // lifted off the surface along its normal
+    float maxSegment = 2.0f;    // metres; a longer gap starts a new strip (a reused slot, a jump)
 
     // Adds a point at a world position on a surface with that normal; intensity 0..1 sets the
     // opacity. Returns the point's index for the next call of the same wheel.
@@ -36,6 +37,7 @@ private:
         glm::vec3 normal;
         float intensity;
         int previous; // -1: starts a strip
+        unsigned previousSerial; // the previous point's serial (its slot may be reused since)
         unsigned serial;
     };
     std::vector<Mark> m_marks;
