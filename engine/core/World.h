@@ -52,6 +52,13 @@ public:
     void EndFrame();
 
     void SetFixedStepper(IFixedStepper* stepper) { m_stepper = stepper; }
+    IFixedStepper* fixedStepper() const { return m_stepper; }
+    // Hands the stepper to the world, which destroys it after all of its objects (the
+    // physics world made on first use by a body or collider).
+    void AdoptFixedStepper(std::unique_ptr<IFixedStepper> stepper) {
+        m_ownedStepper = std::move(stepper);
+        m_stepper = m_ownedStepper.get();
+    }
     // Called after LateUpdate with the frame's world (rendering).
     std::function<void()> onRender;
 
@@ -145,6 +152,7 @@ private:
     bool m_clearing = false;
     int m_buildDepth = 0;
     std::vector<Handle<GameObject>> m_built;
+    std::unique_ptr<IFixedStepper> m_ownedStepper; // freed after Clear() in ~World
 };
 
 } // namespace Engine

@@ -4,20 +4,33 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "game/cars/Car.h"
+#include "game/cars/TestDrive.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
+#include "game/drivers/DriveConsole.h"
+#include "game/progression/EconomyContent.h"
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
+    app.AddOption({"--level", true, "ID", "start in a level without the menus (test_arena: the driving test ground)"});
+    app.AddOption({"--car", true, "ID", "the car of --level test_arena (default car_rally)"});
     app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
+    DriveConsole::Register();
     hooks.buildScene = [](Engine::App& a) {
         ValidateContent();
         GameConsole::Register();
-        if (auto scene = a.Option("--scene"))
+        if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
-        else
-            BuildScene();
+            return;
+        }
+        BuildScene();
+        if (auto level = a.Option("--level")) {
+            if (*level != "test_arena") throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
+            TestDrive::Build(a.Option("--car").value_or(TestDrive::c_DefaultCar));
+        }
     };
     hooks.afterFirstFrame = [](Engine::App& a) {
         // Deep links arrive as arguments ("skidlark skidlark://survey"), once the scene runs.
@@ -33,6 +46,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
 }
 
 void GameBoot::ValidateContent() {
+    Engine::Physics::LoadSettings();
     // Every identifier list and template must load: a broken file stops the game here, with
     // its name and place, instead of failing later in a match.
     for (const std::string& name : Engine::Resources::List("ids")) {
@@ -40,6 +54,8 @@ void GameBoot::ValidateContent() {
         list.LoadFromResources(name.substr(4));
     }
     for (const std::string& name : Engine::Resources::List("templates")) Engine::Templates::Validate(name.substr(10));
+    for (const std::string& name : Engine::Resources::List("templates/cars")) Car::CheckTemplate(name.substr(10));
+    EconomyContent::Validate();
 }
 
 void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }

@@ -164,7 +164,10 @@ std::string GameManager::CurrentLevelId() const {
     return lm ? lm->CurrentLevelId() : "";
 }
 
-std::string GameManager::EquippedCarId() const { return ""; }
+std::string GameManager::EquippedCarId() const {
+    ProgressionManager* pm = ProgressionManager::Instance();
+    return pm ? pm->GetEquipedCar() : "";
+}
 
 void GameManager::OnStateChanged(const std::string& stateId) {
     if (stateId.empty()) return;

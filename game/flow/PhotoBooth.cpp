@@ -5,12 +5,14 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/Window.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Tint.h"
+#include "game/cars/Car.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/Helper.h"
 #include "game/core/SaveManager.h"
@@ -85,14 +87,35 @@ void PhotoBooth::Setup() {
     GameObject* car = nullptr;
     if (CarFactory) {
         car = CarFactory(m_carTransform);
-    } else if (!m_carTemplate.empty()) {
-        car = Templates::Instantiate(m_carTemplate, m_carTransform);
+    } else {
+        std::string name = m_carTemplate.empty() ? std::string(c_DefaultCarTemplate) : m_carTemplate;
+        car = Templates::Exists(name) ? Templates::Instantiate(name, m_carTransform) : nullptr;
+        if (!car) Log::Error("[PhotoBooth] No car template '" + name + "' to show");
+        if (car && m_palette.empty()) {
+            // The game's paint palette: one colour index for every car.
+            if (auto pal = Resources::LoadJson("progression/palette")) {
+                Json holder = Json::MakeObject();
+                holder["Colors"] = pal->At("Colors");
+                Fields pf(holder, "progression/palette.json", "");
+                std::vector<std::string> hex;
+                pf.Get("Colors", hex);
+                for (size_t i = 0; i < hex.size(); ++i) {
+                    Json one = Json::MakeObject();
+                    one["c"] = hex[i];
+                    glm::vec4 c(1.0f);
+                    Fields(one, "progression/palette.json", "/Colors/" + std::to_string(i)).Get("c", c);
+                    m_palette.push_back(c);
+                }
+            }
+        }
         if (car && !m_palette.empty()) {
             int index = 0;
             if (SaveManager* save = SaveManager::Instance()) index = save->GetInt(ConstantKeys::PP_CarColor, 0);
             if (index < 0 || static_cast<size_t>(index) >= m_palette.size()) index = 0;
             glm::vec4 color = m_palette[static_cast<size_t>(index)];
-            if (Tint* t = car->GetComponent<Tint>())
+            if (::Car* c = car->GetComponentInChildren<::Car>(true))
+                c->SetColor(color);
+            else if (Tint* t = car->GetComponent<Tint>())
                 t->SetColor(color);
             else
                 for (MeshRenderer* mr : car->GetComponentsInChildren<MeshRenderer>(true)) {
@@ -106,6 +129,7 @@ void PhotoBooth::Setup() {
         car->transform()->SetParent(m_carTransform, false);
         car->transform()->SetLocalPosition(glm::vec3(0.0f));
         car->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+        if (::Car* c = car->GetComponentInChildren<::Car>(true)) c->EnterGarageMode(true);
         m_car.Reset(car);
     }
     for (const std::string& path : m_disabledContent) {

@@ -4,7 +4,8 @@
 // and "CarDummy".
 //   { "type": "PhotoBooth", "m_lookAtOffset": [0,4,0], "m_panSpeed": 0.15,
 //     "m_panAmplitude": 5, "m_disabledContent": ["Props/Crowd"],
-//     "m_carTemplate": "render_demo/car", "m_palette": ["#ff4a3d", "#2f8cff"] }
+//     "m_carTemplate": "cars/car_rally", "m_palette": ["#ff4a3d", "#2f8cff"] }
+// Without m_palette the game's palette (content/progression/palette.json) paints the car.
 // m_disabledContent names objects by path below the booth (or from the scene root).
 #include <functional>
 #include <string>
@@ -40,7 +41,8 @@ public:
     float m_panSpeed = 0.15f;
     float m_panAmplitude = 5.0f; // degrees
     std::vector<std::string> m_disabledContent;
-    std::string m_carTemplate;
+    std::string m_carTemplate; // "" the default car
+    static constexpr const char* c_DefaultCarTemplate = "cars/car_rally";
     std::vector<glm::vec4> m_palette;
 
     bool IsRotating() const { return m_isRotating; }

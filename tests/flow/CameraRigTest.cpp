@@ -163,8 +163,7 @@ TEST_F(CameraRigTest, BoothDragTurnsByTheScreenScaledValueAndSwingsWhenIdle) {
     CameraManager* cm = BuildRig();
     (void)cm;
     Json j;
-    ASSERT_TRUE(Json::Parse(R"({"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "render_demo/car",
-        "m_palette": ["#ff0000", "#00ff00"]}],
+    ASSERT_TRUE(Json::Parse(R"({"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
         "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8],
                        "components": [{"type": "Camera"}]}]},
                      {"name": "CarDummy"}, {"name": "Crowd"}]})", j));

@@ -2,6 +2,7 @@
 // survey link, completing a level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "TestUtil.h"
@@ -55,7 +56,10 @@ TEST_F(GameFlowTest, LoadingShowsForThreeSecondsThenTheMenuStartsTheServicesOnce
     EXPECT_EQ(State(), "");
     RunUntilState("menu", 1.0f);
     EXPECT_EQ(State(), "menu");
-    EXPECT_EQ(TopView(), "menu");
+    // A fresh install got a generated "Player#" name: the name editor opens over the menu.
+    std::vector<std::string> views = UIManager::Instance()->OpenedViews();
+    EXPECT_EQ(TopView(), "edit_name");
+    EXPECT_NE(std::find(views.begin(), views.end(), "menu"), views.end());
     EXPECT_EQ(log.Count("[Attribution] Initialized"), 1u);
     EXPECT_EQ(log.Count("REGISTERED NAME : "), 1u);
     EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_ConsentState, -1), 2); // rules do not apply here
@@ -87,6 +91,8 @@ TEST_F(GameFlowTest, TheNicknamePromptOpensOnlyForTheGeneratedName) {
     for (auto c : cases) {
         m_world->Clear();
         Engine::Prefs::Current().DeleteAll();
+        // An existing profile with that name (a fresh one would get a generated name).
+        Engine::Prefs::Current().SetString("player_id", "existing-player");
         Engine::Prefs::Current().SetString("PlayerName", c.name);
         Boot();
         RunUntilState("menu");

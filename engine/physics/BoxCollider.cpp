@@ -1,0 +1,21 @@
+#include "engine/physics/BoxCollider.h"
+
+#include "engine/core/Template.h"
+
+namespace Engine {
+
+
+void BoxCollider::Deserialize(const Fields& f) {
+    DeserializeCommon(f);
+    f.Get("size", size);
+    if (size.x < 0 || size.y < 0 || size.z < 0) f.Fail("size", "must not be negative");
+}
+
+ShapeDesc BoxCollider::Describe() const {
+    ShapeDesc d;
+    d.kind = ShapeDesc::Kind::Box;
+    d.size = size;
+    return d;
+}
+
+} // namespace Engine

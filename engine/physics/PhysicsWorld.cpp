@@ -1,0 +1,704 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/CollisionShapes/btTriangleMesh.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/Template.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/BulletBridge.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/SphereCollider.h"
+
+namespace Engine {
+
+// Every physics component registers here: this file is linked whenever physics is used, so
+// templates can name any of them (a registrar alone in its own file may be dropped by the
+// linker from the static engine library).
+REGISTER_COMPONENT(Rigidbody)
+REGISTER_COMPONENT(BoxCollider)
+REGISTER_COMPONENT(SphereCollider)
+REGISTER_COMPONENT(CapsuleCollider)
+REGISTER_COMPONENT(MeshCollider)
+REGISTER_COMPONENT(SpringJoint)
+REGISTER_COMPONENT(FixedJoint)
+REGISTER_COMPONENT(HingeJoint)
+
+namespace {
+
+// Contacts closer than this count as touching (Bullet keeps points a little apart too).
+constexpr float c_TouchDistance = 0.02f;
+
+PhysObject* PhysOf(const btCollisionObject* o) { return o ? static_cast<PhysObject*>(o->getUserPointer()) : nullptr; }
+
+Rigidbody* BodyOf(const PhysObject* p) { return p ? p->body : nullptr; }
+
+// Pairs allowed by the layer matrix; static scenery never pairs with itself, nor a body with
+// its own triggers.
+struct LayerFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        const PhysObject* pa = PhysOf(static_cast<btCollisionObject*>(a->m_clientObject));
+        const PhysObject* pb = PhysOf(static_cast<btCollisionObject*>(b->m_clientObject));
+        if (!pa || !pb) return true;
+        if (pa->kind == PhysObject::Kind::Static && pb->kind == PhysObject::Kind::Static) return false;
+        Rigidbody* ra = BodyOf(pa);
+        if (ra && ra == BodyOf(pb)) return false;
+        return !Physics::GetIgnoreLayerCollision(pa->layer, pb->layer);
+    }
+};
+
+// Materials of the two touching colliders, combined per contact.
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                      const btCollisionObjectWrapper* w1, int, int index1) {
+    const PhysObject* p0 = PhysOf(w0->getCollisionObject());
+    const PhysObject* p1 = PhysOf(w1->getCollisionObject());
+    const Collider* c0 = p0 ? p0->ColliderAt(index0) : nullptr;
+    const Collider* c1 = p1 ? p1->ColliderAt(index1) : nullptr;
+    PhysicMaterial m0 = c0 ? c0->material : PhysicMaterial{};
+    PhysicMaterial m1 = c1 ? c1->material : PhysicMaterial{};
+    cp.m_combinedFriction = PhysicMaterial::Combine(m0.dynamicFriction, m0.frictionCombine, m1.dynamicFriction,
+                                                    m1.frictionCombine);
+    cp.m_combinedRestitution =
+        PhysicMaterial::Combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
+    return true;
+}
+
+} // namespace
+
+float PhysicMaterial::Combine(float a, PhysicCombine ma, float b, PhysicCombine mb) {
+    switch (std::max(ma, mb)) {
+    case PhysicCombine::Average: return (a + b) * 0.5f;
+    case PhysicCombine::Minimum: return std::min(a, b);
+    case PhysicCombine::Multiply: return a * b;
+    case PhysicCombine::Maximum: return std::max(a, b);
+    }
+    return (a + b) * 0.5f;
+}
+
+glm::vec3 MatrixScale(const glm::mat4& m) {
+    return glm::vec3(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
+}
+
+glm::quat MatrixRotation(const glm::mat4& m) {
+    glm::vec3 s = MatrixScale(m);
+    glm::mat3 r(glm::vec3(m[0]) / std::max(s.x, 1e-9f), glm::vec3(m[1]) / std::max(s.y, 1e-9f),
+                glm::vec3(m[2]) / std::max(s.z, 1e-9f));
+    return glm::normalize(glm::quat_cast(r));
+}
+
+glm::mat4 PhysicsWorldImpl::PoseOf(const Transform* t) {
+    glm::mat4 m = glm::mat4_cast(t->rotation());
+    m[3] = glm::vec4(t->position(), 1.0f);
+    return m;
+}
+
+// ------------------------------------------------------------------ world
+
+PhysicsWorldImpl::PhysicsWorldImpl(World* w) : world(w) {
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    dyn = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    filter = std::make_unique<LayerFilter>();
+    dyn->getPairCache()->setOverlapFilterCallback(filter.get());
+    appliedGravity = Physics::gravity();
+    dyn->setGravity(ToBt(appliedGravity));
+    gContactAddedCallback = &CombineMaterials;
+}
+
+PhysicsWorldImpl::~PhysicsWorldImpl() {
+    // Components normally unregister first; whatever is left is released here.
+    for (Joint* j : joints) {
+        DestroyJoint(j);
+        delete j->m_native;
+        j->m_native = nullptr;
+    }
+    for (Collider* c : colliders) {
+        RemoveOwnObject(c);
+        delete c->m_native;
+        c->m_native = nullptr;
+    }
+    for (Rigidbody* rb : bodies) {
+        if (rb->m_native) RemoveFromWorld(rb->m_native->phys);
+        delete rb->m_native;
+        rb->m_native = nullptr;
+    }
+}
+
+void PhysicsWorldImpl::AddToWorld(PhysObject& po) {
+    if (po.inWorld || !po.object) return;
+    const int group = btBroadphaseProxy::DefaultFilter, mask = btBroadphaseProxy::AllFilter;
+    if (po.kind == PhysObject::Kind::Body)
+        dyn->addRigidBody(static_cast<btRigidBody*>(po.object), group, mask);
+    else
+        dyn->addCollisionObject(po.object, group, mask);
+    po.object->setActivationState(DISABLE_DEACTIVATION);
+    po.inWorld = true;
+}
+
+void PhysicsWorldImpl::RemoveFromWorld(PhysObject& po) {
+    if (!po.inWorld || !po.object) return;
+    if (po.kind == PhysObject::Kind::Body)
+        dyn->removeRigidBody(static_cast<btRigidBody*>(po.object));
+    else
+        dyn->removeCollisionObject(po.object);
+    po.inWorld = false;
+}
+
+void PhysicsWorldImpl::AddBody(Rigidbody* rb) {
+    if (std::find(bodies.begin(), bodies.end(), rb) != bodies.end()) return;
+    bodies.push_back(rb);
+    structureDirty = true;
+}
+
+void PhysicsWorldImpl::RemoveBody(Rigidbody* rb) {
+    auto it = std::find(bodies.begin(), bodies.end(), rb);
+    if (it == bodies.end()) return;
+    for (Joint* j : joints) DestroyJoint(j); // remade against the bodies that remain
+    if (BodyNative* n = rb->m_native) {
+        RemoveFromWorld(n->phys);
+        delete n;
+        rb->m_native = nullptr;
+    }
+    for (Collider* c : colliders)
+        if (c->m_native && (c->m_native->ownerBody == rb || c->m_native->attached == rb)) {
+            c->m_native->ownerBody = nullptr;
+            c->m_native->attached = nullptr;
+        }
+    bodies.erase(it);
+    structureDirty = true;
+}
+
+void PhysicsWorldImpl::AddCollider(Collider* c) {
+    if (std::find(colliders.begin(), colliders.end(), c) != colliders.end()) return;
+    colliders.push_back(c);
+    if (!c->m_native) c->m_native = new ColliderNative();
+    structureDirty = true;
+}
+
+void PhysicsWorldImpl::RemoveCollider(Collider* c) {
+    auto it = std::find(colliders.begin(), colliders.end(), c);
+    if (it == colliders.end()) return;
+    DropPairsOf(c);
+    colliders.erase(std::find(colliders.begin(), colliders.end(), c));
+    if (ColliderNative* n = c->m_native) {
+        // A compound still points at this shape: rebuild it before the shape goes.
+        Rigidbody* owner = n->ownerBody;
+        n->ownerBody = nullptr;
+        if (owner && owner->m_native) RebuildBodyShape(owner);
+        RemoveOwnObject(c);
+        delete n;
+        c->m_native = nullptr;
+    }
+    structureDirty = true;
+}
+
+void PhysicsWorldImpl::AddJoint(Joint* j) {
+    if (std::find(joints.begin(), joints.end(), j) != joints.end()) return;
+    joints.push_back(j);
+    structureDirty = true;
+}
+
+void PhysicsWorldImpl::RemoveJoint(Joint* j) {
+    auto it = std::find(joints.begin(), joints.end(), j);
+    if (it == joints.end()) return;
+    DestroyJoint(j);
+    delete j->m_native;
+    j->m_native = nullptr;
+    joints.erase(it);
+}
+
+Rigidbody* PhysicsWorldImpl::FindBody(const Collider* c) const {
+    for (const Transform* t = c->gameObject()->transform(); t; t = t->parent())
+        for (auto& comp : t->gameObject()->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+                if (std::find(bodies.begin(), bodies.end(), rb) != bodies.end()) return rb;
+    return nullptr;
+}
+
+btCollisionShape* PhysicsWorldImpl::ShapeFor(Collider* c, const glm::vec3& scale) {
+    ColliderNative* n = c->m_native;
+    glm::vec3 s = glm::abs(scale);
+    if (n->shape && !n->shapeDirty && glm::all(glm::lessThan(glm::abs(n->builtScale - s), glm::vec3(1e-5f))))
+        return n->shape.get();
+    n->retired = std::move(n->shape);
+    n->retiredMesh = std::move(n->mesh);
+    n->shape = BuildShape(c->Describe(), s, !n->ownerBody, n->mesh);
+    n->builtScale = s;
+    n->shapeDirty = false;
+    return n->shape.get();
+}
+
+void PhysicsWorldImpl::RemoveOwnObject(Collider* c) {
+    ColliderNative* n = c->m_native;
+    if (!n || !n->own) return;
+    RemoveFromWorld(n->ownPhys);
+    n->own.reset();
+    n->ownPhys.object = nullptr;
+}
+
+void PhysicsWorldImpl::PlaceOwnObject(Collider* c) {
+    ColliderNative* n = c->m_native;
+    const Transform* t = c->transform();
+    const glm::mat4& m = t->localToWorldMatrix();
+    glm::vec3 scale = MatrixScale(m);
+    glm::quat rot = MatrixRotation(m);
+    btCollisionShape* shape = ShapeFor(c, scale);
+    if (n->own->getCollisionShape() != shape) {
+        bool was = n->ownPhys.inWorld;
+        RemoveFromWorld(n->ownPhys);
+        n->own->setCollisionShape(shape);
+        if (was) AddToWorld(n->ownPhys);
+    }
+    glm::vec3 pos = glm::vec3(m * glm::vec4(c->center(), 1.0f));
+    n->own->setWorldTransform(ToBt(pos, rot));
+    n->own->setInterpolationWorldTransform(n->own->getWorldTransform());
+    if (n->ownPhys.inWorld) dyn->updateSingleAabb(n->own.get());
+    n->ownPhys.syncedVersion = t->version();
+}
+
+void PhysicsWorldImpl::EnsureOwnObject(Collider* c) {
+    ColliderNative* n = c->m_native;
+    if (!n->own) {
+        n->own = std::make_unique<btCollisionObject>();
+        n->ownPhys = PhysObject{};
+        n->ownPhys.object = n->own.get();
+        n->ownPhys.colliders = {c};
+        n->own->setUserPointer(&n->ownPhys);
+        n->shapeDirty = true;
+        n->own->setCollisionShape(ShapeFor(c, MatrixScale(c->transform()->localToWorldMatrix())));
+    }
+    n->ownPhys.kind = c->isTrigger() ? PhysObject::Kind::Trigger : PhysObject::Kind::Static;
+    n->ownPhys.body = n->attached;
+    n->ownPhys.layer = c->gameObject()->layer();
+    int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    flags |= c->isTrigger() ? (btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT)
+                            : btCollisionObject::CF_STATIC_OBJECT;
+    n->own->setCollisionFlags(flags);
+    PlaceOwnObject(c);
+    AddToWorld(n->ownPhys);
+}
+
+void PhysicsWorldImpl::ApplyMassAndKinematic(Rigidbody* rb) {
+    BodyNative* n = rb->m_native;
+    btRigidBody* body = n->rb.get();
+    int flags = body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (rb->m_kinematic) {
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body->setCollisionFlags(flags);
+        body->setMassProps(0.0f, btVector3(0, 0, 0));
+    } else {
+        flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
+        body->setCollisionFlags(flags);
+        btVector3 inertia(0, 0, 0);
+        btCollisionShape* shape = body->getCollisionShape();
+        if (n->compound && n->compound->getNumChildShapes() == 1 &&
+            n->compound->getChildTransform(0).getOrigin().length2() < 1e-8f)
+            n->compound->getChildShape(0)->calculateLocalInertia(rb->m_mass, inertia);
+        else if (n->compound && n->compound->getNumChildShapes() > 0)
+            shape->calculateLocalInertia(rb->m_mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (0.4f * rb->m_mass);
+        body->setMassProps(rb->m_mass, inertia);
+    }
+    body->setFlags(rb->m_useGravity ? body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                                    : body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body->setGravity(rb->m_useGravity && !rb->m_kinematic ? ToBt(appliedGravity) : btVector3(0, 0, 0));
+    body->setDamping(0.0f, 0.0f);
+    body->updateInertiaTensor();
+    if (rb->m_continuous) {
+        btVector3 mn, mx;
+        body->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+        btVector3 ext = mx - mn;
+        float smallest = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
+        body->setCcdMotionThreshold(smallest * 0.5f);
+        body->setCcdSweptSphereRadius(smallest * 0.4f);
+    } else {
+        body->setCcdMotionThreshold(0.0f);
+    }
+}
+
+void PhysicsWorldImpl::RebuildBodyShape(Rigidbody* rb) {
+    BodyNative* n = rb->m_native;
+    if (!n) return;
+    bool was = n->phys.inWorld;
+    RemoveFromWorld(n->phys);
+    auto compound = std::make_unique<btCompoundShape>();
+    n->phys.colliders.clear();
+    n->builtScales.clear();
+    glm::mat4 inv = glm::inverse(PoseOf(rb->transform()));
+    for (Collider* c : colliders) {
+        if (!c->m_native || c->m_native->ownerBody != rb) continue;
+        glm::mat4 rel = inv * c->transform()->localToWorldMatrix();
+        glm::vec3 scale = MatrixScale(rel);
+        glm::quat rot = MatrixRotation(rel);
+        glm::vec3 pos = glm::vec3(rel * glm::vec4(c->center(), 1.0f));
+        compound->addChildShape(ToBt(pos, rot), ShapeFor(c, scale));
+        n->phys.colliders.push_back(c);
+        n->builtScales.push_back(MatrixScale(c->transform()->localToWorldMatrix()));
+    }
+    if (compound->getNumChildShapes() > 0) {
+        n->rb->setCollisionShape(compound.get());
+    } else {
+        if (!n->empty) n->empty = std::make_unique<btEmptyShape>();
+        n->rb->setCollisionShape(n->empty.get());
+    }
+    n->compound = std::move(compound);
+    n->shapeDirty = false;
+    ApplyMassAndKinematic(rb);
+    (void)was;
+    AddToWorld(n->phys);
+}
+
+void PhysicsWorldImpl::Rebuild() {
+    structureDirty = false;
+    // Bodies first, so colliders can find them.
+    std::vector<Rigidbody*> fresh;
+    for (Rigidbody* rb : bodies) {
+        if (rb->m_native) continue;
+        fresh.push_back(rb);
+        auto* n = new BodyNative();
+        n->empty = std::make_unique<btEmptyShape>();
+        btRigidBody::btRigidBodyConstructionInfo info(rb->m_mass, nullptr, n->empty.get());
+        n->rb = std::make_unique<btRigidBody>(info);
+        n->phys.kind = PhysObject::Kind::Body;
+        n->phys.object = n->rb.get();
+        n->phys.body = rb;
+        n->phys.layer = rb->gameObject()->layer();
+        n->rb->setUserPointer(&n->phys);
+        n->rb->setWorldTransform(ToBt(rb->transform()->position(), rb->transform()->rotation()));
+        n->phys.syncedVersion = rb->transform()->version();
+        n->storedVelocity = rb->m_pendingVelocity;
+        n->storedAngular = rb->m_pendingAngular;
+        rb->m_native = n;
+        n->shapeDirty = true;
+    }
+    for (Collider* c : colliders) {
+        ColliderNative* n = c->m_native;
+        Rigidbody* attached = FindBody(c);
+        Rigidbody* owner = c->isTrigger() ? nullptr : attached;
+        if (n->ownerBody != owner) {
+            if (n->ownerBody && n->ownerBody->m_native) n->ownerBody->m_native->shapeDirty = true;
+            if (owner) owner->m_native->shapeDirty = true;
+            n->ownerBody = owner;
+            n->shapeDirty = true;
+        }
+        n->attached = attached;
+        if (owner) {
+            RemoveOwnObject(c);
+        } else {
+            EnsureOwnObject(c);
+        }
+    }
+    for (Rigidbody* rb : bodies) {
+        BodyNative* n = rb->m_native;
+        if (n->shapeDirty) RebuildBodyShape(rb);
+        if (!rb->m_kinematic && std::find(fresh.begin(), fresh.end(), rb) != fresh.end()) {
+            n->rb->setLinearVelocity(ToBt(n->storedVelocity));
+            n->rb->setAngularVelocity(ToBt(n->storedAngular));
+        }
+        AddToWorld(n->phys);
+    }
+    for (Joint* j : joints)
+        if (!j->m_native || !j->m_native->constraint) BuildJoint(j);
+}
+
+void PhysicsWorldImpl::Sync() {
+    if (structureDirty) Rebuild();
+    for (Rigidbody* rb : bodies) {
+        BodyNative* n = rb->m_native;
+        if (!n) continue;
+        const Transform* t = rb->transform();
+        int layer = rb->gameObject()->layer();
+        if (layer != n->phys.layer) {
+            n->phys.layer = layer;
+            RemoveFromWorld(n->phys);
+            AddToWorld(n->phys);
+        }
+        if (t->version() == n->phys.syncedVersion) continue;
+        bool rescaled = false;
+        for (size_t i = 0; i < n->phys.colliders.size() && i < n->builtScales.size(); ++i) {
+            glm::vec3 s = MatrixScale(n->phys.colliders[i]->transform()->localToWorldMatrix());
+            if (glm::any(glm::greaterThan(glm::abs(s - n->builtScales[i]), glm::vec3(1e-5f)))) rescaled = true;
+        }
+        if (rescaled) {
+            glm::vec3 v = FromBt(n->rb->getLinearVelocity()), w = FromBt(n->rb->getAngularVelocity());
+            RebuildBodyShape(rb);
+            n->rb->setLinearVelocity(ToBt(v));
+            n->rb->setAngularVelocity(ToBt(w));
+        }
+        btTransform tr = ToBt(t->position(), t->rotation());
+        n->rb->setWorldTransform(tr);
+        n->rb->setInterpolationWorldTransform(tr);
+        if (n->phys.inWorld) dyn->updateSingleAabb(n->rb.get());
+        n->phys.syncedVersion = t->version();
+    }
+    for (Collider* c : colliders) {
+        ColliderNative* n = c->m_native;
+        if (!n || !n->own) continue;
+        int layer = c->gameObject()->layer();
+        if (layer != n->ownPhys.layer) {
+            n->ownPhys.layer = layer;
+            RemoveFromWorld(n->ownPhys);
+            AddToWorld(n->ownPhys);
+        }
+        if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
+    }
+}
+
+void PhysicsWorldImpl::ApplyGravity() {
+    glm::vec3 g = Physics::gravity();
+    if (g == appliedGravity) return;
+    appliedGravity = g;
+    dyn->setGravity(ToBt(g));
+    for (Rigidbody* rb : bodies)
+        if (rb->m_native)
+            rb->m_native->rb->setGravity(rb->m_useGravity && !rb->m_kinematic ? ToBt(g) : btVector3(0, 0, 0));
+}
+
+void PhysicsWorldImpl::Step(float dt) {
+    Sync();
+    ApplyGravity();
+    for (Rigidbody* rb : bodies) {
+        BodyNative* n = rb->m_native;
+        if (!n || rb->m_kinematic) continue;
+        btRigidBody* b = n->rb.get();
+        b->setLinearVelocity(b->getLinearVelocity() * (1.0f / (1.0f + dt * rb->drag)));
+        b->setAngularVelocity(b->getAngularVelocity() * (1.0f / (1.0f + dt * rb->angularDrag)));
+    }
+    stepping = true;
+    dyn->stepSimulation(dt, 1, dt);
+    stepping = false;
+    ++steps;
+    for (Rigidbody* rb : bodies) {
+        BodyNative* n = rb->m_native;
+        if (!n || rb->m_kinematic) continue;
+        btRigidBody* b = n->rb.get();
+        btVector3 w = b->getAngularVelocity();
+        float len = w.length();
+        if (len > rb->m_maxAngularVelocity && len > 0.0f) b->setAngularVelocity(w * (rb->m_maxAngularVelocity / len));
+        const btTransform& tr = b->getWorldTransform();
+        Transform* t = rb->transform();
+        t->SetPositionAndRotation(FromBt(tr.getOrigin()), FromBt(tr.getRotation()));
+        n->phys.syncedVersion = t->version();
+    }
+    // Joints that took more than their break force let go.
+    for (Joint* j : std::vector<Joint*>(joints)) {
+        JointNative* jn = j->m_native;
+        if (!jn || !jn->constraint || j->breakForce >= 1e29f) continue;
+        float force = jn->feedback.m_appliedForceBodyA.length();
+        if (force > j->breakForce) {
+            j->m_broken = true;
+            Log::Info("[Physics] Joint on " + j->gameObject()->name() + " broke");
+            j->SetEnabled(false);
+        }
+    }
+    DispatchContacts();
+}
+
+// ------------------------------------------------------------------ contacts
+
+namespace {
+struct FoundPair {
+    Collider* a;
+    Collider* b;
+    bool trigger;
+    // Each point, and whether the manifold holds the pair the other way round.
+    std::vector<std::pair<const btManifoldPoint*, bool>> points;
+};
+
+std::vector<Component*> Receivers(Collider* c) {
+    std::vector<Component*> out;
+    auto add = [&](GameObject* o) {
+        for (auto& comp : o->components()) out.push_back(comp.get());
+    };
+    add(c->gameObject());
+    if (Rigidbody* rb = c->attachedRigidbody())
+        if (rb->gameObject() != c->gameObject()) add(rb->gameObject());
+    return out;
+}
+
+glm::vec3 VelocityOf(Collider* c) {
+    Rigidbody* rb = c->attachedRigidbody();
+    return rb ? rb->velocity() : glm::vec3(0.0f);
+}
+} // namespace
+
+void PhysicsWorldImpl::DispatchContacts() {
+    std::vector<FoundPair> found;
+    std::unordered_map<std::pair<Collider*, Collider*>, size_t, PairHash> foundIndex;
+    const int nm = dispatcher->getNumManifolds();
+    for (int i = 0; i < nm; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const PhysObject* p0 = PhysOf(m->getBody0());
+        const PhysObject* p1 = PhysOf(m->getBody1());
+        if (!p0 || !p1) continue;
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > c_TouchDistance) continue;
+            Collider* c0 = p0->ColliderAt(pt.m_index0);
+            Collider* c1 = p1->ColliderAt(pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            auto key = c0 < c1 ? std::make_pair(c0, c1) : std::make_pair(c1, c0);
+            auto it = foundIndex.find(key);
+            if (it == foundIndex.end()) {
+                bool trig = c0->isTrigger() || c1->isTrigger();
+                foundIndex[key] = found.size();
+                found.push_back({c0, c1, trig, {}});
+                it = foundIndex.find(key);
+            }
+            FoundPair& fp = found[it->second];
+            if (!fp.trigger) fp.points.push_back({&pt, fp.a != c0});
+        }
+    }
+
+    struct Ev {
+        int kind; // 0 enter, 1 stay, 2 exit
+        bool trigger;
+        Handle<Collider> self, other;
+        Collision col;
+    };
+    std::vector<Ev> events;
+    auto collisionFor = [&](Collider* self, Collider* other, const FoundPair* fp, bool selfIsA) {
+        Collision col;
+        col.collider = other;
+        col.rigidbody = other->attachedRigidbody();
+        col.gameObject = other->gameObject();
+        col.transform = other->transform();
+        col.relativeVelocity = VelocityOf(other) - VelocityOf(self);
+        if (fp) {
+            for (auto [pt, flipped] : fp->points) {
+                ContactPoint cp;
+                cp.point = (FromBt(pt->getPositionWorldOnA()) + FromBt(pt->getPositionWorldOnB())) * 0.5f;
+                glm::vec3 nB = FromBt(pt->m_normalWorldOnB); // from the manifold's second body toward its first
+                cp.normal = (selfIsA != flipped) ? nB : -nB;
+                cp.separation = pt->getDistance();
+                cp.thisCollider = self;
+                cp.otherCollider = other;
+                col.contacts.push_back(cp);
+            }
+        }
+        return col;
+    };
+
+    std::vector<Pair> next;
+    std::unordered_map<std::pair<Collider*, Collider*>, size_t, PairHash> nextIndex;
+    for (const FoundPair& fp : found) {
+        auto key = fp.a < fp.b ? std::make_pair(fp.a, fp.b) : std::make_pair(fp.b, fp.a);
+        bool was = touchingIndex.count(key) > 0;
+        int kind = was ? 1 : 0;
+        if (fp.trigger) {
+            events.push_back({kind, true, fp.a, fp.b, {}});
+            events.push_back({kind, true, fp.b, fp.a, {}});
+        } else {
+            events.push_back({kind, false, fp.a, fp.b, collisionFor(fp.a, fp.b, &fp, true)});
+            events.push_back({kind, false, fp.b, fp.a, collisionFor(fp.b, fp.a, &fp, false)});
+        }
+        nextIndex[key] = next.size();
+        next.push_back({fp.a, fp.b, fp.a, fp.b, fp.trigger});
+    }
+    for (const Pair& p : touching) {
+        auto key = p.a < p.b ? std::make_pair(p.a, p.b) : std::make_pair(p.b, p.a);
+        if (nextIndex.count(key)) continue;
+        if (!p.ha || !p.hb) continue;
+        if (p.trigger) {
+            events.push_back({2, true, p.ha, p.hb, {}});
+            events.push_back({2, true, p.hb, p.ha, {}});
+        } else {
+            events.push_back({2, false, p.ha, p.hb, collisionFor(p.a, p.b, nullptr, true)});
+            events.push_back({2, false, p.hb, p.ha, collisionFor(p.b, p.a, nullptr, false)});
+        }
+    }
+    touching = std::move(next);
+    touchingIndex = std::move(nextIndex);
+
+    for (Ev& e : events) {
+        Collider* self = e.self.Get();
+        Collider* other = e.other.Get();
+        if (!self || !other) continue;
+        std::vector<Handle<Component>> recv;
+        for (Component* c : Receivers(self)) recv.emplace_back(c);
+        for (auto& h : recv) {
+            Component* c = h.Get();
+            if (!c || !c->isActiveAndEnabled() || !c->awoken()) continue;
+            if (!e.self || !e.other) break;
+            if (e.trigger) {
+                if (e.kind == 0) c->OnTriggerEnter(other);
+                else if (e.kind == 1) c->OnTriggerStay(other);
+                else c->OnTriggerExit(other);
+            } else {
+                if (e.kind == 0) c->OnCollisionEnter(e.col);
+                else if (e.kind == 1) c->OnCollisionStay(e.col);
+                else c->OnCollisionExit(e.col);
+            }
+        }
+    }
+}
+
+void PhysicsWorldImpl::DropPairsOf(Collider* c) {
+    // Exits for everything the collider was touching, raised now while both still exist.
+    std::vector<Pair> gone;
+    std::vector<Pair> keep;
+    for (const Pair& p : touching) (p.a == c || p.b == c ? gone : keep).push_back(p);
+    if (gone.empty()) return;
+    touching = std::move(keep);
+    touchingIndex.clear();
+    for (size_t i = 0; i < touching.size(); ++i) {
+        auto& p = touching[i];
+        touchingIndex[p.a < p.b ? std::make_pair(p.a, p.b) : std::make_pair(p.b, p.a)] = i;
+    }
+    for (const Pair& p : gone) {
+        for (int side = 0; side < 2; ++side) {
+            Handle<Collider> hs = side ? p.hb : p.ha, ho = side ? p.ha : p.hb;
+            Collider* self = hs.Get();
+            Collider* other = ho.Get();
+            if (!self || !other) continue;
+            Collision col;
+            col.collider = other;
+            col.rigidbody = other->attachedRigidbody();
+            col.gameObject = other->gameObject();
+            col.transform = other->transform();
+            std::vector<Handle<Component>> recv;
+            for (Component* comp : Receivers(self)) recv.emplace_back(comp);
+            for (auto& h : recv) {
+                Component* comp = h.Get();
+                if (!comp || !comp->isActiveAndEnabled() || !comp->awoken()) continue;
+                if (p.trigger) comp->OnTriggerExit(other);
+                else comp->OnCollisionExit(col);
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------ public face
+
+PhysicsWorld::PhysicsWorld(World* world) : m_impl(std::make_unique<PhysicsWorldImpl>(world)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::Of(World* w) {
+    if (!w) w = World::Current();
+    if (!w) return nullptr;
+    if (auto* p = dynamic_cast<PhysicsWorld*>(w->fixedStepper())) return p;
+    auto p = std::make_unique<PhysicsWorld>(w);
+    PhysicsWorld* raw = p.get();
+    w->AdoptFixedStepper(std::move(p));
+    return raw;
+}
+
+void PhysicsWorld::Step(float dt) { m_impl->Step(dt); }
+void PhysicsWorld::Sync() { m_impl->Sync(); }
+long long PhysicsWorld::stepCount() const { return m_impl->steps; }
+size_t PhysicsWorld::ContactPairCount() const {
+    size_t n = 0;
+    for (auto& p : m_impl->touching) n += p.trigger ? 0 : 1;
+    return n;
+}
+size_t PhysicsWorld::TriggerPairCount() const { return m_impl->touching.size() - ContactPairCount(); }
+
+} // namespace Engine

@@ -1,0 +1,216 @@
+#pragma once
+// One car: an invisible rolling sphere pushed and spun while on the ground, a box body that
+// takes over in the air or when wrecked, and a visible model placed on the sphere every
+// frame, tilted to the ground and turned by the steering. A driver (Pilot) sets a speed
+// factor and a steering factor each frame; the car turns them into forces and feedback.
+// The per-frame step runs in LateUpdate, after every driver's Update of the frame; the drive
+// forces and the look target run every physics step.
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+
+namespace Engine {
+class GameObject;
+class MeshRenderer;
+class ParticleSystem;
+class Rigidbody;
+class Transform;
+} // namespace Engine
+
+class CarDamageModel;
+class Pilot;
+class Player;
+
+struct ColoredRendererIndex {
+    std::string Renderer; // path from the car's root to a node with a MeshRenderer
+    int Index = 0;        // its material slot
+};
+
+class Car : public Engine::ComponentT<Car> {
+public:
+    static constexpr const char* c_TypeName = "Car";
+
+    // Layout every car template provides (paths from the car's root).
+    static const std::vector<std::string>& LayoutNodes();
+    // Builds the car template in a scratch world and checks its layout; throws ContentError
+    // naming the file and the first missing node.
+    static void CheckTemplate(const std::string& templateName);
+    // Checks, then builds the car template under parent.
+    static Car* Spawn(const std::string& templateName, Engine::Transform* parent = nullptr);
+    // Height of the "Ground" under a point: a downward ray from 100 above, 200 long;
+    // negative infinity when nothing is hit.
+    static float RaycastGroundHeight(const glm::vec3& position);
+
+    // Static events.
+    static inline Engine::Event<std::string, glm::vec4, bool> OnCarKilled; // login, paint, exploded
+    static inline Engine::Event<bool> OnPlayerKilledCar;                  // close
+
+    void Deserialize(const Engine::Fields& f) override;
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+
+    // Set-up.
+    void SetStartPosition(const glm::vec3& position, const glm::vec3& lookPoint);
+    void InitStats(float velocity, float acceleration, float steering, float damagesMultiplier, float weight);
+    void SetColor(const glm::vec4& color, const std::string& decal = "", bool updateSubRenderers = true);
+    void SetPlayer(bool isPlayer, bool canDie);
+    virtual void Reset();
+    virtual void StartGame();
+    void EndGame();
+    void Startup();
+    void EnterGarageMode(bool withShadow);
+
+    // Driving.
+    void SetSpeed(float speedFactor);
+    void SetSteer(float steer);
+    void SetDrivingEnabled(bool enabled) { m_canDrive = enabled; }
+
+    // Queries.
+    glm::vec3 GetPosition() const;
+    glm::vec3 GetDirection() const;
+    glm::vec3 GetGroundUp() const;
+    glm::vec3 GetVelocity() const;
+    float GetSpeed() const;
+    float GetDriftDot() const;
+    Engine::Transform* GetSensorsRoot() const;
+    Engine::Transform* GetLookDummy() const { return m_lookDummy; }
+    Pilot* GetPilot();
+    CarDamageModel* GetDamages() const;
+    float GetMinimumCondition() const;
+    float GetDefenseDamageMultiplier() const;
+    float GetAttackDamageMultiplier() const;
+
+    // Hooks for other parts of the game.
+    void Translate(const glm::vec3& v);
+    virtual void Kill();
+    void Explode();
+    void Recover();
+    void SetScale(float scale);
+    void AddSpeedBoost(const glm::vec3& force, bool enter);
+    // Jumps the body node to destination (world) after delay, over duration seconds, 10 high,
+    // spinning; returns the routine running the jump.
+    Engine::RoutineId JumpTo(const glm::vec3& destination, float duration, float delay);
+    void ResetPhysics();
+
+    // Properties.
+    bool Alive() const { return m_isAlive; }
+    bool IsPlaying() const { return m_isPlaying; }
+    bool CanDie() const { return m_canDie; }
+    bool CanDrive() const { return m_canDrive; }
+    bool OnGround() const { return m_onGround; }
+    bool IsPlayer() const { return m_isPlayer; }
+    bool AboveVoid() const { return m_aboveVoid; }
+    bool ControlledBySphere() const { return m_controlledBySphere; }
+    bool CanSwitchState() const { return m_canSwitchState; }
+    bool IsGarageMode() const { return m_isGarageMode; }
+    const glm::vec4& Color() const { return m_color; }
+    Engine::Transform* ExtraContent() const { return m_extraContent; }
+    bool GoesForward() const { return m_currentSpeed >= 0.0f; }
+    bool IsBigSized() const;
+    bool IsShielded() const;
+    bool IsColorizable() const { return m_matIndex >= 0; }
+    float CurrentSpeed() const { return m_currentSpeed; }
+    float CurrentTurn() const { return m_currentTurn; }
+    float TargetSpeed() const { return m_targetSpeed; }
+    float TurningSpeed() const { return m_turningSpeed; }
+    float MaxVelocity() const { return m_maxVelocity; }
+    float Acceleration() const { return m_acceleration; }
+    float Steering() const { return m_steering; }
+    float Weight() const { return m_weight; }
+
+    // Parts (found by name when the car is created).
+    Engine::Rigidbody* SphereBody() const { return m_rollingSphere; }
+    Engine::Rigidbody* BoxBody() const { return m_carCollider; }
+    Engine::Transform* ModelRoot() const { return m_carModel; }
+    Engine::Transform* BodyTransform() const { return m_bodyTransform; }
+
+    // Editor values.
+    int m_matIndex = 0;
+    std::vector<ColoredRendererIndex> m_extraColoredRenderers;
+    // Stats used until InitStats (the match director's values replace them).
+    float m_maxVelocity = 30.0f;
+    float m_acceleration = 6000.0f;
+    float m_steering = 0.02f;
+    float m_weight = 1.0f;
+    // Shared tuning (GeneralSettings) read by the car.
+    bool m_useBlobShadow = false;
+    float m_maxKillDistanceForFeedbacks = 5.0f;
+
+    // State read and written by the collision model.
+    glm::vec3 m_airRotation{0.0f};
+    Engine::Handle<Car> m_lastAttacker;
+    int m_maxDamageParticlesCount = 0;
+    bool m_feedbackLock = false;
+    bool m_canVibrateFast = true;
+    int m_wallMask = 0;
+    int m_carsMask = 0;
+    float m_lookDistance = 0.0f;
+
+private:
+    bool FindParts();
+    void MakeSteeringPivots();
+    void Slipstream();
+    void GroundAndSteering(float dt);
+    void UpdateControlMode();
+    void UnlockMode() { m_canSwitchState = true; }
+    void WheelsAndBody();
+    void LookTarget();
+    void StopAcceleration();
+    void RemoveBonuses();
+    template <class F>
+    void ForListeners(F f);
+    Engine::MeshRenderer* BodyRenderer() const;
+    void Haptic(int kind) const;
+
+    // Parts.
+    Engine::Rigidbody* m_rollingSphere = nullptr;
+    Engine::Rigidbody* m_carCollider = nullptr;
+    Engine::Transform* m_groundHug = nullptr;
+    Engine::Transform* m_carModel = nullptr;
+    Engine::Transform* m_lookDummy = nullptr;
+    Engine::Transform* m_bodyTransform = nullptr;
+    Engine::Transform* m_wheelFrontL = nullptr;
+    Engine::Transform* m_wheelFrontR = nullptr;
+    Engine::Transform* m_wheelBackL = nullptr;
+    Engine::Transform* m_wheelBackR = nullptr;
+    Engine::Transform* m_leftSteer = nullptr;
+    Engine::Transform* m_rightSteer = nullptr;
+    Engine::Transform* m_bodyNode = nullptr; // "Body"
+    Engine::Transform* m_extraContent = nullptr;
+    Engine::ParticleSystem* m_trailBoost = nullptr;
+    Engine::Transform* m_blobShadow = nullptr;
+    bool m_partsFound = false;
+
+    // Drive state.
+    float m_targetSpeed = 0.0f;
+    float m_turningSpeed = 0.0f;
+    float m_currentSpeed = 0.0f;
+    float m_currentTurn = 0.0f;
+    bool m_onGround = false;
+    bool m_aboveVoid = false;
+    bool m_controlledBySphere = true;
+    bool m_canSwitchState = true;
+    glm::vec3 m_carOffset{0.0f};
+    glm::vec3 m_startSpherePosition{0.0f};
+    glm::vec3 m_bodyPosition{0.0f};
+    glm::vec3 m_bodyRotation{0.0f};
+
+    // Status.
+    bool m_isPlayer = false;
+    bool m_canDie = true;
+    bool m_isAlive = true;
+    bool m_isPlaying = false;
+    bool m_canDrive = true;
+    bool m_isGarageMode = false;
+    bool m_raceMode = false;
+    glm::vec4 m_color{1.0f};
+    Engine::Handle<Pilot> m_pilot;
+};

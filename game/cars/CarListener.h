@@ -1,0 +1,15 @@
+#pragma once
+// Car parts that follow the car's life (sound engine, shaker, skid marks, race progress,
+// active bonus effects) implement this on a component of the car's object or below it; the
+// car calls every one it finds, in component order.
+class CarListener {
+public:
+    virtual ~CarListener() = default;
+    virtual void OnCarStartup() {}                 // engine-start shake
+    virtual void OnCarStartGame() {}               // the match began (race progress)
+    virtual void OnCarEndGame() {}
+    virtual void OnCarExplode() {}                 // explosion sound
+    virtual void OnCarRank(int /*rank*/) {}        // race rank when the car leaves the match
+    virtual void OnCarRemoveBonuses() {}           // an active bonus effect completes itself
+    virtual void OnCarJump() {}                    // skid marks stop
+};

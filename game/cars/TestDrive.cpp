@@ -1,0 +1,67 @@
+#include "game/cars/TestDrive.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "game/cars/Car.h"
+#include "game/drivers/Player.h"
+
+using namespace Engine;
+
+REGISTER_COMPONENT(TestDrive)
+
+TestDrive* TestDrive::Build(const std::string& carId, const std::string& arenaName) {
+    if (!Resources::IsSafeName(carId) || carId.find('/') != std::string::npos)
+        throw ContentError("templates/cars/" + carId, "", "not a valid car id");
+    World* world = World::Current();
+    GameObject* arena = Templates::Instantiate(arenaName, nullptr);
+    Car* car = nullptr;
+    try {
+        car = Car::Spawn("cars/" + carId, nullptr);
+    } catch (...) {
+        world->DestroyImmediate(arena);
+        throw;
+    }
+    GameObject* root = world->CreateObject("TestDrive");
+    auto* drive = root->AddComponent<TestDrive>();
+    drive->m_car.Reset(car);
+    drive->m_arena.Reset(arena);
+    auto* player = car->gameObject()->AddComponent<Player>();
+    player->SetLogin("Player");
+    drive->Place();
+    Log::Info("[TestDrive] " + carId + " on " + arenaName);
+    return drive;
+}
+
+void TestDrive::Start() {
+    // After the car's own first-frame set-up, as a match starts its cars after building them.
+    if (Car* car = m_car.Get()) car->StartGame();
+}
+
+void TestDrive::Respawn() {
+    Place();
+    if (Car* car = m_car.Get()) car->StartGame();
+}
+
+void TestDrive::Place() {
+    Car* car = m_car.Get();
+    GameObject* arena = m_arena.Get();
+    if (!car || !arena) return;
+    Transform* spawn = arena->transform()->Find("PlayerSpawn");
+    Transform* look = arena->transform()->Find("SpawnLook");
+    glm::vec3 at = spawn ? spawn->position() : glm::vec3(0.0f);
+    glm::vec3 to = look ? look->position() : at + glm::vec3(0, 0, 1);
+    car->ModelRoot()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+    car->SetStartPosition(at, to);
+    car->Reset();
+}
+
+void TestDrive::Update() {
+    Car* car = m_car.Get();
+    if (car && car->GetPosition().y < -100.0f) {
+        Log::Info("[TestDrive] The car fell off; back to the spawn");
+        Respawn();
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Base of the two drivers (the human's Player and the computer's IAPilot): links the driver
+// to the Car on the same object and carries the name shown for the car.
+#include <string>
+
+#include "engine/core/Component.h"
+
+class Car;
+
+class Pilot : public Engine::Component {
+public:
+    void Awake() override;
+
+    Car* GetCar();
+    const std::string& Login() const { return m_login; }
+    void SetLogin(const std::string& login) { m_login = login; }
+    void SetCanDrive(bool canDrive) { m_canDrive = canDrive; }
+    bool CanDrive() const { return m_canDrive; }
+    bool Alive();
+
+    // Called by the car from its own StartGame and EndGame.
+    virtual void StartGame() {}
+    virtual void StopGame() {}
+    // Resets the car.
+    virtual void Reset();
+
+protected:
+    void DeserializePilot(const Engine::Fields& f);
+    Car* m_car = nullptr;
+    std::string m_login;
+    bool m_canDrive = true;
+};

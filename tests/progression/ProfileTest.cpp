@@ -1,0 +1,93 @@
+#include <regex>
+
+#include "ProgressionFixture.h"
+#include "engine/core/Log.h"
+#include "engine/core/Rng.h"
+#include "game/core/ConstantKeys.h"
+
+namespace {
+
+using K = ConstantKeys;
+
+TEST_F(ProgressionFixture, FirstLaunchCreatesTheProfile) {
+    Engine::LogCapture log;
+    Launch();
+    EXPECT_TRUE(log.Contains("Creating player profile"));
+    EXPECT_TRUE(log.Contains("DEFAULT INVENTORY"));
+    EXPECT_EQ(log.Count("[Backend] CreatePlayer"), 1u);
+    EXPECT_TRUE(std::regex_match(prog->GetPlayerName(), std::regex("Player#[0-9]{4}")));
+    const int number = std::stoi(prog->GetPlayerName().substr(7));
+    EXPECT_GE(number, 1000);
+    EXPECT_LE(number, 9998);
+    EXPECT_FALSE(prog->GetPlayerId().empty());
+    EXPECT_EQ(save->GetString(K::PP_InstallationDate, ""), DateHelper::Format(DateHelper::ToLocal(m_now)));
+    EXPECT_EQ(prog->GetEquipedCar(), "car_rally");
+    EXPECT_EQ(inv->GetItemState("sticker_star"), InventoryItemState::OWNED); // a free sticker
+    EXPECT_EQ(inv->GetItemState("sticker_skull"), InventoryItemState::NONE);
+    EXPECT_EQ(prog->GetCarSticker(), nullptr);
+    // A second check in the same launch does nothing; a relaunch keeps the profile.
+    const std::string id = prog->GetPlayerId();
+    prog->CheckPlayerProfile();
+    Relaunch();
+    EXPECT_EQ(prog->GetPlayerId(), id);
+    EXPECT_EQ(log.Count("Creating player profile"), 1u);
+}
+
+TEST_F(ProgressionFixture, EachInstallGetsItsOwnId) {
+    Launch();
+    const std::string first = prog->GetPlayerId();
+    Engine::Prefs::Current().DeleteAll();
+    Engine::Rng::Seed(Engine::Rng::GetSeed()); // the same game seed
+    Relaunch();
+    EXPECT_NE(prog->GetPlayerId(), first);
+    EXPECT_EQ(prog->GetPlayerId().size(), 36u);
+}
+
+TEST_F(ProgressionFixture, AnUnknownEquippedCarFallsBackToTheDefault) {
+    Launch();
+    save->SetInt("ItemStatecar_rally", 1);
+    save->SetInt("ItemStatecar_gone", 2); // a car that left the catalogue
+    Relaunch();
+    EXPECT_EQ(prog->GetEquipedCar(), "car_rally");
+    EXPECT_EQ(inv->GetItemState("car_rally"), InventoryItemState::EQUIPPED);
+}
+
+TEST_F(ProgressionFixture, EquippingACarNeedsOwnership) {
+    Launch();
+    Engine::LogCapture log;
+    EXPECT_FALSE(prog->EquipCar("car_monster"));
+    EXPECT_TRUE(log.Contains("Car car_monster is not owned"));
+    inv->BuyItem("car_monster", true);
+    EXPECT_TRUE(prog->EquipCar("car_monster"));
+    EXPECT_EQ(prog->GetEquipedCar(), "car_monster");
+    EXPECT_EQ(inv->GetItemState("car_rally"), InventoryItemState::OWNED);
+}
+
+TEST_F(ProgressionFixture, StickerChoice) {
+    Launch();
+    prog->SetCarSticker("sticker_star");
+    ASSERT_NE(prog->GetCarSticker(), nullptr);
+    EXPECT_EQ(prog->GetCarSticker()->Id, "sticker_star");
+    prog->SetCarSticker("sticker_flame");
+    EXPECT_EQ(prog->GetCarSticker()->Id, "sticker_flame");
+    EXPECT_EQ(inv->GetItemState("sticker_star"), InventoryItemState::OWNED);
+    EXPECT_EQ(prog->GetEquipedCar(), "car_rally"); // other types untouched
+}
+
+TEST_F(ProgressionFixture, RenamingSendsAndRaisesOnlyOnChange) {
+    Launch();
+    int changed = 0;
+    auto sub = prog->OnPlayerNicknameChanged.Subscribe([&] { ++changed; });
+    Engine::LogCapture log;
+    prog->SetPlayerName(prog->GetPlayerName());
+    EXPECT_EQ(changed, 0);
+    EXPECT_FALSE(log.Contains("[Backend] UpdatePlayer"));
+    prog->SetPlayerName("Skid Lark");
+    EXPECT_EQ(prog->GetPlayerName(), "Skid Lark");
+    EXPECT_EQ(changed, 1);
+    // The backend answered with an error: the player is registered again.
+    EXPECT_TRUE(log.Contains("[Backend] UpdatePlayer"));
+    EXPECT_TRUE(log.Contains("[Backend] CreatePlayer"));
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Writes content/templates/cars/*.json: the car catalogue's templates.
+
+Every car shares the physics layout (rolling sphere, box body, trigger, sensors, look
+target) and differs by proportions, parts and colours. Frames: "Model" is turned -90 deg
+about Y, so inside it x points forward, y up and z to the left (the body rolls about x).
+"Wheels" is turned -90 deg about X inside "Model", so there x is forward, y to the right
+(the wheel axle: wheels spin about their own y) and z up (the steering pivots turn about z).
+Run from the repository root: python3 tools/cars/make_car_templates.py
+"""
+import json
+import os
+
+OUT = os.path.join("content", "templates", "cars")
+
+SPHERE_RADIUS = 0.8
+
+
+def mesh(shape, **kw):
+    d = {"shape": shape}
+    d.update(kw)
+    return d
+
+
+def renderer(m, colors, cast=True):
+    return {"type": "MeshRenderer", "mesh": m,
+            "materials": [{"color": c} for c in colors], "castShadows": cast}
+
+
+def part(name, pos, m, color, rot=None):
+    n = {"name": name, "position": pos, "components": [renderer(m, [color])]}
+    if rot:
+        n["rotation"] = rot
+    return n
+
+
+def trigger_box(name, pos, size, layer):
+    return {"name": name, "layer": layer, "position": pos,
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": size}]}
+
+
+def car(cid, spec):
+    L, H, W = spec["body"]           # body length, height, width
+    body_y = spec["body_y"]          # body centre height above the ground
+    wr, ww = spec["wheel_r"], spec["wheel_w"]
+    ax_f, ax_b, side = spec["axle_front"], spec["axle_back"], spec["track"] / 2.0
+    paint = spec["paint"]
+    stats = spec["stats"]
+
+    wheels = []
+    for name, x, y in (("WheelFrontL", ax_f, -side), ("WheelFrontR", ax_f, side),
+                       ("WheelBackL", ax_b, -side), ("WheelBackR", ax_b, side)):
+        wheels.append({"name": name, "position": [x, y, wr], "components": [
+            renderer(mesh("cylinder", radius=wr, height=ww, segments=14), [spec["wheel_color"]])],
+            "children": [part("Hub", [0, 0, 0], mesh("cylinder", radius=wr * 0.45, height=ww * 1.05, segments=8),
+                              spec["hub_color"])]})
+
+    body_children = list(spec["parts"])
+    body_children.append({"name": "Windows", "children": spec["windows"]})
+    body_children.append({"name": "ExtraContent", "children": [
+        {"name": "BoosterTrail", "position": [-L / 2.0, 0, 0], "rotation": [0, 0, 90], "components": [
+            {"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": 60, "lifetime": 0.4,
+             "speed": 6, "spread": 12, "size": 0.5, "endSize": 0.05,
+             "color": "#ffd040", "endColor": "#ff400000"}]},
+        {"name": "Shield", "active": False, "components": [
+            renderer(mesh("sphere", radius=max(L, W) * 0.75, segments=20), ["#60c0ff60"], cast=False)]},
+        {"name": "Shadow", "position": [0, -body_y + 0.02, 0], "components": [
+            renderer(mesh("plane", size=[L * 1.1, W * 1.2]), ["#00000080"], cast=False)]},
+    ]})
+
+    extra = [{"Renderer": "GroundHug/ModelRoot/Model/Body/" + p, "Index": 0} for p in spec.get("painted", [])]
+    box_h = body_y + H / 2.0
+    sensors = {"name": "Sensors", "children": [
+        {"name": "SensorFar", "children": [
+            trigger_box("SensorFront", [0, 1, L / 2 + 6], [3, 2, 8], "Sensor"),
+            trigger_box("SensorLeft", [-(W / 2 + 3), 1, L / 2 + 4], [4, 2, 6], "Sensor"),
+            trigger_box("SensorRight", [W / 2 + 3, 1, L / 2 + 4], [4, 2, 6], "Sensor")]},
+        {"name": "SensorClose", "children": [
+            trigger_box("SensorFront", [0, 1, L / 2 + 1.5], [W, 2, 2], "Sensor"),
+            trigger_box("SensorLeft", [-(W / 2 + 1), 1, L / 4], [1.5, 2, L * 0.8], "Sensor"),
+            trigger_box("SensorRight", [W / 2 + 1, 1, L / 4], [1.5, 2, L * 0.8], "Sensor")]}]}
+
+    return {
+        "name": cid,
+        "comment": spec["comment"],
+        "components": [{"type": "Car", "m_matIndex": 0, "m_extraColoredRenderers": extra,
+                        "m_maxVelocity": stats[0], "m_acceleration": stats[1], "m_steering": stats[2],
+                        "m_weight": stats[3]}],
+        "children": [
+            {"name": "RollingSphere", "layer": "RollingSphere", "position": [0, SPHERE_RADIUS, 0],
+             "scale": SPHERE_RADIUS * 2,
+             "components": [
+                 # The drive pushes by acceleration/100 units/s every second; this drag balances
+                 # that push at the top speed, and the car's soft cap trims what is left.
+                 {"type": "Rigidbody", "mass": 1, "drag": round(stats[1] / (100.0 * stats[0]), 3), "angularDrag": 0.5,
+                  "maxAngularVelocity": 60, "collisionDetection": "continuous"},
+                 {"type": "SphereCollider", "radius": 0.5,
+                  "material": {"dynamicFriction": 0.6, "staticFriction": 0.6, "bounciness": 0}}]},
+            {"name": "CarCollider", "layer": "CarCollider",
+             "components": [
+                 {"type": "Rigidbody", "mass": spec.get("mass", 1.5), "drag": 0.1, "angularDrag": 2,
+                  "isKinematic": True, "maxAngularVelocity": 14, "collisionDetection": "continuous"},
+                 {"type": "BoxCollider", "size": [W, box_h, L], "center": [0, box_h / 2.0, 0],
+                  "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.1}}],
+             "children": [trigger_box("CarTrigger", [0, box_h / 2.0, 0], [W + 0.4, box_h + 0.4, L + 0.4],
+                                      "CarTrigger")]},
+            {"name": "GroundHug", "children": [{"name": "ModelRoot", "children": [
+                {"name": "Model", "rotation": [0, -90, 0], "children": [
+                    {"name": "Body", "position": [0, body_y, 0], "components": [
+                        renderer(mesh("bevel_box", size=[L, H, W], bevel=spec.get("bevel", 0.15)), [paint])],
+                     "children": body_children},
+                    {"name": "Wheels", "rotation": [-90, 0, 0], "children": wheels}]},
+                sensors]}]},
+            {"name": "LookDummy"},
+        ],
+    }
+
+
+GLASS = "#1c2a3a"
+
+CARS = {
+    "car_rally": dict(
+        comment="Balanced rally hatchback: the starting car.",
+        body=[3.6, 0.9, 1.9], body_y=0.95, wheel_r=0.45, wheel_w=0.35, axle_front=1.2, axle_back=-1.15, track=1.9,
+        paint="#e8322b", wheel_color="#222222", hub_color="#d0d0d0", stats=[30, 6000, 0.02, 1.0],
+        parts=[part("Cabin", [-0.2, 0.75, 0], mesh("bevel_box", size=[2.0, 0.7, 1.7], bevel=0.12), "#e8322b"),
+               part("Spoiler", [-1.75, 1.15, 0], mesh("box", size=[0.3, 0.08, 1.8]), "#202020"),
+               part("Bumper", [1.85, -0.3, 0], mesh("box", size=[0.2, 0.3, 1.9]), "#303030")],
+        windows=[part("Windshield", [0.55, 0.75, 0], mesh("box", size=[0.1, 0.55, 1.5]), GLASS, rot=[0, 0, -30]),
+                 part("SideWindows", [-0.2, 0.8, 0], mesh("box", size=[1.6, 0.45, 1.75]), GLASS)],
+        painted=["Cabin"]),
+    "car_buggy": dict(
+        comment="Light dune buggy: open frame, big soft wheels, quick steering.",
+        body=[3.0, 0.5, 1.6], body_y=1.0, wheel_r=0.6, wheel_w=0.5, axle_front=1.2, axle_back=-1.1, track=2.1,
+        paint="#ffc61a", wheel_color="#1a1a1a", hub_color="#ff7a00", stats=[28, 5600, 0.025, 0.8], mass=1.2,
+        parts=[part("RollBarL", [-0.3, 0.75, 0.65], mesh("box", size=[0.12, 1.0, 0.12]), "#333333"),
+               part("RollBarR", [-0.3, 0.75, -0.65], mesh("box", size=[0.12, 1.0, 0.12]), "#333333"),
+               part("RollBarTop", [-0.3, 1.25, 0], mesh("box", size=[0.12, 0.12, 1.42]), "#333333"),
+               part("Seat", [-0.4, 0.45, 0], mesh("box", size=[0.5, 0.5, 0.6]), "#202020"),
+               part("Engine", [-1.2, 0.45, 0], mesh("cylinder", radius=0.35, height=0.7, segments=10), "#808080")],
+        windows=[part("Windshield", [0.6, 0.55, 0], mesh("box", size=[0.06, 0.5, 1.3]), GLASS, rot=[0, 0, -20])]),
+    "car_muscle": dict(
+        comment="Long, low muscle car with a rear wing: fast but wide turns.",
+        body=[4.4, 0.75, 2.0], body_y=0.8, wheel_r=0.48, wheel_w=0.45, axle_front=1.45, axle_back=-1.4, track=2.0,
+        paint="#2456e0", wheel_color="#151515", hub_color="#f0f0f0", stats=[36, 6600, 0.017, 1.2], mass=1.8,
+        parts=[part("Cabin", [-0.4, 0.6, 0], mesh("bevel_box", size=[1.8, 0.55, 1.75], bevel=0.1), "#2456e0"),
+               part("Stripe", [0.9, 0.39, 0], mesh("box", size=[2.3, 0.02, 0.5]), "#ffffff"),
+               part("WingL", [-2.05, 0.65, 0.7], mesh("box", size=[0.15, 0.5, 0.1]), "#101010"),
+               part("WingR", [-2.05, 0.65, -0.7], mesh("box", size=[0.15, 0.5, 0.1]), "#101010"),
+               part("Wing", [-2.1, 0.92, 0], mesh("box", size=[0.5, 0.07, 2.0]), "#101010"),
+               part("Scoop", [1.0, 0.45, 0], mesh("box", size=[0.8, 0.18, 0.6]), "#101010")],
+        windows=[part("SideWindows", [-0.4, 0.65, 0], mesh("box", size=[1.4, 0.35, 1.8]), GLASS)],
+        painted=["Cabin"]),
+    "car_van": dict(
+        comment="Tall delivery van: heavy and steady, slow to turn.",
+        body=[4.0, 1.9, 2.1], body_y=1.45, wheel_r=0.5, wheel_w=0.4, axle_front=1.35, axle_back=-1.3, track=2.0,
+        paint="#f4f4f0", wheel_color="#202020", hub_color="#9a9a9a", stats=[26, 6400, 0.015, 1.6], mass=2.4,
+        parts=[part("StripeL", [0, -0.2, 1.06], mesh("box", size=[3.6, 0.35, 0.02]), "#18a058"),
+               part("StripeR", [0, -0.2, -1.06], mesh("box", size=[3.6, 0.35, 0.02]), "#18a058"),
+               part("RoofRack", [-0.3, 1.02, 0], mesh("box", size=[2.6, 0.12, 1.8]), "#404040"),
+               part("Bumper", [2.05, -0.75, 0], mesh("box", size=[0.2, 0.35, 2.1]), "#303030")],
+        windows=[part("Windshield", [1.95, 0.4, 0], mesh("box", size=[0.12, 0.7, 1.8]), GLASS),
+                 part("SideWindowL", [1.3, 0.4, 1.06], mesh("box", size=[0.9, 0.6, 0.02]), GLASS),
+                 part("SideWindowR", [1.3, 0.4, -1.06], mesh("box", size=[0.9, 0.6, 0.02]), GLASS)]),
+    "car_monster": dict(
+        comment="Monster truck: huge wheels, high body, hard to push around.",
+        body=[3.8, 1.0, 2.1], body_y=1.9, wheel_r=0.95, wheel_w=0.75, axle_front=1.35, axle_back=-1.35, track=2.6,
+        paint="#8a2be2", wheel_color="#111111", hub_color="#ffdd00", stats=[27, 6200, 0.018, 2.0], mass=2.8,
+        parts=[part("Cabin", [-0.3, 0.85, 0], mesh("bevel_box", size=[1.7, 0.8, 1.8], bevel=0.12), "#8a2be2"),
+               part("LightBar", [0.1, 1.32, 0], mesh("box", size=[0.25, 0.18, 1.6]), "#ffee88"),
+               part("Chassis", [0, -0.75, 0], mesh("box", size=[3.2, 0.35, 1.2]), "#303030"),
+               part("BullBar", [2.0, -0.2, 0], mesh("box", size=[0.18, 0.6, 1.9]), "#b0b0b0")],
+        windows=[part("SideWindows", [-0.3, 0.9, 0], mesh("box", size=[1.3, 0.5, 1.85]), GLASS)],
+        painted=["Cabin"]),
+    "car_formula": dict(
+        comment="Open-wheel racer: very low and fast, light and twitchy.",
+        body=[4.6, 0.45, 1.1], body_y=0.55, wheel_r=0.42, wheel_w=0.5, axle_front=1.7, axle_back=-1.5, track=2.0,
+        paint="#ff7a1a", wheel_color="#161616", hub_color="#e0e0e0", stats=[40, 7000, 0.019, 0.7], mass=1.0, bevel=0.1,
+        parts=[part("Nose", [2.55, -0.1, 0], mesh("box", size=[0.6, 0.2, 1.9]), "#202020"),
+               part("RearWing", [-2.2, 0.75, 0], mesh("box", size=[0.45, 0.08, 1.9]), "#202020"),
+               part("WingPost", [-2.1, 0.4, 0], mesh("box", size=[0.12, 0.6, 0.12]), "#202020"),
+               part("Intake", [-0.7, 0.45, 0], mesh("bevel_box", size=[1.1, 0.5, 0.55], bevel=0.1), "#ff7a1a"),
+               part("Helmet", [0.1, 0.45, 0], mesh("sphere", radius=0.27, segments=12), "#f4f4f4")],
+        windows=[part("Visor", [0.3, 0.45, 0], mesh("box", size=[0.08, 0.12, 0.4]), GLASS)],
+        painted=["Intake"]),
+}
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for cid, spec in CARS.items():
+        with open(os.path.join(OUT, cid + ".json"), "w") as f:
+            json.dump(car(cid, spec), f, indent=1)
+            f.write("\n")
+    print("wrote", len(CARS), "car templates to", OUT)
+
+
+if __name__ == "__main__":
+    main()
