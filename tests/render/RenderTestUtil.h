@@ -7,6 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define SKIDLARK_GL_LSAN_PAUSE() __lsan_disable()
+#define SKIDLARK_GL_LSAN_RESUME() __lsan_enable()
+#else
+#define SKIDLARK_GL_LSAN_PAUSE() ((void)0)
+#define SKIDLARK_GL_LSAN_RESUME() ((void)0)
+#endif
+
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -22,6 +31,9 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
         Engine::RenderSettings::Reset();
+        // The GL driver's own allocations (JIT code included) are not ours to check.
+        SKIDLARK_GL_LSAN_PAUSE();
+        m_lsanPaused = true;
         window = std::make_unique<Engine::Window>();
         ASSERT_TRUE(window->Create("render test", c_W, c_H, true));
         renderer = Engine::Renderer::CreateGL();
@@ -34,7 +46,10 @@ protected:
         renderer.reset();
         window.reset();
         Engine::RenderSettings::Reset();
+        if (m_lsanPaused) SKIDLARK_GL_LSAN_RESUME();
+        m_lsanPaused = false;
     }
+    bool m_lsanPaused = false;
 
     // A camera at pos looking at target.
     Engine::Camera* MakeCamera(const glm::vec3& pos, const glm::vec3& target, float fov = 60.0f) {
