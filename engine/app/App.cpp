@@ -18,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Http.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -260,6 +261,8 @@ void App::Frame(float dt) {
         ev.onFocus = [this](bool f) { HandleFocus(f); };
         m_window->PollEvents(ev);
     }
+    // Finished HTTP requests hand their answers to game code here, on the main thread.
+    Http::PumpCompletions(m_headless ? Http::c_HeadlessWaitSeconds : 0.0);
     m_world->BeginFrame(dt);
     m_world->RunFixedSteps();
     m_world->RunUpdate();

@@ -10,6 +10,7 @@
 #include "game/cars/TestDrive.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
+#include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/progression/EconomyContent.h"
 
@@ -18,10 +19,13 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     app.AddOption({"--level", true, "ID", "start in a level without the menus (test_arena: the driving test ground)"});
     app.AddOption({"--car", true, "ID", "the car of --level test_arena (default car_rally)"});
     app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
+    app.AddOption({"--backend", true, "URL",
+                   "backend address (default: SKIDLARK_BACKEND_URL, else the game's own local backend)"});
     DriveConsole::Register();
     hooks.buildScene = [](Engine::App& a) {
         ValidateContent();
         GameConsole::Register();
+        BackendManager::RegisterConsoleCommands();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
             return;
