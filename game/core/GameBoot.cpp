@@ -20,6 +20,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
     app.AddOption({"--level", true, "ID", "start in a level without the menus (test_arena: the driving test ground)"});
     app.AddOption({"--car", true, "ID", "the car of --level test_arena (default car_rally)"});
+    app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
     app.AddOption({"--backend", true, "URL",
                    "backend address (default: SKIDLARK_BACKEND_URL, else the game's own local backend)"});
     DriveConsole::Register();
@@ -28,6 +29,10 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         GameConsole::Register();
         UIConsole::Register();
         BackendManager::RegisterConsoleCommands();
+        if (auto scene = a.Option("--scene")) {
+            Engine::Templates::Instantiate(*scene);
+            return;
+        }
         BuildScene();
         if (auto level = a.Option("--level")) {
             if (*level != "test_arena") throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
