@@ -270,8 +270,7 @@ void App::Frame(float dt) {
     m_world->RunUpdate();
     m_world->RunLateUpdate();
     if (m_window) {
-        // Every frame starts clean: passes draw over the sky colour (the UI needs no 3D pass).
-        m_window->Clear(0.36f, 0.62f, 0.95f);
+        if (m_renderPasses.empty()) m_window->Clear(0.36f, 0.62f, 0.95f);
         for (auto& [order, pass] : m_renderPasses) pass(*this);
         if (afterRender) afterRender(*this);
     }

@@ -131,12 +131,15 @@ glm::vec2 WindowToScreen(float x, float y) {
     SDL_GetWindowSize(static_cast<SDL_Window*>(w->NativeHandle()), &ww, &wh);
     float sx = ww > 0 ? float(w->Width()) / float(ww) : 1.0f;
     float sy = wh > 0 ? float(w->Height()) / float(wh) : 1.0f;
-    return {x * sx, float(w->Height()) - y * sy};
+    // Relative to the letterboxed canvas rectangle, which is the game's screen.
+    Window::Rect r = w->CanvasRect();
+    return {x * sx - float(r.x), float(w->Height()) - y * sy - float(r.y)};
 }
 glm::vec2 FingerToScreen(float nx, float ny) {
     Window* w = Window::Current();
     if (!w) return {nx, ny};
-    return {nx * float(w->Width()), float(w->Height()) * (1.0f - ny)};
+    Window::Rect r = w->CanvasRect();
+    return {nx * float(w->Width()) - float(r.x), float(w->Height()) * (1.0f - ny) - float(r.y)};
 }
 
 int ButtonIndex(int sdlButton) {

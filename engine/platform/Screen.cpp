@@ -9,12 +9,13 @@ int g_virtualH = 2436;
 ScreenRect g_safe{};
 } // namespace
 
+// In a window the game's screen is the letterboxed canvas rectangle, not the whole window.
 int Screen::width() {
-    if (Window* w = Window::Current(); w && w->IsOpen() && w->Width() > 0) return w->Width();
+    if (Window* w = Window::Current(); w && w->IsOpen() && w->Width() > 0) return w->CanvasRect().width;
     return g_virtualW;
 }
 int Screen::height() {
-    if (Window* w = Window::Current(); w && w->IsOpen() && w->Height() > 0) return w->Height();
+    if (Window* w = Window::Current(); w && w->IsOpen() && w->Height() > 0) return w->CanvasRect().height;
     return g_virtualH;
 }
 ScreenRect Screen::safeArea() {

@@ -1,5 +1,6 @@
 #pragma once
-// The screen as the game sees it: drawable size in pixels, the safe area (the part not hidden
+// The screen as the game sees it: size in pixels (in a window, the letterboxed canvas
+// rectangle; pointer positions are relative to its lower-left corner), the safe area (the part not hidden
 // by notches or rounded corners) and the orientation. Windowed runs read the window; headless
 // runs use a virtual phone screen (the 1125 x 2436 reference unless set), so layout and
 // pointer positions behave the same in tests as on a device.

@@ -218,15 +218,18 @@ void DrawGraphic(Batch& b, Graphic* gr, bool stencil, bool ignoreAlpha = false) 
 
 void UIRenderer::Install(App& app) {
     app.AddRenderPass(100, [](App& a) {
-        if (Window* w = a.window()) Render(w->Width(), w->Height());
+        if (Window* w = a.window()) {
+            Window::Rect r = w->CanvasRect();
+            Render(r.x, r.y, r.width, r.height);
+        }
     });
 }
 
-void UIRenderer::Render(int width, int height) {
+void UIRenderer::Render(int x, int y, int width, int height) {
     g_drawCalls = 0;
     if (width <= 0 || height <= 0 || !Init()) return;
     // Rectangles come from the canvases' layout pass in LateUpdate.
-    glViewport(0, 0, width, height);
+    glViewport(x, y, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);

@@ -14,8 +14,10 @@ class UIRenderer {
 public:
     // Adds the UI pass to the app (call once the window exists).
     static void Install(App& app);
-    // Draws all canvases into the current GL framebuffer of that size in pixels.
-    static void Render(int width, int height);
+    // Draws all canvases into the current GL framebuffer, in the rectangle at (x, y) of that
+    // size in pixels (the letterboxed canvas rectangle of the window).
+    static void Render(int width, int height) { Render(0, 0, width, height); }
+    static void Render(int x, int y, int width, int height);
     // RGBA pixels of the current framebuffer, bottom row first.
     static std::vector<uint8_t> ReadPixels(int width, int height);
     // Writes RGBA pixels (bottom row first, as ReadPixels gives them) to a PNG file.

@@ -13,8 +13,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIRenderer.h"
-#include "engine/platform/Window.h"
 #include "game/ui/UIManager.h"
 
 using Engine::Console;
@@ -158,28 +156,6 @@ void UIConsole::Register() {
         r["screen"] = s;
         return r;
     }, "pointer down, move or up at canvas coordinates x, y (bottom-left origin); seen on the next frame");
-
-    Console::Register("screenshot", [](const Json& c) {
-        std::string path = Console::String(c, "path");
-        if (path.size() < 5 || path.substr(path.size() - 4) != ".png") throw ConsoleError("\"path\" must name a .png file");
-        Engine::App& app = RunningApp();
-        Engine::Window* w = app.window();
-        if (!w) throw ConsoleError("there is no window in a headless run");
-        bool written = false;
-        auto keep = app.afterRender;
-        // Read back the next frame after every pass has drawn, before it is presented.
-        app.afterRender = [&](Engine::App& a) {
-            if (keep) keep(a);
-            written = Engine::UIRenderer::WritePng(path, w->Width(), w->Height(), Engine::UIRenderer::ReadPixels(w->Width(), w->Height()));
-        };
-        app.RunFrames(1);
-        app.afterRender = keep;
-        if (!written) throw ConsoleError("the picture could not be written to " + path);
-        Json r = Json::MakeObject();
-        r["width"] = w->Width();
-        r["height"] = w->Height();
-        return r;
-    }, "draws one frame and saves it as a PNG (windowed runs only); advances one frame");
 
     Console::Register("swipe", [](const Json& c) {
         const Json& from = c.At("from");

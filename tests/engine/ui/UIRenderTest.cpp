@@ -30,7 +30,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         if (__lsan_disable) __lsan_disable();
         m_window = std::make_unique<Engine::Window>();
-        if (!m_window->Create("ui-test", 225, 487, true)) GTEST_SKIP() << "no offscreen GL here";
+        if (!m_window->Create("ui-test", 375, 812, true)) GTEST_SKIP() << "no offscreen GL here";
     }
     void TearDown() override {
         Engine::UIRenderer::Shutdown();
