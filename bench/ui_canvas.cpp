@@ -13,7 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
@@ -41,7 +41,7 @@ void BM_UIFrame(benchmark::State& state) {
     canvasGo->AddComponent<RectTransform>();
     Canvas* canvas = canvasGo->AddComponent<Canvas>();
     RectTransform* view = Node(world, "Scroll", canvasGo->transform(), {1000, 2000});
-    view->gameObject()->AddComponent<Image>()->SetSprite("rounded");
+    view->gameObject()->AddComponent<UIImage>()->SetSprite("rounded");
     view->gameObject()->AddComponent<Mask>();
     RectTransform* content = Node(world, "Content", view->transform(), {0, 0});
     content->SetAnchors({0, 1}, {1, 1});
@@ -54,11 +54,11 @@ void BM_UIFrame(benchmark::State& state) {
     view->gameObject()->AddComponent<ScrollRect>()->SetContent(content);
     for (int i = 0; i < rows; ++i) {
         RectTransform* row = Node(world, "Row", content->transform(), {1000, 160});
-        row->gameObject()->AddComponent<Image>()->SetSprite("panel_bevel");
+        row->gameObject()->AddComponent<UIImage>()->SetSprite("panel_bevel");
         RectTransform* icon = Node(world, "Icon", row->transform(), {110, 110});
         icon->SetAnchors({0, 0.5f}, {0, 0.5f});
         icon->SetAnchoredPosition({80, 0});
-        icon->gameObject()->AddComponent<Image>()->SetSprite("fa:trophy");
+        icon->gameObject()->AddComponent<UIImage>()->SetSprite("fa:trophy");
         RectTransform* name = Node(world, "Name", row->transform(), {500, 70});
         name->gameObject()->AddComponent<Text>()->SetText("Pilot number " + std::to_string(i));
         RectTransform* score = Node(world, "Score", row->transform(), {300, 60});
@@ -67,7 +67,7 @@ void BM_UIFrame(benchmark::State& state) {
         RectTransform* btn = Node(world, "Go", row->transform(), {140, 110});
         btn->SetAnchors({1, 0.5f}, {1, 0.5f});
         btn->SetAnchoredPosition({-90, 0});
-        btn->gameObject()->AddComponent<Image>()->SetSprite("pill");
+        btn->gameObject()->AddComponent<UIImage>()->SetSprite("pill");
         btn->gameObject()->AddComponent<Button>();
     }
     world.Frame(1.0f / 60.0f);

@@ -2,7 +2,7 @@
 
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Engine {
@@ -16,7 +16,7 @@ TweenPtr UITweens::Fade(CanvasGroup* g, float alpha, float d) {
 TweenPtr UITweens::Color(Graphic* g, glm::vec4 c, float d) {
     return Tweens::To([g] { return g->color(); }, [g](const glm::vec4& v) { g->SetColor(v); }, c, d)->SetTarget(g);
 }
-TweenPtr UITweens::FillAmount(Image* i, float f, float d) {
+TweenPtr UITweens::FillAmount(UIImage* i, float f, float d) {
     return Tweens::To([i] { return i->fillAmount(); }, [i](const float& v) { i->SetFillAmount(v); }, f, d)->SetTarget(i);
 }
 TweenPtr UITweens::AnchorPos(RectTransform* rt, glm::vec2 p, float d) {

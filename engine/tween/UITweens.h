@@ -9,7 +9,7 @@ namespace Engine {
 
 class Graphic;
 class CanvasGroup;
-class Image;
+class UIImage;
 class RectTransform;
 
 class UITweens {
@@ -17,7 +17,7 @@ public:
     static TweenPtr Fade(Graphic* g, float alpha, float duration);
     static TweenPtr Fade(CanvasGroup* g, float alpha, float duration);
     static TweenPtr Color(Graphic* g, glm::vec4 color, float duration);
-    static TweenPtr FillAmount(Image* image, float fill, float duration);
+    static TweenPtr FillAmount(UIImage* image, float fill, float duration);
     static TweenPtr AnchorPos(RectTransform* rt, glm::vec2 pos, float duration);
     static TweenPtr SizeDelta(RectTransform* rt, glm::vec2 size, float duration);
 };

@@ -9,7 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Font.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/Text.h"
 
 namespace Engine {
@@ -33,7 +33,7 @@ void InputField::Awake() {
         GameObject* go = gameObject()->world()->CreateObject("Caret", txt->transform()->parent());
         auto* rt = go->AddComponent<RectTransform>();
         rt->SetSizeDelta({6.0f, txt->fontSize() * 1.1f});
-        auto* img = go->AddComponent<Image>();
+        auto* img = go->AddComponent<UIImage>();
         img->SetColor(txt->color());
         img->SetRaycastTarget(false);
         go->SetActive(false);
@@ -98,7 +98,7 @@ void InputField::DeactivateInputField() {
     if (!m_focused) return;
     m_focused = false;
     Input::StopTextInput();
-    if (Image* c = m_caret.Get()) c->gameObject()->SetActive(false);
+    if (UIImage* c = m_caret.Get()) c->gameObject()->SetActive(false);
     onEndEdit.Invoke(m_text);
 }
 
@@ -131,7 +131,7 @@ void InputField::Update() {
         return;
     }
     // Caret after the last glyph, blinking twice a second on real time.
-    if (Image* caret = m_caret.Get()) {
+    if (UIImage* caret = m_caret.Get()) {
         Text* t = m_textComponent.Get();
         bool on = std::fmod(Time::unscaledTime - m_caretTime, 1.0) < 0.5;
         caret->gameObject()->SetActive(on);

@@ -11,7 +11,7 @@
 namespace Engine {
 
 class Text;
-class Image;
+class UIImage;
 
 class InputField : public ComponentT<InputField, Selectable>, public IPointerClickHandler, public IDeselectHandler {
 public:
@@ -46,7 +46,7 @@ private:
     std::string m_text;
     bool m_focused = false;
     Handle<Text> m_textComponent, m_placeholder;
-    Handle<Image> m_caret;
+    Handle<UIImage> m_caret;
     double m_caretTime = 0.0;
 };
 

@@ -2,7 +2,7 @@
 // Clips its children to its own graphic's shape (stencil), rotated or not; pointer hits
 // outside it do not reach the children either.
 #include "engine/core/Component.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 
 namespace Engine {
 
@@ -18,7 +18,7 @@ public:
 // An image drawn everywhere in its rectangle except where its children are: a dark cover with
 // cut-out holes (tutorial highlights). The children are the holes; they are not drawn, and
 // pointers pass through them.
-class InvertedMask : public ComponentT<InvertedMask, Image> {
+class InvertedMask : public ComponentT<InvertedMask, UIImage> {
 public:
     static constexpr const char* c_TypeName = "InvertedMask";
     // The stencil value the cut-outs write; the cover draws where the stencil is not it.

@@ -4,7 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 
-namespace Engine { class Image; class Text; }
+namespace Engine { class UIImage; class Text; }
 
 namespace Veko::UI {
 
@@ -25,7 +25,7 @@ public:
 
 private:
     void Repaint();
-    Engine::Handle<Engine::Image> m_background, m_progress;
+    Engine::Handle<Engine::UIImage> m_background, m_progress;
     Engine::Handle<Engine::Text> m_labelStart, m_labelGoal;
     float m_destinationValue = 0.0f;
     float m_currentValue = 0.0f;

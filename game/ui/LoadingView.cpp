@@ -6,7 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/Text.h"
 
 REGISTER_COMPONENT(LoadingView)
@@ -22,11 +22,11 @@ void LoadingView::Initialize() {
         Engine::Transform* t = transform()->Find(path);
         return t ? t->gameObject() : nullptr;
     };
-    if (auto* go = find("SafeArea/Progress/Fill")) m_fill.Reset(go->GetComponent<Engine::Image>());
+    if (auto* go = find("SafeArea/Progress/Fill")) m_fill.Reset(go->GetComponent<Engine::UIImage>());
     if (auto* go = find("SafeArea/Progress/Label")) m_label.Reset(go->GetComponent<Engine::Text>());
     if (auto* go = find("SafeArea/Tip")) m_tip.Reset(go->GetComponent<Engine::Text>());
     if (auto* go = find("SafeArea/Emblem/Ring")) {
-        m_spinner.Reset(go->GetComponent<Engine::Image>());
+        m_spinner.Reset(go->GetComponent<Engine::UIImage>());
         m_spinnerTransform = go->transform();
     }
     if (auto* go = find("SafeArea/Emblem/Car")) m_car = go->transform();
@@ -53,7 +53,7 @@ void LoadingView::Update() {
     float p = Progress();
     // Eased so the bar starts quick and settles into the end.
     float shown = 1.0f - (1.0f - p) * (1.0f - p);
-    if (Engine::Image* fill = m_fill.Get()) fill->SetFillAmount(shown);
+    if (Engine::UIImage* fill = m_fill.Get()) fill->SetFillAmount(shown);
     if (Engine::Text* label = m_label.Get()) {
         int dots = int(t * 3.0) % 4;
         std::string s = "LOADING" + std::string(size_t(dots), '.') + std::string(size_t(3 - dots), ' ');
@@ -61,7 +61,7 @@ void LoadingView::Update() {
     }
     if (m_spinnerTransform) {
         m_spinnerTransform->SetLocalEulerAngles({0, 0, float(-std::fmod(t * 240.0, 360.0))});
-        if (Engine::Image* ring = m_spinner.Get()) ring->SetFillAmount(0.35f + 0.25f * float(std::sin(t * 4.0)));
+        if (Engine::UIImage* ring = m_spinner.Get()) ring->SetFillAmount(0.35f + 0.25f * float(std::sin(t * 4.0)));
     }
     if (m_car) {
         // The car bobs as if idling on its suspension.

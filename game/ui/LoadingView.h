@@ -7,7 +7,7 @@
 #include "engine/core/Handle.h"
 #include "game/ui/UIView.h"
 
-namespace Engine { class Image; class Text; class Transform; }
+namespace Engine { class UIImage; class Text; class Transform; }
 
 class LoadingView : public Engine::ComponentT<LoadingView, UIView> {
 public:
@@ -26,7 +26,7 @@ public:
 
 private:
     double m_openedAt = 0.0;
-    Engine::Handle<Engine::Image> m_fill, m_spinner;
+    Engine::Handle<Engine::UIImage> m_fill, m_spinner;
     Engine::Handle<Engine::Text> m_label, m_tip;
     Engine::Transform* m_spinnerTransform = nullptr;
     Engine::Transform* m_car = nullptr;

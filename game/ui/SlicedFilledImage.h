@@ -1,11 +1,11 @@
 #pragma once
 // An image nine-sliced like a panel and drawn only up to fillAmount of its rectangle along
 // fillDirection (progress bars whose rounded ends stay round).
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 
 namespace Veko::UI {
 
-class SlicedFilledImage : public Engine::ComponentT<SlicedFilledImage, Engine::Image> {
+class SlicedFilledImage : public Engine::ComponentT<SlicedFilledImage, Engine::UIImage> {
 public:
     static constexpr const char* c_TypeName = "SlicedFilledImage";
     enum class FillDirection { Right = 0, Left = 1, Up = 2, Down = 3 };

@@ -6,7 +6,7 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/EventHandlers.h"
 
-namespace Engine { class Image; class RectTransform; }
+namespace Engine { class UIImage; class RectTransform; }
 
 namespace Veko::UI {
 
@@ -28,7 +28,7 @@ public:
 
 private:
     Engine::Handle<Engine::RectTransform> m_toggleButton;
-    Engine::Handle<Engine::Image> m_toggleBackground;
+    Engine::Handle<Engine::UIImage> m_toggleBackground;
 };
 
 } // namespace Veko::UI

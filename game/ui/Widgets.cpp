@@ -9,7 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/ui/Gauge.h"
@@ -128,7 +128,7 @@ void UIParticleTargetFollow::LateUpdate() {
 // ---------------------------------------------------------------- sliced filled image
 
 void SlicedFilledImage::Deserialize(const Engine::Fields& f) {
-    Engine::Image::Deserialize(f);
+    Engine::UIImage::Deserialize(f);
     f.GetEnum("fillDirection", fillDirection, {{"Right", FillDirection::Right}, {"Left", FillDirection::Left}, {"Up", FillDirection::Up}, {"Down", FillDirection::Down}});
     f.Get("alphaHitTestMinimumThreshold", alphaHitTestMinimumThreshold);
     if (f.Has("overrideSprite")) {
@@ -162,9 +162,9 @@ void SlicedFilledImage::PopulateMesh(std::vector<Engine::UIMesh>& out) {
 void Gauge::Deserialize(const Engine::Fields& f) { f.Get("m_easing", m_easing); }
 
 void Gauge::Awake() {
-    auto img = [this](const char* n) -> Engine::Image* {
+    auto img = [this](const char* n) -> Engine::UIImage* {
         Engine::Transform* t = transform()->FindDeep(n);
-        return t ? t->gameObject()->GetComponent<Engine::Image>() : nullptr;
+        return t ? t->gameObject()->GetComponent<Engine::UIImage>() : nullptr;
     };
     auto txt = [this](const char* n) -> Engine::Text* {
         Engine::Transform* t = transform()->FindDeep(n);
@@ -196,7 +196,7 @@ void Gauge::Update() {
 }
 
 void Gauge::Repaint() {
-    if (Engine::Image* p = m_progress.Get()) p->SetFillAmount(m_currentValue);
+    if (Engine::UIImage* p = m_progress.Get()) p->SetFillAmount(m_currentValue);
 }
 
 void Gauge::SetLevel(int level) {
@@ -208,8 +208,8 @@ void Gauge::SetLevel(int level) {
 }
 
 void Gauge::SetColors(glm::vec4 background, glm::vec4 progress, glm::vec4 labels) {
-    if (Engine::Image* i = m_background.Get()) i->SetColor(background);
-    if (Engine::Image* i = m_progress.Get()) i->SetColor(progress);
+    if (Engine::UIImage* i = m_background.Get()) i->SetColor(background);
+    if (Engine::UIImage* i = m_progress.Get()) i->SetColor(progress);
     if (Engine::Text* t = m_labelStart.Get()) t->SetColor(labels);
     if (Engine::Text* t = m_labelGoal.Get()) t->SetColor(labels);
 }
@@ -225,14 +225,14 @@ void ToggleButton::Deserialize(const Engine::Fields& f) {
 
 void ToggleButton::Awake() {
     if (Engine::Transform* t = transform()->Find("Background/Cursor")) m_toggleButton.Reset(t->gameObject()->GetComponent<Engine::RectTransform>());
-    if (Engine::Transform* t = transform()->Find("Background")) m_toggleBackground.Reset(t->gameObject()->GetComponent<Engine::Image>());
+    if (Engine::Transform* t = transform()->Find("Background")) m_toggleBackground.Reset(t->gameObject()->GetComponent<Engine::UIImage>());
     Selected = !true;
     SetSelected(true, false);
 }
 
 void ToggleButton::SetSelected(bool selected, bool notify) {
     Selected = selected;
-    if (Engine::Image* bg = m_toggleBackground.Get()) {
+    if (Engine::UIImage* bg = m_toggleBackground.Get()) {
         Engine::Tweens::Kill(bg);
         bg->SetColor(selected ? m_colorEnabled : m_colorDisabled);
     }
@@ -245,7 +245,7 @@ void ToggleButton::SetSelected(bool selected, bool notify) {
 
 void ToggleButton::Toggle() {
     Selected = !Selected;
-    if (Engine::Image* bg = m_toggleBackground.Get()) {
+    if (Engine::UIImage* bg = m_toggleBackground.Get()) {
         Engine::Tweens::Kill(bg);
         Engine::UITweens::Color(bg, Selected ? m_colorEnabled : m_colorDisabled, 0.15f)->SetEase(Engine::Ease::OutCubic)->SetUpdate(true);
     }

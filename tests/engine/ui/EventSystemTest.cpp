@@ -17,7 +17,7 @@ namespace {
 class EventSystemTest : public UIFixture {
 protected:
     Button* MakeButton(const char* name, Transform* parent, glm::vec2 pos, glm::vec2 size, int* clicks) {
-        Image* img = Box(name, parent, pos, size);
+        UIImage* img = Box(name, parent, pos, size);
         auto* b = img->gameObject()->AddComponent<Button>();
         m_subs.Add(b->onClick.Subscribe([clicks] { ++*clicks; }));
         return b;
@@ -37,7 +37,7 @@ TEST_F(EventSystemTest, TheTopmostElementTakesTheClick) {
     Tap(Centre() + glm::vec2(150, 0)); // only the lower one is there
     EXPECT_EQ(below, 1);
     // A label on top that is not a raycast target does not steal it.
-    Image* label = Box("Label", top->transform(), {0, 0}, {100, 100});
+    UIImage* label = Box("Label", top->transform(), {0, 0}, {100, 100});
     label->SetRaycastTarget(false);
     Tap(Centre());
     EXPECT_EQ(above, 2);
@@ -73,7 +73,7 @@ TEST_F(EventSystemTest, GroupsMasksAndInteractabilityDecideWhoGetsThePress) {
     EXPECT_FALSE(b->IsInteractable());
     group->interactable = true;
     // Clipped by a mask: outside the mask's rectangle the child cannot be hit.
-    Image* maskImg = Box("Mask", nullptr, {0, 500}, {100, 100});
+    UIImage* maskImg = Box("Mask", nullptr, {0, 500}, {100, 100});
     maskImg->gameObject()->AddComponent<Mask>();
     int clipped = 0;
     MakeButton("Clipped", maskImg->transform(), {0, 0}, {600, 100}, &clipped);
@@ -85,7 +85,7 @@ TEST_F(EventSystemTest, GroupsMasksAndInteractabilityDecideWhoGetsThePress) {
 
 TEST_F(EventSystemTest, ADragIsNotAClickAndAScrollListTakesIt) {
     RectTransform* view = Rect("Scroll", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 600});
-    view->gameObject()->AddComponent<Image>();
+    view->gameObject()->AddComponent<UIImage>();
     view->gameObject()->AddComponent<Mask>();
     RectTransform* content = Rect("Content", view->transform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 1800});
     auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
@@ -104,7 +104,7 @@ TEST_F(EventSystemTest, ADragIsNotAClickAndAScrollListTakesIt) {
 }
 
 TEST_F(EventSystemTest, TogglesFlipAndTheTextFieldTakesTypedTextUpToItsLimit) {
-    Image* tImg = Box("Toggle", nullptr, {-300, 0}, {100, 100});
+    UIImage* tImg = Box("Toggle", nullptr, {-300, 0}, {100, 100});
     auto* toggle = tImg->gameObject()->AddComponent<Toggle>();
     std::vector<bool> seen;
     m_subs.Add(toggle->onValueChanged.Subscribe([&](bool on) { seen.push_back(on); }));
@@ -112,7 +112,7 @@ TEST_F(EventSystemTest, TogglesFlipAndTheTextFieldTakesTypedTextUpToItsLimit) {
     Tap(Centre() + Px({-300, 0}));
     EXPECT_EQ(seen, std::vector<bool>({false, true}));
 
-    Image* fieldImg = Box("Field", nullptr, {200, 0}, {400, 100});
+    UIImage* fieldImg = Box("Field", nullptr, {200, 0}, {400, 100});
     auto* fieldText = Rect("Text", fieldImg->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})->gameObject()->AddComponent<Text>();
     (void)fieldText;
     auto* field = fieldImg->gameObject()->AddComponent<InputField>();

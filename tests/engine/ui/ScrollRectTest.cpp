@@ -15,7 +15,7 @@ protected:
     // A 600 x 600 view over a 600 x 1800 column (vertical) or a row of five 600-wide pages.
     void Build(bool horizontal) {
         view = Rect("Scroll", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 600});
-        view->gameObject()->AddComponent<Image>();
+        view->gameObject()->AddComponent<UIImage>();
         view->gameObject()->AddComponent<Mask>();
         if (horizontal) {
             content = Rect("Content", view->transform(), {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {3000, 0});

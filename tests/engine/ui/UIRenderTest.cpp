@@ -10,7 +10,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -101,7 +101,7 @@ TEST_F(UIRenderTest, AMaskClipsItsChildrenAndAnInvertedMaskCutsAHole) {
         auto* rt = go->AddComponent<Engine::RectTransform>();
         rt->SetAnchoredPosition(pos);
         rt->SetSizeDelta(size);
-        auto* img = go->AddComponent<Engine::Image>();
+        auto* img = go->AddComponent<Engine::UIImage>();
         img->SetColor(color);
         return go;
     };
@@ -135,11 +135,11 @@ TEST_F(UIRenderTest, GreyedOutGraphicsDrawWithoutColourAndFadedOnesBlend) {
         auto* rt = go->AddComponent<Engine::RectTransform>();
         rt->SetAnchoredPosition(pos);
         rt->SetSizeDelta({300, 300});
-        go->AddComponent<Engine::Image>()->SetColor(color);
+        go->AddComponent<Engine::UIImage>()->SetColor(color);
         return go;
     };
     Engine::GameObject* grey = make({-250, 0}, {1, 0.2f, 0.2f, 1});
-    grey->GetComponent<Engine::Image>()->SetGreyscale(true);
+    grey->GetComponent<Engine::UIImage>()->SetGreyscale(true);
     make({250, 0}, {1, 1, 1, 0.5f});
     Frames(1);
     auto px = Render();

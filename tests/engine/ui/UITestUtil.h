@@ -6,7 +6,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/RectTransform.h"
 
 class UIFixture : public TestUtil::WorldFixture {
@@ -34,9 +34,9 @@ protected:
         rt->SetSizeDelta(size);
         return rt;
     }
-    Engine::Image* Box(const char* name, Engine::Transform* parent, glm::vec2 pos, glm::vec2 size) {
+    Engine::UIImage* Box(const char* name, Engine::Transform* parent, glm::vec2 pos, glm::vec2 size) {
         auto* rt = Rect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
-        return rt->gameObject()->AddComponent<Engine::Image>();
+        return rt->gameObject()->AddComponent<Engine::UIImage>();
     }
     // Screen pixel of a canvas point (canvas origin bottom-left).
     glm::vec2 Px(glm::vec2 canvasPoint) const { return canvasPoint * m_canvas->scaleFactor(); }

@@ -12,7 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/StateManager.h"
 #include "game/ui/FadingShape.h"
@@ -128,7 +128,7 @@ TEST_F(ViewFrameworkTest, FadesRunOnRealTimeAndAFadingViewTakesNoClicks) {
     GameObject* go = m_world->CreateObject("Play", menu->transform());
     auto* rt = go->AddComponent<RectTransform>();
     rt->SetSizeDelta({400, 200});
-    go->AddComponent<Image>();
+    go->AddComponent<UIImage>();
     int clicks = 0;
     auto sub = go->AddComponent<Button>()->onClick.Subscribe([&] { ++clicks; });
     Time::timeScale = 0.0f; // paused: views still fade
@@ -221,7 +221,7 @@ TEST_F(ViewFrameworkTest, TheConsoleClicksOnlyWhatAFingerCouldAndReadsLabels) {
     UIView* menu = ui->GetView("menu");
     GameObject* play = m_world->CreateObject("Play", menu->transform());
     play->AddComponent<RectTransform>()->SetSizeDelta({400, 200});
-    play->AddComponent<Image>();
+    play->AddComponent<UIImage>();
     auto* button = play->AddComponent<Button>();
     int clicks = 0;
     auto sub = button->onClick.Subscribe([&] { ++clicks; });
@@ -252,7 +252,7 @@ TEST_F(ViewFrameworkTest, TheConsoleClicksOnlyWhatAFingerCouldAndReadsLabels) {
     UIView* settings = ui->GetView("settings");
     GameObject* backdrop = m_world->CreateObject("Backdrop", settings->transform());
     backdrop->AddComponent<RectTransform>()->Stretch();
-    backdrop->AddComponent<Image>()->SetColor({0, 0, 0, 0.6f});
+    backdrop->AddComponent<UIImage>()->SetColor({0, 0, 0, 0.6f});
     ui->OpenViewAdditive("settings");
     Seconds(0.6f);
     r = run(R"({"cmd":"click","view":"menu","path":"Play"})");

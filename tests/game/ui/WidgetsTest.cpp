@@ -28,7 +28,7 @@ protected:
 TEST_F(WidgetsTest, TheGaugeEasesToItsValueAndWritesTwoDigitLevels) {
     RectTransform* root = Rect("Gauge", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 60});
     Box("frontGauge", root->transform(), {0, 0}, {600, 60});
-    Image* progress = Box("contentGauge", root->transform(), {0, 0}, {600, 60});
+    UIImage* progress = Box("contentGauge", root->transform(), {0, 0}, {600, 60});
     Text* start = Label("startText", root->transform());
     Text* goal = Label("goalText", root->transform());
     auto* gauge = root->gameObject()->AddComponent<Veko::UI::Gauge>();
@@ -52,8 +52,8 @@ TEST_F(WidgetsTest, TheGaugeEasesToItsValueAndWritesTwoDigitLevels) {
 
 TEST_F(WidgetsTest, TheToggleSwitchSlidesOnRealTimeAndNotifies) {
     RectTransform* root = Rect("Toggle", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {250, 120});
-    root->gameObject()->AddComponent<Image>();
-    Image* bg = Box("Background", root->transform(), {0, 0}, {250, 120});
+    root->gameObject()->AddComponent<UIImage>();
+    UIImage* bg = Box("Background", root->transform(), {0, 0}, {250, 120});
     RectTransform* cursor = Rect("Cursor", bg->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 110});
     auto* t = root->gameObject()->AddComponent<Veko::UI::ToggleButton>();
     std::vector<bool> seen;
@@ -74,7 +74,7 @@ TEST_F(WidgetsTest, TheToggleSwitchSlidesOnRealTimeAndNotifies) {
 }
 
 TEST_F(WidgetsTest, BouncingSkipsWhileItsButtonIsOff) {
-    Image* img = Box("Play", nullptr, {0, 0}, {300, 120});
+    UIImage* img = Box("Play", nullptr, {0, 0}, {300, 120});
     auto* b = img->gameObject()->AddComponent<Button>();
     b->m_pressScale = 1.0f;
     auto* bounce = img->gameObject()->AddComponent<Veko::UI::UIBouncingScale>();
@@ -122,7 +122,7 @@ TEST_F(WidgetsTest, APopUpSetsItsTextsAnimatesAndClosesFromItsButton) {
     RectTransform* root = Rect("PopUp", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 600});
     Text* title = Label("Title", root->transform());
     Text* body = Label("Text", root->transform());
-    Image* close = Box("Close", root->transform(), {350, 250}, {100, 100});
+    UIImage* close = Box("Close", root->transform(), {350, 250}, {100, 100});
     close->gameObject()->AddComponent<Button>();
     auto* pop = root->gameObject()->AddComponent<Veko::UI::PopUp>();
     int opened = 0, closed = 0;
@@ -144,7 +144,7 @@ TEST_F(WidgetsTest, APopUpSetsItsTextsAnimatesAndClosesFromItsButton) {
 
 TEST_F(WidgetsTest, GreyOutReachesEveryGraphicBelowAndComesBack) {
     RectTransform* card = Rect("Card", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 300});
-    Image* bg = card->gameObject()->AddComponent<Image>();
+    UIImage* bg = card->gameObject()->AddComponent<UIImage>();
     Text* t = Label("Name", card->transform());
     auto* grey = card->gameObject()->AddComponent<UIGreyOut>();
     Frames(1);

@@ -8,7 +8,7 @@
 
 namespace Engine {
 
-class Image : public ComponentT<Image, Graphic> {
+class UIImage : public ComponentT<UIImage, Graphic> {
 public:
     static constexpr const char* c_TypeName = "Image";
     enum class Type { Simple, Sliced, Filled };

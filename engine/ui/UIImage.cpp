@@ -1,4 +1,4 @@
-#include "engine/ui/Image.h"
+#include "engine/ui/UIImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,21 +8,21 @@
 
 namespace Engine {
 
-REGISTER_COMPONENT(Image)
+REGISTER_COMPONENT(UIImage)
 
-void Image::SetSprite(const std::string& name) {
+void UIImage::SetSprite(const std::string& name) {
     m_spriteName = name;
     m_sprite = SpriteLibrary::Get(name);
 }
 
-void Image::SetFillAmount(float f) { m_fillAmount = std::clamp(f, 0.0f, 1.0f); }
+void UIImage::SetFillAmount(float f) { m_fillAmount = std::clamp(f, 0.0f, 1.0f); }
 
-void Image::SetNativeSize() {
+void UIImage::SetNativeSize() {
     if (!m_sprite) return;
     if (auto* rt = rectTransform()) rt->SetSizeDelta(m_sprite->size);
 }
 
-UIRect Image::DrawRect() const {
+UIRect UIImage::DrawRect() const {
     RectTransform* rt = rectTransform();
     UIRect r = rt ? rt->rect() : UIRect{};
     if (m_preserveAspect && m_sprite && m_sprite->size.x > 0 && m_sprite->size.y > 0) {
@@ -51,12 +51,12 @@ void ClippedQuad(UIMesh& m, glm::vec2 pmin, glm::vec2 pmax, glm::vec2 uvmin, glm
 }
 } // namespace
 
-void Image::AddSimple(UIMesh& m, const UIRect& r, const UIRect& clip, glm::vec4 c) const {
+void UIImage::AddSimple(UIMesh& m, const UIRect& r, const UIRect& clip, glm::vec4 c) const {
     glm::vec4 uv = m_sprite ? m_sprite->uv : glm::vec4(0, 0, 1, 1);
     ClippedQuad(m, r.min, r.max, {uv.x, uv.y}, {uv.z, uv.w}, clip, c);
 }
 
-void Image::AddSliced(UIMesh& m, const UIRect& r, const UIRect& clip, glm::vec4 c) const {
+void UIImage::AddSliced(UIMesh& m, const UIRect& r, const UIRect& clip, glm::vec4 c) const {
     if (!m_sprite || !m_sprite->HasBorder()) {
         AddSimple(m, r, clip, c);
         return;
@@ -81,7 +81,7 @@ void Image::AddSliced(UIMesh& m, const UIRect& r, const UIRect& clip, glm::vec4 
         }
 }
 
-void Image::AddRadial(UIMesh& m, const UIRect& r, glm::vec4 c) const {
+void UIImage::AddRadial(UIMesh& m, const UIRect& r, glm::vec4 c) const {
     if (m_fillAmount <= 0.0f) return;
     glm::vec4 uv = m_sprite ? m_sprite->uv : glm::vec4(0, 0, 1, 1);
     glm::vec2 ctr = r.center(), half = r.size() * 0.5f;
@@ -111,7 +111,7 @@ void Image::AddRadial(UIMesh& m, const UIRect& r, glm::vec4 c) const {
     }
 }
 
-void Image::PopulateMesh(std::vector<UIMesh>& out) {
+void UIImage::PopulateMesh(std::vector<UIMesh>& out) {
     glm::vec4 c = m_color;
     UIMesh m;
     m.texture = m_sprite ? m_sprite->texture.get() : nullptr;
@@ -136,7 +136,7 @@ void Image::PopulateMesh(std::vector<UIMesh>& out) {
     if (!m.vertices.empty()) out.push_back(std::move(m));
 }
 
-void Image::Deserialize(const Fields& f) {
+void UIImage::Deserialize(const Fields& f) {
     Graphic::Deserialize(f);
     if (f.Has("sprite")) {
         std::string s;
