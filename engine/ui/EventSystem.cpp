@@ -14,7 +14,10 @@ namespace Engine {
 
 REGISTER_COMPONENT(EventSystem)
 
-void EventSystem::Deserialize(const Fields& f) { f.Get("m_dragThreshold", m_dragThreshold); }
+void EventSystem::Deserialize(const Fields& f) {
+    f.Get("m_dragThreshold", m_dragThreshold);
+    f.Get("m_hoverEnabled", m_hoverEnabled);
+}
 
 namespace {
 Handle<EventSystem> g_current;
@@ -136,6 +139,19 @@ void EventSystem::Process() {
     for (int i = 0; i < Input::touchCount(); ++i) {
         Touch t = Input::GetTouch(i);
         ProcessTouch(t.fingerId, static_cast<int>(t.phase), t.position, t.deltaPosition);
+    }
+    // A mouse with no button held hovers: elements under it hear enter and exit.
+    if (Input::touchCount() == 0 && m_pointers.count(0) == 0) {
+        PointerEventData e;
+        e.pointerId = -1;
+        e.position = Input::mousePosition();
+        GameObject* hit = m_hoverEnabled ? RaycastTop(e.position) : nullptr;
+        e.pointerCurrentRaycast = hit;
+        UpdateEnter(m_hover, hit, e);
+    } else if (GameObject* old = m_hover.enter.Get()) {
+        PointerEventData e;
+        Execute<IPointerExitHandler>(old, [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
+        m_hover.enter.Reset();
     }
     // The wheel scrolls whatever list is under the mouse.
     if (glm::vec2 wheel = Input::mouseScrollDelta(); wheel != glm::vec2(0.0f)) {

@@ -25,6 +25,8 @@ public:
 
     // Movement in pixels before a press becomes a drag.
     float m_dragThreshold = 10.0f;
+    // Hover feedback for a mouse (desktop); touch screens have no hover.
+    bool m_hoverEnabled = true;
 
     static EventSystem* current();
     void Awake() override;
@@ -64,6 +66,7 @@ private:
     void ProcessTouch(int id, int phase, glm::vec2 pos, glm::vec2 delta);
     void UpdateEnter(PointerState& s, GameObject* hit, PointerEventData& e);
     std::map<int, PointerState> m_pointers;
+    PointerState m_hover; // the mouse while no button is held
     Handle<GameObject> m_selected;
     long long m_processedFrame = -1;
 };

@@ -26,6 +26,7 @@ void Selectable::Awake() {
 
 void Selectable::OnDisable() {
     m_pressed = false;
+    m_hovered = false;
     m_squash = 0.0f;
     if (m_pressScale != 1.0f) transform()->SetLocalScale(m_restScale);
 }
@@ -54,7 +55,8 @@ void Selectable::Update() {
     }
     Graphic* g = m_targetGraphic.Get();
     if (!g) return;
-    glm::vec4 tint = !inter ? m_disabledColor : glm::mix(m_normalColor, m_pressedColor, m_squash);
+    glm::vec4 rest = m_hovered ? m_highlightedColor : m_normalColor;
+    glm::vec4 tint = !inter ? m_disabledColor : glm::mix(rest, m_pressedColor, m_squash);
     glm::vec4 cur = g->color();
     // Someone else recoloured the graphic: that is the new untinted colour.
     if (!m_baseColorRead || glm::vec3(cur) != glm::vec3(m_lastApplied)) {
@@ -74,6 +76,7 @@ void Selectable::Deserialize(const Fields& f) {
     f.Get("interactable", m_interactable);
     f.Get("m_normalColor", m_normalColor);
     f.Get("m_pressedColor", m_pressedColor);
+    f.Get("m_highlightedColor", m_highlightedColor);
     f.Get("m_disabledColor", m_disabledColor);
     f.Get("m_pressScale", m_pressScale);
 }

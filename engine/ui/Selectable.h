@@ -25,6 +25,7 @@ public:
 
     glm::vec4 m_normalColor{1.0f};
     glm::vec4 m_pressedColor{0.82f, 0.82f, 0.82f, 1.0f};
+    glm::vec4 m_highlightedColor{1.08f, 1.08f, 1.08f, 1.0f}; // under the mouse
     glm::vec4 m_disabledColor{0.62f, 0.62f, 0.62f, 0.75f};
     float m_pressScale = 0.94f; // 1: no squash
 
@@ -33,13 +34,15 @@ public:
     void OnDisable() override;
     void OnPointerDown(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;
-    void OnPointerEnter(PointerEventData&) override {}
-    void OnPointerExit(PointerEventData&) override {}
+    void OnPointerEnter(PointerEventData&) override { m_hovered = true; }
+    void OnPointerExit(PointerEventData&) override { m_hovered = false; }
+    bool IsHovered() const { return m_hovered; }
     void Deserialize(const Fields& f) override;
 
 protected:
     bool m_interactable = true;
     bool m_pressed = false;
+    bool m_hovered = false;
     Handle<Graphic> m_targetGraphic;
     glm::vec4 m_baseColor{1.0f};
     bool m_baseColorRead = false;

@@ -134,3 +134,18 @@ TEST_F(EventSystemTest, TogglesFlipAndTheTextFieldTakesTypedTextUpToItsLimit) {
     EXPECT_EQ(ended, "Aceb");
     EXPECT_FALSE(Input::IsTextInputActive());
 }
+
+TEST_F(EventSystemTest, AHoveringMouseHighlightsTheButtonUnderIt) {
+    int clicks = 0;
+    Button* b = MakeButton("Play", nullptr, {0, 0}, {300, 120}, &clicks);
+    b->targetGraphic()->SetColor({0.5f, 0.25f, 0.5f, 1});
+    Input::PointerMove(0, Centre()); // no button held
+    Frames(2);
+    EXPECT_TRUE(b->IsHovered());
+    EXPECT_NEAR(b->targetGraphic()->color().r, 0.54f, 1e-3f) << "a little brighter";
+    Input::PointerMove(0, Px({20, 20}));
+    Frames(2);
+    EXPECT_FALSE(b->IsHovered());
+    EXPECT_NEAR(b->targetGraphic()->color().r, 0.5f, 1e-3f);
+    EXPECT_EQ(clicks, 0);
+}
