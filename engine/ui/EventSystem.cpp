@@ -49,7 +49,7 @@ std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
         // Forward pass to know, for each draw, whether its masks contain the point.
         std::vector<bool> maskStack; // inside every open mask
         std::vector<bool> cutStack;  // inside a cut-out area
-        std::vector<Graphic*> candidates;
+        std::vector<const UIOp*> candidates;
         bool inside = true;
         std::vector<bool> insideAt;
         std::vector<InvertedMask*> openInverted;
@@ -60,7 +60,7 @@ std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
                 bool in = op.graphic->rectTransform() && op.graphic->rectTransform()->ContainsScreenPoint(screen);
                 maskStack.push_back(inside);
                 // The mask's own graphic is a hit target where it is visible.
-                if (inside) candidates.push_back(op.graphic);
+                if (inside) candidates.push_back(&op);
                 inside = inside && (op.mask->m_inverted ? !in : in);
                 break;
             }
@@ -77,23 +77,23 @@ std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
                     // A hole: note whether the point is in it; holes are not hit themselves.
                     if (op.graphic->rectTransform() && op.graphic->rectTransform()->ContainsScreenPoint(screen)) pointInHole.back() = true;
                 } else if (inside) {
-                    candidates.push_back(op.graphic);
+                    candidates.push_back(&op);
                 }
                 break;
             case UIOp::CutoutsEnd:
-                if (inside && !pointInHole.back()) candidates.push_back(op.graphic);
+                if (inside && !pointInHole.back()) candidates.push_back(&op);
                 openInverted.pop_back();
                 pointInHole.pop_back();
                 break;
             }
         }
         for (auto g = candidates.rbegin(); g != candidates.rend(); ++g) {
-            Graphic* gr = *g;
+            Graphic* gr = (*g)->graphic;
+            if (!(*g)->blocksRaycasts) continue;
             if (!gr->raycastTarget() || !gr->isActiveAndEnabled()) continue;
             RectTransform* rt = gr->rectTransform();
             glm::vec2 local;
             if (!rt || !rt->ScreenToLocal(screen, local) || !rt->rect().Contains(local)) continue;
-            if (!CanvasGroup::EffectiveBlocksRaycasts(gr->gameObject())) continue;
             if (!gr->HitTest(local)) continue;
             hits.push_back(gr);
         }

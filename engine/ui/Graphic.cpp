@@ -18,7 +18,12 @@ void UIMesh::AddQuad(const glm::vec2 p[4], const glm::vec2 uv[4], glm::vec4 c) {
     for (int i = 0; i < 4; ++i) vertices.push_back({p[i], uv[i], c});
 }
 
-RectTransform* Graphic::rectTransform() const { return gameObject()->GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    if (RectTransform* rt = m_rectTransform.Get()) return rt;
+    RectTransform* rt = gameObject()->GetComponent<RectTransform>();
+    m_rectTransform.Reset(rt);
+    return rt;
+}
 
 Canvas* Graphic::canvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
 

@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UITexture.h"
 
@@ -62,6 +63,9 @@ protected:
     glm::vec4 m_color{1.0f};
     bool m_raycastTarget = true;
     bool m_greyscale = false;
+
+private:
+    mutable Handle<RectTransform> m_rectTransform; // looked up once: it lives as long as the node
 };
 
 } // namespace Engine

@@ -48,7 +48,8 @@ const TextLayout& Text::Layout() {
     RectTransform* rt = rectTransform();
     UIRect r = rt ? rt->rect() : UIRect{};
     unsigned key = unsigned(m_alignment) | (m_wrap << 4) | (m_bestFit << 5) | (m_richText << 6) | (m_uppercase << 7);
-    std::string shown = Shown();
+    const std::string shownUpper = m_uppercase ? Shown() : std::string();
+    const std::string& shown = m_uppercase ? shownUpper : m_text;
     if (shown != m_cacheText || r.min != m_cacheRect.min || r.max != m_cacheRect.max || m_fontSize != m_cacheSize ||
         m_color != m_cacheColor || key != m_cacheKey || m_font != m_cacheFont || m_lineSpacing != m_cacheSpacing.x ||
         m_characterSpacing != m_cacheSpacing.y || m_minSize != m_cacheSpacing.z) {
@@ -77,9 +78,8 @@ glm::vec2 Text::PreferredSize() {
 void Text::PopulateMesh(std::vector<UIMesh>& out) {
     const TextLayout& lay = Layout();
     if (lay.glyphs.empty()) return;
-    Canvas* cv = canvas();
-    float scale = cv ? cv->scaleFactor() : 1.0f;
-    scale *= std::max(std::fabs(transform()->lossyScale().x) / std::max(scale, 1e-6f), 0.01f);
+    // Pixels per canvas unit where this label is drawn (the canvas scale times its own).
+    float scale = std::max(std::fabs(transform()->lossyScale().x), 0.01f);
     // One mesh per font atlas.
     auto meshFor = [&](Font* f) -> UIMesh& {
         for (auto& m : out)

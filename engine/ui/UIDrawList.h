@@ -15,6 +15,8 @@ struct UIOp {
     Graphic* graphic = nullptr;       // Draw; the mask's graphic for MaskBegin/End
     Mask* mask = nullptr;
     InvertedMask* inverted = nullptr; // CutoutsBegin/End
+    float alpha = 1.0f;               // product of the canvas groups above (and on) the node
+    bool blocksRaycasts = true;       // every canvas group above lets pointers hit
 };
 
 void BuildDrawList(Canvas* canvas, std::vector<UIOp>& out);

@@ -204,9 +204,8 @@ struct Batch {
     }
 };
 
-void DrawGraphic(Batch& b, Graphic* gr, bool stencil, bool ignoreAlpha = false) {
+void DrawGraphic(Batch& b, Graphic* gr, float alpha, bool stencil, bool ignoreAlpha = false) {
     if (!gr || !gr->isActiveAndEnabled()) return;
-    float alpha = gr->InheritedAlpha();
     if (!ignoreAlpha && alpha <= 0.001f) return;
     static std::vector<UIMesh> meshes;
     meshes.clear();
@@ -256,7 +255,7 @@ void UIRenderer::Render(int x, int y, int width, int height) {
             switch (op.kind) {
             case UIOp::Draw:
                 if (cutting) cutouts.push_back(op.graphic);
-                DrawGraphic(batch, op.graphic, cutting, cutting);
+                DrawGraphic(batch, op.graphic, op.alpha, cutting, cutting);
                 break;
             case UIOp::MaskBegin:
                 batch.Flush();
@@ -264,7 +263,7 @@ void UIRenderer::Render(int x, int y, int width, int height) {
                     glStencilFunc(GL_EQUAL, depth, 0xFF);
                     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
                     if (!op.mask->m_showMaskGraphic) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                    DrawGraphic(batch, op.graphic, true, !op.mask->m_showMaskGraphic);
+                    DrawGraphic(batch, op.graphic, op.alpha, true, !op.mask->m_showMaskGraphic);
                     batch.Flush();
                     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
                     // Inverted: the children keep to where the shape was not written.
@@ -272,7 +271,7 @@ void UIRenderer::Render(int x, int y, int width, int height) {
                     glStencilFunc(GL_EQUAL, depth, 0xFF);
                     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
                 } else if (op.mask->m_showMaskGraphic) {
-                    DrawGraphic(batch, op.graphic, false);
+                    DrawGraphic(batch, op.graphic, op.alpha, false);
                 }
                 break;
             case UIOp::MaskEnd:
@@ -282,7 +281,7 @@ void UIRenderer::Render(int x, int y, int width, int height) {
                     glStencilFunc(GL_EQUAL, depth, 0xFF);
                     glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
                     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                    DrawGraphic(batch, op.graphic, true, true);
+                    DrawGraphic(batch, op.graphic, op.alpha, true, true);
                     batch.Flush();
                     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
                     --depth;
@@ -307,19 +306,19 @@ void UIRenderer::Render(int x, int y, int width, int height) {
                     // The cover where no hole was written.
                     glStencilFunc(GL_EQUAL, depth, 0xFF);
                     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-                    DrawGraphic(batch, op.graphic, false);
+                    DrawGraphic(batch, op.graphic, op.alpha, false);
                     batch.Flush();
                     // Take the holes out of the stencil again.
                     glStencilFunc(GL_EQUAL, depth + 1, 0xFF);
                     glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
                     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                    for (Graphic* c : cutouts) DrawGraphic(batch, c, true, true);
+                    for (Graphic* c : cutouts) DrawGraphic(batch, c, 1.0f, true, true);
                     batch.Flush();
                     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
                     glStencilFunc(GL_EQUAL, depth, 0xFF);
                     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
                 } else {
-                    DrawGraphic(batch, op.graphic, false);
+                    DrawGraphic(batch, op.graphic, op.alpha, false);
                 }
                 cutting = false;
                 break;
