@@ -123,7 +123,7 @@ bool Font::Pack(int w, int h, int& x, int& y) {
 }
 
 const GlyphBitmap& Font::Bitmap(uint32_t cp, int px) {
-    px = std::clamp(px, 4, 256);
+    px = std::clamp(px, 4, 400);
     auto key = std::make_pair(cp, px);
     auto it = m_bitmaps.find(key);
     if (it != m_bitmaps.end()) return it->second;
@@ -143,6 +143,9 @@ const GlyphBitmap& Font::Bitmap(uint32_t cp, int px) {
         if (w > 0 && h > 0) {
             int x = 0, y = 0;
             if (!Pack(w, h, x, y)) {
+                // A glyph that does not fit even an empty atlas of the largest size is skipped.
+                bool empty = m_penX == 1 && m_penY == 1 && m_rowH == 0;
+                if (empty && m_atlas->width >= c_AtlasMax) return m_bitmaps.emplace(key, GlyphBitmap{}).first->second;
                 // Full: grow once, then start over (text rebuilds its quads every frame).
                 ResetAtlas(std::min(c_AtlasMax, m_atlas->width * 2));
                 m_impl->currentPx = 0;

@@ -130,3 +130,24 @@ TEST_F(RichTextTest, UIContentMistakesNameTheFileAndThePlace) {
         }
     }
 }
+
+TEST_F(RichTextTest, AFullGlyphAtlasGrowsThenStartsOverWithoutLosingGlyphs) {
+    Font* f = Fonts::Get("display");
+    ASSERT_NE(f, nullptr);
+    unsigned first = f->atlas()->version;
+    int resets = 0;
+    const UITexture* last = f->atlas().get();
+    for (int px = 40; px <= 400; px += 9)
+        for (uint32_t c = 'A'; c <= 'Z'; ++c) {
+            const GlyphBitmap& b = f->Bitmap(c, px);
+            ASSERT_TRUE(b.valid) << char(c) << " at " << px;
+            EXPECT_GT(b.size.x, 0.0f);
+            if (f->atlas().get() != last) {
+                ++resets;
+                last = f->atlas().get();
+            }
+        }
+    EXPECT_GT(resets, 0) << "this many large glyphs cannot share one atlas";
+    EXPECT_LE(f->atlas()->width, 2048);
+    EXPECT_GT(f->atlas()->version, first);
+}
