@@ -259,6 +259,8 @@ void App::Frame(float dt) {
         WindowEvents ev;
         ev.onQuit = [] { Application::Quit(0); };
         ev.onFocus = [this](bool f) { HandleFocus(f); };
+        ev.onRawEvent = [](const void* e) { Input::HandlePlatformEvent(e); };
+        Input::InitPlatformDevices();
         m_window->PollEvents(ev);
     }
     // Finished HTTP requests hand their answers to game code here, on the main thread.

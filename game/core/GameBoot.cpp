@@ -10,6 +10,8 @@
 #include "game/cars/TestDrive.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
+#include "engine/ui/UIRenderer.h"
+#include "game/ui/UIConsole.h"
 #include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/progression/EconomyContent.h"
@@ -25,6 +27,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     hooks.buildScene = [](Engine::App& a) {
         ValidateContent();
         GameConsole::Register();
+        UIConsole::Register();
         BackendManager::RegisterConsoleCommands();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
@@ -45,6 +48,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
                 Engine::Log::Warning("[App] Ignored argument : " + arg);
         }
     };
+    // The UI draws over the 3D scene (order 0).
+    hooks.windowCreated = [](Engine::App& a) { Engine::UIRenderer::Install(a); };
     hooks.usage = "  Deep links: skidlark://survey";
     return app.Main(argc, argv, hooks);
 }

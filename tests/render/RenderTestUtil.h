@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+// GCC says __SANITIZE_ADDRESS__, clang answers __has_feature(address_sanitizer).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKIDLARK_GL_ASAN 1
+#endif
+#endif
+#if (defined(__SANITIZE_ADDRESS__) || defined(SKIDLARK_GL_ASAN)) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define SKIDLARK_GL_LSAN_PAUSE() __lsan_disable()
 #define SKIDLARK_GL_LSAN_RESUME() __lsan_enable()
