@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${SKIDLARK_BUILD_DIR:-build}
+# Clang: GCC 12 miscompiles coroutines whose co_await expression builds a closure with
+# owning captures (it destroys such temporaries twice), and routines are everywhere here.
+if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
+  export CC=clang CXX=clang++
+fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${SKIDLARK_BUILD_TYPE:-RelWithDebInfo} "$@"
 elif [ $# -gt 0 ]; then

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential clang libclang-rt-14-dev cmake ninja-build pkg-config git
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
   libstb-dev libfreetype-dev nlohmann-json3-dev libsqlite3-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth x11-utils libgl1-mesa-dri libegl-mesa0 libegl1 libgles2 mesa-utils
   fonts-league-spartan fonts-dejavu-core fonts-font-awesome
   espeak-ng sox imagemagick
+  wrk
 )
 
 missing=()

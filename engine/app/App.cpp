@@ -18,7 +18,10 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Http.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
 
 namespace Engine {
 
@@ -32,6 +35,8 @@ const std::vector<AppOption> c_EngineOptions = {
     {"--content", true, "DIR", "content folder (default: the one next to the program's sources)"},
     {"--seed", true, "N", "seed of the random generator"},
     {"--frames", true, "N", "stop after N frames"},
+    {"--screenshot", true, "FILE", "after the last frame (--frames N, default 60) write the window as a PNG and exit"},
+    {"--window", true, "WxH", "window size in pixels (default 450x975, portrait)"},
     {"--log", true, "FILE", "append log lines to FILE instead of stderr"},
     {"--quiet", false, "", "log only warnings and errors"},
     {"--help", false, "", "print this help"},
@@ -142,6 +147,30 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         }
     }
 
+    if (auto f = Option("--screenshot")) {
+        if (f->empty()) {
+            std::fprintf(stderr, "skidlark: --screenshot takes a file name\n");
+            return 2;
+        }
+        if (m_headless) {
+            std::fprintf(stderr, "skidlark: --screenshot needs a window (use SDL_VIDEODRIVER=offscreen without a display)\n");
+            return 2;
+        }
+        m_screenshot = *f;
+        if (m_maxFrames < 0) m_maxFrames = 60;
+    }
+    if (auto f = Option("--window")) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(f->c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 16 ||
+            h < 16 || w > 16384 || h > 16384) {
+            std::fprintf(stderr, "skidlark: --window takes WIDTHxHEIGHT, for example 450x975\n");
+            return 2;
+        }
+        m_windowWidth = w;
+        m_windowHeight = h;
+    }
+
     std::string content;
     if (auto c = Option("--content")) content = *c;
     if (content.empty()) {
@@ -173,11 +202,28 @@ int App::Main(int argc, char** argv, Hooks hooks) {
     if (!m_headless) {
         m_window = std::make_unique<Window>();
         // Portrait, the 1125 x 2436 reference canvas at 40 %.
-        if (!m_window->Create(m_hooks.title, 450, 975)) {
+        if (!m_window->Create(m_hooks.title, m_windowWidth, m_windowHeight)) {
             Log::Error("[App] No window could be opened; use --headless to run without one");
             return 1;
         }
+        m_renderer = Renderer::CreateGL();
+        if (!m_renderer) {
+            Log::Error("[App] The window has no usable OpenGL 3.3; use --headless to run without one");
+            return 1;
+        }
+        Renderer::SetCurrent(m_renderer.get());
+        AddRenderPass(0, [](App& app) {
+            Window* w = app.window();
+            Window::Rect r = w->CanvasRect();
+            // The bars first, then the scene inside the canvas rectangle.
+            w->Clear(0.04f, 0.05f, 0.07f);
+            app.renderer()->Render(app.world(), nullptr, Viewport{r.x, r.y, r.width, r.height});
+            w->SetViewport(r.x, r.y, r.width, r.height);
+        });
         if (m_hooks.windowCreated) m_hooks.windowCreated(*this);
+    } else {
+        m_renderer = Renderer::CreateNull();
+        Renderer::SetCurrent(m_renderer.get());
     }
 
     try {
@@ -213,8 +259,12 @@ void App::Frame(float dt) {
         WindowEvents ev;
         ev.onQuit = [] { Application::Quit(0); };
         ev.onFocus = [this](bool f) { HandleFocus(f); };
+        ev.onRawEvent = [](const void* e) { Input::HandlePlatformEvent(e); };
+        Input::InitPlatformDevices();
         m_window->PollEvents(ev);
     }
+    // Finished HTTP requests hand their answers to game code here, on the main thread.
+    Http::PumpCompletions(m_headless ? Http::c_HeadlessWaitSeconds : 0.0);
     m_world->BeginFrame(dt);
     m_world->RunFixedSteps();
     m_world->RunUpdate();
@@ -266,6 +316,8 @@ void App::Shutdown() {
     m_world->BroadcastQuit();
     Prefs::Current().Save();
     m_world->Clear();
+    if (Renderer::Current() == m_renderer.get()) Renderer::SetCurrent(nullptr);
+    m_renderer.reset(); // while its GL context still exists
     if (m_window) m_window->Close();
     Prefs::Current().Close();
 }
@@ -336,6 +388,17 @@ void App::RegisterEngineCommands() {
         Application::Quit(0);
         return Json::MakeObject();
     }, "flush the saved data and exit 0");
+    Console::Register("screenshot", [this](const Json& c) {
+        std::string file = Console::String(c, "file");
+        if (file.empty()) throw ConsoleError("\"file\" must name a PNG file to write");
+        std::string error;
+        if (!CaptureScreenshot(file, &error)) throw ConsoleError(error);
+        Json r = Json::MakeObject();
+        r["file"] = file;
+        r["width"] = m_window->Width();
+        r["height"] = m_window->Height();
+        return r;
+    }, "write the window as it is now to a PNG file (needs a window)");
     Console::Register("help", [](const Json&) {
         Json r = Json::MakeObject();
         Json cmds = Json::MakeObject();
@@ -343,6 +406,25 @@ void App::RegisterEngineCommands() {
         r["commands"] = cmds;
         return r;
     }, "the commands and what they do");
+}
+
+bool App::CaptureScreenshot(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& e) {
+        if (error) *error = e;
+        Log::Error("[App] Screenshot failed: " + e);
+        return false;
+    };
+    if (!m_window || !m_renderer) return fail("no window in a headless run");
+    for (auto& [order, pass] : m_renderPasses) pass(*this);
+    Image img;
+    img.width = m_window->Width();
+    img.height = m_window->Height();
+    if (!m_renderer->ReadPixels(Viewport{0, 0, img.width, img.height}, img.pixels))
+        return fail("the window's pixels could not be read");
+    for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
+    if (!img.WritePng(path)) return fail("cannot write " + path);
+    Log::Info("[App] Screenshot " + std::to_string(img.width) + "x" + std::to_string(img.height) + " written to " + path);
+    return true;
 }
 
 int App::RunControl() {
@@ -375,6 +457,7 @@ int App::RunLoop() {
         }
         Frame(dt);
         ++frames;
+        if (!m_screenshot.empty() && m_maxFrames >= 0 && frames >= m_maxFrames) break;
         if (!m_headless) {
             // vsync paces us; this only caps a driver that ignores the swap interval.
             int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
@@ -383,6 +466,7 @@ int App::RunLoop() {
             if (spent < budget) std::this_thread::sleep_for(budget - spent);
         }
     }
+    if (!m_screenshot.empty() && !Application::IsQuitting() && !CaptureScreenshot(m_screenshot)) return 1;
     return Application::ExitCode();
 }
 

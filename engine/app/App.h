@@ -15,6 +15,7 @@
 namespace Engine {
 
 class Window;
+class Renderer;
 
 struct AppOption {
     std::string name;      // "--level"
@@ -59,6 +60,11 @@ public:
 
     World& world() { return *m_world; }
     Window* window() { return m_window.get(); }
+    // GL with a window, the null renderer in headless runs.
+    Renderer* renderer() { return m_renderer.get(); }
+    // Draws the render passes again (no world step) and writes the window as a PNG. False
+    // with error set when there is no window (headless) or the file cannot be written.
+    bool CaptureScreenshot(const std::string& path, std::string* error = nullptr);
     bool headless() const { return m_headless; }
 
     // Runs n frames of 1/60 s (virtual time in headless runs); stops early on quit.
@@ -88,6 +94,9 @@ private:
     std::vector<std::string> m_positional;
     std::unique_ptr<World> m_world;
     std::unique_ptr<Window> m_window;
+    std::unique_ptr<Renderer> m_renderer;
+    std::string m_screenshot;
+    int m_windowWidth = 450, m_windowHeight = 975;
     bool m_headless = false;
     std::string m_control;
     long long m_maxFrames = -1;

@@ -66,10 +66,17 @@ struct RoutineId {
 };
 
 namespace detail {
+// Holds its wait through a pointer and has a trivial destructor: GCC 12 may destroy the
+// temporaries of a co_await expression twice, which must not free anything twice.
 struct WaitAwaiter {
-    RoutineWait wait;
+    RoutineWait* wait;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) { h.promise().wait = std::move(wait); }
+    void await_suspend(Routine::Handle h) {
+        if (!wait) return;
+        h.promise().wait = std::move(*wait);
+        delete wait;
+        wait = nullptr;
+    }
     void await_resume() const noexcept {}
 };
 } // namespace detail

@@ -471,7 +471,12 @@ void PhysicsWorldImpl::Step(float dt) {
         BodyNative* n = rb->m_native;
         if (!n || rb->m_kinematic) continue;
         btRigidBody* b = n->rb.get();
-        b->setLinearVelocity(b->getLinearVelocity() * (1.0f / (1.0f + dt * rb->drag)));
+        const float keep = 1.0f / (1.0f + dt * rb->drag);
+        btVector3 v = b->getLinearVelocity();
+        if (rb->horizontalDrag)
+            b->setLinearVelocity(btVector3(v.x() * keep, v.y(), v.z() * keep));
+        else
+            b->setLinearVelocity(v * keep);
         b->setAngularVelocity(b->getAngularVelocity() * (1.0f / (1.0f + dt * rb->angularDrag)));
     }
     stepping = true;

@@ -11,7 +11,8 @@ namespace Engine {
 
 
 Rigidbody::Rigidbody(const Rigidbody& o)
-    : ComponentT<Rigidbody>(o), drag(o.drag), angularDrag(o.angularDrag), m_mass(o.m_mass),
+    : ComponentT<Rigidbody>(o), drag(o.drag), angularDrag(o.angularDrag), horizontalDrag(o.horizontalDrag),
+      m_mass(o.m_mass),
       m_useGravity(o.m_useGravity), m_kinematic(o.m_kinematic), m_continuous(o.m_continuous),
       m_maxAngularVelocity(o.m_maxAngularVelocity) {}
 
@@ -26,6 +27,7 @@ void Rigidbody::Deserialize(const Fields& f) {
     if (!(m_mass > 0.0f) || !std::isfinite(m_mass)) f.Fail("mass", "must be a positive number");
     f.Get("drag", drag);
     f.Get("angularDrag", angularDrag);
+    f.Get("horizontalDrag", horizontalDrag);
     if (drag < 0.0f) f.Fail("drag", "must not be negative");
     if (angularDrag < 0.0f) f.Fail("angularDrag", "must not be negative");
     f.Get("useGravity", m_useGravity);

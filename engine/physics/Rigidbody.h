@@ -31,6 +31,9 @@ public:
     void SetMass(float mass);
     float drag = 0.0f;
     float angularDrag = 0.05f;
+    // Linear drag on the horizontal plane only: a rolling car is held at its top speed but
+    // still falls freely off an edge.
+    bool horizontalDrag = false;
     bool useGravity() const { return m_useGravity; }
     void SetUseGravity(bool use);
     // Kinematic bodies are moved only by their Transform and push dynamic ones; switchable

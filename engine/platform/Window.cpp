@@ -1,6 +1,7 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
@@ -58,6 +59,7 @@ bool Window::Create(const std::string& title, int width, int height, bool hidden
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8); // UI masks
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (hidden) flags |= SDL_WINDOW_HIDDEN;
     m_impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -121,6 +123,8 @@ void Window::Clear(float r, float g, float b) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void Window::SetViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+
 void Window::Present() {
     if (m_impl->window) SDL_GL_SwapWindow(m_impl->window);
 }
@@ -144,5 +148,22 @@ int Window::Height() const {
     return h;
 }
 void* Window::NativeHandle() const { return m_impl->window; }
+
+Window::Rect Window::CanvasRect(int w, int h) {
+    Rect r;
+    if (w <= 0 || h <= 0) return r;
+    // Fit by height first (a wide window gets side bars), else by width (top/bottom bars).
+    long long fitW = static_cast<long long>(h) * c_CanvasWidth / c_CanvasHeight;
+    if (fitW <= w) {
+        r.width = static_cast<int>(std::max(1LL, fitW));
+        r.height = h;
+    } else {
+        r.width = w;
+        r.height = static_cast<int>(std::max(1LL, static_cast<long long>(w) * c_CanvasHeight / c_CanvasWidth));
+    }
+    r.x = (w - r.width) / 2;
+    r.y = (h - r.height) / 2;
+    return r;
+}
 
 } // namespace Engine

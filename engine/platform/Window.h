@@ -29,6 +29,9 @@ public:
 
     void PollEvents(const WindowEvents& events);
     void Clear(float r, float g, float b);
+    // GL viewport in drawable pixels from the bottom left (passes after the scene draw into
+    // the canvas rectangle this way).
+    void SetViewport(int x, int y, int width, int height);
     void Present();
     void SetVSync(bool on);
     void ToggleFullscreen();
@@ -38,6 +41,17 @@ public:
     void* NativeHandle() const; // SDL_Window*
 
     static Window* Current();
+
+    // The reference canvas is 1125 x 2436 (portrait). The game keeps those proportions by
+    // letterboxing: the largest rectangle of canvas proportions centred in the window, in
+    // drawable pixels from the bottom left. Bars outside it stay dark.
+    static constexpr int c_CanvasWidth = 1125;
+    static constexpr int c_CanvasHeight = 2436;
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Rect CanvasRect(int windowWidth, int windowHeight);
+    Rect CanvasRect() const { return CanvasRect(Width(), Height()); }
 
 private:
     struct Impl;

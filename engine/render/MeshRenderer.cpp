@@ -1,6 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/core/Template.h"
+#include "engine/render/Image.h"
 
 namespace Engine {
 
@@ -37,6 +38,8 @@ void MeshRenderer::Deserialize(const Fields& f) {
             mf.Get("color", d.color);
             mf.Get("emission", d.emission);
             mf.Get("texture", d.texture);
+            if (!d.texture.empty() && !Image::Exists(d.texture))
+                mf.Fail("texture", "unknown texture '" + d.texture + "' (content/textures/<name>.png or builtin/...)");
             mf.CheckAllRead();
             materials.push_back(d);
         }

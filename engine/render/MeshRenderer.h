@@ -21,6 +21,8 @@
 
 namespace Engine {
 
+struct MeshData;
+
 struct MeshDesc {
     std::string shape = "box";
     glm::vec3 size{1.0f};
@@ -67,6 +69,17 @@ public:
     // Bumped whenever mesh, materials or blocks change, so the renderer can rebuild caches.
     unsigned version() const { return m_version; }
     void MarkChanged() { ++m_version; }
+
+    // Resolved drawing values, kept by the renderer and rebuilt when version() changes.
+    struct RenderCache {
+        unsigned version = ~0u;
+        const MeshData* mesh = nullptr;
+        std::string meshKey, texture, decal, batchKey;
+        glm::vec4 color{1.0f}, emission{0.0f}, params{0.0f};
+        glm::vec3 boundsCentre{0.0f};
+        float boundsRadius = 0.0f;
+    };
+    mutable RenderCache renderCache;
 
 private:
     std::map<int, PropertyBlock> m_blocks;

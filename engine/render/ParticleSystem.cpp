@@ -6,6 +6,8 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
+#include "engine/render/DynamicGeometry.h"
+#include "engine/render/Image.h"
 
 namespace Engine {
 
@@ -27,6 +29,10 @@ void ParticleSystem::Deserialize(const Fields& f) {
     f.Get("gravity", gravity);
     f.Get("worldSpace", worldSpace);
     f.Get("maxParticles", maxParticles);
+    f.Get("texture", texture);
+    f.Get("additive", additive);
+    f.Get("rotationSpeed", rotationSpeed);
+    if (!texture.empty() && !Image::Exists(texture)) f.Fail("texture", "unknown texture '" + texture + "'");
     if (lifetime <= 0.0f) f.Fail("lifetime", "must be above 0");
     if (maxParticles < 0) f.Fail("maxParticles", "must not be negative");
 }
@@ -102,6 +108,20 @@ void ParticleSystem::Update() {
     if (wasAlive && !IsAlive(true)) {
         m_playing = false;
         OnFinished.Invoke();
+    }
+}
+
+void ParticleSystem::AppendTo(DynamicGeometry& out) const {
+    if (m_particles.empty()) return;
+    out.Begin(texture, additive, false);
+    DynamicMode mode = texture.empty() ? DynamicMode::SoftDisc : DynamicMode::Textured;
+    for (const Particle& p : m_particles) {
+        float t = p.life > 0.0f ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 1.0f;
+        glm::vec3 pos = worldSpace ? p.position : transform()->TransformPoint(p.position);
+        float s = size + (endSize - size) * t;
+        if (s <= 0.0f) continue;
+        glm::vec4 c = color + (endColor - color) * t;
+        out.Billboard(pos, s, rotationSpeed * p.age, c, mode);
     }
 }
 

@@ -3,12 +3,15 @@
 // reports when every particle has died. The simulation runs in headless runs too (effects
 // finish and destroy themselves the same way); only drawing needs a GPU.
 #include <glm/glm.hpp>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
 namespace Engine {
+
+class DynamicGeometry;
 
 class ParticleSystem : public ComponentT<ParticleSystem> {
 public:
@@ -34,6 +37,11 @@ public:
     float gravity = 0.0f;         // multiplier of -9.81 on Y
     bool worldSpace = true;
     int maxParticles = 500;
+    // Drawing: soft round sprites unless a texture is named ("builtin/star", a content
+    // texture); additive for fire and sparks.
+    std::string texture;
+    bool additive = false;
+    float rotationSpeed = 0.0f; // degrees per second a sprite turns
 
     struct Particle {
         glm::vec3 position;
@@ -50,6 +58,8 @@ public:
     // Playing and/or particles still alive (children included).
     bool IsAlive(bool withChildren = true) const;
     const std::vector<Particle>& particles() const { return m_particles; }
+    // Camera-facing sprites for the live particles (world space).
+    void AppendTo(DynamicGeometry& out) const;
 
     // Raised once when a play has ended and every particle died.
     Event<> OnFinished;

@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "game/cars/Car.h"
 #include "game/drivers/Player.h"
+#include "game/flow/CameraManager.h"
 
 using namespace Engine;
 
@@ -37,7 +38,11 @@ TestDrive* TestDrive::Build(const std::string& carId, const std::string& arenaNa
 
 void TestDrive::Start() {
     // After the car's own first-frame set-up, as a match starts its cars after building them.
-    if (Car* car = m_car.Get()) car->StartGame();
+    if (Car* car = m_car.Get()) {
+        car->StartGame();
+        if (Player* player = car->gameObject()->GetComponent<Player>()) player->SetupCameras();
+    }
+    if (CameraManager* cams = CameraManager::Instance()) cams->SwitchToVirtualCamera("GameCamera");
 }
 
 void TestDrive::Respawn() {

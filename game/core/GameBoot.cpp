@@ -10,6 +10,9 @@
 #include "game/cars/TestDrive.h"
 #include "game/core/GameConsole.h"
 #include "game/core/IdList.h"
+#include "engine/ui/UIRenderer.h"
+#include "game/ui/UIConsole.h"
+#include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
@@ -56,11 +59,20 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     app.AddOption({"--autopilot", false, "", "a computer driver drives the player's car (always on in simulate)"});
     app.AddOption({"--verbose", false, "", "simulate: keep the information log lines"});
     MatchSimulator::AddOptions(app);
+    app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
+    app.AddOption({"--backend", true, "URL",
+                   "backend address (default: SKIDLARK_BACKEND_URL, else the game's own local backend)"});
     DriveConsole::Register();
     hooks.buildScene = [simulate](Engine::App& a) {
         ValidateContent();
         GameConsole::Register();
         MatchConsole::Register();
+        UIConsole::Register();
+        BackendManager::RegisterConsoleCommands();
+        if (auto scene = a.Option("--scene")) {
+            Engine::Templates::Instantiate(*scene);
+            return;
+        }
         BuildScene();
         auto level = a.Option("--level");
         if (a.Flag("--autopilot"))
@@ -83,6 +95,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
                 Engine::Log::Warning("[App] Ignored argument : " + arg);
         }
     };
+    // The UI draws over the 3D scene (order 0).
+    hooks.windowCreated = [](Engine::App& a) { Engine::UIRenderer::Install(a); };
     hooks.usage = "  Deep links: skidlark://survey\n"
                   "  Match simulator: skidlark simulate --level ID [--matches N] [--seed S] [--json] [--list]";
     std::vector<char*> argvv;

@@ -1,5 +1,8 @@
 #include "game/drivers/Player.h"
 
+#include "engine/camera/VirtualCamera.h"
+#include "game/flow/CameraManager.h"
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -97,6 +100,28 @@ void Player::SetupCameras(std::function<void(const glm::vec3&)> framing) {
     m_framing = std::move(framing);
     m_currentCamRatio = 0.0f;
     m_destCamRatio = 0.0f;
+    if (m_framing) return;
+    // The match cameras of the rig: fight and race cameras on the car's look dummy, the
+    // intro camera on its root; the race camera's framing follows speed and heading.
+    CameraManager* cams = CameraManager::Instance();
+    Car* car = GetCar();
+    if (!cams || !car) return;
+    Engine::Transform* look = car->GetLookDummy();
+    if (!look) look = car->transform();
+    for (const char* name : {"GameCamera", "RaceCamera"})
+        if (Engine::VirtualCamera* v = cams->GetVirtualCamera(name)) {
+            v->SetFollow(look);
+            v->SetLookAt(look);
+        }
+    if (Engine::VirtualCamera* intro = cams->GetVirtualCamera("IntroCamera")) {
+        intro->SetFollow(car->transform());
+        intro->SetLookAt(car->transform());
+    }
+    Engine::Handle<Engine::VirtualCamera> race(cams->GetVirtualCamera("RaceCamera"));
+    if (race)
+        m_framing = [race](const glm::vec3& offset) {
+            if (Engine::VirtualCamera* v = race.Get()) v->followOffset = offset;
+        };
 }
 
 void Player::FixedUpdate() {

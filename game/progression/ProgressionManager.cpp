@@ -71,6 +71,15 @@ void ProgressionManager::Awake() {
     RegisterConsoleCommands();
 }
 
+void ProgressionManager::Start() {
+    // Leaderboards show the player's own row with the car equipped now.
+    if (BackendManager* backend = BackendManager::Instance())
+        backend->m_equippedCar = [] {
+            ProgressionManager* pm = ProgressionManager::Instance();
+            return pm ? pm->GetEquipedCar() : std::string();
+        };
+}
+
 void ProgressionManager::LoadContent() {
     m_settings = EconomyContent::LoadSettings(m_settingsFile);
     m_ranks = EconomyContent::LoadRanks(m_ranksFile);

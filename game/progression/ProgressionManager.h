@@ -39,6 +39,7 @@ public:
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
+    void Start() override;
     void Update() override;
     void OnApplicationPause(bool isPause) override;
 

@@ -1,48 +1,409 @@
 #include "game/services/BackendManager.h"
 
+#include <charconv>
+#include <limits>
+
+#include "engine/app/App.h"
+#include "engine/app/Console.h"
 #include "engine/core/Log.h"
+#include "engine/core/Template.h"
+#include "engine/platform/Application.h"
+#include "game/core/DateHelper.h"
+#include "game/services/EmbeddedBackend.h"
+#include "game/services/Encryption.h"
 
 namespace Game::Backend {
 
 REGISTER_COMPONENT(BackendManager)
 
-// Until a backend is configured every request fails at once with the same error text.
+using Engine::Json;
+using Engine::Log;
+
 namespace {
-void Report(const char* prefix) { Engine::Log::Warning(std::string(prefix) + BackendManager::c_NoServer); }
+
+constexpr const char* c_DefaultCar = "car_rally";
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+// Numbers are read through their text form as 32-bit integers: a JSON integer, an integral
+// number, or a decimal text. Anything else (a fraction, a word, out of range) fails.
+bool ReadInt(const Json& v, int& out) {
+    int64_t value = 0;
+    if (v.IsInt()) {
+        value = v.AsInt64();
+    } else if (v.type() == Json::Type::Double) {
+        double d = v.AsDouble();
+        if (d != static_cast<double>(static_cast<int64_t>(d))) return false;
+        value = static_cast<int64_t>(d);
+    } else if (v.IsString()) {
+        std::string t = Trim(v.AsString());
+        const char* first = t.data();
+        if (!t.empty() && t[0] == '+') ++first;
+        auto res = std::from_chars(first, t.data() + t.size(), value);
+        if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size()) return false;
+    } else {
+        return false;
+    }
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+std::string TextOf(const Json& v, const std::string& fallback) {
+    if (v.IsNull()) return fallback;
+    if (v.IsString()) return v.AsString();
+    return v.Dump();
+}
+
+Json Body(std::initializer_list<Json::Member> members) { return Json::MakeObject(members); }
+
 } // namespace
 
-void BackendManager::CreatePlayer(const std::string&, const std::string&, const std::string&, ErrorCallback cb) {
-    Report("[Backend] CreatePlayer: ");
-    if (cb) cb(c_NoServer);
+void BackendManager::Awake() {
+    if (!RegisterSingleton()) return;
 }
-void BackendManager::UpdatePlayer(const std::string&, const std::string&, const std::string&, ErrorCallback cb) {
-    Report("[Backend] UpdatePlayer: ");
-    if (cb) cb(c_NoServer);
+
+void BackendManager::OnDestroy() {
+    if (m_embedded) m_embedded->Stop();
+    m_embedded.reset();
 }
-void BackendManager::UpdateCar(const std::string&, const std::string&, const std::string&, const std::string&, ErrorCallback cb) {
-    Report("[Backend] UpdateCar: ");
-    if (cb) cb(c_NoServer);
+
+void BackendManager::Deserialize(const Engine::Fields& f) {
+    SingletonMB::Deserialize(f);
+    f.Get("m_timeout", m_timeout);
 }
-void BackendManager::SendScore(const std::string&, const std::string&, const std::string&, int score, ErrorCallback cb) {
+
+void BackendManager::Configure(const std::string& endpoint, const std::string& token, const std::string& keyHex) {
+    if (m_embedded) m_embedded->Stop();
+    m_embedded.reset();
+    m_settings = BackendSettings{};
+    m_settings.endpoint = endpoint;
+    m_settings.token = token;
+    m_settings.keyHex = keyHex;
+    m_settings.Check();
+    m_resolved = true;
+}
+
+bool BackendManager::EnsureBackend() {
+    if (!m_resolved) {
+        m_resolved = true;
+        std::string option;
+        if (Engine::App* app = Engine::App::Instance())
+            if (auto v = app->Option("--backend")) option = *v;
+        m_settings = BackendSettings::Resolve(Engine::Application::ProfileDir(), option);
+        if (!m_settings.error.empty()) Log::Error("[BackendManager] " + m_settings.error);
+    }
+    if (m_settings.embedded && (!m_embedded || !m_embedded->Running())) {
+        m_embedded = std::make_shared<EmbeddedBackend>();
+        std::string error;
+        if (m_embedded->Start(Engine::Application::ProfileDir(), error)) {
+            m_settings.endpoint = m_embedded->Endpoint();
+            m_settings.token = m_embedded->Token();
+            m_settings.keyHex = m_embedded->KeyHex();
+            m_settings.error.clear();
+        } else {
+            m_embedded.reset();
+            m_settings.endpoint.clear();
+            m_settings.error = "the local backend did not start: " + error;
+            Log::Error("[BackendManager] " + m_settings.error);
+            // Tried again on the next request: the cause (a full disk, say) may pass.
+        }
+    }
+    return m_settings.error.empty() && !m_settings.endpoint.empty();
+}
+
+Engine::Routine BackendManager::Wait(uint64_t id) {
+    // GCC 12 destroys the temporaries of a co_await expression twice: only the id crosses
+    // into the coroutine and its predicate; the request's state stays in m_pending.
+    co_await Engine::WaitUntil([this, id] {
+        auto it = m_pending.find(id);
+        return it == m_pending.end() || it->second->done;
+    });
+    auto it = m_pending.find(id);
+    if (it == m_pending.end()) co_return;
+    std::shared_ptr<Pending> pending = it->second;
+    m_pending.erase(it);
+    if (pending->handler) pending->handler(pending->response);
+}
+
+void BackendManager::Call(const std::string& method, const std::string& path, const std::string& body,
+                          std::function<void(const Engine::HttpResponse&)> done) {
+    auto pending = std::make_shared<Pending>();
+    pending->handler = std::move(done);
+    const uint64_t id = ++m_nextPending;
+    m_pending[id] = pending;
+    if (!EnsureBackend()) {
+        pending->done = true;
+        pending->response.result = Engine::HttpResult::ConnectionError;
+        pending->response.error = m_settings.error.empty() ? "no backend configured" : m_settings.error;
+    } else {
+        Engine::HttpRequest rq;
+        rq.method = method;
+        rq.url = m_settings.endpoint + path;
+        rq.headers = {{"Authorization", "Bearer " + m_settings.token}, {"Content-Type", "application/json"}};
+        rq.body = body;
+        rq.timeoutSeconds = m_timeout;
+        Engine::Http::Send(std::move(rq), [pending](const Engine::HttpResponse& r) {
+            pending->response = r;
+            pending->done = true;
+        });
+    }
+    StartRoutine(Wait(id));
+}
+
+void BackendManager::Request(const char* prefix, const std::string& method, const std::string& path,
+                             const std::string& body, std::function<void(const std::string& error)> onError,
+                             std::function<void(const std::string& body)> onOk) {
+    std::string op = prefix;
+    Call(method, path, body, [op, onError, onOk](const Engine::HttpResponse& r) {
+        if (!r.ok()) {
+            Log::Error(op + std::to_string(r.status) + " " + r.error);
+            if (onError) onError(r.error);
+            return;
+        }
+        if (onOk) onOk(r.body);
+    });
+}
+
+std::string BackendManager::MakeChecksum() {
+    // A fresh one per post: the current Unix time, encrypted with the checksum key.
+    if (!EnsureBackend()) return "";
+    try {
+        return Encryption::Encrypt(std::to_string(DateHelper::NowUnix()), m_settings.keyHex);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("[BackendManager] No checksum could be made: ") + e.what());
+        return "";
+    }
+}
+
+std::string BackendManager::EquippedCar() const {
+    std::string car = m_equippedCar ? m_equippedCar() : "";
+    return car.empty() ? c_DefaultCar : car;
+}
+
+// --- writes ------------------------------------------------------------------------------
+
+namespace {
+// A write's answer is not read: success is the status alone.
+std::function<void(const std::string&)> OkOf(const ErrorCallback& cb) {
+    return [cb](const std::string&) {
+        if (cb) cb("");
+    };
+}
+std::function<void(const std::string&)> ErrorOf(const ErrorCallback& cb) {
+    return [cb](const std::string& e) {
+        if (cb) cb(e);
+    };
+}
+} // namespace
+
+void BackendManager::CreatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
+                                  ErrorCallback cb) {
+    Json body = Body({{"uniqueId", uniqueId}, {"name", nickname}, {"country", country}});
+    Request("create player error : ", "POST", "/players", body.Dump(2), ErrorOf(cb), OkOf(cb));
+}
+
+void BackendManager::UpdatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
+                                  ErrorCallback cb) {
+    Json body = Body({{"name", nickname}, {"country", country}});
+    Request("update player error : ", "PUT", "/players/" + Engine::Http::EncodePathSegment(uniqueId), body.Dump(2),
+            ErrorOf(cb), OkOf(cb));
+}
+
+void BackendManager::UpdateCar(const std::string& uniqueId, const std::string& carId, const std::string& color,
+                               const std::string& stickerId, ErrorCallback cb) {
+    Json body = Body({{"idCar", carId}, {"colorCar", color}, {"idSticker", stickerId}});
+    Request("update car error : ", "PUT", "/players/" + Engine::Http::EncodePathSegment(uniqueId) + "/car",
+            body.Dump(2), ErrorOf(cb), OkOf(cb));
+}
+
+void BackendManager::SendScore(const std::string& uniqueId, const std::string& country, const std::string& arena,
+                               int score, ErrorCallback cb) {
     if (score <= 0) return;
-    Report("[Backend] SendScore: ");
-    if (cb) cb(c_NoServer);
+    std::string checksum = MakeChecksum();
+    Json body = Body({{"checksum", checksum}, {"uniqueId", uniqueId}, {"country", country}, {"arena", arena}, {"score", score}});
+    Request("send score error : ", "POST", "/scores/kills", body.Dump(2), ErrorOf(cb), OkOf(cb));
 }
-void BackendManager::SendRaceTime(const std::string&, const std::string&, const std::string&, int, ErrorCallback cb) {
-    Report("[Backend] SendRaceTime: ");
-    if (cb) cb(c_NoServer);
+
+void BackendManager::SendRaceTime(const std::string& uniqueId, const std::string& country, const std::string& arena,
+                                  int time, ErrorCallback cb) {
+    std::string checksum = MakeChecksum();
+    Json body = Body({{"checksum", checksum}, {"uniqueId", uniqueId}, {"country", country}, {"arena", arena}, {"score", time}});
+    Request("send time error : ", "POST", "/scores/times", body.Dump(2), ErrorOf(cb), OkOf(cb));
 }
-void BackendManager::GetLeaderboard(const std::string&, const std::string&, bool, bool, const std::string&, LeaderboardCallback cb) {
-    Report("[Backend] GetLeaderboard: ");
-    if (cb) cb(c_NoServer, -1, 0, "", {});
+
+// --- reads -------------------------------------------------------------------------------
+
+void BackendManager::GetLeaderboard(const std::string& uniqueId, const std::string& country, bool monthly,
+                                    bool raceTimes, const std::string& arena, LeaderboardCallback cb) {
+    const std::string prefix = "get leaderboard error : ";
+    std::string board = raceTimes ? "times/" + Engine::Http::EncodePathSegment(Trim(arena)) : "kills";
+    std::string path = "/scores/" + Engine::Http::EncodePathSegment(country) + "/" + (monthly ? "monthly" : "global") +
+                       "/player/" + Engine::Http::EncodePathSegment(uniqueId) + "/" + board;
+    std::string car = EquippedCar();
+    auto fail = [cb](const std::string& e) {
+        if (cb) cb(e, -1, 0, "", {});
+    };
+    Request(prefix.c_str(), "GET", path, "", fail, [cb, fail, car, prefix](const std::string& text) {
+        Json json;
+        std::string error;
+        if (!Json::Parse(text, json, &error)) {
+            error = "the answer is not valid JSON (" + error + ")";
+            Log::Error(prefix + "200 " + error);
+            return fail(error);
+        }
+        int rank = -1, score = 0;
+        std::vector<RankedPlayerData> list;
+        if (!json.IsObject() || !ParseBoard(json, c_MaxLeaderboardEntries, rank, score, list, error)) {
+            if (error.empty()) error = "the answer is not a leaderboard";
+            Log::Error(prefix + "200 " + error);
+            return fail(error);
+        }
+        if (cb) cb("", rank, score, car, list);
+    });
 }
-void BackendManager::GetCareer(const std::string&, const std::string&, bool, const std::vector<std::string>&, CareerCallback cb) {
-    Report("[Backend] GetCareer: ");
-    if (cb) cb(c_NoServer, {});
+
+void BackendManager::GetCareer(const std::string& uniqueId, const std::string& country, bool monthly,
+                               const std::vector<std::string>& raceList, CareerCallback cb) {
+    const std::string prefix = "get career error : ";
+    std::string path = std::string("/scores/career/") + (monthly ? "monthly" : "global");
+    Json arenas = Json::MakeArray();
+    for (const std::string& r : raceList) arenas.push_back(r);
+    Json body = Body({{"uniqueId", uniqueId}, {"country", country}, {"arenas", arenas}});
+    if (EnsureBackend()) Log::Info(m_settings.endpoint + path);
+    auto fail = [cb](const std::string& e) {
+        if (cb) cb(e, {});
+    };
+    Request(prefix.c_str(), "POST", path, body.Dump(2), fail, [cb, fail, prefix](const std::string& text) {
+        Json json;
+        std::string error;
+        if (!Json::Parse(text, json, &error)) {
+            error = "the answer is not valid JSON (" + error + ")";
+            Log::Error(prefix + "200 " + error);
+            return fail(error);
+        }
+        std::vector<RaceTopData> boards;
+        RaceTopData kills;
+        if (!json.IsObject() || !ParseTopData(json.At("kills"), "kills", kills, error)) {
+            if (error.empty()) error = "the answer is not a career summary";
+            Log::Error(prefix + "200 " + error);
+            return fail(error);
+        }
+        boards.push_back(std::move(kills));
+        const Json& times = json.At("times");
+        if (times.IsObject()) {
+            for (const auto& [name, board] : times.members()) {
+                RaceTopData top;
+                if (!ParseTopData(board, name, top, error)) {
+                    Log::Error(prefix + "200 " + error);
+                    return fail(error);
+                }
+                boards.push_back(std::move(top));
+            }
+        }
+        if (cb) cb("", boards);
+    });
 }
-void BackendManager::GetPilots(int, PilotsCallback cb) {
-    Report("[Backend] GetPilots: ");
-    if (cb) cb(c_NoServer, {});
+
+void BackendManager::GetPilots(int size, PilotsCallback cb) {
+    const std::string prefix = "get pilots error : ";
+    auto fail = [cb](const std::string& e) {
+        if (cb) cb(e, {});
+    };
+    Request(prefix.c_str(), "GET", "/players/random/" + std::to_string(size), "", fail,
+            [cb, fail, prefix, size](const std::string& text) {
+                Json json;
+                std::string error;
+                if (!Json::Parse(text, json, &error) || !json.IsArray()) {
+                    error = error.empty() ? "the answer is not a list of players" : "the answer is not valid JSON (" + error + ")";
+                    Log::Error(prefix + "200 " + error);
+                    return fail(error);
+                }
+                std::vector<RankedPlayerData> pilots;
+                for (int i = 0; i < size && static_cast<size_t>(i) < json.size(); ++i) {
+                    RankedPlayerData p;
+                    if (!ParsePlayer(json[static_cast<size_t>(i)], p)) break;
+                    pilots.push_back(std::move(p));
+                }
+                if (cb) cb("", pilots);
+            });
+}
+
+// --- parsers -----------------------------------------------------------------------------
+
+bool BackendManager::ParsePlayer(const Json& json, RankedPlayerData& out) {
+    if (!json.IsObject()) return false;
+    const Json* car = json.Find("car");
+    if (!car || !car->IsObject()) return false;
+    RankedPlayerData p;
+    p.Nickname = TextOf(json.At("name"), "Player");
+    p.CarId = TextOf(car->At("idCar"), c_DefaultCar);
+    p.StickerId = TextOf(car->At("idSticker"), "");
+    if (const Json* c = car->Find("colorCar"); c && !c->IsNull() && !ReadInt(*c, p.Color)) return false;
+    if (const Json* r = json.Find("rank"); r && !r->IsNull() && !ReadInt(*r, p.Rank)) return false;
+    if (const Json* s = json.Find("score"); s && !s->IsNull() && !ReadInt(*s, p.Score)) return false;
+    out = std::move(p);
+    return true;
+}
+
+bool BackendManager::ParseBoard(const Json& json, int maxEntries, int& rank, int& score,
+                                std::vector<RankedPlayerData>& list, std::string& error) {
+    if (!json.IsObject()) {
+        error = "a board is not an object";
+        return false;
+    }
+    const Json& pr = json.At("playerRank");
+    if ((pr.IsString() && pr.AsString() == "no ranking") || (pr.IsObject() && pr.members().empty())) {
+        rank = -1;
+        score = 0;
+    } else if (pr.IsObject() && ReadInt(pr.At("rank"), rank) && ReadInt(pr.At("score"), score)) {
+        // ranked
+    } else {
+        error = "\"playerRank\" is neither \"no ranking\" nor { \"rank\", \"score\" }";
+        return false;
+    }
+    list.clear();
+    const Json& entries = json.At("leaderboard");
+    if (entries.IsArray()) {
+        for (size_t i = 0; i < entries.size() && static_cast<int>(i) < maxEntries; ++i) {
+            RankedPlayerData p;
+            if (!ParsePlayer(entries[i], p)) break;
+            list.push_back(std::move(p));
+        }
+    }
+    return true;
+}
+
+bool BackendManager::ParseTopData(const Json& json, const std::string& id, RaceTopData& out, std::string& error) {
+    RaceTopData top;
+    top.LevelId = id;
+    if (!ParseBoard(json, c_CareerTopEntries, top.PlayerRank, top.PlayerScore, top.Ranking, error)) {
+        error = "board '" + id + "': " + error;
+        return false;
+    }
+    out = std::move(top);
+    return true;
+}
+
+// --- console -----------------------------------------------------------------------------
+
+void BackendManager::RegisterConsoleCommands() {
+    Engine::Console::Register("backend", [](const Json&) {
+        BackendManager* b = BackendManager::Instance();
+        if (!b) throw Engine::ConsoleError("no BackendManager in the scene");
+        bool usable = b->EnsureBackend();
+        Json r = Json::MakeObject();
+        r["endpoint"] = b->Endpoint();
+        r["embedded"] = b->IsEmbedded();
+        r["usable"] = usable;
+        r["problem"] = b->ConfigurationError();
+        return r;
+    }, "the backend address in use, whether it is the game's own local backend, and whether it can be used");
 }
 
 } // namespace Game::Backend

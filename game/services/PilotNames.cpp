@@ -1,26 +1,39 @@
 #include "game/services/PilotNames.h"
 
-#include <sstream>
-
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "game/core/ListUtils.h"
+#include "game/core/SaveManager.h"
+#include "game/services/BackendManager.h"
+
+namespace {
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+} // namespace
 
 void PilotNames::LoadNames(const std::string& fileName) {
     auto text = Engine::Resources::LoadText(fileName, {".txt"});
-    m_nickmanes.clear();
-    m_index = 0;
     if (!text) {
         Engine::Log::Error("[PilotNames] " + fileName + " file not found in Resources");
         return;
     }
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty()) m_nickmanes.push_back(line);
+    std::vector<std::string> pool;
+    size_t start = 0;
+    while (start <= text->size()) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(start, end - start);
+        // A blank line (the usual one after the last line feed) would name a driver "".
+        if (!Trim(line).empty()) pool.push_back(line);
+        start = end + 1;
     }
+    m_nickmanes = std::move(pool);
     ListUtils::Shuffle(m_nickmanes);
+    m_index = 0;
 }
 
 void PilotNames::LoadRealNames() {
@@ -28,22 +41,31 @@ void PilotNames::LoadRealNames() {
     BackendManager* backend = BackendManager::Instance();
     if (!backend) return;
     m_loading = true;
-    backend->GetPilots(20, [](const std::string& error, const std::vector<Game::Backend::RankedPlayerData>& pilots) {
+    backend->GetPilots(c_RealNamesCount, [](const std::string& error, const std::vector<Game::Backend::RankedPlayerData>& pilots) {
         OnPilotsReceived(error, pilots);
     });
 }
 
 void PilotNames::OnPilotsReceived(const std::string& error, const std::vector<Game::Backend::RankedPlayerData>& pilots) {
     m_loading = false;
-    if (!error.empty() || pilots.empty()) return;
-    m_nickmanes.clear();
-    for (auto& p : pilots) m_nickmanes.push_back(p.Nickname);
+    if (!error.empty()) {
+        Engine::Log::Warning("Error fetching pilots: " + error);
+        return;
+    }
+    SaveManager* save = SaveManager::Instance();
+    const std::string self = save ? save->GetPlayerName() : "";
+    for (const auto& p : pilots) {
+        if (p.Nickname.rfind("Player#", 0) == 0 || p.Nickname == self) continue;
+        m_nickmanes.push_back(p.Nickname);
+    }
+    ListUtils::Shuffle(m_nickmanes);
     m_index = 0;
 }
 
 std::string PilotNames::GetNickName() {
+    // With no names at all a car still needs one.
     if (m_nickmanes.empty()) return "Pilot";
-    std::string n = m_nickmanes[static_cast<size_t>(m_index) % m_nickmanes.size()];
+    std::string n = Trim(m_nickmanes[static_cast<size_t>(m_index) % m_nickmanes.size()]);
     m_index = (m_index + 1) % static_cast<int>(m_nickmanes.size());
     return n;
 }

@@ -1,19 +1,76 @@
 #include "game/ui/LoadingView.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Rng.h"
 #include "engine/core/Time.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/Text.h"
 
 REGISTER_COMPONENT(LoadingView)
 
 void LoadingView::Deserialize(const Engine::Fields& f) {
     UIView::Deserialize(f);
     f.Get("m_minDuration", m_minDuration);
+    f.Get("m_tips", m_tips);
 }
 
-void LoadingView::OpenView() {
-    UIView::OpenView();
+void LoadingView::Initialize() {
+    auto find = [this](const char* path) -> Engine::GameObject* {
+        Engine::Transform* t = transform()->Find(path);
+        return t ? t->gameObject() : nullptr;
+    };
+    if (auto* go = find("SafeArea/Progress/Fill")) m_fill.Reset(go->GetComponent<Engine::UIImage>());
+    if (auto* go = find("SafeArea/Progress/Label")) m_label.Reset(go->GetComponent<Engine::Text>());
+    if (auto* go = find("SafeArea/Tip")) m_tip.Reset(go->GetComponent<Engine::Text>());
+    if (auto* go = find("SafeArea/Emblem/Ring")) {
+        m_spinner.Reset(go->GetComponent<Engine::UIImage>());
+        m_spinnerTransform = go->transform();
+    }
+    if (auto* go = find("SafeArea/Emblem/Car")) m_car = go->transform();
+}
+
+void LoadingView::Open(std::any parameters) {
+    UIView::Open(std::move(parameters));
     m_openedAt = Engine::Time::realtimeSinceStartup;
+    if (!m_tips.empty()) m_tipIndex = Engine::Rng::Range(0, int(m_tips.size()));
+}
+
+float LoadingView::Progress() const {
+    if (m_minDuration <= 0.0f) return 1.0f;
+    return std::clamp(float((Engine::Time::realtimeSinceStartup - m_openedAt) / m_minDuration), 0.0f, 1.0f);
 }
 
 bool LoadingView::CanClose() const {
-    return m_isOpen && Engine::Time::realtimeSinceStartup - m_openedAt >= static_cast<double>(m_minDuration) - 1e-6;
+    return m_bOpened && Engine::Time::realtimeSinceStartup - m_openedAt >= static_cast<double>(m_minDuration) - 1e-6;
+}
+
+void LoadingView::Update() {
+    // Everything here runs on real time: loading never waits for the game clock.
+    double t = Engine::Time::realtimeSinceStartup - m_openedAt;
+    float p = Progress();
+    // Eased so the bar starts quick and settles into the end.
+    float shown = 1.0f - (1.0f - p) * (1.0f - p);
+    if (Engine::UIImage* fill = m_fill.Get()) fill->SetFillAmount(shown);
+    if (Engine::Text* label = m_label.Get()) {
+        int dots = int(t * 3.0) % 4;
+        std::string s = "LOADING" + std::string(size_t(dots), '.') + std::string(size_t(3 - dots), ' ');
+        label->SetText(s + "  <color=#ffd23f>" + std::to_string(int(std::lround(shown * 100))) + "%</color>");
+    }
+    if (m_spinnerTransform) {
+        m_spinnerTransform->SetLocalEulerAngles({0, 0, float(-std::fmod(t * 240.0, 360.0))});
+        if (Engine::UIImage* ring = m_spinner.Get()) ring->SetFillAmount(0.35f + 0.25f * float(std::sin(t * 4.0)));
+    }
+    if (m_car) {
+        // The car bobs as if idling on its suspension.
+        float bob = float(std::sin(t * 9.0)) * 6.0f;
+        glm::vec3 lp = m_car->localPosition();
+        m_car->SetLocalPosition({lp.x, bob, lp.z});
+        m_car->SetLocalEulerAngles({0, 0, float(std::sin(t * 4.5)) * 3.0f});
+    }
+    if (Engine::Text* tip = m_tip.Get(); tip && m_tipIndex >= 0 && !m_tips.empty()) {
+        tip->SetText(m_tips[size_t(m_tipIndex) % m_tips.size()]);
+    }
 }

@@ -2,63 +2,147 @@
 
 #include <algorithm>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
 #include "game/core/StateManager.h"
+
+namespace Veko::UI {
 
 REGISTER_COMPONENT(UIManager)
 
+void UIManager::Deserialize(const Engine::Fields& f) {
+    SingletonMB::Deserialize(f);
+    for (const Engine::Fields& row : f.Array("m_autolinkedViews")) {
+        StateToViewLink l;
+        row.Get("State", l.State);
+        row.Get("View", l.View);
+        row.CheckAllRead();
+        m_autolinkedViews.push_back(l);
+    }
+}
+
 void UIManager::Awake() {
     if (!RegisterSingleton()) return;
-    if (!m_ids.LoadFromResources("ViewIds")) Engine::Log::Error("ViewIds file not found in Resources");
-    CollectViews();
-    for (auto& v : m_views)
-        if (v) v->gameObject()->SetActive(false);
+    Engine::Canvas* canvas = gameObject()->GetComponentInChildren<Engine::Canvas>(true);
+    if (!canvas && Engine::World::Current()) canvas = Engine::World::Current()->FindObjectOfType<Engine::Canvas>(true);
+    if (!canvas) Engine::Log::Warning("Target Canvas not Specified for UIManager and no canvas found in scene");
+    m_targetCanvas.Reset(canvas);
+    m_idsLoaded = m_ids.LoadFromResources("ViewIds");
+    if (!m_idsLoaded) {
+        Engine::Log::Error("ViewIds file not found in Resources");
+        return;
+    }
+    Engine::GameObject* root = canvas ? canvas->gameObject() : gameObject();
+    for (UIView* v : root->GetComponentsInChildren<UIView>(true)) m_views.emplace_back(v);
     // Subscribed at creation, before the game manager (which subscribes when the scene
     // starts): a state's screen opens first, the pop-ups the flow opens then stay on top.
     if (StateManager* sm = StateManager::Instance())
         m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
 }
 
-void UIManager::Start() {}
-
-void UIManager::CollectViews() {
-    m_views.clear();
-    for (UIView* v : gameObject()->GetComponentsInChildren<UIView>(true)) m_views.emplace_back(v);
+void UIManager::OnDestroy() {
+    m_closedSub.Reset();
+    m_stateSub.Reset();
 }
 
-UIView* UIManager::GetView(const std::string& viewId) const {
+UIView* UIManager::GetView(const std::string& id) const {
+    if (!m_idsLoaded || !m_ids.Exists(id)) return nullptr;
     for (auto& v : m_views)
-        if (v && v->m_viewId == viewId) return v.Get();
+        if (v && v->m_viewId == id) return v.Get();
     return nullptr;
 }
 
-void UIManager::OpenView(const std::string& viewId) {
-    UIView* view = GetView(viewId);
-    if (!view) {
-        Engine::Log::Error("[UIManager] Unknown view : " + viewId);
+UIView* UIManager::Lookup(const std::string& id) const {
+    UIView* v = GetView(id);
+    if (!v) Engine::Log::Warning("Unknown view : " + id);
+    return v;
+}
+
+void UIManager::OnStateChanged(const std::string& stateId) {
+    for (const StateToViewLink& row : m_autolinkedViews) {
+        if (row.State != stateId) continue;
+        if (m_idsLoaded && m_ids.Exists(row.View)) OpenView(row.View);
         return;
     }
-    if (!view->m_isPopUp) {
-        for (auto& v : m_open)
-            if (v && v.Get() != view) v->CloseView();
-        m_open.clear();
+}
+
+void UIManager::OpenView(const std::string& viewId, std::any parameters) {
+    if (!m_idsLoaded) return;
+    if (UIView* v = GetView(viewId); v && v->m_isPopUp) {
+        OpenViewAdditive(viewId, std::move(parameters));
+        return;
     }
-    std::erase_if(m_open, [view](auto& h) { return !h || h.Get() == view; });
-    m_open.emplace_back(view);
-    view->OpenView();
+    UIView* current = m_currentView.Get();
+    if (current && current->Id() == viewId) return;
+    // An unknown id is refused before anything closes: it must not leave the screen empty.
+    if (!Lookup(viewId)) return;
+    m_nextViewId = viewId;
+    m_nextViewParameters = std::move(parameters);
+    m_hasNext = true;
+    if (current) {
+        // The waiting view opens when this one has faded out.
+        if (!current->IsOpened() || std::string(current->Phase()) != "closing") current->Close();
+        return;
+    }
+    UIView* view = Lookup(m_nextViewId);
+    if (!view) {
+        m_hasNext = false;
+        m_nextViewId.clear();
+        return;
+    }
+    m_currentView.Reset(view);
+    m_closedSub = view->OnViewClosed.Subscribe([this] { OnCurrentViewClosed(); });
+    m_nextViewId.clear();
+    m_hasNext = false;
+    view->Open(m_nextViewParameters);
+}
+
+void UIManager::OnCurrentViewClosed() {
+    m_closedSub.Reset();
+    m_currentView.Reset();
+    if (m_hasNext) {
+        std::string next = m_nextViewId;
+        std::any params = m_nextViewParameters;
+        m_hasNext = false;
+        m_nextViewId.clear();
+        OpenView(next, std::move(params));
+    }
+}
+
+void UIManager::OpenViewAdditive(const std::string& viewId, std::any parameters) {
+    UIView* view = Lookup(viewId);
+    if (!view || view->IsOpened()) return;
+    std::erase_if(m_additiveOrder, [view](const Engine::Handle<UIView>& h) { return !h || h.Get() == view; });
+    m_additiveOrder.emplace_back(view);
+    view->Open(std::move(parameters));
 }
 
 void UIManager::CloseView(const std::string& viewId) {
-    UIView* view = GetView(viewId);
+    UIView* view = Lookup(viewId);
     if (!view) return;
-    std::erase_if(m_open, [view](auto& h) { return !h || h.Get() == view; });
-    view->CloseView();
+    if (view == m_currentView.Get()) {
+        CloseCurrentView();
+        return;
+    }
+    if (view->IsOpened()) view->Close();
 }
+
+void UIManager::CloseCurrentView() {
+    if (UIView* v = m_currentView.Get()) v->Close();
+}
+
+namespace {
+// A view fading out is on its way off the screen: it no longer counts as shown.
+bool Showing(const UIView* v) { return v->IsOpened() && std::string(v->Phase()) != "closing"; }
+} // namespace
 
 std::vector<std::string> UIManager::OpenedViews() const {
     std::vector<std::string> out;
-    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
-        if (*it && (*it)->IsOpen()) out.push_back((*it)->m_viewId);
+    for (auto it = m_additiveOrder.rbegin(); it != m_additiveOrder.rend(); ++it)
+        if (*it && Showing(it->Get()) && it->Get() != m_currentView.Get()) out.push_back((*it)->Id());
+    if (UIView* c = m_currentView.Get(); c && Showing(c)) out.push_back(c->Id());
     return out;
 }
 
@@ -67,7 +151,4 @@ std::string UIManager::CurrentView() const {
     return v.empty() ? "" : v.front();
 }
 
-void UIManager::OnStateChanged(const std::string& stateId) {
-    // Each state opens the view of the same id, when there is one.
-    if (GetView(stateId)) OpenView(stateId);
-}
+} // namespace Veko::UI

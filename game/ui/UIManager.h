@@ -1,5 +1,9 @@
 #pragma once
-// Opens the view linked to each state and the pop-ups on top of it.
+// The view manager. One view at a time is the current view: it follows the state machine
+// through the link table, and opening another one first closes it (the new one opens when
+// the old one has faded out; the latest request wins). Other views open on top additively
+// and close themselves.
+#include <any>
 #include <string>
 #include <vector>
 
@@ -8,30 +12,65 @@
 #include "game/core/SingletonMB.h"
 #include "game/ui/UIView.h"
 
+namespace Engine { class Canvas; }
+
+namespace Veko::UI {
+
+struct StateToViewLink {
+    std::string State;
+    std::string View;
+};
+
 class UIManager : public Engine::ComponentT<UIManager, SingletonMB<UIManager>> {
 public:
     static constexpr const char* c_TypeName = "UIManager";
 
-    void Awake() override;
-    void Start() override;
+    std::vector<StateToViewLink> m_autolinkedViews;
 
-    // Opens a view on top of the open ones (a screen closes the other screens first).
-    void OpenView(const std::string& viewId);
+    void Awake() override;
+    void OnDestroy() override;
+    void Deserialize(const Engine::Fields& f) override;
+
+    // Makes viewId the current view. A pop-up view (m_isPopUp) opens on top instead.
+    void OpenView(const std::string& viewId, std::any parameters = {});
+    void OpenViewAdditive(const std::string& viewId, std::any parameters = {});
+    // Closes a view opened on top (or the current one, by its id).
     void CloseView(const std::string& viewId);
+    void CloseCurrentView();
+    // nullptr for an identifier not in ViewIds or without a view.
     UIView* GetView(const std::string& viewId) const;
     template <class T>
     T* GetView(const std::string& viewId) const {
         return dynamic_cast<T*>(GetView(viewId));
     }
-    // Open views, the top one first.
+    UIView* GetCurrentView() const { return m_currentView.Get(); }
+    const std::string& NextViewId() const { return m_nextViewId; }
+    // Shown views (opening or opened, not fading out), the top one first: views on top in
+    // reverse opening order, then the current one.
     std::vector<std::string> OpenedViews() const;
+    // The top open view's id ("" when none).
     std::string CurrentView() const;
+    Engine::Canvas* TargetCanvas() const { return m_targetCanvas.Get(); }
+    const std::vector<Engine::Handle<UIView>>& Views() const { return m_views; }
 
 private:
     void OnStateChanged(const std::string& stateId);
-    void CollectViews();
-    Veko::Core::ViewIds m_ids;
+    void OnCurrentViewClosed();
+    UIView* Lookup(const std::string& viewId) const;
+
+    Engine::Handle<Engine::Canvas> m_targetCanvas;
     std::vector<Engine::Handle<UIView>> m_views;
-    std::vector<Engine::Handle<UIView>> m_open; // bottom first
+    Engine::Handle<UIView> m_currentView;
+    std::string m_nextViewId;
+    std::any m_nextViewParameters;
+    bool m_hasNext = false;
+    Veko::Core::ViewIds m_ids;
+    bool m_idsLoaded = false;
+    std::vector<Engine::Handle<UIView>> m_additiveOrder; // opening order of views on top
     Engine::Subscription m_stateSub;
+    Engine::Subscription m_closedSub;
 };
+
+} // namespace Veko::UI
+
+using Veko::UI::UIManager;

@@ -1,21 +1,107 @@
 #include "game/ui/UIView.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Veko::UI {
 
 REGISTER_COMPONENT(UIView)
 
 void UIView::Deserialize(const Engine::Fields& f) {
     f.Get("m_viewId", m_viewId);
+    f.Get("m_fadingTime", m_fadingTime);
+    f.Get("m_timeBeforeAppearance", m_timeBeforeAppearance);
+    f.Get("m_timeAfterDisappearance", m_timeAfterDisappearance);
     f.Get("m_isPopUp", m_isPopUp);
     if (m_viewId.empty()) f.Fail("m_viewId", "a view needs an id");
 }
 
-void UIView::OpenView() {
-    m_isOpen = true;
-    gameObject()->SetActive(true);
+const char* UIView::Phase() const {
+    if (!m_bOpened) return "closed";
+    if (m_fading) return m_appearing ? "opening" : "closing";
+    return m_appearing ? "opened" : "closing";
 }
 
-void UIView::CloseView() {
-    m_isOpen = false;
+std::string UIView::ParameterString() const {
+    if (auto* s = std::any_cast<std::string>(&m_parameters)) return *s;
+    if (auto* c = std::any_cast<const char*>(&m_parameters)) return *c ? *c : "";
+    return "";
+}
+
+void UIView::Awake() {
+    if (auto* rt = gameObject()->GetComponent<Engine::RectTransform>()) rt->SetAnchoredPosition({0, 0});
+    m_group = gameObject()->GetComponent<Engine::CanvasGroup>();
+    if (!m_group) m_group = gameObject()->AddComponent<Engine::CanvasGroup>();
+    Initialize();
+    // A view woken by its own Open (it was built inactive) stays open.
+    if (m_bOpened) return;
+    Enable(false);
     gameObject()->SetActive(false);
 }
+
+void UIView::OnDestroy() {}
+
+void UIView::Enable(bool enable) {
+    if (!m_group) return;
+    m_group->alpha = enable ? 1.0f : 0.0f;
+    m_group->interactable = enable;
+    m_group->blocksRaycasts = enable;
+}
+
+void UIView::Open(std::any parameters) {
+    m_bOpened = true;
+    gameObject()->SetActive(true);
+    m_parameters = std::move(parameters);
+    if (m_appearRoutine) StopRoutine(m_appearRoutine);
+    m_appearRoutine = StartRoutine(Appear(true));
+}
+
+void UIView::Close() {
+    if (!gameObject()->activeInHierarchy()) {
+        // Nothing to fade: complete at once.
+        m_appearing = false;
+        CloseComplete();
+        return;
+    }
+    if (m_appearRoutine) StopRoutine(m_appearRoutine);
+    m_appearRoutine = StartRoutine(Appear(false));
+}
+
+Engine::Routine UIView::Appear(bool appear) {
+    m_appearing = appear;
+    m_fading = true;
+    Enable(false);
+    if (appear && m_timeBeforeAppearance > 0.0f) co_await Engine::WaitForSecondsRealtime(m_timeBeforeAppearance);
+    float t = 0.0f;
+    while (true) {
+        t += m_fadingTime > 0.0f ? Engine::Time::unscaledDeltaTime / m_fadingTime : 1.0f;
+        float a = std::clamp(appear ? t : 1.0f - t, 0.0f, 1.0f);
+        if (m_group) m_group->alpha = a;
+        if (t >= 1.0f) break;
+        co_await Engine::NextFrame();
+    }
+    m_fading = false;
+    if (appear) {
+        Enable(true);
+        OpenComplete();
+    } else {
+        if (m_timeAfterDisappearance > 0.0f) co_await Engine::WaitForSecondsRealtime(m_timeAfterDisappearance);
+        CloseComplete();
+    }
+}
+
+void UIView::OpenComplete() { OnViewOpened.Invoke(); }
+
+void UIView::CloseComplete() {
+    m_bOpened = false;
+    m_fading = false;
+    OnViewClosed.Invoke();
+    // A handler may have opened this view again.
+    if (!m_bOpened) gameObject()->SetActive(false);
+}
+
+} // namespace Veko::UI

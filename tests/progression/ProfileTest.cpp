@@ -14,7 +14,7 @@ TEST_F(ProgressionFixture, FirstLaunchCreatesTheProfile) {
     Launch();
     EXPECT_TRUE(log.Contains("Creating player profile"));
     EXPECT_TRUE(log.Contains("DEFAULT INVENTORY"));
-    EXPECT_EQ(log.Count("[Backend] CreatePlayer"), 1u);
+    EXPECT_EQ(BackendRequests("POST /players ", 1), 1u);
     EXPECT_TRUE(std::regex_match(prog->GetPlayerName(), std::regex("Player#[0-9]{4}")));
     const int number = std::stoi(prog->GetPlayerName().substr(7));
     EXPECT_GE(number, 1000);
@@ -81,13 +81,13 @@ TEST_F(ProgressionFixture, RenamingSendsAndRaisesOnlyOnChange) {
     Engine::LogCapture log;
     prog->SetPlayerName(prog->GetPlayerName());
     EXPECT_EQ(changed, 0);
-    EXPECT_FALSE(log.Contains("[Backend] UpdatePlayer"));
+    EXPECT_EQ(BackendRequests("PUT /players/"), 0u);
     prog->SetPlayerName("Skid Lark");
     EXPECT_EQ(prog->GetPlayerName(), "Skid Lark");
     EXPECT_EQ(changed, 1);
     // The backend answered with an error: the player is registered again.
-    EXPECT_TRUE(log.Contains("[Backend] UpdatePlayer"));
-    EXPECT_TRUE(log.Contains("[Backend] CreatePlayer"));
+    EXPECT_EQ(BackendRequests("PUT /players/", 1), 1u);
+    EXPECT_EQ(BackendRequests("POST /players ", 2), 2u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "game/progression/ProgressionManager.h"
 #include "game/services/BackendManager.h"
 #include "game/services/RemoteConfigManager.h"
+#include "tests/support/BackendTestSupport.h"
 
 class ProgressionFixture : public ::testing::Test {
 protected:
@@ -41,6 +42,20 @@ protected:
         prog = m_root->AddComponent<ProgressionManager>();
         m_world->EndBuild(m_root);
         rc->SetDefaultValue(RemoteConfigManager::DefaultTable());
+        // A recording backend: it does not know any player (updates answer 404).
+        backend->Configure(m_backendServer.Url(), TestSupport::c_Token, TestSupport::c_Key);
+    }
+    // Backend requests received whose request line starts with `start` ("POST /players "),
+    // once they have arrived (waits up to a few seconds for at least `atLeast`).
+    size_t BackendRequests(const std::string& start, size_t atLeast = 0) {
+        auto count = [&] {
+            size_t n = 0;
+            for (const auto& r : m_backendServer.Requests()) n += r.rfind(start, 0) == 0 ? 1 : 0;
+            return n;
+        };
+        TestSupport::PumpUntil(*m_world, [&] { return count() >= atLeast; }, 5.0);
+        TestSupport::RunFrames(*m_world, 3);
+        return count();
     }
     // Launch: the game manager's profile check and the remote configuration's arrival.
     void Launch() {
@@ -53,6 +68,10 @@ protected:
     }
 
     int64_t m_now = 1700000000; // a fixed instant; tests move it
+    TestSupport::RawServer m_backendServer{[](const std::string& rq) {
+        if (rq.rfind("PUT ", 0) == 0) return TestSupport::RawServer::Answer(404, "{\"error\":\"unknown player\"}", "Not Found");
+        return TestSupport::RawServer::Answer(201, "{}", "Created");
+    }};
     std::unique_ptr<Engine::World> m_world;
     Engine::GameObject* m_root = nullptr;
     SaveManager* save = nullptr;

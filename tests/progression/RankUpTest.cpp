@@ -145,7 +145,7 @@ TEST_F(ProgressionFixture, RewardEffects) {
     EXPECT_TRUE(prog->OwnsCar("car_buggy"));
     EXPECT_EQ(prog->GetEquipedCar(), "car_buggy");
     EXPECT_EQ(prog->GetLastCarUnlocked(), "car_buggy");
-    EXPECT_FALSE(prog->OwnsCar("car_pickup"));
+    EXPECT_FALSE(prog->OwnsCar("car_van"));
 
     Engine::LogCapture log;
     prog->ApplyReward({3, UnlockType::Coins, "lots"});
@@ -186,10 +186,10 @@ TEST_F(ProgressionFixture, ValidateUnlocksReportsAuthoringErrors) {
 TEST_F(ProgressionFixture, CarsOfTheRankAreGrantedAtTheProfileCheck) {
     Launch();
     EXPECT_FALSE(prog->OwnsCar("car_buggy"));
-    save->SetLevel(prog->GetContentUnlockRank("car_pickup"));
+    save->SetLevel(prog->GetContentUnlockRank("car_van"));
     Relaunch();
     EXPECT_TRUE(prog->OwnsCar("car_buggy"));
-    EXPECT_TRUE(prog->OwnsCar("car_pickup"));
+    EXPECT_TRUE(prog->OwnsCar("car_van"));
     EXPECT_FALSE(prog->OwnsCar("car_muscle"));
     EXPECT_EQ(prog->GetEquipedCar(), "car_rally"); // granted, not equipped
 }

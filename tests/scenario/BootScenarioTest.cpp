@@ -73,3 +73,36 @@ TEST(BootScenario, AValueSavedBeforeQuitIsThereOnTheNextLaunch) {
     EXPECT_EQ(again.Wait(), 0);
     std::filesystem::remove_all(profile);
 }
+
+TEST(BootScenario, TheUiCommandsReadTheLoadingViewAndDriveThePointer) {
+    std::string profile = TestUtil::MakeTempDir("ui");
+    TestUtil::GameProcess game({"--seed", "3"}, profile);
+    Json v = game.Send(R"({"cmd":"views"})");
+    ASSERT_TRUE(v.GetBool("ok")) << v.Dump();
+    EXPECT_EQ(v["open"][size_t(0)].AsString(), "loading");
+    Json t = game.Send(R"({"cmd":"text","view":"loading","path":"SafeArea/Title"})");
+    EXPECT_EQ(t.GetString("text"), "SKIDLARK") << t.Dump();
+    game.Send(R"({"cmd":"advance","seconds":1.5})");
+    t = game.Send(R"({"cmd":"text","view":"loading","path":"SafeArea/Progress/Label"})");
+    EXPECT_NE(t.GetString("text").find("LOADING"), std::string::npos) << t.Dump();
+    EXPECT_NE(t.GetString("raw").find("<color="), std::string::npos) << t.Dump();
+    t = game.Send(R"({"cmd":"text","view":"loading","path":"SafeArea/Tip"})");
+    EXPECT_EQ(t.GetString("text").rfind("TIP:", 0), 0u) << t.Dump();
+    Json c = game.Send(R"({"cmd":"click","view":"loading","path":"SafeArea/Title"})");
+    EXPECT_FALSE(c.GetBool("ok", true));
+    EXPECT_NE(c.GetString("error").find("takes no clicks"), std::string::npos) << c.Dump();
+    game.Send(R"({"cmd":"until","state":"menu","timeout":5})");
+    Json p = game.Send(R"({"cmd":"pointer","action":"down","x":500,"y":1000})");
+    EXPECT_TRUE(p.GetBool("ok")) << p.Dump();
+    EXPECT_NEAR(p["screen"][size_t(0)].AsDouble(), 500.0, 0.01); // headless: canvas units are pixels
+    game.Send(R"({"cmd":"pointer","action":"up","x":500,"y":1000})");
+    Json before = game.Send(R"({"cmd":"state"})");
+    Json s = game.Send(R"({"cmd":"swipe","from":[900,1200],"to":[200,1200],"seconds":0.25})");
+    EXPECT_TRUE(s.GetBool("ok")) << s.Dump();
+    EXPECT_EQ(s.GetInt("frames"), 17);
+    Json after = game.Send(R"({"cmd":"state"})");
+    EXPECT_NEAR(after.GetDouble("time") - before.GetDouble("time"), 17.0 / 60.0, 1e-3);
+    game.Send(R"({"cmd":"quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+    std::filesystem::remove_all(profile);
+}

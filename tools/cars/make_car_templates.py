@@ -146,7 +146,7 @@ def car(cid, spec):
              "components": [
                  # The drive pushes by acceleration/100 units/s every second; this drag balances
                  # that push at the top speed, and the car's soft cap trims what is left.
-                 {"type": "Rigidbody", "mass": 1, "drag": round(stats[1] / (100.0 * stats[0]), 3), "angularDrag": 0.5,
+                 {"type": "Rigidbody", "mass": 1, "drag": round(stats[1] / (100.0 * stats[0]), 3), "horizontalDrag": True, "angularDrag": 0.5,
                   "maxAngularVelocity": 60, "collisionDetection": "continuous"},
                  {"type": "SphereCollider", "radius": 0.5,
                   "material": {"dynamicFriction": 0.6, "staticFriction": 0.6, "bounciness": 0}}]},

@@ -1,6 +1,7 @@
 // Lifecycle order, deferred destruction, handles, routines, invokes and events.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     Routine Real(float s) {
         co_await WaitForSecondsRealtime(s);
         log.push_back("real:" + std::to_string(Time::frameCount));
+    }
+    Routine Owning(std::shared_ptr<int> token) {
+        // The predicate owns a reference: the wait must release it exactly once.
+        std::shared_ptr<int> keep = token;
+        co_await WaitUntil([keep, this] { return flag && *keep == 1; });
+        log.push_back("owning");
     }
     Routine Frames() {
         long long f0 = Time::frameCount;
@@ -162,6 +169,21 @@ TEST_F(WorldTest, RoutinesWaitOnGameTimeRealTimeFramesAndPredicates) {
     r->flag = true;
     Frames(1);
     EXPECT_EQ(r->log.back(), "until");
+}
+
+TEST_F(WorldTest, AWaitWhosePredicateOwnsStateReleasesItOnce) {
+    GameObject* go = m_world->CreateObject("X");
+    Runner* r = go->AddComponent<Runner>();
+    Frames(1);
+    auto token = std::make_shared<int>(1);
+    r->StartRoutine(r->Owning(token));
+    Frames(3);
+    EXPECT_GT(token.use_count(), 1);
+    r->flag = true;
+    Frames(1);
+    EXPECT_EQ(r->log, std::vector<std::string>{"owning"});
+    Frames(1);
+    EXPECT_EQ(token.use_count(), 1);
 }
 
 TEST_F(WorldTest, RoutinesStopWhenTheOwnerIsDisabledOrDestroyed) {

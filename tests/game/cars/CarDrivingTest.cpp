@@ -128,6 +128,9 @@ TEST_F(CarTestWorld, OffTheEdgeItKeepsItsModeAndFalls) {
     }
     EXPECT_TRUE(overVoid);
     EXPECT_LT(car->GetPosition().y, -8.0f);
+    // The rolling drag holds the top speed, not the fall: over the void it drops freely.
+    for (int i = 0; i < 60; ++i) Drive(car, 1.0f, 0.0f, 1);
+    EXPECT_LT(car->GetVelocity().y, -15.0f);
     EXPECT_GT(car->GetPosition().z, 40.0f);
     EXPECT_TRUE(std::isinf(Car::RaycastGroundHeight(car->GetPosition())));
 }

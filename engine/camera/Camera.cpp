@@ -1,0 +1,65 @@
+#include "engine/camera/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/core/World.h"
+
+namespace Engine {
+
+REGISTER_COMPONENT(Camera)
+
+void Camera::Deserialize(const Fields& f) {
+    f.Get("fieldOfView", fieldOfView);
+    f.Get("nearClipPlane", nearClipPlane);
+    f.Get("farClipPlane", farClipPlane);
+    f.Get("depth", depth);
+    if (fieldOfView <= 1.0f || fieldOfView >= 179.0f) f.Fail("fieldOfView", "must be between 1 and 179 degrees");
+    if (nearClipPlane <= 0.0f) f.Fail("nearClipPlane", "must be above 0");
+    if (farClipPlane <= nearClipPlane) f.Fail("farClipPlane", "must be beyond nearClipPlane");
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+    const Transform* t = transform();
+    glm::vec3 p = t->position();
+    return glm::lookAtLH(p, p + t->forward(), t->up());
+}
+
+glm::mat4 Camera::ProjectionMatrix(float aspect) const {
+    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect > 0.0f ? aspect : 1.0f, nearClipPlane,
+                                 farClipPlane);
+}
+
+glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world, float aspect) const {
+    glm::vec4 view = ViewMatrix() * glm::vec4(world, 1.0f);
+    glm::vec4 clip = ProjectionMatrix(aspect) * view;
+    if (std::abs(clip.w) < 1e-6f) return {0.5f, 0.5f, view.z};
+    glm::vec3 ndc = glm::vec3(clip) / clip.w;
+    return {ndc.x * 0.5f + 0.5f, ndc.y * 0.5f + 0.5f, view.z};
+}
+
+void Camera::ViewportPointToRay(const glm::vec2& vp, float aspect, glm::vec3& origin, glm::vec3& direction) const {
+    glm::mat4 inv = glm::inverse(ViewProjection(aspect));
+    glm::vec4 a = inv * glm::vec4(vp.x * 2 - 1, vp.y * 2 - 1, -1, 1);
+    glm::vec4 b = inv * glm::vec4(vp.x * 2 - 1, vp.y * 2 - 1, 1, 1);
+    origin = glm::vec3(a) / a.w;
+    direction = glm::normalize(glm::vec3(b) / b.w - origin);
+}
+
+Camera* Camera::Main() {
+    World* w = World::Current();
+    if (!w) return nullptr;
+    Camera* best = nullptr;
+    bool bestTagged = false;
+    for (Camera* c : w->FindObjectsOfType<Camera>()) {
+        bool tagged = c->gameObject()->tag() == "MainCamera";
+        if (!best || (tagged && !bestTagged) || (tagged == bestTagged && c->depth > best->depth)) {
+            best = c;
+            bestTagged = tagged;
+        }
+    }
+    return best;
+}
+
+} // namespace Engine

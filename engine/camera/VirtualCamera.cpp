@@ -1,0 +1,118 @@
+#include "engine/camera/VirtualCamera.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Template.h"
+#include "engine/core/World.h"
+
+namespace Engine {
+
+REGISTER_COMPONENT(VirtualCamera)
+
+namespace {
+unsigned long long g_stamp = 0;
+
+// Smooth pseudo-random signal in -1..1 (sum of incommensurate sines).
+float Wobble(float t, float seed) {
+    return (std::sin(t * 1.0f + seed) * 0.5f + std::sin(t * 2.31f + seed * 1.7f) * 0.3f +
+            std::sin(t * 4.87f + seed * 2.9f) * 0.2f);
+}
+
+float Damp(float damping, float dt) { return damping <= 0.0f ? 1.0f : 1.0f - std::exp(-dt * 3.0f / damping); }
+} // namespace
+
+void VirtualCamera::Deserialize(const Fields& f) {
+    f.Get("priority", priority);
+    f.Get("fieldOfView", fieldOfView);
+    f.Get("follow", m_followPath);
+    f.Get("lookAt", m_lookAtPath);
+    f.Get("followOffset", followOffset);
+    std::string space = "world";
+    f.GetEnum("followSpace", space, {{"world", std::string("world")}, {"target", std::string("target")}});
+    offsetInTargetSpace = space == "target";
+    f.Get("lookAtOffset", lookAtOffset);
+    f.Get("followDamping", followDamping);
+    f.Get("lookDamping", lookDamping);
+    if (f.Has("noise")) {
+        Fields n = f.Child("noise");
+        noise.present = true;
+        n.Get("amplitude", noise.amplitude);
+        n.Get("frequency", noise.frequency);
+        n.Get("amplitudeGain", noise.amplitudeGain);
+        n.Get("frequencyGain", noise.frequencyGain);
+        n.CheckAllRead();
+    }
+    if (fieldOfView <= 1.0f || fieldOfView >= 179.0f) f.Fail("fieldOfView", "must be between 1 and 179 degrees");
+}
+
+void VirtualCamera::Awake() {
+    // A seed per camera so two shaking cameras do not move in lockstep.
+    m_noiseSeed = glm::vec3(Rng::Range(0.0f, 100.0f), Rng::Range(0.0f, 100.0f), Rng::Range(0.0f, 100.0f));
+    ResolvePaths();
+}
+
+void VirtualCamera::OnEnable() { m_stamp = ++g_stamp; }
+
+void VirtualCamera::SetPriority(int p) {
+    if (p > priority) m_stamp = ++g_stamp;
+    priority = p;
+}
+
+void VirtualCamera::SetNoiseGains(float amplitudeGain, float frequencyGain) {
+    noise.amplitudeGain = amplitudeGain;
+    noise.frequencyGain = frequencyGain;
+}
+
+void VirtualCamera::ResolvePaths() {
+    World* w = World::Current();
+    if (!w) return;
+    if (!m_followPath.empty() && !m_follow) m_follow.Reset(w->Find(m_followPath));
+    if (!m_lookAtPath.empty() && !m_lookAt) m_lookAt.Reset(w->Find(m_lookAtPath));
+}
+
+void VirtualCamera::SetFollow(Transform* t) { m_follow.Reset(t ? t->gameObject() : nullptr); }
+void VirtualCamera::SetLookAt(Transform* t) { m_lookAt.Reset(t ? t->gameObject() : nullptr); }
+
+Transform* VirtualCamera::Follow() const { return m_follow ? m_follow->transform() : nullptr; }
+Transform* VirtualCamera::LookAt() const { return m_lookAt ? m_lookAt->transform() : nullptr; }
+
+CameraPose VirtualCamera::UpdatePose(float dt) {
+    Transform* t = transform();
+    if ((!m_followPath.empty() && !m_follow) || (!m_lookAtPath.empty() && !m_lookAt)) ResolvePaths();
+    if (Transform* f = Follow()) {
+        glm::vec3 offset = followOffset;
+        if (offsetInTargetSpace) {
+            glm::vec3 fwd = f->forward();
+            fwd.y = 0;
+            float yaw = glm::length(fwd) > 1e-4f ? std::atan2(fwd.x, fwd.z) : 0.0f;
+            offset = AngleAxis(glm::degrees(yaw), {0, 1, 0}) * offset;
+        }
+        glm::vec3 want = f->position() + offset;
+        float k = m_poseValid ? Damp(followDamping, dt) : 1.0f;
+        t->SetPosition(glm::mix(t->position(), want, k));
+    }
+    if (Transform* l = LookAt()) {
+        glm::vec3 dir = l->position() + lookAtOffset - t->position();
+        if (glm::length(dir) > 1e-4f) {
+            glm::quat want = LookRotation(dir);
+            float k = m_poseValid ? Damp(lookDamping, dt) : 1.0f;
+            t->SetRotation(glm::slerp(t->rotation(), want, k));
+        }
+    }
+    m_poseValid = true;
+    CameraPose pose{t->position(), t->rotation(), fieldOfView};
+    if (noise.present && noise.amplitudeGain != 0.0f) {
+        m_noiseTime += dt * noise.frequency * noise.frequencyGain;
+        float a = noise.amplitude * noise.amplitudeGain;
+        glm::vec3 w(Wobble(m_noiseTime, m_noiseSeed.x), Wobble(m_noiseTime, m_noiseSeed.y),
+                    Wobble(m_noiseTime, m_noiseSeed.z));
+        pose.position += pose.rotation * (w * a);
+        pose.rotation = pose.rotation * EulerToQuat(glm::vec3(w.y, w.z, w.x) * (a * 2.0f));
+    }
+    m_pose = pose;
+    return pose;
+}
+
+} // namespace Engine

@@ -1,0 +1,44 @@
+#include "engine/render/LineRenderer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/render/DynamicGeometry.h"
+
+namespace Engine {
+
+REGISTER_COMPONENT(LineRenderer)
+
+void LineRenderer::Deserialize(const Fields& f) {
+    f.Get("points", points);
+    f.Get("width", width);
+    f.Get("endWidth", endWidth);
+    f.Get("color", color);
+    f.Get("endColor", endColor);
+    f.Get("worldSpace", worldSpace);
+    if (width < 0.0f) f.Fail("width", "must not be negative");
+}
+
+void LineRenderer::SetPosition(size_t index, const glm::vec3& p) {
+    if (index >= points.size()) points.resize(index + 1, p);
+    points[index] = p;
+}
+
+void LineRenderer::AppendTo(DynamicGeometry& out) const {
+    if (points.size() < 2) return;
+    std::vector<glm::vec3> pts = points;
+    if (!worldSpace)
+        for (auto& p : pts) p = transform()->TransformPoint(p);
+    float w1 = endWidth < 0.0f ? width : endWidth;
+    glm::vec4 c1 = endColor.x < 0.0f ? color : endColor;
+    std::vector<float> widths(pts.size());
+    std::vector<glm::vec4> colors(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        float t = pts.size() > 1 ? static_cast<float>(i) / static_cast<float>(pts.size() - 1) : 0.0f;
+        widths[i] = width + (w1 - width) * t;
+        colors[i] = color + (c1 - color) * t;
+    }
+    out.Begin("", false, false);
+    out.Ribbon(pts, widths, colors, DynamicMode::Flat);
+}
+
+} // namespace Engine

@@ -1,0 +1,278 @@
+#include "engine/render/RenderFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/BlobShadow.h"
+#include "engine/render/DecalProjector.h"
+#include "engine/render/DirectionalLight.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/SkidMarks.h"
+#include "engine/render/TrailRenderer.h"
+
+namespace Engine {
+
+namespace {
+void RefreshCache(const MeshRenderer& mr) {
+    MeshRenderer::RenderCache& c = mr.renderCache;
+    if (c.version == mr.version() && c.mesh) return;
+    c.version = mr.version();
+    c.mesh = &MeshBuilder::Get(mr.mesh);
+    c.meshKey = MeshBuilder::Key(mr.mesh);
+    c.texture = mr.materials.empty() ? std::string() : mr.materials[0].texture;
+    c.color = mr.EffectiveColor(0);
+    c.emission = mr.materials.empty() ? glm::vec4(0.0f) : mr.materials[0].emission;
+    c.decal.clear();
+    c.params = glm::vec4(mr.receiveShadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+    if (const PropertyBlock* b = mr.GetPropertyBlock(0)) {
+        auto f = b->floats.find("_UseDecal");
+        auto t = b->textures.find("_DecalTex");
+        if (f != b->floats.end() && f->second > 0.5f && t != b->textures.end() && !t->second.empty()) {
+            c.decal = t->second;
+            c.params.y = 1.0f;
+        }
+        auto o = b->offsets.find("_MainTex");
+        if (o != b->offsets.end()) {
+            c.params.z = o->second.x;
+            c.params.w = o->second.y;
+        }
+        auto e = b->colors.find("_EmissionColor");
+        if (e != b->colors.end()) c.emission = e->second;
+    }
+    bool transparent = c.color.a < 0.999f;
+    c.batchKey = c.meshKey + '\x1f' + c.texture + '\x1f' + c.decal + (transparent ? "\x1fT" : "\x1fO");
+    c.boundsCentre = (c.mesh->boundsMin + c.mesh->boundsMax) * 0.5f;
+    c.boundsRadius = glm::length(c.mesh->boundsMax - c.mesh->boundsMin) * 0.5f;
+}
+
+// Planes (normal xyz, d) of a GL clip-space frustum, pointing inwards.
+void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]) {
+    glm::mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (int i = 0; i < 6; ++i) planes[i] /= glm::length(glm::vec3(planes[i]));
+}
+
+bool SphereVisible(const glm::vec4 planes[6], const glm::vec3& c, float r) {
+    for (int i = 0; i < 6; ++i)
+        if (glm::dot(glm::vec3(planes[i]), c) + planes[i].w < -r) return false;
+    return true;
+}
+
+float MaxScale(const glm::mat4& m) {
+    return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+} // namespace
+
+void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
+    stats = RenderStats{};
+    instances.clear();
+    batches.clear();
+    dynamic.Clear();
+    m_items.clear();
+    m_batchIndex.clear();
+
+    view = camera.ViewMatrix();
+    projection = camera.ProjectionMatrix(aspect);
+    viewProjection = projection * view;
+    cameraPosition = camera.transform()->position();
+
+    DirectionalLight* light = world.FindObjectOfType<DirectionalLight>();
+    lightDirection = light ? light->Direction() : DirectionalLight::DefaultDirection();
+    if (glm::length(lightDirection) < 1e-6f) lightDirection = DirectionalLight::DefaultDirection();
+    lightDirection = glm::normalize(lightDirection);
+    lightColor = light ? light->color * light->intensity : glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f;
+    shadows = RenderSettings::ShadowsEnabled() && !RenderSettings::BlobShadows() && (!light || light->shadows);
+
+    glm::vec4 planes[6];
+    FrustumPlanes(viewProjection, planes);
+
+    // Gather renderers with their world bounds.
+    glm::vec3 visMin(1e30f), visMax(-1e30f);
+    for (MeshRenderer* mr : world.FindObjectsOfType<MeshRenderer>()) {
+        RefreshCache(*mr);
+        const auto& c = mr->renderCache;
+        if (c.mesh->vertices.empty()) continue;
+        Item it;
+        it.mesh = c.mesh;
+        it.meshKey = &c.batchKey;
+        it.texture = &c.texture;
+        it.decal = &c.decal;
+        it.data.model = mr->transform()->localToWorldMatrix();
+        it.data.color = c.color;
+        it.data.emission = c.emission;
+        it.data.params = c.params;
+        it.centre = glm::vec3(it.data.model * glm::vec4(c.boundsCentre, 1.0f));
+        it.radius = c.boundsRadius * MaxScale(it.data.model);
+        it.transparent = c.color.a < 0.999f;
+        it.casts = mr->castShadows && !it.transparent;
+        it.visible = SphereVisible(planes, it.centre, it.radius);
+        it.inShadow = false;
+        if (it.visible) {
+            visMin = glm::min(visMin, it.centre - glm::vec3(it.radius));
+            visMax = glm::max(visMax, it.centre + glm::vec3(it.radius));
+        }
+        m_items.push_back(it);
+    }
+
+    // Shadow volume: the part of the view up to the shadow distance, tightened to what is
+    // actually on screen (an arena over a void needs far less than the whole slice).
+    if (shadows) {
+        glm::vec3 up = std::abs(lightDirection.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), lightDirection, up);
+        float dist = std::min(camera.farClipPlane, RenderSettings::ShadowDistance());
+        glm::mat4 sliceProj = glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), aspect > 0 ? aspect : 1.0f,
+                                                    camera.nearClipPlane, std::max(dist, camera.nearClipPlane * 2));
+        glm::mat4 inv = glm::inverse(sliceProj * view);
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        for (int i = 0; i < 8; ++i) {
+            glm::vec4 p = inv * glm::vec4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
+            glm::vec3 l = glm::vec3(lightView * glm::vec4(glm::vec3(p) / p.w, 1.0f));
+            lo = glm::min(lo, l);
+            hi = glm::max(hi, l);
+        }
+        if (visMin.x <= visMax.x) {
+            glm::vec3 rlo(1e30f), rhi(-1e30f);
+            for (int i = 0; i < 8; ++i) {
+                glm::vec3 p(i & 1 ? visMax.x : visMin.x, i & 2 ? visMax.y : visMin.y, i & 4 ? visMax.z : visMin.z);
+                glm::vec3 l = glm::vec3(lightView * glm::vec4(p, 1.0f));
+                rlo = glm::min(rlo, l);
+                rhi = glm::max(rhi, l);
+            }
+            lo = glm::vec3(std::max(lo.x, rlo.x), std::max(lo.y, rlo.y), lo.z);
+            hi = glm::vec3(std::min(hi.x, rhi.x), std::min(hi.y, rhi.y), hi.z);
+        }
+        if (lo.x < hi.x && lo.y < hi.y) {
+            // Whole 4 m steps of extent and texel-aligned corners keep the shadow edges still
+            // while the camera moves.
+            int res = RenderSettings::ShadowResolution();
+            float extent = std::max(hi.x - lo.x, hi.y - lo.y);
+            extent = std::ceil(extent / 4.0f) * 4.0f;
+            float texel = extent / static_cast<float>(res);
+            glm::vec2 mid((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f);
+            glm::vec2 minXY = glm::floor((mid - extent * 0.5f) / texel) * texel;
+            glm::vec2 maxXY = minXY + glm::vec2(extent);
+            shadowTexelWorld = texel;
+            // Depth: everything that casts into the box, from wherever it stands.
+            float zmin = 1e30f, zmax = -1e30f;
+            for (Item& it : m_items) {
+                glm::vec3 l = glm::vec3(lightView * glm::vec4(it.centre, 1.0f));
+                if (l.x + it.radius < minXY.x || l.x - it.radius > maxXY.x || l.y + it.radius < minXY.y ||
+                    l.y - it.radius > maxXY.y)
+                    continue;
+                zmin = std::min(zmin, l.z - it.radius);
+                zmax = std::max(zmax, l.z + it.radius);
+                if (it.casts) it.inShadow = true;
+            }
+            if (zmin < zmax) {
+                glm::mat4 lightProj = glm::orthoLH_NO(minXY.x, maxXY.x, minXY.y, maxXY.y, zmin - 1.0f, zmax + 1.0f);
+                lightViewProjection = lightProj * lightView;
+            } else {
+                shadows = false;
+            }
+        } else {
+            shadows = false;
+        }
+        if (!shadows)
+            for (Item& it : m_items) it.inShadow = false;
+    }
+
+    // Group into batches: count per category, then place.
+    std::vector<size_t> batchOf(m_items.size(), SIZE_MAX);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        Item& it = m_items[i];
+        if (!it.visible && !it.inShadow) {
+            ++stats.culled;
+            continue;
+        }
+        auto [pos, added] = m_batchIndex.try_emplace(*it.meshKey, batches.size());
+        if (added) {
+            RenderBatch b;
+            b.mesh = it.mesh;
+            b.meshKey = *it.meshKey;
+            b.texture = *it.texture;
+            b.decal = *it.decal;
+            b.transparent = it.transparent;
+            batches.push_back(std::move(b));
+        }
+        RenderBatch& b = batches[pos->second];
+        batchOf[i] = pos->second;
+        if (!it.visible)
+            ++b.shadowOnly;
+        else if (it.inShadow)
+            ++b.visibleCasters;
+        else
+            ++b.visibleOthers;
+        if (it.transparent && it.visible)
+            b.sortDistance = std::max(b.sortDistance, glm::length(it.centre - cameraPosition));
+    }
+    size_t total = 0;
+    for (RenderBatch& b : batches) {
+        b.first = total;
+        total += b.shadowOnly + b.visibleCasters + b.visibleOthers;
+    }
+    instances.resize(total);
+    std::vector<size_t> cursorShadow(batches.size()), cursorCaster(batches.size()), cursorOther(batches.size());
+    for (size_t b = 0; b < batches.size(); ++b) {
+        cursorShadow[b] = batches[b].first;
+        cursorCaster[b] = batches[b].first + batches[b].shadowOnly;
+        cursorOther[b] = cursorCaster[b] + batches[b].visibleCasters;
+    }
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        size_t b = batchOf[i];
+        if (b == SIZE_MAX) continue;
+        const Item& it = m_items[i];
+        size_t& cur = !it.visible ? cursorShadow[b] : (it.inShadow ? cursorCaster[b] : cursorOther[b]);
+        instances[cur++] = it.data;
+    }
+    // Opaque first, then transparent far to near; batch indices are not kept past here.
+    std::stable_sort(batches.begin(), batches.end(), [](const RenderBatch& a, const RenderBatch& b) {
+        if (a.transparent != b.transparent) return !a.transparent;
+        if (a.transparent) return a.sortDistance > b.sortDistance;
+        return false;
+    });
+
+    // Dynamic geometry, ground marks first.
+    dynamic.cameraPosition = cameraPosition;
+    dynamic.cameraRight = glm::vec3(view[0][0], view[1][0], view[2][0]);
+    dynamic.cameraUp = glm::vec3(view[0][1], view[1][1], view[2][1]);
+    for (SkidMarks* s : world.FindObjectsOfType<SkidMarks>()) s->AppendTo(dynamic);
+    for (DecalProjector* d : world.FindObjectsOfType<DecalProjector>()) d->AppendTo(dynamic);
+    if (RenderSettings::BlobShadows())
+        for (BlobShadow* b : world.FindObjectsOfType<BlobShadow>()) b->AppendTo(dynamic);
+    for (LineRenderer* l : world.FindObjectsOfType<LineRenderer>()) l->AppendTo(dynamic);
+    for (TrailRenderer* t : world.FindObjectsOfType<TrailRenderer>()) t->AppendTo(dynamic);
+    for (ParticleSystem* p : world.FindObjectsOfType<ParticleSystem>()) p->AppendTo(dynamic);
+
+    // The draw calls the GL renderer makes for this frame (the null renderer reports the same).
+    stats.drawCalls = 1; // sky
+    for (const RenderBatch& b : batches) {
+        if (b.CameraCount() > 0) {
+            ++stats.drawCalls;
+            ++stats.batches;
+            stats.instances += static_cast<int>(b.CameraCount());
+            stats.triangles += static_cast<long long>(b.CameraCount() * b.mesh->TriangleCount());
+        }
+        if (shadows && b.ShadowCount() > 0) ++stats.shadowDrawCalls;
+    }
+    for (const DynamicBatch& d : dynamic.batches())
+        if (d.count > 0) ++stats.drawCalls;
+    stats.drawCalls += stats.shadowDrawCalls;
+    stats.dynamicVertices = static_cast<int>(dynamic.vertices().size());
+    stats.triangles += static_cast<long long>(dynamic.vertices().size() / 3);
+}
+
+} // namespace Engine

@@ -1,0 +1,104 @@
+#pragma once
+// Routes pointers to the UI: every frame, each touch is hit-tested against the canvases
+// (topmost element first: the last drawn), and down, up, click, enter, exit and drag events
+// go to the components that take them. A click needs the press and the release on the same
+// element and no drag in between. Canvas groups that do not block raycasts and masks let
+// pointers pass. Put the event system first in the scene so that everything else can ask
+// IsPointerOverUI in the same frame.
+#include <map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/ui/EventHandlers.h"
+
+namespace Engine {
+
+class GameObject;
+class Graphic;
+
+class EventSystem : public ComponentT<EventSystem> {
+public:
+    static constexpr const char* c_TypeName = "EventSystem";
+
+    // Movement in pixels before a press becomes a drag.
+    float m_dragThreshold = 10.0f;
+    // Hover feedback for a mouse (desktop); touch screens have no hover.
+    bool m_hoverEnabled = true;
+
+    static EventSystem* current();
+    void Awake() override;
+    void OnDestroy() override;
+    void Update() override;
+    void Deserialize(const Fields& f) override;
+
+    // The topmost element hit at a screen point (the graphic's object), or nullptr.
+    GameObject* RaycastTop(glm::vec2 screen) const;
+    // Every element hit, topmost first.
+    std::vector<Graphic*> RaycastAll(glm::vec2 screen) const;
+    // Whether that pointer (-1: any) is over a UI element now.
+    bool IsPointerOverGameObject(int pointerId = -1) const;
+    // Convenience for game code: false when there is no event system.
+    static bool IsPointerOverUI(int pointerId = -1);
+
+    GameObject* selected() const { return m_selected.Get(); }
+    void SetSelectedGameObject(GameObject* go);
+
+    // The object that takes event T from go upwards, or nullptr.
+    template <class T>
+    static GameObject* GetHandler(GameObject* go);
+    template <class T, class F>
+    static GameObject* Execute(GameObject* go, F fn);
+
+    // Runs this frame's pointer processing now (tests, after scripted input).
+    void Process();
+
+private:
+    struct PointerState {
+        Handle<GameObject> enter, press, drag;
+        glm::vec2 pressPosition{0.0f};
+        glm::vec2 lastPosition{0.0f};
+        bool dragging = false;
+        bool eligibleForClick = false;
+    };
+    void ProcessTouch(int id, int phase, glm::vec2 pos, glm::vec2 delta);
+    void UpdateEnter(PointerState& s, GameObject* hit, PointerEventData& e);
+    std::map<int, PointerState> m_pointers;
+    PointerState m_hover; // the mouse while no button is held
+    Handle<GameObject> m_selected;
+    long long m_processedFrame = -1;
+};
+
+} // namespace Engine
+
+#include "engine/core/GameObject.h"
+
+namespace Engine {
+template <class T>
+GameObject* EventSystem::GetHandler(GameObject* go) {
+    for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
+        GameObject* g = t->gameObject();
+        for (auto& c : g->components())
+            if (c->isActiveAndEnabled() && dynamic_cast<T*>(c.get())) return g;
+    }
+    return nullptr;
+}
+template <class T, class F>
+GameObject* EventSystem::Execute(GameObject* go, F fn) {
+    GameObject* target = GetHandler<T>(go);
+    if (!target) return nullptr;
+    // Copy first: a handler may add or remove components.
+    std::vector<T*> hs;
+    for (auto& c : target->components())
+        if (c->isActiveAndEnabled())
+            if (auto* h = dynamic_cast<T*>(c.get())) hs.push_back(h);
+    Handle<GameObject> keep(target);
+    for (T* h : hs) {
+        if (!keep) break;
+        fn(*h);
+    }
+    return target;
+}
+} // namespace Engine

@@ -1,0 +1,291 @@
+#include "engine/ui/RichText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/ui/Font.h"
+
+namespace Engine {
+
+bool ParseColor(const std::string& s, glm::vec4& out) {
+    static const struct { const char* n; glm::vec4 c; } named[] = {
+        {"white", {1, 1, 1, 1}}, {"black", {0, 0, 0, 1}}, {"red", {1, 0.2f, 0.2f, 1}}, {"green", {0.3f, 0.9f, 0.3f, 1}},
+        {"blue", {0.2f, 0.5f, 1, 1}}, {"yellow", {1, 0.9f, 0.2f, 1}}, {"orange", {1, 0.6f, 0.1f, 1}},
+        {"grey", {0.6f, 0.6f, 0.6f, 1}}, {"gray", {0.6f, 0.6f, 0.6f, 1}}, {"purple", {0.7f, 0.3f, 1, 1}},
+    };
+    for (auto& e : named)
+        if (s == e.n) {
+            out = e.c;
+            return true;
+        }
+    if (s.size() < 2 || s[0] != '#') return false;
+    std::string h = s.substr(1);
+    for (char c : h)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    auto hex = [&](size_t i, size_t n) { return float(std::strtoul(h.substr(i, n).c_str(), nullptr, 16)); };
+    if (h.size() == 3) {
+        out = {hex(0, 1) / 15.0f, hex(1, 1) / 15.0f, hex(2, 1) / 15.0f, 1.0f};
+        return true;
+    }
+    if (h.size() == 6 || h.size() == 8) {
+        out = {hex(0, 2) / 255.0f, hex(2, 2) / 255.0f, hex(4, 2) / 255.0f, h.size() == 8 ? hex(6, 2) / 255.0f : 1.0f};
+        return true;
+    }
+    return false;
+}
+
+namespace {
+std::string Unquote(std::string v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    return v;
+}
+} // namespace
+
+RichText ParseRichText(const std::string& text, float size, glm::vec4 color, bool rich) {
+    RichText out;
+    std::vector<float> sizes{size};
+    std::vector<glm::vec4> colors{color};
+    int bold = 0;
+    auto push = [&](uint32_t cp) {
+        RichGlyph g;
+        g.codepoint = cp;
+        g.size = sizes.back();
+        g.color = colors.back();
+        g.bold = bold > 0;
+        out.glyphs.push_back(g);
+        AppendUtf8(out.plain, cp);
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        if (rich && text[i] == '<') {
+            size_t close = text.find('>', i);
+            if (close != std::string::npos) {
+                std::string tag = text.substr(i + 1, close - i - 1);
+                bool handled = true;
+                std::string lower = tag;
+                for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+                if (lower.rfind("size=", 0) == 0) {
+                    std::string v = Unquote(tag.substr(5));
+                    char* end = nullptr;
+                    float n = std::strtof(v.c_str(), &end);
+                    if (end == v.c_str() || n <= 0) handled = false;
+                    else if (*end == '%') sizes.push_back(sizes.back() * n / 100.0f);
+                    else if (*end == 0) sizes.push_back(n);
+                    else handled = false;
+                } else if (lower == "/size") {
+                    if (sizes.size() > 1) sizes.pop_back();
+                } else if (lower.rfind("color=", 0) == 0) {
+                    glm::vec4 c;
+                    if (ParseColor(Unquote(tag.substr(6)), c)) colors.push_back(c);
+                    else handled = false;
+                } else if (lower == "/color") {
+                    if (colors.size() > 1) colors.pop_back();
+                } else if (lower == "b") {
+                    ++bold;
+                } else if (lower == "/b") {
+                    bold = std::max(0, bold - 1);
+                } else if (lower == "br") {
+                    push('\n');
+                } else if (lower.rfind("sprite", 0) == 0) {
+                    // <sprite name="x">, <sprite="x"> or <sprite=x>
+                    std::string rest = tag.substr(6);
+                    size_t eq = rest.find('=');
+                    std::string name = eq == std::string::npos ? "" : Unquote(rest.substr(eq + 1));
+                    if (name.empty() || !(rest.rfind(" name=", 0) == 0 || rest.rfind("=", 0) == 0)) handled = false;
+                    else {
+                        RichGlyph g;
+                        g.sprite = true;
+                        g.spriteName = name;
+                        g.codepoint = Fonts::IconCodepoint(name);
+                        g.size = sizes.back();
+                        g.color = colors.back();
+                        out.glyphs.push_back(g);
+                    }
+                } else {
+                    handled = false;
+                }
+                if (handled) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        size_t before = i;
+        uint32_t cp = DecodeUtf8(text, i);
+        if (i == before) ++i;
+        if (cp == '\r') continue;
+        push(cp);
+    }
+    return out;
+}
+
+namespace {
+struct Metric {
+    Font* font;
+    uint32_t cp;
+    float advance;
+    float size;
+};
+
+Font* FontFor(const RichGlyph& g, const TextSettings& s) {
+    if (g.sprite) return s.iconFont;
+    if (g.bold && s.boldFont) return s.boldFont;
+    return s.font;
+}
+
+struct Line {
+    size_t begin, end; // glyph indices [begin, end)
+    float width = 0, ascent = 0, height = 0;
+};
+
+std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float scale, float width, std::vector<Metric>& m) {
+    m.clear();
+    m.reserve(t.glyphs.size());
+    for (size_t i = 0; i < t.glyphs.size(); ++i) {
+        const RichGlyph& g = t.glyphs[i];
+        Font* f = FontFor(g, s);
+        float size = g.size * scale;
+        float adv = 0;
+        if (f && g.codepoint != '\n' && g.codepoint) {
+            adv = f->Metrics(g.codepoint).advance * size;
+            if (g.sprite) adv += size * 0.1f; // a little air around icons
+            adv += s.characterSpacing * size;
+            if (i > 0 && !g.sprite && !t.glyphs[i - 1].sprite && FontFor(t.glyphs[i - 1], s) == f)
+                adv += f->Kerning(t.glyphs[i - 1].codepoint, g.codepoint) * size;
+        }
+        m.push_back({f, g.codepoint, adv, size});
+    }
+    std::vector<Line> lines;
+    const bool wrap = s.wrap && width > 0;
+    size_t start = 0;
+    while (true) {
+        Line ln{start, start};
+        float x = 0;
+        size_t lastBreak = SIZE_MAX; // index of the space to break at
+        size_t i = start;
+        bool forced = false;
+        for (; i < t.glyphs.size(); ++i) {
+            if (t.glyphs[i].codepoint == '\n') {
+                forced = true;
+                break;
+            }
+            bool space = t.glyphs[i].codepoint == ' ';
+            if (wrap && !space && x + m[i].advance > width + 0.01f && i > start) {
+                if (lastBreak != SIZE_MAX) i = lastBreak;
+                break;
+            }
+            if (space) lastBreak = i;
+            x += m[i].advance;
+        }
+        ln.end = i;
+        lines.push_back(ln);
+        if (i >= t.glyphs.size()) break;
+        // Skip the newline or the breaking space.
+        start = (forced || t.glyphs[i].codepoint == ' ') ? i + 1 : i;
+        if (start >= t.glyphs.size() && forced) {
+            lines.push_back({start, start});
+            break;
+        }
+        if (start >= t.glyphs.size()) break;
+    }
+    float baseSize = 0;
+    for (auto& g : t.glyphs) baseSize = std::max(baseSize, g.size * scale);
+    for (auto& ln : lines) {
+        // Trailing spaces do not count towards the width used for alignment.
+        size_t e = ln.end;
+        while (e > ln.begin && t.glyphs[e - 1].codepoint == ' ') --e;
+        for (size_t i = ln.begin; i < e; ++i) ln.width += m[i].advance;
+        float asc = 0, h = 0;
+        for (size_t i = ln.begin; i < ln.end; ++i) {
+            Font* f = m[i].font ? m[i].font : s.font;
+            if (!f) continue;
+            asc = std::max(asc, f->ascender() * m[i].size);
+            h = std::max(h, f->lineHeight() * m[i].size);
+        }
+        if (h == 0 && s.font) {
+            float sz = ln.begin < t.glyphs.size() ? t.glyphs[ln.begin].size * scale : (t.glyphs.empty() ? baseSize : t.glyphs.back().size * scale);
+            asc = s.font->ascender() * sz;
+            h = s.font->lineHeight() * sz;
+        }
+        ln.ascent = asc;
+        ln.height = h * s.lineSpacing;
+    }
+    return lines;
+}
+
+glm::vec2 Extent(const std::vector<Line>& lines) {
+    glm::vec2 e{0.0f};
+    for (auto& l : lines) {
+        e.x = std::max(e.x, l.width);
+        e.y += l.height;
+    }
+    return e;
+}
+} // namespace
+
+glm::vec2 MeasureRichText(const RichText& t, const TextSettings& s, float width) {
+    std::vector<Metric> m;
+    return Extent(BreakLines(t, s, 1.0f, width, m));
+}
+
+TextLayout LayoutRichText(const RichText& t, const TextSettings& s, const UIRect& rect) {
+    TextLayout out;
+    if (!s.font) return out;
+    std::vector<Metric> m;
+    const float width = rect.width();
+    float scale = 1.0f;
+    std::vector<Line> lines = BreakLines(t, s, scale, width, m);
+    glm::vec2 ext = Extent(lines);
+    auto fits = [&](const glm::vec2& e) { return e.y <= rect.height() + 0.01f && (s.wrap || e.x <= width + 0.01f); };
+    if (s.bestFit && !t.glyphs.empty()) {
+        float base = t.glyphs.front().size;
+        float maxScale = s.maxSize > 0 ? s.maxSize / base : 1.0f;
+        float minScale = std::min(maxScale, s.minSize / base);
+        scale = maxScale;
+        lines = BreakLines(t, s, scale, width, m);
+        ext = Extent(lines);
+        if (!fits(ext)) {
+            // Largest size that fits, by bisection.
+            float lo = minScale, hi = maxScale;
+            for (int k = 0; k < 14; ++k) {
+                float mid = (lo + hi) * 0.5f;
+                std::vector<Metric> mm;
+                if (fits(Extent(BreakLines(t, s, mid, width, mm)))) lo = mid;
+                else hi = mid;
+            }
+            scale = lo;
+            lines = BreakLines(t, s, scale, width, m);
+            ext = Extent(lines);
+        }
+    }
+    out.scale = scale;
+    out.contentSize = ext;
+    glm::vec2 frac = AnchorFraction(s.alignment);
+    float y = rect.max.y - (rect.height() - ext.y) * frac.y;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const Line& ln = lines[li];
+        out.lineWidths.push_back(ln.width);
+        float x = rect.min.x + (width - ln.width) * frac.x;
+        float baseline = y - ln.ascent - (ln.height / std::max(s.lineSpacing, 0.01f) - ln.height) * 0.0f;
+        for (size_t i = ln.begin; i < ln.end; ++i) {
+            const RichGlyph& g = t.glyphs[i];
+            if (g.codepoint != ' ' && g.codepoint != '\n' && m[i].font) {
+                PlacedGlyph p;
+                p.codepoint = g.codepoint;
+                p.font = m[i].font;
+                p.size = m[i].size;
+                p.pen = {x + (g.sprite ? m[i].size * 0.05f : 0.0f), baseline};
+                p.color = g.color;
+                p.line = int(li);
+                out.glyphs.push_back(p);
+            }
+            x += m[i].advance;
+        }
+        y -= ln.height;
+    }
+    return out;
+}
+
+} // namespace Engine

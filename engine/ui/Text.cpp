@@ -1,0 +1,146 @@
+#include "engine/ui/Text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Template.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
+
+namespace Engine {
+
+REGISTER_COMPONENT(Text)
+
+std::string Text::Shown() const {
+    if (!m_uppercase) return m_text;
+    std::string s = m_text;
+    // Upper-case outside tags only, ASCII letters.
+    bool inTag = false;
+    for (auto& c : s) {
+        if (c == '<') inTag = true;
+        else if (c == '>') inTag = false;
+        else if (!inTag) c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::string Text::plainText() const { return ParseRichText(m_text, m_fontSize, m_color, m_richText).plain; }
+
+TextSettings Text::Settings() const {
+    TextSettings s;
+    s.font = Fonts::Get(m_font);
+    s.boldFont = m_font == "plain" ? Fonts::Get("plain_bold") : s.font;
+    s.iconFont = Fonts::Get("icons");
+    s.alignment = m_alignment;
+    s.wrap = m_wrap;
+    s.lineSpacing = m_lineSpacing;
+    s.characterSpacing = m_characterSpacing;
+    s.bestFit = m_bestFit;
+    s.minSize = m_minSize;
+    s.maxSize = m_fontSize;
+    return s;
+}
+
+const TextLayout& Text::Layout() {
+    RectTransform* rt = rectTransform();
+    UIRect r = rt ? rt->rect() : UIRect{};
+    unsigned key = unsigned(m_alignment) | (m_wrap << 4) | (m_bestFit << 5) | (m_richText << 6) | (m_uppercase << 7);
+    const std::string shownUpper = m_uppercase ? Shown() : std::string();
+    const std::string& shown = m_uppercase ? shownUpper : m_text;
+    if (shown != m_cacheText || r.min != m_cacheRect.min || r.max != m_cacheRect.max || m_fontSize != m_cacheSize ||
+        m_color != m_cacheColor || key != m_cacheKey || m_font != m_cacheFont || m_lineSpacing != m_cacheSpacing.x ||
+        m_characterSpacing != m_cacheSpacing.y || m_minSize != m_cacheSpacing.z) {
+        m_layout = LayoutRichText(ParseRichText(shown, m_fontSize, m_color, m_richText), Settings(), r);
+        m_cacheText = shown;
+        m_cacheRect = r;
+        m_cacheSize = m_fontSize;
+        m_cacheColor = m_color;
+        m_cacheKey = key;
+        m_cacheFont = m_font;
+        m_cacheSpacing = {m_lineSpacing, m_characterSpacing, m_minSize};
+    }
+    return m_layout;
+}
+
+glm::vec2 Text::PreferredSize() {
+    RichText t = ParseRichText(Shown(), m_fontSize, m_color, m_richText);
+    TextSettings s = Settings();
+    glm::vec2 oneLine = MeasureRichText(t, s, 0.0f);
+    RectTransform* rt = rectTransform();
+    float w = rt ? rt->rect().width() : 0.0f;
+    if (m_wrap && w > 0 && oneLine.x > w) return {oneLine.x, MeasureRichText(t, s, w).y};
+    return oneLine;
+}
+
+void Text::PopulateMesh(std::vector<UIMesh>& out) {
+    const TextLayout& lay = Layout();
+    if (lay.glyphs.empty()) return;
+    // Pixels per canvas unit where this label is drawn (the canvas scale times its own).
+    float scale = std::max(std::fabs(transform()->lossyScale().x), 0.01f);
+    // One mesh per font atlas.
+    auto meshFor = [&](Font* f) -> UIMesh& {
+        for (auto& m : out)
+            if (m.texture == f->atlas().get()) return m;
+        out.push_back({});
+        out.back().texture = f->atlas().get();
+        out.back().alphaTexture = true;
+        return out.back();
+    };
+    auto emit = [&](glm::vec2 offset, const glm::vec4* colorOverride) {
+        for (const PlacedGlyph& g : lay.glyphs) {
+            int px = std::max(4, int(std::lround(g.size * scale)));
+            const GlyphBitmap& b = g.font->Bitmap(g.codepoint, px);
+            if (!b.valid || b.size.x <= 0) continue;
+            float k = g.size / float(px);
+            glm::vec2 mn = g.pen + b.offset * k + offset;
+            glm::vec2 mx = mn + b.size * k;
+            glm::vec4 c = colorOverride ? *colorOverride : g.color;
+            if (colorOverride) c.a *= g.color.a;
+            meshFor(g.font).AddQuad(mn, mx, b.uv, c);
+        }
+    };
+    if (m_shadowColor.a > 0) emit(m_shadowOffset, &m_shadowColor);
+    if (m_outlineWidth > 0 && m_outlineColor.a > 0) {
+        const float w = m_outlineWidth;
+        const glm::vec2 dirs[8] = {{w, 0}, {-w, 0}, {0, w}, {0, -w}, {w * 0.7f, w * 0.7f}, {-w * 0.7f, w * 0.7f}, {w * 0.7f, -w * 0.7f}, {-w * 0.7f, -w * 0.7f}};
+        for (auto& d : dirs) emit(d, &m_outlineColor);
+    }
+    emit({0, 0}, nullptr);
+    // A bitmap may have grown the atlas while emitting: quads made before that point at the
+    // old pixels. Rebuild once against the final atlas.
+    for (auto& m : out)
+        for (const PlacedGlyph& g : lay.glyphs)
+            if (m.texture != g.font->atlas().get() && m.alphaTexture) {
+                out.clear();
+                emit({0, 0}, nullptr);
+                return;
+            }
+}
+
+void Text::Deserialize(const Fields& f) {
+    Graphic::Deserialize(f);
+    f.Get("text", m_text);
+    f.Get("font", m_font);
+    if (auto cfg = Resources::LoadJson("ui/fonts"); cfg && !cfg->At("fonts").Contains(m_font))
+        f.Fail("font", "unknown font '" + m_font + "' (see content/ui/fonts.json)");
+    f.Get("fontSize", m_fontSize);
+    ReadTextAnchor(f, "alignment", m_alignment);
+    f.Get("wrap", m_wrap);
+    f.Get("richText", m_richText);
+    f.Get("bestFit", m_bestFit);
+    f.Get("minSize", m_minSize);
+    f.Get("lineSpacing", m_lineSpacing);
+    f.Get("characterSpacing", m_characterSpacing);
+    f.Get("uppercase", m_uppercase);
+    f.Get("outlineColor", m_outlineColor);
+    f.Get("outlineWidth", m_outlineWidth);
+    f.Get("shadowColor", m_shadowColor);
+    f.Get("shadowOffset", m_shadowOffset);
+    // Text is rarely a click target; buttons use their background.
+    if (!f.Has("raycastTarget")) m_raycastTarget = false;
+}
+
+} // namespace Engine

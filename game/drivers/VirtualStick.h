@@ -1,0 +1,56 @@
+#pragma once
+// The floating on-screen joystick of a match: the base jumps to where the finger lands, the
+// knob ("Stick") follows the finger up to m_maxAmplitude pixels, and every frame the
+// deflection goes out as a value in the unit disc (x right, y up) to OnSpeedDirectionChange.
+// The player's driver reads it there (or through Value()).
+#include <optional>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+
+namespace Engine { class CanvasGroup; }
+
+namespace Veko::Inputs {
+
+enum class HapticPulse { Light, Medium, Heavy };
+
+class VirtualStick : public Engine::ComponentT<VirtualStick> {
+public:
+    static constexpr const char* c_TypeName = "VirtualStick";
+
+    // The deflection, every frame while there are subscribers.
+    static inline Engine::Event<glm::vec2> OnSpeedDirectionChange;
+    // Haptic requests of the stick (touch-down and reaching the rim); the haptics layer plays them.
+    static inline Engine::Event<HapticPulse> OnHaptic;
+    // The last deflection sent.
+    static glm::vec2 Value() { return s_value; }
+
+    float m_maxAmplitude = 30.0f; // pixels
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    void Deserialize(const Engine::Fields& f) override;
+
+    // Puts the base back where it rested before the first touch.
+    void Reset();
+    void FadeStick(bool enabled);
+    bool IsMaxed() const { return m_isMaxed; }
+    glm::vec2 KnobOffset() const; // pixels
+
+private:
+    void Broadcast(glm::vec2 v);
+    Engine::Transform* m_stick = nullptr;
+    Engine::Handle<Engine::CanvasGroup> m_canvasGroup;
+    std::optional<glm::vec3> m_startPosition;
+    bool m_isMaxed = false;
+    static inline glm::vec2 s_value{0.0f};
+};
+
+} // namespace Veko::Inputs
+
+using Veko::Inputs::VirtualStick;

@@ -1,0 +1,40 @@
+#include "game/flow/CutCamera.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+
+REGISTER_COMPONENT(CutCamera)
+
+using namespace Engine;
+
+void CutCamera::Deserialize(const Fields& f) {
+    f.Get("m_positions", m_positions);
+    f.Get("m_rotations", m_rotations);
+    f.Get("m_travelingSpeed", m_travelingSpeed);
+}
+
+void CutCamera::StartCut(float duration) {
+    if (m_positions.empty()) return;
+    StartRoutine(Cut(duration));
+}
+
+Routine CutCamera::Cut(float duration) {
+    Transform* t = transform();
+    glm::vec3 startPos = t->position();
+    glm::quat startRot = t->rotation();
+    m_isTraveling = true;
+    float share = duration / static_cast<float>(m_positions.size() + 1);
+    for (size_t i = 0; i < m_positions.size(); ++i) {
+        t->SetPosition(m_positions[i]);
+        if (i < m_rotations.size()) t->SetEulerAngles(m_rotations[i]);
+        co_await WaitForSecondsRealtime(share);
+    }
+    t->SetPositionAndRotation(startPos, startRot);
+    co_await WaitForSecondsRealtime(share);
+    m_isTraveling = false;
+}
+
+void CutCamera::Update() {
+    if (m_isTraveling) transform()->Translate(transform()->right() * (m_travelingSpeed * Time::unscaledDeltaTime), true);
+}

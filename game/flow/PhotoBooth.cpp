@@ -1,0 +1,171 @@
+#include "game/flow/PhotoBooth.h"
+
+#include <cmath>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/platform/Window.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Tint.h"
+#include "game/cars/Car.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/Helper.h"
+#include "game/core/SaveManager.h"
+#include "game/flow/CameraManager.h"
+
+REGISTER_COMPONENT(PhotoBooth)
+
+using namespace Engine;
+
+namespace {
+// Signed yaw in degrees of a local rotation.
+float YawOf(const glm::quat& q) {
+    glm::vec3 f = q * glm::vec3(0, 0, 1);
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+float ScreenWidth() {
+    Window* w = Window::Current();
+    return w && w->Width() > 0 ? static_cast<float>(w->Width()) : static_cast<float>(Window::c_CanvasWidth);
+}
+} // namespace
+
+void PhotoBooth::Deserialize(const Fields& f) {
+    f.Get("m_lookAtOffset", m_lookAtOffset);
+    f.Get("m_panSpeed", m_panSpeed);
+    f.Get("m_panAmplitude", m_panAmplitude);
+    f.Get("m_disabledContent", m_disabledContent);
+    f.Get("m_carTemplate", m_carTemplate);
+    if (f.Has("m_palette")) {
+        const Json& p = f.Raw("m_palette");
+        if (!p.IsArray()) f.Fail("m_palette", "expected an array of colours");
+        Json holder = Json::MakeObject();
+        for (size_t i = 0; i < p.size(); ++i) {
+            holder["c"] = p[i];
+            Fields one(holder, f.file(), f.Place("m_palette") + "/" + std::to_string(i));
+            glm::vec4 c(1.0f);
+            one.Get("c", c);
+            m_palette.push_back(c);
+        }
+    }
+    if (!m_carTemplate.empty() && !Templates::Exists(m_carTemplate))
+        f.Fail("m_carTemplate", "unknown template '" + m_carTemplate + "'");
+}
+
+void PhotoBooth::Awake() {
+    Resolve();
+    if (m_cameraTransform)
+        if (Camera* c = m_cameraTransform->gameObject()->GetComponent<Camera>()) c->SetEnabled(false);
+    if (m_cameraPivot) m_startAngle = YawOf(m_cameraPivot->localRotation());
+}
+
+void PhotoBooth::Resolve() {
+    if (m_resolved) return;
+    m_cameraPivot = transform()->Find("CameraPivot");
+    m_cameraTransform = m_cameraPivot ? m_cameraPivot->Find("CameraDummy") : nullptr;
+    m_carTransform = transform()->Find("CarDummy");
+    if (!m_cameraPivot || !m_cameraTransform || !m_carTransform)
+        Log::Error("[PhotoBooth] " + transform()->Path() + " lacks CameraPivot/CameraDummy or CarDummy");
+    m_resolved = true;
+}
+
+float PhotoBooth::PivotAngle() const { return m_cameraPivot ? YawOf(m_cameraPivot->localRotation()) : 0.0f; }
+
+void PhotoBooth::Setup() {
+    Resolve();
+    if (!m_cameraPivot || !m_cameraTransform || !m_carTransform) return;
+    if (CameraManager* cm = CameraManager::Instance()) m_vcam.Reset(cm->GetVirtualCamera("MenuCamera"));
+    if (VirtualCamera* v = m_vcam.Get()) {
+        v->transform()->SetPositionAndRotation(m_cameraTransform->position(), m_cameraTransform->rotation());
+        v->fieldOfView = 70.0f;
+    }
+    if (GameObject* old = m_car.Get()) Component::Destroy(old);
+    GameObject* car = nullptr;
+    if (CarFactory) {
+        car = CarFactory(m_carTransform);
+    } else {
+        std::string name = m_carTemplate.empty() ? std::string(c_DefaultCarTemplate) : m_carTemplate;
+        car = Templates::Exists(name) ? Templates::Instantiate(name, m_carTransform) : nullptr;
+        if (!car) Log::Error("[PhotoBooth] No car template '" + name + "' to show");
+        if (car && m_palette.empty()) {
+            // The game's paint palette: one colour index for every car.
+            if (auto pal = Resources::LoadJson("progression/palette")) {
+                Json holder = Json::MakeObject();
+                holder["Colors"] = pal->At("Colors");
+                Fields pf(holder, "progression/palette.json", "");
+                std::vector<std::string> hex;
+                pf.Get("Colors", hex);
+                for (size_t i = 0; i < hex.size(); ++i) {
+                    Json one = Json::MakeObject();
+                    one["c"] = hex[i];
+                    glm::vec4 c(1.0f);
+                    Fields(one, "progression/palette.json", "/Colors/" + std::to_string(i)).Get("c", c);
+                    m_palette.push_back(c);
+                }
+            }
+        }
+        if (car && !m_palette.empty()) {
+            int index = 0;
+            if (SaveManager* save = SaveManager::Instance()) index = save->GetInt(ConstantKeys::PP_CarColor, 0);
+            if (index < 0 || static_cast<size_t>(index) >= m_palette.size()) index = 0;
+            glm::vec4 color = m_palette[static_cast<size_t>(index)];
+            if (::Car* c = car->GetComponentInChildren<::Car>(true))
+                c->SetColor(color);
+            else if (Tint* t = car->GetComponent<Tint>())
+                t->SetColor(color);
+            else
+                for (MeshRenderer* mr : car->GetComponentsInChildren<MeshRenderer>(true)) {
+                    PropertyBlock pb;
+                    pb.colors["_Color"] = color;
+                    mr->SetPropertyBlock(pb);
+                }
+        }
+    }
+    if (car) {
+        car->transform()->SetParent(m_carTransform, false);
+        car->transform()->SetLocalPosition(glm::vec3(0.0f));
+        car->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+        if (::Car* c = car->GetComponentInChildren<::Car>(true)) c->EnterGarageMode(true);
+        m_car.Reset(car);
+    }
+    for (const std::string& path : m_disabledContent) {
+        Transform* t = transform()->Find(path);
+        GameObject* o = t ? t->gameObject() : gameObject()->world()->Find(path);
+        if (o)
+            o->SetActive(false);
+        else
+            Log::Warning("[PhotoBooth] Nothing to hide at " + path);
+    }
+}
+
+void PhotoBooth::OnHoldStart() {
+    if (!Helper::IsPointerOverUIObject()) m_isRotating = true;
+}
+
+void PhotoBooth::OnHoldMove(const glm::vec2& value) {
+    if (!m_isRotating || !m_cameraPivot) return;
+    float degrees = value.x * 0.1f * static_cast<float>(Window::c_CanvasWidth) / ScreenWidth();
+    m_cameraPivot->Rotate({0.0f, degrees, 0.0f});
+}
+
+void PhotoBooth::OnHoldStop() {
+    m_isRotating = false;
+    m_time = 0.0f;
+    m_startAngle = PivotAngle() + m_panAmplitude;
+}
+
+void PhotoBooth::Update() {
+    if (!m_cameraPivot || !m_cameraTransform || !m_carTransform) return;
+    if (!m_isRotating) {
+        m_time += Time::deltaTime;
+        float yaw = m_startAngle + 2.0f * m_panAmplitude * std::sin(m_time * m_panSpeed) - m_panAmplitude;
+        m_cameraPivot->SetLocalEulerAngles({0.0f, yaw, 0.0f});
+    }
+    m_cameraTransform->LookAt(m_carTransform->position() + m_lookAtOffset);
+    if (VirtualCamera* v = m_vcam.Get())
+        v->transform()->SetPositionAndRotation(m_cameraTransform->position(), m_cameraTransform->rotation());
+}

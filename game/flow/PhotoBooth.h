@@ -1,0 +1,65 @@
+#pragma once
+// The menu showroom: the player's car on a turntable. The camera swings slowly around the
+// car; a hold-drag turns the turntable. Children: "CameraPivot" (its child "CameraDummy")
+// and "CarDummy".
+//   { "type": "PhotoBooth", "m_lookAtOffset": [0,4,0], "m_panSpeed": 0.15,
+//     "m_panAmplitude": 5, "m_disabledContent": ["Props/Crowd"],
+//     "m_carTemplate": "cars/car_rally", "m_palette": ["#ff4a3d", "#2f8cff"] }
+// Without m_palette the game's palette (content/progression/palette.json) paints the car.
+// m_disabledContent names objects by path below the booth (or from the scene root).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+class PhotoBooth : public Engine::ComponentT<PhotoBooth> {
+public:
+    static constexpr const char* c_TypeName = "PhotoBooth";
+    void Deserialize(const Engine::Fields& f) override;
+    void Awake() override;
+    void Update() override;
+
+    // Builds the showroom: menu camera, the player's car, hidden content.
+    void Setup();
+    // Touch recogniser hold events (hold value: the pointer's movement since the previous
+    // frame, in pixels).
+    void OnHoldStart();
+    void OnHoldMove(const glm::vec2& value);
+    void OnHoldStop();
+
+    // Makes the player's equipped car under parent (painted, sticker applied); the car
+    // layer sets it. Without it the booth builds m_carTemplate and paints it with the saved
+    // palette colour.
+    static inline std::function<Engine::GameObject*(Engine::Transform* parent)> CarFactory;
+
+    glm::vec3 m_lookAtOffset{0.0f, 4.0f, 0.0f};
+    float m_panSpeed = 0.15f;
+    float m_panAmplitude = 5.0f; // degrees
+    std::vector<std::string> m_disabledContent;
+    std::string m_carTemplate; // "" the default car
+    static constexpr const char* c_DefaultCarTemplate = "cars/car_rally";
+    std::vector<glm::vec4> m_palette;
+
+    bool IsRotating() const { return m_isRotating; }
+    float PivotAngle() const;
+    Engine::GameObject* Car() const { return m_car.Get(); }
+    Engine::Transform* CameraPivot() const { return m_cameraPivot; }
+    Engine::Transform* CameraDummy() const { return m_cameraTransform; }
+
+private:
+    void Resolve();
+    Engine::Transform* m_cameraPivot = nullptr;
+    Engine::Transform* m_cameraTransform = nullptr;
+    Engine::Transform* m_carTransform = nullptr;
+    Engine::Handle<Engine::VirtualCamera> m_vcam;
+    Engine::Handle<Engine::GameObject> m_car;
+    float m_startAngle = 0.0f;
+    bool m_isRotating = false;
+    float m_time = 0.0f;
+    bool m_resolved = false;
+};

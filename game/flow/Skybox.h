@@ -1,0 +1,18 @@
+#pragma once
+// Turns the sky object about the vertical axis.
+//   { "type": "Skybox", "m_turnSpeeed": 100, "m_startRotation": 180, "m_rotation": [0,0,0] }
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+
+class Skybox : public Engine::ComponentT<Skybox> {
+public:
+    static constexpr const char* c_TypeName = "Skybox";
+    void Deserialize(const Engine::Fields& f) override;
+    void Start() override;
+    void Update() override;
+
+    float m_turnSpeeed = 100.0f;     // degrees per second of game time
+    float m_startRotation = 180.0f;  // degrees
+    glm::vec3 m_rotation{0.0f};      // Euler degrees; y is the turning angle
+};

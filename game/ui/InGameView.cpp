@@ -1,5 +1,0 @@
-#include "game/ui/InGameView.h"
-
-REGISTER_COMPONENT(InGameView)
-
-void InGameView::Clean() {}

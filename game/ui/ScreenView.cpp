@@ -1,0 +1,22 @@
+#include "game/ui/ScreenView.h"
+
+#include "game/ui/InGameView.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(ScreenView)
+REGISTER_COMPONENT(InGameView)
+
+void ScreenView::Deserialize(const Engine::Fields& f) {
+    UIView::Deserialize(f);
+    f.Get("m_hasWallet", m_hasWallet);
+}
+
+void ScreenView::Open(std::any parameters) {
+    UIView::Open(std::move(parameters));
+    UIManager* ui = UIManager::Instance();
+    if (!ui || !ui->GetView("wallet")) return;
+    if (m_hasWallet) ui->OpenViewAdditive("wallet");
+    else ui->CloseView("wallet");
+}
+
+void InGameView::Clean() {}

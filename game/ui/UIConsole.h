@@ -1,0 +1,6 @@
+#pragma once
+// Automation commands for the UI: click, text, type, views, pointer, swipe.
+class UIConsole {
+public:
+    static void Register();
+};

@@ -1,0 +1,106 @@
+#include "game/ui/WalletView.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/tween/UITweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "game/core/StateManager.h"
+#include "game/flow/GameManager.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(WalletView)
+
+namespace {
+Engine::GameObject* FindGo(Engine::Transform* root, const char* path) {
+    Engine::Transform* t = root->Find(path);
+    return t ? t->gameObject() : nullptr;
+}
+void PlaySelect() {
+    if (WalletView::s_playSound) WalletView::s_playSound("select");
+}
+} // namespace
+
+void WalletView::Initialize() {
+    m_coinCounter.Reset(FindGo(transform(), "SafeArea/Header/Coins"));
+    m_energyCounter.Reset(FindGo(transform(), "SafeArea/Header/Energy"));
+    m_backButton.Reset(FindGo(transform(), "SafeArea/Header/Back"));
+    m_settingsButton.Reset(FindGo(transform(), "SafeArea/Header/Settings"));
+    m_leaderboardNotif.Reset(FindGo(transform(), "SafeArea/Header/Leaderboard/Notif"));
+    m_backNotif.Reset(FindGo(transform(), "SafeArea/Header/Back/Notif"));
+    if (StateManager* sm = StateManager::Instance())
+        m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
+    if (auto* n = m_leaderboardNotif.Get()) n->SetActive(false);
+    auto bind = [this](Engine::GameObject* go, std::function<void()> fn) {
+        if (!go) return;
+        if (auto* b = go->GetComponent<Engine::Button>()) m_subs.Add(b->onClick.Subscribe(std::move(fn)));
+    };
+    bind(m_backButton.Get(), [] {
+        if (GameManager* gm = GameManager::Instance()) gm->NavigationBack();
+        PlaySelect();
+    });
+    bind(m_settingsButton.Get(), [] {
+        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive("settings");
+        PlaySelect();
+    });
+    bind(FindGo(transform(), "SafeArea/Header/Leaderboard"), [] {
+        StateManager* sm = StateManager::Instance();
+        if (sm && sm->CurrentState() == "career") return;
+        if (GameManager* gm = GameManager::Instance()) gm->FadeToState("career");
+        PlaySelect();
+    });
+}
+
+void WalletView::Show(Engine::GameObject* counter, bool show) {
+    if (!counter) return;
+    auto* g = counter->GetComponent<Engine::CanvasGroup>();
+    if (!g) g = counter->AddComponent<Engine::CanvasGroup>();
+    Engine::Tweens::Kill(g);
+    Engine::UITweens::Fade(g, show ? 1.0f : 0.0f, 0.25f)->SetUpdate(true);
+}
+
+void WalletView::Open(std::any parameters) {
+    UIView::Open(std::move(parameters));
+    Show(m_coinCounter.Get(), true);
+    Show(m_energyCounter.Get(), true);
+}
+
+void WalletView::Close() {
+    UIView::Close();
+    Show(m_coinCounter.Get(), false);
+    Show(m_energyCounter.Get(), false);
+}
+
+void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin) {
+    UIManager* ui = UIManager::Instance();
+    if (!ui) return;
+    if (UIView* lb = ui->GetView("leaderboard")) lb->m_origin = leaderboardOrigin;
+    if (UIView* c = ui->GetView("career")) c->m_origin = careerOrigin;
+}
+
+void WalletView::OnStateChanged(const std::string& state) {
+    auto set = [](Engine::GameObject* go, bool on) {
+        if (go) go->SetActive(on);
+    };
+    set(m_backNotif.Get(), false);
+    set(m_leaderboardNotif.Get(), s_getLastPB && !s_getLastPB().empty());
+    if (UIManager* ui = UIManager::Instance())
+        if (UIView* shop = ui->GetView("shop")) shop->m_origin.clear();
+    bool reward = s_hasRewardToClaim && s_hasRewardToClaim();
+    if (state == "menu" || state == "success") {
+        set(m_backButton.Get(), false);
+        set(m_settingsButton.Get(), true);
+        SetTargets("career", state);
+    } else if (state == "stageselect" || state == "garage") {
+        set(m_backButton.Get(), true);
+        set(m_settingsButton.Get(), false);
+        set(m_backNotif.Get(), reward);
+        SetTargets("career", state);
+    } else if (state == "career" || state == "leaderboard") {
+        set(m_backButton.Get(), true);
+        set(m_settingsButton.Get(), false);
+        set(m_backNotif.Get(), reward);
+    } else if (state == "trophy" || state == "shop") {
+        set(m_backButton.Get(), true);
+        set(m_settingsButton.Get(), false);
+    }
+}

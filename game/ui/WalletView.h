@@ -1,0 +1,40 @@
+#pragma once
+// The header over the menu screens: coin and energy counters, back, settings and leaderboard
+// buttons, and the notification dots, switched on each state change.
+#include <functional>
+#include <string>
+
+#include "engine/core/Handle.h"
+#include "game/ui/UIView.h"
+
+namespace Engine { class GameObject; }
+
+class WalletView : public Engine::ComponentT<WalletView, UIView> {
+public:
+    static constexpr const char* c_TypeName = "WalletView";
+
+    // What the header asks of progression (ranks and personal bests fill these in): whether a
+    // new personal best waits on the leaderboard, and whether an unlocked reward waits.
+    static inline std::function<std::string()> s_getLastPB;
+    static inline std::function<bool()> s_hasRewardToClaim;
+    // Where the header's button sounds go ("select").
+    static inline std::function<void(const std::string&)> s_playSound;
+
+    void Initialize() override;
+    void Open(std::any parameters = {}) override;
+    void Close() override;
+    void OnStateChanged(const std::string& state);
+
+    Engine::GameObject* BackButton() const { return m_backButton.Get(); }
+    Engine::GameObject* SettingsButton() const { return m_settingsButton.Get(); }
+    Engine::GameObject* LeaderboardNotif() const { return m_leaderboardNotif.Get(); }
+    Engine::GameObject* BackNotif() const { return m_backNotif.Get(); }
+
+private:
+    void Show(Engine::GameObject* counter, bool show);
+    void SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin);
+    Engine::Handle<Engine::GameObject> m_coinCounter, m_energyCounter;
+    Engine::Handle<Engine::GameObject> m_backButton, m_settingsButton, m_leaderboardNotif, m_backNotif;
+    Engine::SubscriptionSet m_subs;
+    Engine::Subscription m_stateSub;
+};

@@ -1,0 +1,440 @@
+#include "server/BackendServer.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "server/ChecksumVerifier.h"
+#include "server/RemoteConfigFile.h"
+#include "server/RequestRules.h"
+#include "server/ScoreStore.h"
+
+namespace SkidlarkServer {
+namespace {
+
+// Ordered, so that answers list members (the career's race boards) in the order asked.
+using json = nlohmann::ordered_json;
+
+// Leaderboards list at most this many players; the career summary its top three.
+constexpr int c_BoardSize = 100;
+constexpr int c_CareerBoardSize = 3;
+
+// An answer with a status and a short reason; handlers throw it to stop at once.
+struct Reject {
+    int status;
+    std::string reason;
+};
+
+void SendJson(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+std::vector<std::string> Segments(const std::string& path) {
+    std::vector<std::string> out;
+    if (path.empty() || path[0] != '/') return out;
+    size_t i = 1;
+    while (true) {
+        size_t j = path.find('/', i);
+        out.push_back(path.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        if (j == std::string::npos) break;
+        i = j + 1;
+    }
+    return out;
+}
+
+json ParseBody(const httplib::Request& req) {
+    json j = json::parse(req.body, nullptr, false);
+    if (j.is_discarded()) throw Reject{400, "body is not valid JSON"};
+    if (!j.is_object()) throw Reject{400, "body must be a JSON object"};
+    return j;
+}
+
+std::string StringField(const json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end()) throw Reject{400, std::string("\"") + name + "\" is missing"};
+    if (!it->is_string()) throw Reject{400, std::string("\"") + name + "\" must be a string"};
+    return it->get<std::string>();
+}
+
+int64_t IntegerField(const json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end()) throw Reject{400, std::string("\"") + name + "\" is missing"};
+    if (it->is_number_unsigned()) {
+        auto v = it->get<uint64_t>();
+        if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw Reject{400, std::string("\"") + name + "\" is out of range"};
+        return static_cast<int64_t>(v);
+    }
+    if (it->is_number_integer()) return it->get<int64_t>();
+    throw Reject{400, std::string("\"") + name + "\" must be a whole number"};
+}
+
+void Require(bool ok, const std::string& reason) {
+    if (!ok) throw Reject{400, reason};
+}
+
+json PlayerJson(const PlayerRecord& p) {
+    json car = json::object();
+    car["idCar"] = p.carId;
+    car["idSticker"] = p.stickerId;
+    car["colorCar"] = p.carColor;
+    json o = json::object();
+    o["name"] = p.name;
+    o["car"] = car;
+    return o;
+}
+
+int64_t Clamp32(int64_t v) { return std::min<int64_t>(v, std::numeric_limits<int32_t>::max()); }
+
+json BoardJson(const Board& b) {
+    json o = json::object();
+    if (b.playerRanked) {
+        o["playerRank"] = json{{"rank", Clamp32(b.playerRank)}, {"score", Clamp32(b.playerScore)}};
+    } else {
+        o["playerRank"] = "no ranking";
+    }
+    json list = json::array();
+    for (const BoardEntry& e : b.top) {
+        json p = PlayerJson(e.player);
+        p["rank"] = Clamp32(e.rank);
+        p["score"] = Clamp32(e.score);
+        list.push_back(std::move(p));
+    }
+    o["leaderboard"] = std::move(list);
+    return o;
+}
+
+} // namespace
+
+struct BackendServer::Impl {
+    ServerOptions options;
+    httplib::Server http;
+    ScoreStore store;
+    ChecksumVerifier checksums;
+    RemoteConfigFile config;
+    std::thread thread;
+    std::mutex waitMutex;
+    std::condition_variable stopped;
+    bool running = false;
+    int port = 0;
+
+    void Log(int level, const std::string& line) {
+        if (options.log) {
+            options.log(level, line);
+        } else {
+            static const char* names[] = {"info", "warning", "error"};
+            std::fprintf(stderr, "[skidlark-server] %s: %s\n", names[level < 0 || level > 2 ? 0 : level], line.c_str());
+        }
+    }
+    int64_t Now() const {
+        if (options.clock) return options.clock();
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    }
+
+    void Authorize(const httplib::Request& req) {
+        const std::string expected = "Bearer " + options.token;
+        const std::string& got = req.get_header_value("Authorization");
+        // Constant time over the expected length; the length itself is not secret.
+        bool ok = got.size() == expected.size() && CRYPTO_memcmp(got.data(), expected.data(), expected.size()) == 0;
+        if (!ok) throw Reject{401, "missing or wrong bearer token"};
+    }
+
+    void CheckChecksum(const std::string& checksum, const std::string& scope) {
+        std::string why;
+        auto t = checksums.Decode(checksum, why);
+        if (!t) throw Reject{401, why};
+        int64_t now = Now();
+        int64_t window = options.checksumWindowSeconds;
+        if (*t < now - window || *t > now + window) throw Reject{401, "checksum time is outside the accepted window"};
+        // Forget used checksums once they could no longer pass the window anyway.
+        if (!store.UseChecksum(scope + "|" + checksum, now, now - 2 * window - 60))
+            throw Reject{401, "checksum was already used"};
+    }
+
+    static std::string Period(const std::string& segment, int64_t now) {
+        if (segment == "global") return "all";
+        if (segment == "monthly") return ScoreStore::MonthOf(now);
+        throw Reject{400, "period must be 'global' or 'monthly'"};
+    }
+    static std::string BoardCountry(const std::string& segment) {
+        if (segment == "World") return "";
+        if (!RequestRules::IsCountry(segment)) throw Reject{400, "bad country"};
+        return segment;
+    }
+
+    // --- handlers --------------------------------------------------------------------
+    void CreatePlayer(const httplib::Request& req, httplib::Response& res) {
+        json b = ParseBody(req);
+        std::string id = StringField(b, "uniqueId"), name = StringField(b, "name"), country = StringField(b, "country");
+        Require(RequestRules::IsPlayerId(id), "bad uniqueId");
+        Require(RequestRules::IsName(name), "bad name");
+        Require(RequestRules::IsCountry(country), "bad country");
+        bool created = store.CreatePlayer(id, name, country, Now());
+        SendJson(res, created ? 201 : 200, json{{"uniqueId", id}});
+    }
+    void UpdatePlayer(const std::string& id, const httplib::Request& req, httplib::Response& res) {
+        Require(RequestRules::IsPlayerId(id), "bad player id");
+        json b = ParseBody(req);
+        std::string name = StringField(b, "name"), country = StringField(b, "country");
+        Require(RequestRules::IsName(name), "bad name");
+        Require(RequestRules::IsCountry(country), "bad country");
+        if (!store.UpdatePlayer(id, name, country, Now())) throw Reject{404, "unknown player"};
+        SendJson(res, 200, json{{"uniqueId", id}});
+    }
+    void UpdateCar(const std::string& id, const httplib::Request& req, httplib::Response& res) {
+        Require(RequestRules::IsPlayerId(id), "bad player id");
+        json b = ParseBody(req);
+        std::string car = StringField(b, "idCar"), sticker = StringField(b, "idSticker");
+        std::string color;
+        auto c = b.find("colorCar");
+        if (c != b.end() && c->is_number_integer() && c->get<int64_t>() >= 0) color = std::to_string(c->get<int64_t>());
+        else color = StringField(b, "colorCar");
+        Require(RequestRules::IsContentId(car), "bad idCar");
+        Require(sticker.empty() || RequestRules::IsContentId(sticker), "bad idSticker");
+        Require(RequestRules::IsColor(color), "bad colorCar");
+        if (!store.UpdateCar(id, car, color, sticker)) throw Reject{404, "unknown player"};
+        SendJson(res, 200, json{{"uniqueId", id}});
+    }
+    void PostScore(BoardKind kind, const httplib::Request& req, httplib::Response& res) {
+        json b = ParseBody(req);
+        std::string checksum = StringField(b, "checksum"), id = StringField(b, "uniqueId");
+        std::string country = StringField(b, "country"), arena = StringField(b, "arena");
+        int64_t score = IntegerField(b, "score");
+        Require(RequestRules::IsPlayerId(id), "bad uniqueId");
+        Require(RequestRules::IsCountry(country), "bad country");
+        Require(RequestRules::IsContentId(arena), "bad arena");
+        if (kind == BoardKind::Kills)
+            Require(RequestRules::IsKills(score), "kills must be from 1 to " + std::to_string(RequestRules::c_MaxKillsPerPost));
+        else
+            Require(RequestRules::IsRaceTime(score), "race time must be from " + std::to_string(RequestRules::c_MinRaceTime) +
+                                                         " to " + std::to_string(RequestRules::c_MaxRaceTime) + " hundredths");
+        CheckChecksum(checksum, std::string(kind == BoardKind::Kills ? "kills|" : "times|") + id);
+        if (!store.AddScore(kind, id, country, arena, score, Now())) throw Reject{404, "unknown player"};
+        SendJson(res, 201, json{{"uniqueId", id}});
+    }
+    void Leaderboard(const std::vector<std::string>& s, httplib::Response& res) {
+        // scores/{country}/{period}/player/{id}/kills  or  .../times/{arena}
+        std::string country = BoardCountry(s[1]);
+        std::string period = Period(s[2], Now());
+        Require(RequestRules::IsPlayerId(s[4]), "bad player id");
+        Board board;
+        if (s.size() == 6 && s[5] == "kills") {
+            board = store.ReadBoard(BoardKind::Kills, "", period, country, s[4], c_BoardSize);
+        } else if (s.size() == 7 && s[5] == "times") {
+            Require(RequestRules::IsContentId(s[6]), "bad arena");
+            board = store.ReadBoard(BoardKind::Times, s[6], period, country, s[4], c_BoardSize);
+        } else {
+            throw Reject{404, "no such board"};
+        }
+        SendJson(res, 200, BoardJson(board));
+    }
+    void Career(const std::string& periodSegment, const httplib::Request& req, httplib::Response& res) {
+        std::string period = Period(periodSegment, Now());
+        json b = ParseBody(req);
+        std::string id = StringField(b, "uniqueId"), countrySegment = StringField(b, "country");
+        Require(RequestRules::IsPlayerId(id), "bad uniqueId");
+        std::string country = BoardCountry(countrySegment);
+        auto arenas = b.find("arenas");
+        Require(arenas != b.end() && arenas->is_array(), "\"arenas\" must be an array");
+        Require(arenas->size() <= RequestRules::c_MaxCareerArenas, "too many arenas");
+        json times = json::object();
+        for (auto& a : *arenas) {
+            Require(a.is_string() && RequestRules::IsContentId(a.get<std::string>()), "bad arena in \"arenas\"");
+            std::string arena = a.get<std::string>();
+            if (times.contains(arena)) continue;
+            times[arena] = BoardJson(store.ReadBoard(BoardKind::Times, arena, period, country, id, c_CareerBoardSize));
+        }
+        json out = json::object();
+        out["kills"] = BoardJson(store.ReadBoard(BoardKind::Kills, "", period, country, id, c_CareerBoardSize));
+        out["times"] = std::move(times);
+        SendJson(res, 200, out);
+    }
+    void Pilots(const std::string& sizeSegment, httplib::Response& res) {
+        Require(!sizeSegment.empty() && sizeSegment.size() <= 3 &&
+                    sizeSegment.find_first_not_of("0123456789") == std::string::npos,
+                "size must be a whole number");
+        int size = std::stoi(sizeSegment);
+        Require(size >= 1 && size <= RequestRules::c_MaxPilots, "size must be from 1 to " + std::to_string(RequestRules::c_MaxPilots));
+        json list = json::array();
+        for (const PlayerRecord& p : store.RandomPlayers(size)) list.push_back(PlayerJson(p));
+        SendJson(res, 200, list);
+    }
+    void Config(httplib::Response& res) {
+        std::string values = config.ValuesJson([this](const std::string& w) { Log(1, w); });
+        json out = json::object();
+        out["values"] = json::parse(values, nullptr, false);
+        if (out["values"].is_discarded()) out["values"] = json::object();
+        SendJson(res, 200, out);
+    }
+
+    // --- routing ---------------------------------------------------------------------
+    void Dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res) {
+        Route(method, req, res);
+        if (options.logRequests) Log(0, method + " " + req.path + " " + std::to_string(res.status));
+    }
+    void Route(const std::string& method, const httplib::Request& req, httplib::Response& res) {
+        try {
+            std::vector<std::string> s = Segments(req.path);
+            if (s.size() == 1 && s[0] == "health") {
+                if (method != "GET") throw Reject{405, "use GET"};
+                SendJson(res, 200, json{{"ok", true}});
+                return;
+            }
+            Authorize(req);
+            for (const std::string& seg : s)
+                if (seg.empty()) throw Reject{404, "no such resource"};
+            auto only = [&](const char* allowed) {
+                if (method != allowed) {
+                    res.set_header("Allow", allowed);
+                    throw Reject{405, std::string("use ") + allowed};
+                }
+            };
+            const size_t n = s.size();
+            if (n >= 1 && s[0] == "players") {
+                if (n == 1) { only("POST"); return CreatePlayer(req, res); }
+                if (n == 3 && s[1] == "random" && method == "GET") return Pilots(s[2], res);
+                if (n == 2) { only("PUT"); return UpdatePlayer(s[1], req, res); }
+                if (n == 3 && s[2] == "car") { only("PUT"); return UpdateCar(s[1], req, res); }
+            } else if (n >= 2 && s[0] == "scores") {
+                if (n == 2 && s[1] == "kills") { only("POST"); return PostScore(BoardKind::Kills, req, res); }
+                if (n == 2 && s[1] == "times") { only("POST"); return PostScore(BoardKind::Times, req, res); }
+                if (n == 3 && s[1] == "career") { only("POST"); return Career(s[2], req, res); }
+                if ((n == 6 || n == 7) && s[3] == "player") { only("GET"); return Leaderboard(s, res); }
+            } else if (n == 1 && s[0] == "config") {
+                only("GET");
+                return Config(res);
+            }
+            throw Reject{404, "no such resource"};
+        } catch (const Reject& r) {
+            SendJson(res, r.status, json{{"error", r.reason}});
+        } catch (const std::exception& e) {
+            Log(2, std::string("request failed: ") + e.what());
+            SendJson(res, 500, json{{"error", "internal error"}});
+        }
+    }
+};
+
+BackendServer::BackendServer() : m(std::make_unique<Impl>()) {}
+BackendServer::~BackendServer() { Stop(); }
+
+std::string BackendServer::CheckCredentials(const std::string& token, const std::string& keyHex) {
+    if (token.size() < 16 || token.size() > 256) return "SKIDLARK_BACKEND_TOKEN must be 16 to 256 characters";
+    for (char c : token)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == '~'))
+            return "SKIDLARK_BACKEND_TOKEN may hold only letters, digits and - _ . ~";
+    auto key = ChecksumVerifier::ParseHex(keyHex);
+    if (keyHex.size() != 32 || !key) return "SKIDLARK_BACKEND_KEY must be 32 hexadecimal digits";
+    return "";
+}
+
+bool BackendServer::Start(const ServerOptions& options, std::string& error) {
+    Stop();
+    m = std::make_unique<Impl>();
+    m->options = options;
+    error = CheckCredentials(options.token, options.keyHex);
+    if (!error.empty()) return false;
+    m->checksums.SetKey(options.keyHex);
+    if (options.port < 0 || options.port > 65535) {
+        error = "port must be from 0 to 65535";
+        return false;
+    }
+    if (!m->config.Load(options.configPath, error)) return false;
+    if (!m->store.Open(options.dbPath, error)) return false;
+
+    httplib::Server& h = m->http;
+    int threads = options.threads > 0 ? options.threads : 8;
+    h.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    h.set_payload_max_length(options.maxBodyBytes);
+    h.set_keep_alive_max_count(options.keepAlive ? 10000 : 1);
+    h.set_keep_alive_timeout(2);
+    h.set_read_timeout(10, 0);
+    h.set_write_timeout(10, 0);
+    h.set_tcp_nodelay(true);
+    Impl* impl = m.get();
+    for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        std::string verb = method;
+        auto handler = [impl, verb](const httplib::Request& req, httplib::Response& res) { impl->Dispatch(verb, req, res); };
+        if (verb == "GET") h.Get(".*", handler);
+        else if (verb == "POST") h.Post(".*", handler);
+        else if (verb == "PUT") h.Put(".*", handler);
+        else if (verb == "DELETE") h.Delete(".*", handler);
+        else if (verb == "PATCH") h.Patch(".*", handler);
+        else h.Options(".*", handler);
+    }
+    // Statuses produced by the library itself (413, 400 on a broken request line) get a JSON body too.
+    h.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) {
+            std::string reason = res.status == 413 ? "body too large" : "bad request (status " + std::to_string(res.status) + ")";
+            SendJson(res, res.status, json{{"error", reason}});
+        }
+    });
+    h.set_exception_handler([impl](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        impl->Log(2, "request failed with an exception");
+        SendJson(res, 500, json{{"error", "internal error"}});
+    });
+
+    if (options.port == 0) {
+        m->port = h.bind_to_any_port(options.host);
+        if (m->port <= 0) {
+            error = "cannot listen on " + options.host;
+            m->store.Close();
+            return false;
+        }
+    } else {
+        if (!h.bind_to_port(options.host, options.port)) {
+            error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+            m->store.Close();
+            return false;
+        }
+        m->port = options.port;
+    }
+    m->running = true;
+    m->thread = std::thread([impl] {
+        impl->http.listen_after_bind();
+        std::lock_guard<std::mutex> lock(impl->waitMutex);
+        impl->running = false;
+        impl->stopped.notify_all();
+    });
+    // Return only once the listener runs: a Stop that came earlier would find nothing to stop.
+    while (!h.is_running() && Running()) std::this_thread::yield();
+    return true;
+}
+
+void BackendServer::Stop() {
+    if (!m) return;
+    if (m->thread.joinable()) {
+        m->http.stop();
+        m->thread.join();
+    }
+    m->store.Close();
+    m->running = false;
+}
+
+bool BackendServer::Running() const {
+    std::lock_guard<std::mutex> lock(m->waitMutex);
+    return m->running;
+}
+
+int BackendServer::Port() const { return m->port; }
+const std::string& BackendServer::Host() const { return m->options.host; }
+
+std::string BackendServer::BaseUrl() const {
+    const std::string& h = m->options.host;
+    bool v6 = h.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + h + "]" : h) + ":" + std::to_string(m->port);
+}
+
+void BackendServer::Wait() {
+    std::unique_lock<std::mutex> lock(m->waitMutex);
+    m->stopped.wait(lock, [this] { return !m->running; });
+}
+
+} // namespace SkidlarkServer

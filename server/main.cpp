@@ -1,0 +1,141 @@
+// skidlark-server: the reference backend on its own. See docs/server.md.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <pthread.h>
+
+#include "server/BackendServer.h"
+#include "server/SettingsFile.h"
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "Usage: skidlark-server [options]\n"
+        "The Skidlark backend: players, scores, leaderboards, career, random pilots and remote\n"
+        "configuration over HTTP, stored in one SQLite file. Put a TLS proxy in front of it for\n"
+        "any address other than loopback.\n\n"
+        "Options:\n"
+        "  --db FILE              database file, created on first start (default skidlark-server.db)\n"
+        "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:8080; port 0 picks a free one)\n"
+        "  --config FILE          JSON object of remote configuration values served at /config\n"
+        "  --settings FILE        NAME=VALUE file with SKIDLARK_BACKEND_TOKEN and SKIDLARK_BACKEND_KEY\n"
+        "  --checksum-window S    accepted clock difference of score checksums, seconds (default 600)\n"
+        "  --threads N            request threads (default 8)\n"
+        "  --verbose              log every request (method, path, status)\n"
+        "  --help                 print this help\n\n"
+        "Environment: SKIDLARK_BACKEND_TOKEN (bearer token, 16+ characters) and SKIDLARK_BACKEND_KEY\n"
+        "(32 hexadecimal digits) take precedence over the settings file.\n");
+}
+
+bool ParseListen(const std::string& text, std::string& host, int& port) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
+    host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    std::string p = text.substr(colon + 1);
+    if (p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+    port = std::atoi(p.c_str());
+    return port >= 0 && port <= 65535;
+}
+
+bool ParseCount(const std::string& text, int min, int max, int& out) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::atoi(text.c_str());
+    return out >= min && out <= max;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SkidlarkServer::ServerOptions options;
+    std::string settingsPath;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "skidlark-server: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            out = argv[++i];
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            PrintHelp();
+            return 0;
+        } else if (a == "--db") {
+            value(options.dbPath);
+        } else if (a == "--listen") {
+            value(v);
+            if (!ParseListen(v, options.host, options.port)) {
+                std::fprintf(stderr, "skidlark-server: --listen takes ADDR:PORT, for example 127.0.0.1:8080\n");
+                return 2;
+            }
+        } else if (a == "--config") {
+            value(options.configPath);
+        } else if (a == "--settings") {
+            value(settingsPath);
+        } else if (a == "--checksum-window") {
+            value(v);
+            if (!ParseCount(v, 1, 86400, options.checksumWindowSeconds)) {
+                std::fprintf(stderr, "skidlark-server: --checksum-window takes 1 to 86400 seconds\n");
+                return 2;
+            }
+        } else if (a == "--threads") {
+            value(v);
+            if (!ParseCount(v, 1, 256, options.threads)) {
+                std::fprintf(stderr, "skidlark-server: --threads takes 1 to 256\n");
+                return 2;
+            }
+        } else if (a == "--verbose") {
+            options.logRequests = true;
+        } else {
+            std::fprintf(stderr, "skidlark-server: unknown option %s (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+
+    std::map<std::string, std::string> settings;
+    if (!settingsPath.empty()) {
+        std::string error;
+        if (!SkidlarkServer::SettingsFile::Load(settingsPath, settings, error)) {
+            std::fprintf(stderr, "skidlark-server: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    options.token = SkidlarkServer::SettingsFile::Lookup("SKIDLARK_BACKEND_TOKEN", settings);
+    options.keyHex = SkidlarkServer::SettingsFile::Lookup("SKIDLARK_BACKEND_KEY", settings);
+    if (options.token.empty() || options.keyHex.empty()) {
+        std::fprintf(stderr, "skidlark-server: set SKIDLARK_BACKEND_TOKEN and SKIDLARK_BACKEND_KEY "
+                             "(environment or --settings FILE)\n");
+        return 2;
+    }
+
+    // Signals are taken by this thread alone (sigwait), so the request threads never see them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    SkidlarkServer::BackendServer server;
+    std::string error;
+    if (!server.Start(options, error)) {
+        std::fprintf(stderr, "skidlark-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "[skidlark-server] info: listening on %s (database %s)\n", server.BaseUrl().c_str(),
+                 options.dbPath.c_str());
+    // Tools that start us with port 0 read the address from this line.
+    std::printf("listening %s\n", server.BaseUrl().c_str());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&signals, &sig);
+    std::fprintf(stderr, "[skidlark-server] info: stopping (signal %d)\n", sig);
+    server.Stop();
+    return 0;
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/DecalProjector.h"
+#include "engine/render/DirectionalLight.h"
+#include "engine/render/Image.h"
+#include "tests/render/RenderTestUtil.h"
+
+using namespace Engine;
+
+namespace {
+bool Reddish(const glm::vec3& c) { return c.r > 0.45f && c.r > c.g * 2.0f && c.r > c.b * 2.0f; }
+bool Bluish(const glm::vec3& c) { return c.b > 0.35f && c.b > c.r * 1.6f && c.b > c.g * 1.3f; }
+} // namespace
+
+TEST_F(RenderFixture, PaintedBoxShowsItsColourWhereItStands) {
+    RenderSettings::SetShadowsEnabled(false);
+    MakeCamera({0, 0, -6}, {0, 0, 0});
+    MakeMesh("Box", "box", {2, 2, 2}, {0, 0, 0}, {1, 0.1f, 0.1f, 1});
+    Draw();
+    EXPECT_TRUE(Reddish(At(c_W / 2, c_H / 2))) << At(c_W / 2, c_H / 2).r;
+    // The corners see the sky, not the box.
+    glm::vec3 corner = At(2, 2);
+    EXPECT_FALSE(Reddish(corner));
+    EXPECT_GT(corner.b, corner.r);
+    EXPECT_EQ(renderer->stats().instances, 1);
+}
+
+TEST_F(RenderFixture, BoxToTheRightOfTheCameraAppearsOnTheRight) {
+    // Left-handed: +X is right on screen when looking along +Z.
+    RenderSettings::SetShadowsEnabled(false);
+    MakeCamera({0, 0, -8}, {0, 0, 0});
+    MakeMesh("Box", "box", {1.5f, 1.5f, 1.5f}, {2.5f, 0, 0}, {1, 0.1f, 0.1f, 1});
+    Draw();
+    EXPECT_TRUE(Reddish(At(c_W * 3 / 4 + 4, c_H / 2)));
+    EXPECT_FALSE(Reddish(At(c_W / 4, c_H / 2)));
+}
+
+TEST_F(RenderFixture, PropertyBlockPaintsOneRendererAndLeavesTheOtherAlone) {
+    RenderSettings::SetShadowsEnabled(false);
+    MakeCamera({0, 0, -10}, {0, 0, 0});
+    MeshRenderer* left = MakeMesh("L", "box", {2, 2, 2}, {-2, 0, 0}, {1, 0.1f, 0.1f, 1});
+    MakeMesh("R", "box", {2, 2, 2}, {2, 0, 0}, {1, 0.1f, 0.1f, 1});
+    PropertyBlock pb;
+    pb.colors["_Color"] = {0.1f, 0.2f, 1.0f, 1.0f};
+    left->SetPropertyBlock(pb);
+    Draw();
+    EXPECT_TRUE(Bluish(At(c_W / 2 - 19, c_H / 2))) << At(c_W / 2 - 19, c_H / 2).b;
+    EXPECT_TRUE(Reddish(At(c_W / 2 + 19, c_H / 2)));
+    // Equal meshes with different colours still share one instanced draw.
+    EXPECT_EQ(renderer->stats().batches, 1);
+    EXPECT_EQ(renderer->stats().instances, 2);
+}
+
+TEST_F(RenderFixture, ShadowDarkensTheGroundUnderABox) {
+    // Sun straight down: the box's shadow lies right under it.
+    GameObject* sun = world->CreateObject("Sun");
+    sun->transform()->SetEulerAngles({90, 0, 0});
+    sun->AddComponent<DirectionalLight>();
+    MakeCamera({0, 12, -12}, {0, 0, 0}, 50);
+    MakeMesh("Ground", "box", {30, 0.2f, 30}, {0, -0.1f, 0}, {0.9f, 0.9f, 0.9f, 1});
+    MeshRenderer* box = MakeMesh("Box", "box", {2, 2, 2}, {4, 4, 0}, {0.2f, 0.8f, 0.2f, 1});
+    (void)box;
+    RenderSettings::SetShadowDistance(40);
+    Draw();
+    // Project the ground point under the box and a lit ground point to the screen.
+    Camera* cam = Camera::Main();
+    auto screen = [&](glm::vec3 p) {
+        glm::vec3 v = cam->WorldToViewportPoint(p, 1.0f);
+        return glm::ivec2(static_cast<int>(v.x * c_W), static_cast<int>((1 - v.y) * c_H));
+    };
+    glm::ivec2 under = screen({4, 0, 0}), lit = screen({-4, 0, 0});
+    float dark = glm::length(At(under.x, under.y)), bright = glm::length(At(lit.x, lit.y));
+    if (std::getenv("RENDER_TEST_DUMP")) {
+        Image img; img.width = c_W; img.height = c_H; img.pixels = pixels; img.WritePng("/tmp/shadow.png");
+    }
+    EXPECT_LT(dark, bright * 0.8f) << dark << " vs " << bright;
+    EXPECT_GT(renderer->stats().shadowDrawCalls, 0);
+
+    // Without shadows the same spot is as bright as the rest of the ground.
+    RenderSettings::SetShadowsEnabled(false);
+    Draw();
+    float plain = glm::length(At(under.x, under.y));
+    EXPECT_GT(plain, bright * 0.95f);
+}
+
+TEST_F(RenderFixture, DecalAppearsOnTheGround) {
+    RenderSettings::SetShadowsEnabled(false);
+    MakeCamera({0, 10, -0.01f}, {0, 0, 0});
+    MakeMesh("Ground", "box", {30, 0.2f, 30}, {0, -0.1f, 0}, {0.9f, 0.9f, 0.9f, 1});
+    Draw();
+    glm::vec3 before = At(c_W / 2, c_H / 2);
+    GameObject* d = world->CreateObject("Scorch");
+    auto* dp = d->AddComponent<DecalProjector>();
+    dp->size = {4, 4};
+    dp->color = {0, 0, 0, 1};
+    Draw();
+    glm::vec3 after = At(c_W / 2, c_H / 2);
+    EXPECT_LT(glm::length(after), glm::length(before) * 0.4f);
+    // Away from the mark the ground is unchanged.
+    EXPECT_NEAR(glm::length(At(4, c_H / 2)), glm::length(before), 0.1f);
+}
+
+TEST_F(RenderFixture, StickerDecalOnARendererShowsItsTexture) {
+    RenderSettings::SetShadowsEnabled(false);
+    MakeCamera({0, 0, -4}, {0, 0, 0});
+    MeshRenderer* mr = MakeMesh("Panel", "box", {3, 3, 0.2f}, {0, 0, 0}, {0.1f, 0.1f, 0.9f, 1});
+    PropertyBlock pb;
+    pb.floats["_UseDecal"] = 1.0f;
+    pb.textures["_DecalTex"] = "builtin/checker";
+    mr->SetPropertyBlock(pb);
+    Draw();
+    // The checker's cells alternate bright and dark across the face.
+    int bright = 0, dark = 0;
+    for (int x = 20; x < 76; x += 3) {
+        float l = glm::length(At(x, c_H / 2));
+        bright += l > 1.0f;
+        dark += l < 0.35f;
+    }
+    EXPECT_GT(bright, 3);
+    EXPECT_GT(dark, 3);
+}
+
+TEST_F(RenderFixture, NoCameraDrawsOnlyTheSky) {
+    MakeMesh("Box", "box", {2, 2, 2}, {0, 0, 0}, {1, 0, 0, 1});
+    Draw();
+    EXPECT_FALSE(Reddish(At(c_W / 2, c_H / 2)));
+}
+
+TEST(NullRenderer, BuildsTheSameFrameWithoutAGpu) {
+    World world;
+    GameObject* cam = world.CreateObject("Cam");
+    cam->transform()->SetPosition({0, 5, -10});
+    cam->transform()->LookAt({0, 0, 0});
+    cam->AddComponent<Camera>();
+    for (int i = 0; i < 5; ++i) {
+        GameObject* o = world.CreateObject("Crate");
+        o->transform()->SetPosition({i * 2.0f - 4.0f, 0, 0});
+        o->AddComponent<MeshRenderer>();
+    }
+    GameObject* behind = world.CreateObject("Behind");
+    behind->transform()->SetPosition({0, 0, -40});
+    auto* mr = behind->AddComponent<MeshRenderer>();
+    mr->castShadows = false;
+    auto r = Renderer::CreateNull();
+    r->Render(world, nullptr, Viewport{0, 0, 100, 200});
+    EXPECT_TRUE(r->IsNull());
+    EXPECT_EQ(r->stats().instances, 5);
+    EXPECT_EQ(r->stats().batches, 1);
+    EXPECT_EQ(r->stats().culled, 1);
+    std::vector<uint8_t> px;
+    EXPECT_FALSE(r->ReadPixels(Viewport{0, 0, 1, 1}, px));
+}

@@ -1,0 +1,181 @@
+#include "tests/support/BackendTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/platform/Http.h"
+
+namespace TestSupport {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "skidlark-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+TestBackend::TestBackend(const std::string& configJson) : now(1700000000) {
+    m_dbPath = m_dir.File("server.db");
+    SkidlarkServer::ServerOptions o;
+    o.dbPath = m_dbPath;
+    o.host = "127.0.0.1";
+    o.port = 0;
+    o.token = c_Token;
+    o.keyHex = c_Key;
+    o.threads = 4;
+    o.keepAlive = false;
+    o.clock = [this] { return now.load(); };
+    o.log = [](int, const std::string&) {};
+    if (!configJson.empty()) {
+        o.configPath = m_dir.File("config.json");
+        FILE* f = std::fopen(o.configPath.c_str(), "w");
+        std::fputs(configJson.c_str(), f);
+        std::fclose(f);
+    }
+    std::string error;
+    if (!m_server.Start(o, error)) throw std::runtime_error("test backend did not start: " + error);
+}
+
+TestBackend::~TestBackend() { m_server.Stop(); }
+
+RawServer::RawServer(Handler handler) : m_handler(std::move(handler)) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 16) != 0)
+        throw std::runtime_error("raw server could not listen");
+    socklen_t len = sizeof addr;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_clients.emplace_back([this, fd] { Serve(fd); });
+        }
+    });
+}
+
+RawServer::~RawServer() {
+    m_stop = true;
+    Release();
+    if (m_thread.joinable()) m_thread.join();
+    std::vector<std::thread> clients;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        clients.swap(m_clients);
+    }
+    for (auto& t : clients) t.join();
+    ::close(m_listen);
+}
+
+void RawServer::Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_release = true;
+    m_released.notify_all();
+}
+
+std::vector<std::string> RawServer::Requests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+std::string RawServer::Answer(int status, const std::string& body, const std::string& reason) {
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+void RawServer::Serve(int fd) {
+    // Reads the head, then as many body bytes as Content-Length says.
+    std::string data;
+    char buf[4096];
+    size_t need = std::string::npos;
+    while (!m_stop) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        data.append(buf, static_cast<size_t>(n));
+        size_t head = data.find("\r\n\r\n");
+        if (head != std::string::npos && need == std::string::npos) {
+            size_t cl = 0;
+            size_t pos = data.find("Content-Length:");
+            if (pos == std::string::npos) pos = data.find("content-length:");
+            if (pos != std::string::npos && pos < head) cl = std::strtoul(data.c_str() + pos + 15, nullptr, 10);
+            need = head + 4 + cl;
+        }
+        if (need != std::string::npos && data.size() >= need) break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(data);
+    }
+    std::string answer = m_handler ? m_handler(data) : "";
+    if (answer.empty()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_released.wait(lock, [this] { return m_release; });
+    } else {
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+    ::close(fd);
+}
+
+bool PumpUntil(Engine::World& world, const std::function<bool()>& pred, double wallSeconds) {
+    auto start = std::chrono::steady_clock::now();
+    while (true) {
+        if (pred()) return true;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > wallSeconds) return false;
+        Engine::Http::PumpCompletions(0.05);
+        world.Frame(1.0f / 60.0f);
+    }
+}
+
+void RunFrames(Engine::World& world, int n) {
+    for (int i = 0; i < n; ++i) {
+        Engine::Http::PumpCompletions();
+        world.Frame(1.0f / 60.0f);
+    }
+}
+
+Engine::HttpResponse Fetch(const std::string& method, const std::string& url, const std::string& body,
+                          const std::string& token) {
+    Engine::HttpRequest rq;
+    rq.method = method;
+    rq.url = url;
+    rq.body = body;
+    rq.timeoutSeconds = 10;
+    if (!token.empty()) rq.headers.push_back({"Authorization", "Bearer " + token});
+    rq.headers.push_back({"Content-Type", "application/json"});
+    bool done = false;
+    Engine::HttpResponse out;
+    Engine::Http::Send(rq, [&](const Engine::HttpResponse& r) {
+        out = r;
+        done = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) Engine::Http::PumpCompletions(1.0);
+    return out;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,90 @@
+#pragma once
+// Shared pieces of the online-services tests: temporary folders, the reference backend on a
+// free loopback port with a temporary database, a raw socket server for answers the
+// reference backend never gives (garbage, 500, silence), and a frame pump that waits for real
+// network completions.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/platform/Http.h"
+#include "server/BackendServer.h"
+
+namespace TestSupport {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+constexpr const char* c_Token = "TestToken0123456789abcdefABCDEF0";
+constexpr const char* c_Key = "000102030405060708090a0b0c0d0e0f";
+
+// The reference backend in-process. The clock can be moved by tests (Unix seconds).
+class TestBackend {
+public:
+    explicit TestBackend(const std::string& configJson = "");
+    ~TestBackend();
+    std::string Url() const { return m_server.BaseUrl(); }
+    std::atomic<int64_t> now;
+    SkidlarkServer::BackendServer& server() { return m_server; }
+    const std::string& dbPath() const { return m_dbPath; }
+
+private:
+    TempDir m_dir;
+    std::string m_dbPath;
+    SkidlarkServer::BackendServer m_server;
+};
+
+// A loopback socket server that answers every request with whatever the handler returns.
+// An empty answer keeps the connection open without a word until Release() or destruction.
+class RawServer {
+public:
+    using Handler = std::function<std::string(const std::string& request)>;
+    explicit RawServer(Handler handler);
+    ~RawServer();
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Every request received so far (head and body as sent).
+    std::vector<std::string> Requests();
+    void Release();
+
+    static std::string Answer(int status, const std::string& body, const std::string& reason = "OK");
+
+private:
+    void Serve(int fd);
+    Handler m_handler;
+    int m_listen = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::vector<std::thread> m_clients;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_release = false;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::string> m_requests;
+};
+
+// Runs frames of 1/60 s (pumping HTTP completions first, as the App does) until pred holds
+// or wallSeconds of real time passed waiting for the network. True when pred held.
+bool PumpUntil(Engine::World& world, const std::function<bool()>& pred, double wallSeconds = 10.0);
+// Runs n frames of 1/60 s with HTTP completions pumped.
+void RunFrames(Engine::World& world, int n);
+
+// One request through the engine's HTTP layer, waited for (bearer token when not empty).
+Engine::HttpResponse Fetch(const std::string& method, const std::string& url, const std::string& body = "",
+                          const std::string& token = c_Token);
+
+} // namespace TestSupport
