@@ -12,6 +12,8 @@
 #include "game/match/Arena.h"
 #include "game/match/CarSpawner.h"
 #include "engine/core/World.h"
+#include "game/progression/CarStats.h"
+#include "game/progression/EconomyContent.h"
 #include "game/progression/ProgressionManager.h"
 
 REGISTER_COMPONENT(LevelManager)
@@ -70,8 +72,18 @@ void LevelManager::SortCatalogue() {
 }
 
 void LevelManager::ValidateLevels() {
+    auto items = EconomyContent::LoadItems(EconomyContent::c_CarsFile);
     for (const std::string& name : Engine::Resources::List(c_LevelsFolder)) {
         auto level = LevelData::Load(name);
+        // Computer cars are drawn from this list: each must be a catalogue car with a model.
+        for (const std::string& id : level->OpponentsCars) {
+            const CarStats* car = nullptr;
+            for (auto& it : items)
+                if (it->Id == id) car = dynamic_cast<const CarStats*>(it.get());
+            if (!car) throw Engine::ContentError(name, "/OpponentsCars", "'" + id + "' is not a car of the catalogue");
+            if (!Engine::Templates::Exists(car->Template))
+                throw Engine::ContentError(name, "/OpponentsCars", "the car '" + id + "' has no template '" + car->Template + "'");
+        }
         // The arena is built once in a scratch world to check what only a built arena shows.
         Engine::World scratch;
         Engine::GameObject* go = Engine::Templates::Instantiate(level->Arena, nullptr);

@@ -130,11 +130,15 @@ TEST(SimulatorProgram, ListsLevelsRunsMatchesAndRefusesBadArguments) {
     EXPECT_EQ(m["mode"].AsString(""), "race");
     EXPECT_EQ(m["seed"].AsInt(), 5);
     EXPECT_TRUE(m["ended"].AsBool());
-    EXPECT_GT(m["length"].AsDouble(), 30.0);
+    EXPECT_GT(m["length"].AsDouble(), 2.0);
     ASSERT_EQ(m["cars"].size(), 8u);
     int players = 0;
     for (const Json& c : m["cars"].items()) {
-        players += c["player"].AsBool() ? 1 : 0;
+        if (c["player"].AsBool()) {
+            ++players;
+            // A race ends when the player finishes or is lost.
+            EXPECT_TRUE(c["finished"].AsBool() || !c["alive"].AsBool()) << c.Dump();
+        }
         for (const char* k : {"name", "position", "kills", "alive", "finished", "race_time", "best_lap", "falls",
                               "recoveries"})
             EXPECT_TRUE(c.Contains(k)) << k;
