@@ -214,9 +214,8 @@ void LevelManager::Clean() {
     if (Pool* pool = Pool::Instance())
         for (Poolable* p : gameObject()->GetComponentsInChildren<Poolable>(false)) pool->PoolObject(p);
     if (arena) {
+        // Deactivated at once and gone at the end of the frame; searches skip inactive objects.
         Engine::Component::Destroy(arena->gameObject());
-        // Out of the hierarchy now, so the next build never finds the dying arena.
-        arena->transform()->SetParent(nullptr, true);
     }
     m_currentArena.Reset();
 }

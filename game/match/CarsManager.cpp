@@ -156,10 +156,7 @@ Engine::Routine CarsManager::AutoStart() {
 
 void CarsManager::Clean() {
     for (auto& h : m_cars)
-        if (Car* c = h.Get()) {
-            Engine::Component::Destroy(c->gameObject());
-            c->transform()->SetParent(nullptr, true);
-        }
+        if (Car* c = h.Get()) Engine::Component::Destroy(c->gameObject());
     m_killSub.Reset();
     StopAllRoutines();
     m_cars.clear();
