@@ -7,6 +7,7 @@
 
 #include "TestUtil.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
@@ -30,6 +31,14 @@ protected:
         Level("test_still", R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
         Level("test_race", R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
         Level("test_badcars", R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_nope","car_rally"])");
+        // An arena with one spawn point over its floor and one over the void.
+        std::filesystem::create_directories(m_content + "/templates/arenas");
+        std::ofstream(m_content + "/templates/arenas/test_void.json")
+            << R"({"name":"VoidTest","components":[{"type":"Arena","m_useRadius":false}],"children":[)"
+            << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[40,1,40]}]},)"
+            << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
+            << R"({"name":"A","position":[0,3,0]},{"name":"B","position":[500,3,0]}]}]})";
+        Level("test_void", R"("Arena":"arenas/test_void","OpponentsCount":2,"OpponentsCars":["car_rally"])");
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
@@ -142,4 +151,15 @@ TEST_F(CarsManagerTest, TheStartUpCheckRefusesALevelWhoseCarIsNotACar) {
         EXPECT_NE(std::string(e.what()).find("car_nope"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("levels/test_badcars"), std::string::npos) << e.what();
     }
+}
+
+TEST_F(CarsManagerTest, ASpawnPointWithoutGroundKeepsTheSpawnersHeight) {
+    Engine::LogCapture log;
+    Start("test_void");
+    auto cars = CarsManager::Instance()->GetCars();
+    ASSERT_EQ(cars.size(), 2u);
+    EXPECT_TRUE(log.Contains("No ground under a spawn point"));
+    // Placed on the floor, and at the spawner's height over the void: never minus infinity.
+    EXPECT_NEAR(cars[0]->transform()->position().y, 0.0f, 0.01f);
+    EXPECT_NEAR(cars[1]->transform()->position().y, 3.0f, 0.01f);
 }
