@@ -12,30 +12,6 @@ namespace Engine {
 namespace {
 Window* g_current = nullptr;
 
-Key MapKey(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
-    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
-    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
-    switch (k) {
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_AC_BACK: return Key::Escape;
-    case SDLK_RETURN: return Key::Return;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LCTRL: return Key::LeftControl;
-    case SDLK_RCTRL: return Key::RightControl;
-    case SDLK_LALT: return Key::LeftAlt;
-    case SDLK_RALT: return Key::RightAlt;
-    default: return Key::None;
-    }
-}
 } // namespace
 
 struct Window::Impl {
@@ -101,12 +77,9 @@ void Window::PollEvents(const WindowEvents& events) {
             if (events.onQuit) events.onQuit();
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat) {
-                if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-                Input::SetKeyState(MapKey(e.key.keysym.sym), true);
-            }
+            // Keys reach the game through Input (onRawEvent); the window keeps only its own.
+            if (!e.key.repeat && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
             break;
-        case SDL_KEYUP: Input::SetKeyState(MapKey(e.key.keysym.sym), false); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && events.onFocus) events.onFocus(true);
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && events.onFocus) events.onFocus(false);

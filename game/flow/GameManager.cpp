@@ -312,7 +312,8 @@ void GameManager::OnDeepLinkActivated(const std::string& url) {
 }
 
 void GameManager::Update() {
-    if (Engine::Input::GetKeyDown(Engine::Key::Escape)) NavigationBack();
+    // Escape in a text field belongs to the field (it must not quit from the name prompt).
+    if (Engine::Input::GetKeyDown(Engine::Key::Escape) && !Engine::Input::IsTextInputActive()) NavigationBack();
 }
 
 void GameManager::OnApplicationPause(bool paused) {

@@ -1,5 +1,7 @@
 #include "game/flow/PhotoBooth.h"
 
+#include "game/drivers/InputManager.h"
+
 #include <cmath>
 
 #include "engine/camera/Camera.h"
@@ -79,6 +81,13 @@ void PhotoBooth::Setup() {
     Resolve();
     if (!m_cameraPivot || !m_cameraTransform || !m_carTransform) return;
     if (CameraManager* cm = CameraManager::Instance()) m_vcam.Reset(cm->GetVirtualCamera("MenuCamera"));
+    // The turntable turns under a hold-drag of the touch recogniser.
+    m_inputSubs.Clear();
+    if (InputManager* input = InputManager::Instance()) {
+        m_inputSubs.Add(input->OnInputHoldStartEvent.Subscribe([this](glm::vec3) { OnHoldStart(); }));
+        m_inputSubs.Add(input->OnInputHoldMoveEvent.Subscribe([this](glm::vec3 v) { OnHoldMove(glm::vec2(v)); }));
+        m_inputSubs.Add(input->OnInputHoldStopEvent.Subscribe([this](glm::vec3) { OnHoldStop(); }));
+    }
     if (VirtualCamera* v = m_vcam.Get()) {
         v->transform()->SetPositionAndRotation(m_cameraTransform->position(), m_cameraTransform->rotation());
         v->fieldOfView = 70.0f;
@@ -141,6 +150,8 @@ void PhotoBooth::Setup() {
             Log::Warning("[PhotoBooth] Nothing to hide at " + path);
     }
 }
+
+void PhotoBooth::OnDisable() { m_inputSubs.Clear(); }
 
 void PhotoBooth::OnHoldStart() {
     if (!Helper::IsPointerOverUIObject()) m_isRotating = true;

@@ -15,6 +15,7 @@
 
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 
 class PhotoBooth : public Engine::ComponentT<PhotoBooth> {
@@ -23,6 +24,7 @@ public:
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
     void Update() override;
+    void OnDisable() override;
 
     // Builds the showroom: menu camera, the player's car, hidden content.
     void Setup();
@@ -62,4 +64,5 @@ private:
     bool m_isRotating = false;
     float m_time = 0.0f;
     bool m_resolved = false;
+    Engine::SubscriptionSet m_inputSubs;
 };

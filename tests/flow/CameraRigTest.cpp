@@ -14,6 +14,7 @@
 #include "game/flow/CameraManager.h"
 #include "game/flow/CutCamera.h"
 #include "game/flow/PhotoBooth.h"
+#include "engine/input/Input.h"
 #include "game/flow/Rotationator.h"
 #include "game/flow/Skybox.h"
 
@@ -213,4 +214,32 @@ TEST_F(CameraRigTest, SkyTurnsPerSecondAndDecorationsPerFrame) {
     Frames(29);
     EXPECT_NEAR(sky->transform()->eulerAngles().y, 180.0f + 10.0f * 30.0f / 60.0f, 0.05f);
     EXPECT_NEAR(deco->transform()->eulerAngles().y, 60.0f, 1e-2f);
+}
+
+TEST_F(CameraRigTest, AHoldDragOfTheTouchRecogniserTurnsTheBooth) {
+    BuildRig();
+    Json j;
+    ASSERT_TRUE(Json::Parse(R"({"name": "Root", "children": [
+        {"name": "Input", "components": [{"type": "InputManager", "m_holdEnabled": true}]},
+        {"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
+         "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8]}]},
+                      {"name": "CarDummy"}]}]})", j));
+    Templates::Instantiate(j, "test booth", nullptr);
+    Frames(1);
+    PhotoBooth* booth = m_world->FindObjectOfType<PhotoBooth>();
+    ASSERT_TRUE(booth);
+    booth->Setup();
+    float before = booth->PivotAngle();
+    Engine::Input::PointerDown(0, {400.0f, 1200.0f});
+    Frames(2);
+    for (int i = 1; i <= 10; ++i) {
+        Engine::Input::PointerMove(0, {400.0f + 30.0f * static_cast<float>(i), 1200.0f});
+        Frames(1);
+    }
+    EXPECT_TRUE(booth->IsRotating());
+    Engine::Input::PointerUp(0, {700.0f, 1200.0f});
+    Frames(1);
+    EXPECT_FALSE(booth->IsRotating());
+    // 300 pixels to the right turn the turntable by about 30 degrees.
+    EXPECT_NEAR(booth->PivotAngle() - before, 30.0f, 3.0f);
 }

@@ -133,6 +133,10 @@ TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
         EXPECT_EQ(State(), c.expected) << "back from " << c.from;
     }
     sm->ChangeState("menu");
+    Engine::Input::StartTextInput(); // typing a nickname: Escape belongs to the field
+    PressBack();
+    EXPECT_FALSE(Engine::Application::IsQuitting());
+    Engine::Input::StopTextInput();
     PressBack();
     EXPECT_TRUE(Engine::Application::IsQuitting());
     EXPECT_EQ(Engine::Application::ExitCode(), 0);
