@@ -1,5 +1,8 @@
 #include "game/match/Arena.h"
 
+#include "game/flow/CameraIntro.h"
+#include "game/flow/PhotoBooth.h"
+
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
@@ -56,12 +59,17 @@ void Arena::Init() {
 }
 
 void Arena::SetPhotoboothActive(bool active) {
-    Engine::Transform* booth = transform()->FindDeep(c_PhotoBooth);
+    PhotoBooth* booth = gameObject()->GetComponentInChildren<PhotoBooth>(true);
     if (!booth) {
         Engine::Log::Info("No photobooth in current arena");
         return;
     }
-    booth->gameObject()->SetActive(active);
+    if (active) {
+        booth->gameObject()->SetActive(true);
+        booth->Setup();
+    } else {
+        booth->gameObject()->SetActive(false);
+    }
 }
 
 CarSpawner* Arena::GetCarSpawner() const {
@@ -70,7 +78,7 @@ CarSpawner* Arena::GetCarSpawner() const {
     return s;
 }
 
-Engine::Transform* Arena::GetCameraIntro() const { return transform()->FindDeep(c_CameraIntro); }
+CameraIntro* Arena::GetCameraIntro() const { return gameObject()->GetComponentInChildren<CameraIntro>(true); }
 
 int Arena::CheckpointsCount() const { return m_spline ? m_spline->Count() : 0; }
 

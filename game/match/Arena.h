@@ -13,6 +13,7 @@
 namespace Engine { class Transform; }
 class BezierSpline;
 class CarSpawner;
+class CameraIntro;
 
 class Arena : public Engine::ComponentT<Arena> {
 public:
@@ -20,8 +21,6 @@ public:
     static constexpr const char* c_TrackSpline = "BezierSpline";
     static constexpr const char* c_BestSpline = "BestSpline";
     static constexpr const char* c_WorstSpline = "WorstSpline";
-    static constexpr const char* c_PhotoBooth = "PhotoBooth";
-    static constexpr const char* c_CameraIntro = "CameraIntro";
 
     // Editor values.
     float m_radius = 100.0f; // the playable disc around the world origin
@@ -38,8 +37,8 @@ public:
     void Init();
     void SetPhotoboothActive(bool active);
     CarSpawner* GetCarSpawner() const;
-    // The node of the camera intro path, or nullptr.
-    Engine::Transform* GetCameraIntro() const;
+    // The camera intro path, or nullptr.
+    CameraIntro* GetCameraIntro() const;
 
     // Nearest point of the track to position; moved along the track by moveDistance when
     // that is above 0. The position itself without a track.

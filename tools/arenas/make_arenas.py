@@ -47,15 +47,32 @@ def prop(name, pos, size, color, yaw=0.0):
 
 
 def photo_booth(pos):
-    return {"name": "PhotoBooth", "position": r(pos), "children": [
+    """The menu showroom: a turntable with the player's car, a swinging camera."""
+    return {"name": "PhotoBooth", "position": r(pos), "components": [{"type": "PhotoBooth"}], "children": [
         {"name": "Pedestal", "components": [
             {"type": "MeshRenderer", "mesh": {"shape": "cylinder", "radius": 4, "height": 0.6, "segments": 32},
              "color": "#f4f4f4"}]},
-        {"name": "CarSpot", "position": [0, 0.3, 0]}]}
+        {"name": "CarDummy", "position": [0, 0.3, 0]},
+        {"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 5, -14],
+                                              "rotation": [15, 0, 0]}]}]}
 
 
-def camera_intro(points):
-    return {"name": "CameraIntro", "children": [{"name": "P%d" % i, "position": r(p)} for i, p in enumerate(points)]}
+def camera_intro(points, length=4.0):
+    """The arena's fly-over: a camera path through the points, always looking at the centre."""
+    keys_p, keys_r = [], []
+    for i, p in enumerate(points):
+        t = round(length * i / max(1, len(points) - 1), 3)
+        d = [-p[0], -p[1], -p[2]]
+        yaw = math.degrees(math.atan2(d[0], d[2]))
+        pitch = math.degrees(math.atan2(p[1], math.hypot(p[0], p[2])))
+        keys_p.append([t] + r(p, 2))
+        keys_r.append([t, round(pitch, 2), round(yaw, 2), 0])
+    clip = {"name": "intro", "length": length, "loop": False, "curves": [
+        {"path": "", "property": "position", "keys": keys_p},
+        {"path": "", "property": "rotation", "keys": keys_r}]}
+    return {"name": "CameraIntro", "components": [
+        {"type": "Animation", "clip": "intro", "playAutomatically": False, "clips": [clip]},
+        {"type": "CameraIntro"}]}
 
 
 # Arenas stand 80 below the origin: cars are removed at height -100, so a car that leaves
