@@ -38,6 +38,14 @@ protected:
             << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[40,1,40]}]},)"
             << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
             << R"({"name":"A","position":[0,3,0]},{"name":"B","position":[500,3,0]}]}]})";
+        // A duel: the player's car stands 15 to the right of a computer car facing +z.
+        std::ofstream(m_content + "/templates/arenas/test_duel.json")
+            << R"({"name":"DuelTest","components":[{"type":"Arena","m_radius":200}],"children":[)"
+            << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[300,1,300]}]},)"
+            << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
+            << R"({"name":"Player","position":[15,0,5]},{"name":"Hunter","position":[0,0,0]}]}]})";
+        Level("test_hunt1", R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":1)");
+        Level("test_hunt0", R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
         Level("test_void", R"("Arena":"arenas/test_void","OpponentsCount":2,"OpponentsCars":["car_rally"])");
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
@@ -162,4 +170,27 @@ TEST_F(CarsManagerTest, ASpawnPointWithoutGroundKeepsTheSpawnersHeight) {
     // Placed on the floor, and at the spawner's height over the void: never minus infinity.
     EXPECT_NEAR(cars[0]->transform()->position().y, 0.0f, 0.01f);
     EXPECT_NEAR(cars[1]->transform()->position().y, 3.0f, 0.01f);
+}
+
+TEST_F(CarsManagerTest, AggressivenessTurnsTheComputerCarTowardOrAwayFromItsPrey) {
+    struct Case {
+        const char* level;
+        float steer; // the prey is on the right, well off the heading: full strength
+    } cases[] = {{"test_hunt1", 2.0f}, {"test_hunt0", -2.0f}};
+    CarsManager::Instance()->m_autopilot = false; // the player's car stands still
+    for (auto& c : cases) {
+        Start(c.level);
+        auto cars = CarsManager::Instance()->GetCars();
+        ASSERT_EQ(cars.size(), 2u);
+        auto* ai = cars[1]->gameObject()->GetComponent<IAPilot>();
+        ASSERT_NE(ai, nullptr);
+        EXPECT_TRUE(ai->FirstDecision()); // drives straight out of its spawn first
+        Frames(1);
+        EXPECT_FLOAT_EQ(ai->Steer(), 0.0f);
+        ai->PickRandomDecision();
+        Frames(1);
+        EXPECT_FALSE(ai->FirstDecision());
+        EXPECT_FLOAT_EQ(ai->Steer(), c.steer) << c.level;
+        EXPECT_FLOAT_EQ(cars[1]->GetSpeed(), 1.0f); // full throttle
+    }
 }
