@@ -1,5 +1,7 @@
 #include "game/cars/CarCollider.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -34,7 +36,7 @@ void CarCollider::Resolve(const Engine::Collision& c, bool begin) {
     if (layer == m_carLayer) {
         Car* otherCar = other->gameObject()->GetComponentInParent<Car>();
         if (!otherCar || otherCar == m_car) return;
-        m_car->ApplyCollision(contact, dir, distance, distance, begin, otherCar, false);
+        m_car->ApplyCollision(contact, dir, distance, std::min(distance, c_MaxBump), begin, otherCar, false);
     } else if (layer == m_wallLayer) {
         if (!begin && m_wallSkip++ < c_WallSkip) return;
         m_car->ApplyCollision(contact, glm::vec3(0.0f), 1e-7f, 1e-7f, true, nullptr, false);

@@ -13,6 +13,10 @@ public:
     static constexpr const char* c_TypeName = "CarCollider";
     // Wall hits while a contact persists: one in four physics steps.
     static constexpr int c_WallSkip = 3;
+    // Largest push of a car contact. Two driving cars' box bodies are both kinematic, so they
+    // overlap until the spheres part them and the penetration can reach metres; as a push that
+    // would fling cars across the arena. The damage keeps the full depth.
+    static constexpr float c_MaxBump = 0.6f;
 
     void Start() override;
     void OnCollisionEnter(const Engine::Collision& c) override { Resolve(c, true); }

@@ -175,7 +175,7 @@ def foundry():
             prop("CrateA", [30, 1, 10], [4, 2, 4], "#8a5a2a"),
             prop("CrateB", [-28, 1, -12], [4, 2, 4], "#8a5a2a")]
     # Closed walls: the foundry is won by ramming, nobody falls out.
-    kids += ring_walls(57, 8, 0, 3.0, "#e0b030", thickness=2.0)
+    kids += ring_walls(57, 8, 0, 6.0, "#e0b030", thickness=2.0)
     pts = []
     for i in range(20):
         a = 2 * math.pi * i / 20 - math.pi / 2
@@ -222,7 +222,7 @@ def track(name, comment, points, width, color, wall_color, boosts, grid_cars=20,
         for side, sgn in (("L", -1), ("R", 1)):
             off = sgn * (width / 2.0 + 0.6)
             wp = [mid[0] + right[0] * off, a[1] + 0.75, mid[2] + right[2] * off]
-            kids.append(box("Wall%s%d" % (side, k), "Wall", [wp[0], a[1] + 2.0, wp[2]], [1.2, 4.0, length + 1.5],
+            kids.append(box("Wall%s%d" % (side, k), "Wall", [wp[0], a[1] + 3.0, wp[2]], [1.2, 6.0, length + 1.5],
                             wall_color, yaw=yaw))
     # Control points, with the checkpoint width in c4, and the two racing lines.
     def spline(node, pts, extra=True):
