@@ -82,6 +82,15 @@ void Player::Update() {
     if (up || down || left || right) m_keyboardInputs = true;
     if (Input::GetKeyDown(Key::L)) car->Recover();
     glm::vec2 stick = StickInput::Current();
+    // A gamepad's left stick drives like the on-screen stick (world directions, up = forward).
+    if (stick == glm::vec2(0.0f) && Input::GamepadConnected()) {
+        glm::vec2 pad(Input::GetAxis(GamepadAxis::LeftX), Input::GetAxis(GamepadAxis::LeftY));
+        float len = glm::length(pad);
+        if (len > c_GamepadDeadZone) {
+            stick = pad / std::max(len, 1.0f);
+            m_keyboardInputs = false;
+        }
+    }
     if (stick != glm::vec2(0.0f) || !m_keyboardInputs) {
         if (m_stickSubscribed) OnSpeedDirectionChange(stick);
         return;

@@ -11,6 +11,8 @@
 
 class Player : public Engine::ComponentT<Player, Pilot> {
 public:
+    // Gamepad stick deflection below which the pad counts as released.
+    static constexpr float c_GamepadDeadZone = 0.15f;
     static constexpr const char* c_TypeName = "Player";
 
     void Deserialize(const Engine::Fields& f) override;

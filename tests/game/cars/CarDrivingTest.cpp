@@ -3,7 +3,9 @@
 
 #include "tests/game/cars/CarTestWorld.h"
 
+#include "engine/input/Input.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/drivers/Player.h"
 
 using namespace Engine;
 
@@ -258,3 +260,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Slipstream,
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+TEST_F(CarTestWorld, AGamepadStickDrivesThePlayersCarInWorldDirections) {
+    FlatGround();
+    Car* car = MakeCar({0, 0, 0}, {0, 0, 10});
+    auto* player = car->gameObject()->AddComponent<Player>();
+    Step(1);
+    player->StartGame();
+    Engine::Input::SetGamepadConnected(true);
+    Engine::Input::SetGamepadAxis(Engine::GamepadAxis::LeftX, 0.05f); // inside the dead zone
+    for (int i = 0; i < 30; ++i) {
+        Engine::Input::NewFrame();
+        Step(1);
+    }
+    EXPECT_LT(glm::length(car->GetVelocity()), 0.2f);
+    Engine::Input::SetGamepadAxis(Engine::GamepadAxis::LeftX, 1.0f); // push right: world +X
+    for (int i = 0; i < 150; ++i) {
+        Engine::Input::NewFrame();
+        Step(1);
+    }
+    EXPECT_GT(car->GetPosition().x, 3.0f);
+    EXPECT_GT(car->GetDirection().x, 0.7f); // it turned to face the stick's direction
+    Engine::Input::SetGamepadAxis(Engine::GamepadAxis::LeftX, 0.0f);
+    Engine::Input::SetGamepadConnected(false);
+}
