@@ -28,7 +28,10 @@ public:
     const std::string& tag() const { return m_tag; }
     void SetTag(std::string tag) { m_tag = std::move(tag); }
     int layer() const { return m_layer; }
-    void SetLayer(int layer) { m_layer = layer; }
+    void SetLayer(int layer) {
+        if (layer != m_layer) Transform::NoteChange(); // the physics mirrors layers too
+        m_layer = layer;
+    }
 
     Transform* transform() { return &m_transform; }
     const Transform* transform() const { return &m_transform; }

@@ -63,6 +63,7 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
 }
 
 void Transform::MarkDirty() {
+    ++s_changeCount;
     m_dirty = true;
     ++m_version;
     for (Transform* c : m_children) c->MarkDirty();

@@ -81,6 +81,10 @@ public:
     // Bumped whenever this transform or an ancestor moves; renderers and physics use it to
     // skip unchanged objects.
     unsigned version() const { return m_version; }
+    // Bumped by any change to any transform (and any layer change): lets a consumer that
+    // mirrors the whole scene skip its pass when nothing moved since the last one.
+    static unsigned long long ChangeCount() { return s_changeCount; }
+    static void NoteChange() { ++s_changeCount; }
 
 private:
     friend class GameObject;
@@ -97,6 +101,7 @@ private:
     mutable glm::mat4 m_world{1.0f};
     mutable bool m_dirty = true;
     unsigned m_version = 0;
+    static inline unsigned long long s_changeCount = 0;
 };
 
 // Euler helpers in the engine's convention (degrees, Z then X then Y).

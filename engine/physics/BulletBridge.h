@@ -83,6 +83,11 @@ struct JointNative {
 struct PhysicsWorldImpl {
     explicit PhysicsWorldImpl(World* w);
     ~PhysicsWorldImpl();
+    // Transform change count at the last full Sync: queries in a row with nothing moved in
+    // between skip the walk over every body and collider.
+    unsigned long long syncedChange = ~0ull;
+    // One body brought in step with its Transform (forces on it need nothing else).
+    void SyncBody(Rigidbody* rb);
 
     World* world;
     std::unique_ptr<btDefaultCollisionConfiguration> config;

@@ -33,6 +33,15 @@ bool Accepts(const Collider* c, int mask, QueryTriggerInteraction q) {
     return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
 }
 
+// Whether any collider of the object could pass the mask: lets a ray skip the narrow test
+// of objects on other layers (a ground ray need not test every car it passes).
+bool MayAccept(const PhysObject* p, int mask, QueryTriggerInteraction q) {
+    if (mask == Physics::c_AllLayers) return true;
+    for (const Collider* c : p->colliders)
+        if (Accepts(c, mask, q)) return true;
+    return false;
+}
+
 struct RayCollector : btCollisionWorld::RayResultCallback {
     int mask;
     QueryTriggerInteraction q;
@@ -46,7 +55,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         const PhysObject* p = PhysOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
         if (!p) return false;
         if (p->kind == PhysObject::Kind::Trigger && q == QueryTriggerInteraction::Ignore) return false;
-        return true;
+        return MayAccept(p, mask, q);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const PhysObject* p = PhysOf(r.m_collisionObject);

@@ -409,36 +409,39 @@ void PhysicsWorldImpl::Rebuild() {
         if (!j->m_native || !j->m_native->constraint) BuildJoint(j);
 }
 
-void PhysicsWorldImpl::Sync() {
-    if (structureDirty) Rebuild();
-    for (Rigidbody* rb : bodies) {
-        BodyNative* n = rb->m_native;
-        if (!n) continue;
-        const Transform* t = rb->transform();
-        int layer = rb->gameObject()->layer();
-        if (layer != n->phys.layer) {
-            n->phys.layer = layer;
-            RemoveFromWorld(n->phys);
-            AddToWorld(n->phys);
-        }
-        if (t->version() == n->phys.syncedVersion) continue;
-        bool rescaled = false;
-        for (size_t i = 0; i < n->phys.colliders.size() && i < n->builtScales.size(); ++i) {
-            glm::vec3 s = MatrixScale(n->phys.colliders[i]->transform()->localToWorldMatrix());
-            if (glm::any(glm::greaterThan(glm::abs(s - n->builtScales[i]), glm::vec3(1e-5f)))) rescaled = true;
-        }
-        if (rescaled) {
-            glm::vec3 v = FromBt(n->rb->getLinearVelocity()), w = FromBt(n->rb->getAngularVelocity());
-            RebuildBodyShape(rb);
-            n->rb->setLinearVelocity(ToBt(v));
-            n->rb->setAngularVelocity(ToBt(w));
-        }
-        btTransform tr = ToBt(t->position(), t->rotation());
-        n->rb->setWorldTransform(tr);
-        n->rb->setInterpolationWorldTransform(tr);
-        if (n->phys.inWorld) dyn->updateSingleAabb(n->rb.get());
-        n->phys.syncedVersion = t->version();
+void PhysicsWorldImpl::SyncBody(Rigidbody* rb) {
+    BodyNative* n = rb->m_native;
+    if (!n) return;
+    const Transform* t = rb->transform();
+    int layer = rb->gameObject()->layer();
+    if (layer != n->phys.layer) {
+        n->phys.layer = layer;
+        RemoveFromWorld(n->phys);
+        AddToWorld(n->phys);
     }
+    if (t->version() == n->phys.syncedVersion) return;
+    bool rescaled = false;
+    for (size_t i = 0; i < n->phys.colliders.size() && i < n->builtScales.size(); ++i) {
+        glm::vec3 s = MatrixScale(n->phys.colliders[i]->transform()->localToWorldMatrix());
+        if (glm::any(glm::greaterThan(glm::abs(s - n->builtScales[i]), glm::vec3(1e-5f)))) rescaled = true;
+    }
+    if (rescaled) {
+        glm::vec3 v = FromBt(n->rb->getLinearVelocity()), w = FromBt(n->rb->getAngularVelocity());
+        RebuildBodyShape(rb);
+        n->rb->setLinearVelocity(ToBt(v));
+        n->rb->setAngularVelocity(ToBt(w));
+    }
+    btTransform tr = ToBt(t->position(), t->rotation());
+    n->rb->setWorldTransform(tr);
+    n->rb->setInterpolationWorldTransform(tr);
+    if (n->phys.inWorld) dyn->updateSingleAabb(n->rb.get());
+    n->phys.syncedVersion = t->version();
+}
+
+void PhysicsWorldImpl::Sync() {
+    if (!structureDirty && syncedChange == Transform::ChangeCount()) return;
+    if (structureDirty) Rebuild();
+    for (Rigidbody* rb : bodies) SyncBody(rb);
     for (Collider* c : colliders) {
         ColliderNative* n = c->m_native;
         if (!n || !n->own) continue;
@@ -450,6 +453,7 @@ void PhysicsWorldImpl::Sync() {
         }
         if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
     }
+    syncedChange = Transform::ChangeCount();
 }
 
 void PhysicsWorldImpl::ApplyGravity() {

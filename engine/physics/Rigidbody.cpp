@@ -55,7 +55,14 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::Push() const {
     if (!isActiveAndEnabled()) return;
-    if (PhysicsWorld* w = World()) w->impl().Sync();
+    PhysicsWorld* w = World();
+    if (!w) return;
+    // A force needs this body to exist and to sit where its Transform is; the rest of the
+    // scene is brought in step by the next step or query, not by every force.
+    if (!m_native || w->impl().structureDirty)
+        w->impl().Sync();
+    else
+        w->impl().SyncBody(const_cast<Rigidbody*>(this));
 }
 
 void Rigidbody::SetMass(float mass) {

@@ -90,6 +90,12 @@ public:
 
     // Hooks for other parts of the game.
     void Translate(const glm::vec3& v);
+    // Receives a hit from any source (contacts, weapons, hazards, the boss): pushes and kicks
+    // the car, applies defence and attack, damages it, credits the attacker and plays the
+    // impact feedback. contactPosition is a world point; direction the push (its length
+    // scales it); attacker may be null. Defined in CarHit.cpp beside the damage model.
+    void ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& direction, float damage, float bump,
+                        bool newCollision, Car* attacker, bool fromWeapon);
     virtual void Kill();
     void Explode();
     void Recover();

@@ -14,19 +14,59 @@
 #include "game/ui/UIConsole.h"
 #include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
+#include "game/flow/LevelLauncher.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/CarsManager.h"
+#include "game/match/MatchConsole.h"
+#include "game/match/MatchSimulator.h"
 #include "game/progression/EconomyContent.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
-    app.AddOption({"--level", true, "ID", "start in a level without the menus (test_arena: the driving test ground)"});
+    // "skidlark simulate ...": the match simulator, always headless, on a throw-away profile
+    // unless one is named, so balancing runs never touch the player's progress.
+    std::vector<std::string> args(argv, argv + argc);
+    const bool simulate = args.size() > 1 && args[1] == "simulate";
+    std::string simProfile;
+    if (simulate) {
+        args.erase(args.begin() + 1);
+        auto has = [&args](const char* o) {
+            for (auto& a : args)
+                if (a == o) return true;
+            return false;
+        };
+        if (!has("--headless")) args.push_back("--headless");
+        if (!has("--profile")) {
+            char tmpl[] = "/tmp/skidlark-simulate-XXXXXX";
+            if (char* d = mkdtemp(tmpl)) {
+                simProfile = d;
+                args.push_back("--profile");
+                args.push_back(simProfile);
+            }
+        }
+        if (!has("--verbose")) args.push_back("--quiet");
+        hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
+    }
+    app.AddOption({"--level", true, "ID",
+                   "start in a level without the menus (a level id, or test_arena: the driving test ground)"});
     app.AddOption({"--car", true, "ID", "the car of --level test_arena (default car_rally)"});
+    app.AddOption({"--autopilot", false, "", "a computer driver drives the player's car (always on in simulate)"});
+    app.AddOption({"--verbose", false, "", "simulate: keep the information log lines"});
+    MatchSimulator::AddOptions(app);
     app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
     app.AddOption({"--backend", true, "URL",
                    "backend address (default: SKIDLARK_BACKEND_URL, else the game's own local backend)"});
     DriveConsole::Register();
-    hooks.buildScene = [](Engine::App& a) {
+    hooks.buildScene = [simulate](Engine::App& a) {
         ValidateContent();
         GameConsole::Register();
+        MatchConsole::Register();
         UIConsole::Register();
         BackendManager::RegisterConsoleCommands();
         if (auto scene = a.Option("--scene")) {
@@ -34,9 +74,16 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
             return;
         }
         BuildScene();
-        if (auto level = a.Option("--level")) {
-            if (*level != "test_arena") throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
+        auto level = a.Option("--level");
+        if (a.Flag("--autopilot"))
+            if (CarsManager* cm = CarsManager::Instance()) cm->m_autopilot = true;
+        if (simulate || !level) return;
+        if (*level == "test_arena") {
+            // The test ground lives beside the scene: no level arena underneath it.
+            if (LevelManager* lm = LevelManager::Instance()) lm->m_buildsEnabled = false;
             TestDrive::Build(a.Option("--car").value_or(TestDrive::c_DefaultCar));
+        } else if (!LevelLauncher::Create(*level)) {
+            throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
         }
     };
     hooks.afterFirstFrame = [](Engine::App& a) {
@@ -50,8 +97,17 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     };
     // The UI draws over the 3D scene (order 0).
     hooks.windowCreated = [](Engine::App& a) { Engine::UIRenderer::Install(a); };
-    hooks.usage = "  Deep links: skidlark://survey";
-    return app.Main(argc, argv, hooks);
+    hooks.usage = "  Deep links: skidlark://survey\n"
+                  "  Match simulator: skidlark simulate --level ID [--matches N] [--seed S] [--json] [--list]";
+    std::vector<char*> argvv;
+    for (auto& a : args) argvv.push_back(a.data());
+    argvv.push_back(nullptr);
+    int rc = app.Main(static_cast<int>(args.size()), argvv.data(), hooks);
+    if (!simProfile.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(simProfile, ec);
+    }
+    return rc;
 }
 
 void GameBoot::ValidateContent() {
@@ -65,6 +121,7 @@ void GameBoot::ValidateContent() {
     for (const std::string& name : Engine::Resources::List("templates")) Engine::Templates::Validate(name.substr(10));
     for (const std::string& name : Engine::Resources::List("templates/cars")) Car::CheckTemplate(name.substr(10));
     EconomyContent::Validate();
+    LevelManager::ValidateLevels();
 }
 
 void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }

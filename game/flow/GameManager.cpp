@@ -212,8 +212,8 @@ void GameManager::OnStateChanged(const std::string& stateId) {
     } else if (stateId == "success" || stateId == "failed") {
         if (music) music->PlayTrack(0, 0.8f);
         if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
-        bool first = cars && cars->PlayerPosition < 2;
-        QA::Analytics::LogLevelEnd(first, "arena", CurrentLevelId(), EquippedCarId(), cars ? cars->PlayerKills : 0);
+        bool first = cars && cars->PlayerPosition() < 2;
+        QA::Analytics::LogLevelEnd(first, "arena", CurrentLevelId(), EquippedCarId(), cars ? cars->PlayerKills() : 0);
     }
 }
 

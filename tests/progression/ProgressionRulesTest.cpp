@@ -126,14 +126,16 @@ TEST_F(ProgressionFixture, StrengthAboveFiveAddsNothing) {
     CarStats* car = prog->GetCarStats("car_rally");
     ASSERT_NE(car, nullptr);
     auto at = [&](int strength) { return prog->GetDrivingValues(*car, 1, 1, strength, false).damageMultiplier; };
-    EXPECT_FLOAT_EQ(at(5), car->StatsProfile->DamageMultiplierRange.min);
+    // Arena levels scale by the arena multiplier (a tuned value of the shipped settings).
+    const float arenaScale = prog->m_settings.ArenaDamageMultiplier;
+    EXPECT_FLOAT_EQ(at(5), car->StatsProfile->DamageMultiplierRange.min * arenaScale);
     EXPECT_FLOAT_EQ(at(9), at(5));
-    EXPECT_FLOAT_EQ(at(0), CarStatsRange::GetRangeValue(car->StatsProfile->DamageMultiplierRange, 5, 0.5f));
+    EXPECT_FLOAT_EQ(at(0), CarStatsRange::GetRangeValue(car->StatsProfile->DamageMultiplierRange, 5, 0.5f) * arenaScale);
     EXPECT_GT(at(1), at(4)); // stronger cars take less damage
     // Race levels scale by the race multipliers.
     auto race = prog->GetDrivingValues(*car, 3, 3, 3, true);
     auto arena = prog->GetDrivingValues(*car, 3, 3, 3, false);
-    EXPECT_FLOAT_EQ(race.damageMultiplier, arena.damageMultiplier * prog->m_settings.RaceDamageMultiplier);
+    EXPECT_FLOAT_EQ(race.damageMultiplier, arena.damageMultiplier / arenaScale * prog->m_settings.RaceDamageMultiplier);
     EXPECT_FLOAT_EQ(race.weight, car->StatsProfile->WeightCoef * prog->m_settings.RaceWeightMultiplier);
 }
 

@@ -14,6 +14,7 @@ import os
 OUT = os.path.join("content", "templates", "cars")
 
 SPHERE_RADIUS = 0.8
+SENSOR = {"type": "CarSensor"}
 
 
 def mesh(shape, **kw):
@@ -34,9 +35,58 @@ def part(name, pos, m, color, rot=None):
     return n
 
 
-def trigger_box(name, pos, size, layer):
-    return {"name": name, "layer": layer, "position": pos,
-            "components": [{"type": "BoxCollider", "isTrigger": True, "size": size}]}
+def trigger_box(name, pos, size, layer, extra=None):
+    comps = [{"type": "BoxCollider", "isTrigger": True, "size": size}]
+    if extra:
+        comps.append(extra)
+    return {"name": name, "layer": layer, "position": pos, "components": comps}
+
+
+# Body pieces that fly off once the damage points next to them are worn down.
+BREAKABLE = {
+    "Spoiler": ["BackL", "BackR"], "Wing": ["BackL", "BackR"], "RearWing": ["BackL", "BackR"],
+    "Bumper": ["FrontL", "FrontR"], "BullBar": ["FrontL", "FrontR"], "Nose": ["FrontL", "FrontR"],
+    "Scoop": ["FrontL", "FrontR"], "RoofRack": ["MiddleL", "MiddleR"], "LightBar": ["MiddleL", "MiddleR"],
+    "RollBarTop": ["MiddleL", "MiddleR"],
+}
+
+
+def breakable(node):
+    points = BREAKABLE.get(node["name"])
+    if not points:
+        return node
+    m = node["components"][0]["mesh"]
+    node["layer"] = "Props"
+    node["components"].append({"type": "CarBreakablePart", "m_mustValidateAll": False,
+                               "m_breakingConditions": [{"DamagePoint": p, "TargetCondition": 0.3} for p in points]})
+    if m["shape"] == "box":
+        # Sizes inside "Model" are (forward, up, left); the collider stays off until the piece breaks.
+        node["components"].append({"type": "BoxCollider", "size": m["size"]})
+    return node
+
+
+def damage_points(L, W, body_y):
+    # The six points in the car's own frame (x right, z forward), on the body's corners and sides.
+    pts = []
+    for name, x, z in (("FrontL", -W / 2, L / 2), ("FrontR", W / 2, L / 2), ("MiddleL", -W / 2, 0),
+                       ("MiddleR", W / 2, 0), ("BackL", -W / 2, -L / 2), ("BackR", W / 2, -L / 2)):
+        pts.append({"name": name, "position": [round(x, 3), body_y, round(z, 3)],
+                    "components": [{"type": "CarDamagePoint"}]})
+    return {"name": "DamagePoints", "children": pts}
+
+
+def smoke(name, pos, color, end, rate, size, speed):
+    return {"name": name, "position": pos, "rotation": [-90, 0, 0], "components": [
+        {"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": rate, "lifetime": 1.2,
+         "speed": speed, "spread": 18, "size": size, "endSize": size * 2.5, "color": color, "endColor": end}]}
+
+
+def damage_particles(L, H, body_y):
+    at = [0, round(body_y + H / 2.0, 3), round(L / 2.0 - 0.6, 3)]
+    return {"name": "DamageParticles", "children": [
+        smoke("SmokeWhite", at, "#e8e8e8c0", "#ffffff00", 14, 0.5, 2.5),
+        smoke("SmokeBlack", at, "#202020d0", "#10101000", 20, 0.7, 3.0),
+        smoke("Fire", at, "#ffb020", "#ff300000", 30, 0.5, 2.0)]}
 
 
 def car(cid, spec):
@@ -55,7 +105,7 @@ def car(cid, spec):
             "children": [part("Hub", [0, 0, 0], mesh("cylinder", radius=wr * 0.45, height=ww * 1.05, segments=8),
                               spec["hub_color"])]})
 
-    body_children = list(spec["parts"])
+    body_children = [breakable(json.loads(json.dumps(p))) for p in spec["parts"]]
     body_children.append({"name": "Windows", "children": spec["windows"]})
     body_children.append({"name": "ExtraContent", "children": [
         {"name": "BoosterTrail", "position": [-L / 2.0, 0, 0], "rotation": [0, 0, 90], "components": [
@@ -72,20 +122,24 @@ def car(cid, spec):
     box_h = body_y + H / 2.0
     sensors = {"name": "Sensors", "children": [
         {"name": "SensorFar", "children": [
-            trigger_box("SensorFront", [0, 1, L / 2 + 6], [3, 2, 8], "Sensor"),
-            trigger_box("SensorLeft", [-(W / 2 + 3), 1, L / 2 + 4], [4, 2, 6], "Sensor"),
-            trigger_box("SensorRight", [W / 2 + 3, 1, L / 2 + 4], [4, 2, 6], "Sensor")]},
+            # The far sensors look about half a second ahead at top speed, so a computer car sees
+            # the arena's edge in time to turn away from it.
+            trigger_box("SensorFront", [0, 1, L / 2 + 12], [3, 2, 14], "Sensor", SENSOR),
+            trigger_box("SensorLeft", [-(W / 2 + 4), 1, L / 2 + 8], [4, 2, 8], "Sensor", SENSOR),
+            trigger_box("SensorRight", [W / 2 + 4, 1, L / 2 + 8], [4, 2, 8], "Sensor", SENSOR)]},
         {"name": "SensorClose", "children": [
-            trigger_box("SensorFront", [0, 1, L / 2 + 1.5], [W, 2, 2], "Sensor"),
-            trigger_box("SensorLeft", [-(W / 2 + 1), 1, L / 4], [1.5, 2, L * 0.8], "Sensor"),
-            trigger_box("SensorRight", [W / 2 + 1, 1, L / 4], [1.5, 2, L * 0.8], "Sensor")]}]}
+            trigger_box("SensorFront", [0, 1, L / 2 + 1.5], [W, 2, 2], "Sensor", SENSOR),
+            trigger_box("SensorLeft", [-(W / 2 + 1), 1, L / 4], [1.5, 2, L * 0.8], "Sensor", SENSOR),
+            trigger_box("SensorRight", [W / 2 + 1, 1, L / 4], [1.5, 2, L * 0.8], "Sensor", SENSOR)]}]}
 
     return {
         "name": cid,
         "comment": spec["comment"],
         "components": [{"type": "Car", "m_matIndex": 0, "m_extraColoredRenderers": extra,
                         "m_maxVelocity": stats[0], "m_acceleration": stats[1], "m_steering": stats[2],
-                        "m_weight": stats[3]}],
+                        "m_weight": stats[3]},
+                       {"type": "CarDamages", "m_autoRecoverTime": 3},
+                       {"type": "CarRaceProgress"}],
         "children": [
             {"name": "RollingSphere", "layer": "RollingSphere", "position": [0, SPHERE_RADIUS, 0],
              "scale": SPHERE_RADIUS * 2,
@@ -101,7 +155,8 @@ def car(cid, spec):
                  {"type": "Rigidbody", "mass": spec.get("mass", 1.5), "drag": 0.1, "angularDrag": 2,
                   "isKinematic": True, "maxAngularVelocity": 14, "collisionDetection": "continuous"},
                  {"type": "BoxCollider", "size": [W, box_h, L], "center": [0, box_h / 2.0, 0],
-                  "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.1}}],
+                  "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.1}},
+                 {"type": "CarCollider"}],
              "children": [trigger_box("CarTrigger", [0, box_h / 2.0, 0], [W + 0.4, box_h + 0.4, L + 0.4],
                                       "CarTrigger")]},
             {"name": "GroundHug", "children": [{"name": "ModelRoot", "children": [
@@ -112,6 +167,8 @@ def car(cid, spec):
                     {"name": "Wheels", "rotation": [-90, 0, 0], "children": wheels}]},
                 sensors]}]},
             {"name": "LookDummy"},
+            damage_points(L, W, body_y),
+            damage_particles(L, H, body_y),
         ],
     }
 

@@ -1,0 +1,95 @@
+// Whole-match simulation speed, one core: a 20-car fight (arena_foundry) and an 8-car race
+// (race_canyon, the longest track), headless, exactly the frames the game runs (1/60 s frames,
+// 0.02 s physics steps). Reports game seconds simulated per wall-clock second, the per-frame
+// cost (median and worst) and the peak resident memory.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/Prefs.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/Application.h"
+#include "game/core/SaveManager.h"
+#include "game/core/StateManager.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/CarsManager.h"
+
+namespace {
+void RunMatchBench(benchmark::State& state, const char* level, double seconds) {
+    char tmpl[] = "/tmp/skidlark-bench-XXXXXX";
+    std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+    Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    Engine::Templates::ClearCache();
+    Engine::Layers::Load();
+    Engine::Physics::LoadSettings();
+    Engine::Application::SetProfileDir(dir);
+    Engine::Application::SetHeadless(true);
+    Engine::Prefs::Current().Open(dir + "/prefs.db");
+    Engine::Time::Reset();
+    Engine::Input::Reset();
+    Engine::Rng::Seed(3);
+    std::vector<double> frames;
+    double simulated = 0.0, wall = 0.0;
+    {
+        Engine::World world;
+        Engine::Templates::Instantiate("scenes/main");
+        auto frame = [&world] {
+            Engine::Input::NewFrame();
+            world.Frame(1.0f / 60.0f);
+        };
+        StateManager* sm = StateManager::Instance();
+        for (int i = 0; i < 600 && sm->CurrentState() != "menu" && sm->CurrentState() != "gdpr"; ++i) frame();
+        SaveManager::Instance()->SetLevel(3);
+        CarsManager* cm = CarsManager::Instance();
+        cm->m_autopilot = true;
+        for (auto _ : state) {
+            unsigned seed = 3;
+            while (simulated < seconds) {
+                LevelManager::Instance()->SelectLevelId(level);
+                Engine::Rng::Seed(seed++);
+                sm->ChangeState("game");
+                frame();
+                frame();
+                while (sm->CurrentState() == "game" && simulated < seconds) {
+                    auto t0 = std::chrono::steady_clock::now();
+                    frame();
+                    double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                    frames.push_back(dt);
+                    wall += dt;
+                    simulated += 1.0 / 60.0;
+                }
+            }
+        }
+    }
+    Engine::Prefs::Current().Close();
+    std::filesystem::remove_all(dir);
+    std::sort(frames.begin(), frames.end());
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["x_realtime"] = wall > 0 ? simulated / wall : 0.0;
+    state.counters["frame_median_us"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e6;
+    state.counters["frame_p99_us"] = frames.empty() ? 0.0 : frames[frames.size() * 99 / 100] * 1e6;
+    state.counters["frame_worst_us"] = frames.empty() ? 0.0 : frames.back() * 1e6;
+    state.counters["peak_rss_mb"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+void BM_Fight20Cars(benchmark::State& state) { RunMatchBench(state, "arena_foundry", 60.0); }
+void BM_Race8Cars(benchmark::State& state) { RunMatchBench(state, "race_canyon", 60.0); }
+} // namespace
+
+BENCHMARK(BM_Fight20Cars)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Race8Cars)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,50 @@
+#include "game/cars/CarCollider.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "game/cars/Car.h"
+
+REGISTER_COMPONENT(CarCollider)
+
+void CarCollider::Start() {
+    m_car = gameObject()->GetComponentInParent<Car>();
+    for (Engine::Collider* c : gameObject()->GetComponents<Engine::Collider>())
+        if (!c->isTrigger()) m_collider = c;
+    m_carLayer = Engine::Layers::NameToLayer("CarCollider");
+    m_wallLayer = Engine::Layers::NameToLayer("Wall");
+    m_bossLayer = Engine::Layers::NameToLayer("Boss");
+}
+
+void CarCollider::Resolve(const Engine::Collision& c, bool begin) {
+    if (!m_car || !m_collider) Start();
+    if (!m_car || !m_collider || !c.collider) return;
+    if (begin) m_wallSkip = 0;
+    if (c.GetContacts(m_contacts) == 0) return;
+    Engine::Collider* other = c.collider;
+    const int layer = other->gameObject()->layer();
+    if (layer != m_carLayer && layer != m_wallLayer && layer != m_bossLayer) return;
+    glm::vec3 dir;
+    float distance = 0.0f;
+    if (!Engine::Physics::ComputePenetration(m_collider, other, dir, distance)) return;
+    dir.y = 0.0f;
+    if (glm::length(dir) <= 0.1f) return; // purely vertical overlaps are not hits
+    const glm::vec3 contact = m_contacts[0].point;
+    if (layer == m_carLayer) {
+        Car* otherCar = other->gameObject()->GetComponentInParent<Car>();
+        if (!otherCar || otherCar == m_car) return;
+        m_car->ApplyCollision(contact, dir, distance, std::min(distance, c_MaxBump), begin, otherCar, false);
+    } else if (layer == m_wallLayer) {
+        if (!begin && m_wallSkip++ < c_WallSkip) return;
+        m_car->ApplyCollision(contact, glm::vec3(0.0f), 1e-7f, 1e-7f, true, nullptr, false);
+        m_wallSkip = 0;
+        if (begin) m_car->Translate(dir * distance);
+    } else if (begin) {
+        if (s_onBossHit) s_onBossHit(other);
+        glm::vec3 away = Engine::SafeNormalize(transform()->position() - other->transform()->position());
+        m_car->ApplyCollision(contact, away, 0.0f, s_bossBounciness, true, nullptr, false);
+    }
+}

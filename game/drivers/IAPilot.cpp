@@ -1,0 +1,227 @@
+#include "game/drivers/IAPilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Template.h"
+#include "engine/core/Transform.h"
+#include "game/cars/Car.h"
+#include "game/drivers/CarSensor.h"
+#include "game/drivers/RubberBanding.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/Arena.h"
+#include "game/match/CarRaceProgress.h"
+#include "game/match/CarsManager.h"
+#include "game/progression/ProgressionManager.h"
+
+REGISTER_COMPONENT(IAPilot)
+
+void IAPilot::Deserialize(const Engine::Fields& f) {
+    DeserializePilot(f);
+    if (f.Has("m_randomDecisionTime")) {
+        Engine::Fields r = f.Child("m_randomDecisionTime");
+        r.Get("min", m_randomDecisionTime.min);
+        r.Get("max", m_randomDecisionTime.max);
+        r.CheckAllRead();
+    }
+    f.Get("m_autopilot", m_autopilot);
+}
+
+void IAPilot::Awake() {
+    Pilot::Awake();
+    Setup();
+}
+
+void IAPilot::Setup() {
+    Car* car = GetCar();
+    if (!car) return;
+    if (!m_autopilot) car->SetPlayer(false, true);
+    // The sensors drive the decisions, also on an autopiloted player's car.
+    if (Engine::Transform* s = car->GetSensorsRoot()) s->gameObject()->SetActive(true);
+    Engine::Transform* root = car->GetSensorsRoot();
+    auto sensor = [root](const char* path) -> CarSensor* {
+        Engine::Transform* t = root ? root->Find(path) : nullptr;
+        if (!t) return nullptr;
+        CarSensor* s = t->gameObject()->GetComponent<CarSensor>();
+        if (!s) s = t->gameObject()->AddComponent<CarSensor>();
+        return s;
+    };
+    m_sensorFarFront = sensor("SensorFar/SensorFront");
+    m_sensorFarLeft = sensor("SensorFar/SensorLeft");
+    m_sensorFarRight = sensor("SensorFar/SensorRight");
+    m_sensorCloseFront = sensor("SensorClose/SensorFront");
+    m_sensorCloseLeft = sensor("SensorClose/SensorLeft");
+    m_sensorCloseRight = sensor("SensorClose/SensorRight");
+    for (CarSensor* s : {m_sensorFarFront, m_sensorFarLeft, m_sensorFarRight, m_sensorCloseFront, m_sensorCloseLeft,
+                         m_sensorCloseRight})
+        if (s) s->Init();
+    if (LevelManager* lm = LevelManager::Instance())
+        if (LevelData* level = lm->GetLevel()) {
+            m_agressivity = level->OpponentsAgressivity;
+            m_skill = level->OpponentDrivingSkillRange.value();
+        }
+    m_progress = car->gameObject()->GetComponent<CarRaceProgress>();
+}
+
+bool IAPilot::Blocked(CarSensor* s) const { return s && s->IsHittingObstacle(); }
+
+void IAPilot::StartGame() {
+    Pilot::StartGame();
+    LevelManager* lm = LevelManager::Instance();
+    m_raceMode = lm && lm->IsRaceLevel();
+    if (Car* car = GetCar()) {
+        car->SetSpeed(1.0f);
+        car->SetSteer(0.0f);
+    }
+    m_steer = 0.0f;
+    m_rubberBandingFactor = 1.0f;
+    m_firstDecision = !m_raceMode;
+    if (!m_raceMode) NextRandomDecision(Engine::Rng::Range(1.5f, 2.0f));
+}
+
+void IAPilot::Reset() {
+    Pilot::Reset();
+    CancelInvoke("GoStraight");
+    CancelInvoke("PickRandomDecision");
+    for (CarSensor* s : {m_sensorFarFront, m_sensorFarLeft, m_sensorFarRight, m_sensorCloseFront, m_sensorCloseLeft,
+                         m_sensorCloseRight})
+        if (s) s->Reset();
+    m_raceTarget.reset();
+    m_rubberBandingFactor = 1.0f;
+    m_lastCpIndex = -1;
+    m_steer = 0.0f;
+}
+
+void IAPilot::Update() {
+    Car* car = GetCar();
+    if (!car) return;
+    if (m_canDrive && car->IsPlaying() && car->Alive() && car->OnGround()) {
+        if (m_raceMode) {
+            if (m_raceTarget) UpdateRubberBanding();
+            ResolveRaceTarget();
+        }
+        ResolveSensors();
+        car->SetSpeed(m_rubberBandingFactor);
+    } else {
+        car->SetSpeed(0.0f);
+    }
+    car->SetSteer(m_steer);
+}
+
+void IAPilot::ResolveSensors() {
+    if (!m_raceMode && m_firstDecision) return; // drive straight out of the spawn
+    Car* car = GetCar();
+    CarsManager* cm = CarsManager::Instance();
+    float distance = 0.0f;
+    Car* closest = cm ? cm->GetClosestCar(car, distance) : nullptr;
+
+    if (Blocked(m_sensorCloseLeft)) {
+        m_steer = 2.0f;
+        if (!m_raceMode) NextRandomDecision(-1.0f);
+        return;
+    }
+    if (Blocked(m_sensorCloseRight)) {
+        m_steer = -2.0f;
+        if (!m_raceMode) NextRandomDecision(-1.0f);
+        return;
+    }
+
+    std::optional<glm::vec3> target;
+    bool raceTarget = false;
+    if (m_raceTarget) {
+        target = m_raceTarget;
+        raceTarget = true;
+    } else if (closest && distance < c_ChaseDistance) {
+        target = closest->GetPosition();
+    }
+
+    if (!target) {
+        if (Blocked(m_sensorFarRight)) {
+            m_steer = -4.0f;
+            NextRandomDecision(-1.0f);
+        } else if (Blocked(m_sensorFarFront)) {
+            m_steer = Engine::Rng::Chance(0.5f) ? -4.0f : 4.0f;
+            NextRandomDecision(-1.0f);
+        } else if (Engine::Rng::Chance(0.5f)) {
+            m_steer = 0.0f;
+        }
+        return;
+    }
+
+    glm::vec3 fwd = car->GetDirection();
+    glm::vec3 to = *target - car->GetPosition();
+    fwd.y = 0.0f;
+    to.y = 0.0f;
+    float fl = glm::length(fwd), tl = glm::length(to);
+    if (fl < 1e-5f || tl < 1e-5f) {
+        m_steer = 0.0f;
+        return;
+    }
+    fwd /= fl;
+    to /= tl;
+    float d = glm::dot(fwd, to);
+    if (d >= (raceTarget ? 0.99f : 0.66f)) {
+        m_steer = 0.0f;
+        return;
+    }
+    // Positive when the target is to the right (a positive turn about Y is clockwise from above).
+    bool right = glm::cross(fwd, to).y > 0.0f;
+    bool pursue = raceTarget || Engine::Rng::Value() <= m_agressivity;
+    float k = d < 0.6f ? 1.0f : 1.0f - std::fabs(d);
+    float s = (right ? 2.0f : -2.0f) * k;
+    m_steer = pursue ? s : -s;
+}
+
+void IAPilot::NextRandomDecision(float time) {
+    CancelInvoke("PickRandomDecision");
+    if (time <= 0.0f) time = m_randomDecisionTime.value();
+    Invoke("PickRandomDecision", time, [this] { PickRandomDecision(); });
+}
+
+void IAPilot::PickRandomDecision() {
+    if (m_raceTarget) return;
+    m_firstDecision = false;
+    CancelInvoke("GoStraight");
+    float v = Engine::Rng::Value();
+    if (v < 0.25f || v > 0.75f) {
+        m_steer = v < 0.25f ? -0.4f : 0.4f;
+        Invoke("GoStraight", 0.5f, [this] { m_steer = 0.0f; });
+    } else {
+        m_steer = 0.0f;
+    }
+    NextRandomDecision(-1.0f);
+}
+
+void IAPilot::ResolveRaceTarget() {
+    if (!m_progress) return;
+    int last = m_progress->CurrentCheckpoint();
+    if (last == m_lastCpIndex && m_raceTarget) return;
+    LevelManager* lm = LevelManager::Instance();
+    Arena* arena = lm ? lm->GetArena() : nullptr;
+    if (!arena || arena->CheckpointsCount() == 0) return;
+    m_raceTarget = arena->GetInterpolatedPositionAfter(last, m_skill);
+    m_lastCpIndex = last;
+}
+
+void IAPilot::UpdateRubberBanding() {
+    CarsManager* cm = CarsManager::Instance();
+    Car* player = cm ? cm->GetPlayerCar() : nullptr;
+    CarRaceProgress* pp = player ? player->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    LevelManager* lm = LevelManager::Instance();
+    Arena* arena = lm ? lm->GetArena() : nullptr;
+    ProgressionManager* pm = ProgressionManager::Instance();
+    if (!pp || !arena || !m_progress || !pm) {
+        m_rubberBandingFactor = 1.0f;
+        return;
+    }
+    const GeneralSettings& g = pm->Settings();
+    RubberBandingSettings s;
+    s.enabled = g.EnableRubberBanding;
+    s.factor = g.RubberBandingFactor;
+    s.checkpointsBefore = g.RubberBandingCheckpointsBefore;
+    s.checkpointsBehind = g.RubberBandingCheckpointsBehind;
+    m_rubberBandingFactor = RubberBanding::Factor(m_rubberBandingFactor, s, arena->CheckpointsCount(),
+                                                  m_progress->CurrentCheckpoint(), pp->CurrentCheckpoint());
+}

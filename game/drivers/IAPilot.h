@@ -1,0 +1,70 @@
+#pragma once
+// The computer driver: always at full throttle (scaled by rubber banding in races), it steers
+// every frame from its six sensors, the nearest other car and, in races, a point on the racing
+// line chosen by its skill. In arenas it hunts or flees the nearest car by the level's
+// aggressiveness and otherwise wanders with timed random swerves, keeping off the edge.
+#include <optional>
+
+#include <glm/glm.hpp>
+
+#include "game/core/MinMax.h"
+#include "game/drivers/Pilot.h"
+
+class CarSensor;
+class CarRaceProgress;
+
+class IAPilot : public Engine::ComponentT<IAPilot, Pilot> {
+public:
+    static constexpr const char* c_TypeName = "IAPilot";
+    static constexpr float c_ChaseDistance = 40.0f;
+
+    MinMaxFloat m_randomDecisionTime{5.0f, 10.0f};
+    // Drives the player's own car (the simulator's autopilot): the car stays the player's.
+    bool m_autopilot = false;
+
+    void Deserialize(const Engine::Fields& f) override;
+    void Awake() override;
+    void Update() override;
+
+    void StartGame() override;
+    void Reset() override;
+
+    void NextRandomDecision(float time);
+    void PickRandomDecision();
+
+    float Skill() const { return m_skill; }
+    float Agressivity() const { return m_agressivity; }
+    float RubberBandingFactor() const { return m_rubberBandingFactor; }
+    float Steer() const { return m_steer; }
+    bool FirstDecision() const { return m_firstDecision; }
+    const std::optional<glm::vec3>& RaceTarget() const { return m_raceTarget; }
+    // Tests: fixed aggressiveness and skill instead of the level's.
+    void SetBehaviour(float agressivity, float skill) {
+        m_agressivity = agressivity;
+        m_skill = skill;
+    }
+    // Re-reads the level (aggressiveness, skill, race mode) and the sensors.
+    void Setup();
+
+private:
+    void ResolveSensors();
+    void ResolveRaceTarget();
+    void UpdateRubberBanding();
+    bool Blocked(CarSensor* s) const;
+
+    float m_agressivity = 1.0f;
+    float m_skill = 0.5f;
+    bool m_raceMode = false;
+    CarRaceProgress* m_progress = nullptr;
+    bool m_firstDecision = true;
+    std::optional<glm::vec3> m_raceTarget;
+    int m_lastCpIndex = -1;
+    float m_rubberBandingFactor = 1.0f;
+    float m_steer = 0.0f;
+    CarSensor* m_sensorFarFront = nullptr;
+    CarSensor* m_sensorFarLeft = nullptr;
+    CarSensor* m_sensorFarRight = nullptr;
+    CarSensor* m_sensorCloseFront = nullptr;
+    CarSensor* m_sensorCloseLeft = nullptr;
+    CarSensor* m_sensorCloseRight = nullptr;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Starts one level straight after the start-up (`skidlark --level <id>`): once the game has
+// loaded and reaches its first menu (or the consent screen), the level is selected and the
+// state changes to "game", skipping the menus.
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Routine.h"
+
+class LevelLauncher : public Engine::ComponentT<LevelLauncher> {
+public:
+    static constexpr const char* c_TypeName = "LevelLauncher";
+
+    std::string m_levelId;
+
+    // Makes a launcher for levelId in the current scene; false when the level is unknown.
+    static LevelLauncher* Create(const std::string& levelId);
+    void Start() override;
+    bool Launched() const { return m_launched; }
+
+private:
+    Engine::Routine Launch();
+    Engine::Subscription m_stateSub;
+    bool m_launched = false;
+};

@@ -1,0 +1,70 @@
+#include "game/match/MatchConsole.h"
+
+#include "engine/app/Console.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarDamagePoint.h"
+#include "game/cars/CarDamages.h"
+#include "game/drivers/Pilot.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/CarRaceProgress.h"
+#include "game/match/CarsManager.h"
+
+using Engine::Json;
+
+Json MatchConsole::Cars() {
+    Json r = Json::MakeObject();
+    Json list = Json::MakeArray();
+    if (CarsManager* cm = CarsManager::Instance())
+        for (Car* c : cm->GetCars()) {
+            Json j = Json::MakeObject();
+            Pilot* p = c->GetPilot();
+            j["name"] = p ? p->Login() : c->gameObject()->name();
+            j["player"] = c->IsPlayer();
+            auto* rp = c->gameObject()->GetComponent<CarRaceProgress>();
+            j["position"] = c->IsPlayer() && !cm->RaceMode() ? cm->PlayerPosition() : (rp ? rp->Rank() : 0);
+            j["alive"] = c->Alive();
+            Json dmg = Json::MakeObject();
+            if (auto* d = c->gameObject()->GetComponent<CarDamages>())
+                for (CarDamagePoint* pt : d->Points()) dmg[pt->name()] = static_cast<double>(pt->Condition());
+            j["damage"] = dmg;
+            j["speed"] = static_cast<double>(glm::length(c->GetVelocity()));
+            j["on_ground"] = c->OnGround();
+            j["playing"] = c->IsPlaying();
+            j["speed_factor"] = static_cast<double>(c->GetSpeed());
+            j["lap"] = rp ? rp->CurrentLaps() : 0;
+            j["checkpoint"] = rp ? rp->CurrentCheckpoint() : -1;
+            glm::vec3 pos = c->GetPosition();
+            j["position_xyz"] = Json::MakeArray({pos.x, pos.y, pos.z});
+            list.push_back(j);
+        }
+    r["cars"] = list;
+    return r;
+}
+
+Json MatchConsole::Match() {
+    Json r = Json::MakeObject();
+    LevelManager* lm = LevelManager::Instance();
+    CarsManager* cm = CarsManager::Instance();
+    LevelData* level = lm ? lm->GetLevel() : nullptr;
+    r["level"] = level ? level->LevelId : "";
+    r["mode"] = level ? (level->RaceMode ? "race" : "fight") : "";
+    r["time"] = cm ? cm->MatchTime() : 0.0;
+    r["started"] = cm && cm->IsStarted();
+    r["cars"] = cm ? cm->CarsTotal() : 0;
+    r["alive"] = cm ? cm->CarsAlive() : 0;
+    r["player_position"] = cm ? cm->PlayerPosition() : 0;
+    r["player_kills"] = cm ? cm->PlayerKills() : 0;
+    r["ended"] = cm && cm->IsStarted() && !cm->InGame();
+    r["boss"] = cm && cm->HasBoss();
+    return r;
+}
+
+void MatchConsole::Register() {
+    Engine::Console::Register("cars", [](const Json&) { return Cars(); },
+                              "every car of the match: name, position, alive, damage points, speed, lap, checkpoint");
+    Engine::Console::Register("match", [](const Json&) { return Match(); },
+                              "the match: level, mode, time, player position and kills, ended");
+}

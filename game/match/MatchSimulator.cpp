@@ -1,0 +1,249 @@
+#include "game/match/MatchSimulator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/app/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Application.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarDamages.h"
+#include "game/core/SaveManager.h"
+#include "game/core/StateManager.h"
+#include "game/drivers/Pilot.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/CarRaceProgress.h"
+#include "game/match/CarsManager.h"
+
+using Engine::Json;
+
+namespace {
+struct Record {
+    Engine::Handle<Car> car;
+    std::string name;
+    bool player = false;
+    bool alive = true;
+    bool exploded = false;
+    bool fell = false;
+    int kills = 0;
+    int position = 0;
+};
+
+bool ParseInt(const std::string& s, long long& out) {
+    char* end = nullptr;
+    out = std::strtoll(s.c_str(), &end, 10);
+    return !s.empty() && *end == '\0';
+}
+
+std::string Fixed(double v, int decimals = 2) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+} // namespace
+
+void MatchSimulator::AddOptions(Engine::App& app) {
+    app.AddOption({"--matches", true, "N", "simulate: number of matches (default 1)"});
+    app.AddOption({"--json", false, "", "simulate: one JSON object per match instead of the table"});
+    app.AddOption({"--list", false, "", "simulate: print the level ids, one per line"});
+    app.AddOption({"--timeout", true, "S", "simulate: game seconds after which a match counts as not ended (600)"});
+    app.AddOption({"--rank", true, "R",
+                   "simulate: the player's rank (default 3, the first rank whose car can be destroyed)"});
+}
+
+Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsigned long long seed, double timeout) {
+    LevelManager* lm = LevelManager::Instance();
+    StateManager* sm = StateManager::Instance();
+    CarsManager* cm = CarsManager::Instance();
+    Json out = Json::MakeObject();
+    out["level"] = levelId;
+    out["seed"] = seed;
+    if (!lm || !sm || !cm || !lm->SelectLevelId(levelId)) {
+        out["error"] = "unknown level";
+        return out;
+    }
+    Engine::Rng::Seed(seed);
+    cm->m_autopilot = true;
+    sm->ChangeState("game");
+    LevelData* level = lm->GetLevel();
+    out["mode"] = level && level->RaceMode ? "race" : "fight";
+
+    // Wait for the start, then follow the match frame by frame.
+    app.RunUntil([cm] { return cm->IsStarted(); }, 5.0);
+    std::vector<Record> records;
+    for (Car* c : cm->GetCars()) {
+        Record r;
+        r.car.Reset(c);
+        Pilot* p = c->GetPilot();
+        r.name = p ? p->Login() : c->gameObject()->name();
+        r.player = c->IsPlayer();
+        records.push_back(r);
+    }
+    const double start = Engine::Time::time;
+    bool ended = false;
+    while (!Engine::Application::IsQuitting()) {
+        if (sm->CurrentState() == "success") {
+            ended = true;
+            break;
+        }
+        if (Engine::Time::time - start > timeout) break;
+        int aliveBefore = 0;
+        for (auto& r : records) aliveBefore += r.alive ? 1 : 0;
+        app.Frame(Engine::App::c_FrameDt);
+        for (auto& r : records) {
+            Car* c = r.car.Get();
+            if (!r.alive || (c && c->Alive())) continue;
+            r.alive = false;
+            r.position = aliveBefore;
+            r.exploded = c && c->gameObject()->activeInHierarchy();
+            r.fell = !r.exploded;
+            Car* killer = c ? c->m_lastAttacker.Get() : nullptr;
+            if (killer && r.exploded)
+                for (auto& k : records)
+                    if (k.car.Get() == killer) ++k.kills;
+        }
+    }
+    const double length = Engine::Time::time - start;
+
+    const bool race = level && level->RaceMode;
+    if (race) {
+        for (auto& r : records)
+            if (Car* c = r.car.Get())
+                if (auto* rp = c->gameObject()->GetComponent<CarRaceProgress>()) r.position = rp->Rank();
+    } else {
+        // Survivors first, the least damaged ahead.
+        std::vector<Record*> alive;
+        for (auto& r : records)
+            if (r.alive) alive.push_back(&r);
+        std::stable_sort(alive.begin(), alive.end(), [](Record* a, Record* b) {
+            auto taken = [](Record* r) {
+                Car* c = r->car.Get();
+                auto* d = c ? c->gameObject()->GetComponent<CarDamages>() : nullptr;
+                return d ? d->DamageTaken() : 0.0f;
+            };
+            return taken(a) < taken(b);
+        });
+        for (size_t i = 0; i < alive.size(); ++i) alive[i]->position = static_cast<int>(i) + 1;
+    }
+
+    out["length"] = length;
+    out["ended"] = ended;
+    out["player_position"] = cm->PlayerPosition();
+    out["player_kills"] = cm->PlayerKills();
+    Json cars = Json::MakeArray();
+    for (auto& r : records) {
+        Car* c = r.car.Get();
+        auto* rp = c ? c->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+        auto* d = c ? c->gameObject()->GetComponent<CarDamages>() : nullptr;
+        Json j = Json::MakeObject();
+        j["name"] = r.name;
+        j["player"] = r.player;
+        j["position"] = r.position;
+        j["kills"] = r.kills;
+        j["alive"] = r.alive;
+        j["finished"] = race && rp && rp->HasFinishedRace();
+        j["race_time"] = race && rp && rp->HasFinishedRace() ? static_cast<double>(rp->RaceTime()) : 0.0;
+        j["best_lap"] = race && rp && rp->HasBestLap() ? static_cast<double>(rp->BestLapTime()) : 0.0;
+        j["laps"] = rp ? rp->CurrentLaps() : 0;
+        j["falls"] = r.fell ? 1 : 0;
+        j["explosions"] = r.exploded ? 1 : 0;
+        j["recoveries"] = d ? d->Recoveries() : 0;
+        j["damage_dealt"] = d ? static_cast<double>(d->DamageDealt()) : 0.0;
+        j["damage_taken"] = d ? static_cast<double>(d->DamageTaken()) : 0.0;
+        glm::vec3 at = c ? c->GetPosition() : glm::vec3(0.0f);
+        j["where"] = Json::MakeArray({at.x, at.y, at.z});
+        j["on_ground"] = c && c->OnGround();
+        cars.push_back(j);
+    }
+    out["cars"] = cars;
+    return out;
+}
+
+std::string MatchSimulator::FormatTable(const Json& m) {
+    std::string s = "level " + m["level"].AsString("") + "  mode " + m["mode"].AsString("") + "  seed " +
+                    std::to_string(m["seed"].AsInt64()) + "  length " + Fixed(m["length"].AsDouble(), 1) + " s  " +
+                    (m["ended"].AsBool() ? "ended" : "NOT ENDED") + "\n";
+    char line[256];
+    std::snprintf(line, sizeof line, "%-4s %-20s %-6s %5s %8s %5s %6s %9s %9s %6s %6s\n", "pos", "name", "player",
+                  "kills", "exploded", "falls", "recov", "race_time", "best_lap", "dealt", "taken");
+    s += line;
+    std::vector<Json> cars = m["cars"].items();
+    std::stable_sort(cars.begin(), cars.end(),
+                     [](const Json& a, const Json& b) { return a["position"].AsInt() < b["position"].AsInt(); });
+    for (const Json& c : cars) {
+        std::snprintf(line, sizeof line, "%-4d %-20.20s %-6s %5d %8d %5d %6d %9s %9s %6s %6s\n", c["position"].AsInt(),
+                      c["name"].AsString("").c_str(), c["player"].AsBool() ? "yes" : "", c["kills"].AsInt(),
+                      c["explosions"].AsInt(), c["falls"].AsInt(), c["recoveries"].AsInt(),
+                      c["race_time"].AsDouble() > 0 ? Fixed(c["race_time"].AsDouble()).c_str() : "-",
+                      c["best_lap"].AsDouble() > 0 ? Fixed(c["best_lap"].AsDouble()).c_str() : "-",
+                      Fixed(c["damage_dealt"].AsDouble()).c_str(), Fixed(c["damage_taken"].AsDouble()).c_str());
+        s += line;
+    }
+    return s;
+}
+
+int MatchSimulator::Run(Engine::App& app) {
+    LevelManager* lm = LevelManager::Instance();
+    if (!lm) {
+        std::fprintf(stderr, "skidlark simulate: the scene has no level manager\n");
+        return 2;
+    }
+    lm->SortCatalogue(); // the catalogue order, before the first frame sorts it
+    if (app.Flag("--list")) {
+        for (auto& l : lm->Levels()) std::printf("%s\n", l->LevelId.c_str());
+        return 0;
+    }
+    Options o;
+    o.level = app.Option("--level").value_or("");
+    o.json = app.Flag("--json");
+    long long v = 0;
+    if (auto m = app.Option("--matches")) {
+        if (!ParseInt(*m, v) || v < 1 || v > 100000) {
+            std::fprintf(stderr, "skidlark simulate: --matches takes a whole number from 1\n");
+            return 2;
+        }
+        o.matches = static_cast<int>(v);
+    }
+    if (auto t = app.Option("--timeout")) {
+        if (!ParseInt(*t, v) || v < 1) {
+            std::fprintf(stderr, "skidlark simulate: --timeout takes a whole number of seconds\n");
+            return 2;
+        }
+        o.timeout = static_cast<double>(v);
+    }
+    // Without --seed the simulator replays seed 1, so two runs compare.
+    int rank = 3;
+    if (auto rk = app.Option("--rank")) {
+        if (!ParseInt(*rk, v) || v < 1 || v > 1000) {
+            std::fprintf(stderr, "skidlark simulate: --rank takes a whole number from 1\n");
+            return 2;
+        }
+        rank = static_cast<int>(v);
+    }
+    o.seed = app.Option("--seed") ? Engine::Rng::GetSeed() : 1ULL;
+    if (o.level.empty() || !lm->GetLevelFromId(o.level)) {
+        std::fprintf(stderr, "skidlark simulate: %s; the levels are:\n",
+                     o.level.empty() ? "--level is missing" : ("unknown level '" + o.level + "'").c_str());
+        for (auto& l : lm->Levels()) std::fprintf(stderr, "  %s\n", l->LevelId.c_str());
+        return 2;
+    }
+    // The normal start-up first: loading, consent, the menu.
+    StateManager* sm = StateManager::Instance();
+    app.RunUntil([sm] { return sm && (sm->CurrentState() == "menu" || sm->CurrentState() == "gdpr"); }, 60.0);
+    if (SaveManager* save = SaveManager::Instance()) save->SetLevel(rank);
+    int rc = 0;
+    for (int i = 0; i < o.matches && !Engine::Application::IsQuitting(); ++i) {
+        Json m = RunMatch(app, o.level, o.seed + static_cast<unsigned long long>(i), o.timeout);
+        if (!m["ended"].AsBool()) rc = 1;
+        if (o.json)
+            std::printf("%s\n", m.Dump().c_str());
+        else
+            std::printf("%s\n", FormatTable(m).c_str());
+        std::fflush(stdout);
+    }
+    return rc;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// `skidlark simulate`: plays whole matches headless, the player's car driven by a computer
+// driver, running exactly the frames and physics steps of the game (1/60 s frames, 0.02 s
+// physics steps, the real flow from start-up through "game" to "success") without waiting
+// for the clock, and reports every car's result. The balancing and regression tool.
+#include <string>
+#include <vector>
+
+#include "engine/core/Json.h"
+
+namespace Engine { class App; }
+
+class MatchSimulator {
+public:
+    struct Options {
+        std::string level;
+        int matches = 1;
+        unsigned long long seed = 1;
+        bool json = false;
+        bool list = false;
+        double timeout = 600.0; // game seconds before a match counts as not ended
+    };
+
+    // The sub-command's own options, registered on the app.
+    static void AddOptions(Engine::App& app);
+    // Runs the sub-command; the exit code: 0 when every match ended, 1 when one did not,
+    // 2 for bad arguments.
+    static int Run(Engine::App& app);
+
+    // One match from the current scene; the result as the JSON object printed with --json.
+    static Engine::Json RunMatch(Engine::App& app, const std::string& level, unsigned long long seed, double timeout);
+    static std::string FormatTable(const Engine::Json& match);
+};

@@ -1,0 +1,196 @@
+// The match director on the real main scene with small test levels: a lone player wins at
+// once, cars that may not move stay put, the race order, the end of a match, cleaning.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestUtil.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Template.h"
+#include "engine/physics/Physics.h"
+#include "game/cars/Car.h"
+#include "game/core/SaveManager.h"
+#include "game/core/StateManager.h"
+#include "game/drivers/IAPilot.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/CarRaceProgress.h"
+#include "game/match/CarsManager.h"
+
+namespace {
+class CarsManagerTest : public TestUtil::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        m_content = m_dir + "/content";
+        std::filesystem::create_directories(m_content + "/levels");
+        Level("test_solo", R"("Arena":"arenas/crater","OpponentsCount":1)");
+        Level("test_still", R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
+        Level("test_race", R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
+        Level("test_badcars", R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_nope","car_rally"])");
+        // An arena with one spawn point over its floor and one over the void.
+        std::filesystem::create_directories(m_content + "/templates/arenas");
+        std::ofstream(m_content + "/templates/arenas/test_void.json")
+            << R"({"name":"VoidTest","components":[{"type":"Arena","m_useRadius":false}],"children":[)"
+            << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[40,1,40]}]},)"
+            << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
+            << R"({"name":"A","position":[0,3,0]},{"name":"B","position":[500,3,0]}]}]})";
+        // A duel: the player's car stands 15 to the right of a computer car facing +z.
+        std::ofstream(m_content + "/templates/arenas/test_duel.json")
+            << R"({"name":"DuelTest","components":[{"type":"Arena","m_radius":200}],"children":[)"
+            << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[300,1,300]}]},)"
+            << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
+            << R"({"name":"Player","position":[15,0,5]},{"name":"Hunter","position":[0,0,0]}]}]})";
+        Level("test_hunt1", R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":1)");
+        Level("test_hunt0", R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
+        Level("test_void", R"("Arena":"arenas/test_void","OpponentsCount":2,"OpponentsCars":["car_rally"])");
+        Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
+        Engine::Templates::ClearCache();
+        Engine::Physics::LoadSettings();
+        Engine::Templates::Instantiate("scenes/main");
+        for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
+        SaveManager::Instance()->SetLevel(3);
+        CarsManager::Instance()->m_autopilot = true;
+    }
+    void Level(const std::string& id, const std::string& body) {
+        std::ofstream(m_content + "/levels/" + id + ".json") << R"({"LevelId":")" << id << R"(",)" << body << "}";
+    }
+    std::string State() { return StateManager::Instance()->CurrentState(); }
+    void Start(const std::string& level) {
+        ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(level)) << level;
+        Engine::Rng::Seed(2);
+        StateManager::Instance()->ChangeState("game");
+        Frames(2);
+        ASSERT_TRUE(CarsManager::Instance()->IsStarted());
+    }
+    std::string m_content;
+};
+} // namespace
+
+TEST_F(CarsManagerTest, ALonePlayerWinsOnTheFirstFrameAfterTheStart) {
+    Start("test_solo");
+    CarsManager* cm = CarsManager::Instance();
+    EXPECT_EQ(cm->CarsTotal(), 1);
+    EXPECT_FALSE(cm->InGame()); // decided on the first frame after the start
+    EXPECT_EQ(cm->PlayerPosition(), 1);
+    EXPECT_FALSE(cm->HasBoss());
+    Seconds(1.0f); // slow motion: 2 s of game time take longer
+    EXPECT_EQ(State(), "game");
+    Seconds(10.0f);
+    EXPECT_EQ(State(), "success");
+    EXPECT_FALSE(cm->GetPlayerCar()->IsPlaying());
+    // Cleaning forgets every car, the player's included.
+    cm->Clean();
+    Frames(1);
+    EXPECT_EQ(cm->GetPlayerCar(), nullptr);
+    EXPECT_TRUE(cm->GetCars().empty());
+    EXPECT_EQ(cm->CarsAlive(), 1);
+}
+
+TEST_F(CarsManagerTest, ComputerCarsThatMayNotMoveStayOnTheirSpawn) {
+    Start("test_still");
+    CarsManager* cm = CarsManager::Instance();
+    std::vector<glm::vec3> start;
+    for (Car* c : cm->GetCars()) start.push_back(c->GetPosition());
+    Seconds(3.0f);
+    auto cars = cm->GetCars();
+    ASSERT_EQ(cars.size(), 4u);
+    for (size_t i = 1; i < cars.size(); ++i) {
+        if (!cars[i]->Alive()) continue;
+        EXPECT_FLOAT_EQ(cars[i]->GetSpeed(), 0.0f);
+        glm::vec3 d = cars[i]->GetPosition() - start[i];
+        d.y = 0;
+        EXPECT_LT(glm::length(d), 1.5f) << "car " << i; // may be pushed a little, never drives
+    }
+    // The player's car (autopilot) drives.
+    glm::vec3 d = cars[0]->GetPosition() - start[0];
+    EXPECT_GT(glm::length(d), 5.0f);
+    // Every car stands on the arena's ground, not at minus infinity.
+    for (auto& p : start) EXPECT_GT(p.y, -100.0f);
+}
+
+TEST_F(CarsManagerTest, RaceOrderFollowsProgressAndFinishedRanksStayLocked) {
+    Start("test_race");
+    CarsManager* cm = CarsManager::Instance();
+    for (int i = 0; i < 6000 && State() != "success"; ++i) {
+        Frames(1);
+        if (i % 60 != 0) continue;
+        // The list is in race order: totals never rise down the list among living cars.
+        auto cars = cm->GetCars();
+        for (size_t k = 1; k < cars.size(); ++k) {
+            auto* a = cars[k - 1]->gameObject()->GetComponent<CarRaceProgress>();
+            auto* b = cars[k]->gameObject()->GetComponent<CarRaceProgress>();
+            if (cars[k - 1]->Alive() && cars[k]->Alive() && !a->RankLocked() && !b->RankLocked()) {
+                EXPECT_GE(a->TotalCheckpoints(), b->TotalCheckpoints());
+            }
+        }
+    }
+    ASSERT_EQ(State(), "success");
+    Car* player = cm->GetPlayerCar();
+    auto* pp = player->gameObject()->GetComponent<CarRaceProgress>();
+    EXPECT_TRUE(pp->HasFinishedRace());
+    EXPECT_EQ(cm->PlayerPosition(), pp->Rank());
+    for (Car* c : cm->GetCars()) {
+        auto* rp = c->gameObject()->GetComponent<CarRaceProgress>();
+        if (rp->HasFinishedRace()) {
+            EXPECT_TRUE(rp->RankLocked());
+        }
+    }
+}
+
+TEST_F(CarsManagerTest, AnOpponentIdThatIsNotACarIsSkippedForTheNextOne) {
+    Start("test_badcars");
+    CarsManager* cm = CarsManager::Instance();
+    ASSERT_EQ(cm->GetCars().size(), 3u);
+    for (Car* c : cm->GetCars())
+        if (!c->IsPlayer()) {
+            EXPECT_NE(c->gameObject()->GetComponent<IAPilot>(), nullptr);
+        }
+}
+
+TEST_F(CarsManagerTest, TheStartUpCheckRefusesALevelWhoseCarIsNotACar) {
+    try {
+        LevelManager::ValidateLevels();
+        ADD_FAILURE() << "a level naming car_nope was accepted";
+    } catch (const Engine::ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("car_nope"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("levels/test_badcars"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(CarsManagerTest, ASpawnPointWithoutGroundKeepsTheSpawnersHeight) {
+    Engine::LogCapture log;
+    Start("test_void");
+    auto cars = CarsManager::Instance()->GetCars();
+    ASSERT_EQ(cars.size(), 2u);
+    EXPECT_TRUE(log.Contains("No ground under a spawn point"));
+    // Placed on the floor, and at the spawner's height over the void: never minus infinity.
+    EXPECT_NEAR(cars[0]->transform()->position().y, 0.0f, 0.01f);
+    EXPECT_NEAR(cars[1]->transform()->position().y, 3.0f, 0.01f);
+}
+
+TEST_F(CarsManagerTest, AggressivenessTurnsTheComputerCarTowardOrAwayFromItsPrey) {
+    struct Case {
+        const char* level;
+        float steer; // the prey is on the right, well off the heading: full strength
+    } cases[] = {{"test_hunt1", 2.0f}, {"test_hunt0", -2.0f}};
+    CarsManager::Instance()->m_autopilot = false; // the player's car stands still
+    for (auto& c : cases) {
+        Start(c.level);
+        auto cars = CarsManager::Instance()->GetCars();
+        ASSERT_EQ(cars.size(), 2u);
+        auto* ai = cars[1]->gameObject()->GetComponent<IAPilot>();
+        ASSERT_NE(ai, nullptr);
+        EXPECT_TRUE(ai->FirstDecision()); // drives straight out of its spawn first
+        Frames(1);
+        EXPECT_FLOAT_EQ(ai->Steer(), 0.0f);
+        ai->PickRandomDecision();
+        Frames(1);
+        EXPECT_FALSE(ai->FirstDecision());
+        EXPECT_FLOAT_EQ(ai->Steer(), c.steer) << c.level;
+        EXPECT_FLOAT_EQ(cars[1]->GetSpeed(), 1.0f); // full throttle
+    }
+}
