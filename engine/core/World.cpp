@@ -412,7 +412,12 @@ void World::Compact() {
 
 void World::Clear() {
     m_clearing = true;
-    for (GameObject* root : Roots()) Destroy(root);
+    // Handles: destroying one root flushes the queue, which may free roots listed later
+    // (an object destroyed earlier and then moved to the root).
+    std::vector<Handle<GameObject>> roots;
+    for (GameObject* root : Roots()) roots.emplace_back(root);
+    for (auto& root : roots)
+        if (GameObject* r = root.Get()) Destroy(r);
     FlushDestroyed();
     m_clearing = false;
     for (auto& r : m_routines)

@@ -1,6 +1,8 @@
 // Lifecycle order, deferred destruction, handles, routines, invokes and events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,18 @@ TEST_F(WorldTest, InactiveObjectsGetNoCallsUntilActivated) {
     EXPECT_EQ(g_calls[0], "r.Awake");
     EXPECT_EQ(g_calls[1], "r.OnEnable");
     EXPECT_EQ(g_calls[2], "r.Start");
+}
+
+TEST_F(WorldTest, ClearingTheSceneCopesWithADestroyedObjectMovedToTheRoot) {
+    GameObject* parent = m_world->CreateObject("Parent");
+    GameObject* child = m_world->CreateObject("Child", parent->transform());
+    child->AddComponent<Recorder>();
+    Component::Destroy(child);
+    child->transform()->SetParent(nullptr); // now a root, already queued for destruction
+    m_world->CreateObject("Other");
+    m_world->Clear();
+    EXPECT_EQ(m_world->ObjectCount(), 0u);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.OnDestroy"), 1);
 }
 
 TEST_F(WorldTest, HandleReadsEmptyAfterDeferredDestroy) {
