@@ -110,11 +110,18 @@ void Player::SetupCameras(std::function<void(const glm::vec3&)> framing) {
     m_currentCamRatio = 0.0f;
     m_destCamRatio = 0.0f;
     if (m_framing) return;
+    Engine::Handle<Engine::VirtualCamera> race(AimMatchCameras(GetCar()));
+    if (race)
+        m_framing = [race](const glm::vec3& offset) {
+            if (Engine::VirtualCamera* v = race.Get()) v->followOffset = offset;
+        };
+}
+
+Engine::VirtualCamera* Player::AimMatchCameras(Car* car) {
     // The match cameras of the rig: fight and race cameras on the car's look dummy, the
-    // intro camera on its root; the race camera's framing follows speed and heading.
+    // intro camera on its root. Returns the race camera, whose framing the driver writes.
     CameraManager* cams = CameraManager::Instance();
-    Car* car = GetCar();
-    if (!cams || !car) return;
+    if (!cams || !car) return nullptr;
     Engine::Transform* look = car->GetLookDummy();
     if (!look) look = car->transform();
     for (const char* name : {"GameCamera", "RaceCamera"})
@@ -126,11 +133,7 @@ void Player::SetupCameras(std::function<void(const glm::vec3&)> framing) {
         intro->SetFollow(car->transform());
         intro->SetLookAt(car->transform());
     }
-    Engine::Handle<Engine::VirtualCamera> race(cams->GetVirtualCamera("RaceCamera"));
-    if (race)
-        m_framing = [race](const glm::vec3& offset) {
-            if (Engine::VirtualCamera* v = race.Get()) v->followOffset = offset;
-        };
+    return cams->GetVirtualCamera("RaceCamera");
 }
 
 void Player::FixedUpdate() {

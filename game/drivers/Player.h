@@ -9,6 +9,8 @@
 #include "game/core/MinMax.h"
 #include "game/drivers/Pilot.h"
 
+namespace Engine { class VirtualCamera; }
+
 class Player : public Engine::ComponentT<Player, Pilot> {
 public:
     // Gamepad stick deflection below which the pad counts as released.
@@ -33,6 +35,8 @@ public:
     // camera rig once it exists) and zeroes both ratios. framing receives the race camera's
     // tracked-object offset every physics step; without one the framing is skipped.
     void SetupCameras(std::function<void(const glm::vec3&)> framing = nullptr);
+    // Points the rig's match cameras at a car (also used when a computer drives the player's car).
+    static Engine::VirtualCamera* AimMatchCameras(Car* car);
 
     glm::vec3 TrackedObjectOffset() const { return m_trackedObjectOffset; }
     float CurrentCamRatio() const { return m_currentCamRatio; }

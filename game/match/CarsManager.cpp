@@ -1,4 +1,5 @@
 #include "game/match/CarsManager.h"
+#include "game/flow/CameraManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,6 +148,17 @@ Engine::Routine CarsManager::AutoStart() {
     // One frame, so every car has run its own first-frame set-up before it starts.
     co_await Engine::NextFrame();
     if (m_started) co_return;
+    // What the in-game view does when the match opens: the match cameras on the player's car.
+    if (Car* car = GetPlayerCar()) {
+        if (Player* player = car->gameObject()->GetComponent<Player>())
+            player->SetupCameras();
+        else
+            Player::AimMatchCameras(car); // a computer drives the player's car (--autopilot)
+    }
+    if (CameraManager* cams = CameraManager::Instance()) {
+        LevelManager* lm = LevelManager::Instance();
+        cams->SwitchToVirtualCamera(lm && lm->IsRaceLevel() ? "RaceCamera" : "GameCamera");
+    }
     if (GameManager* gm = GameManager::Instance())
         gm->StartGame();
     else
