@@ -129,8 +129,8 @@ void main() {
     // A soft sheen on lit faces gives the toy-plastic look.
     vec3 v = normalize(u_cameraPos - v_worldPos);
     vec3 h = normalize(v - u_lightDir);
-    float spec = pow(max(dot(n, h), 0.0), 24.0) * 0.22 * sh;
-    vec3 color = albedo * (ambient + direct) + u_lightColor * spec + v_emission;
+    float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.22 * sh;
+    vec3 color = albedo * (ambient + direct) + u_lightColor * specular + v_emission;
     o_color = vec4(ApplyFog(Shoulder(color), v_worldPos), v_color.a * tex.a);
 }
 )";

@@ -89,24 +89,24 @@ def damage_particles(L, H, body_y):
         smoke("Fire", at, "#ffb020", "#ff300000", 30, 0.5, 2.0)]}
 
 
-def car(cid, spec):
-    L, H, W = spec["body"]           # body length, height, width
-    body_y = spec["body_y"]          # body centre height above the ground
-    wr, ww = spec["wheel_r"], spec["wheel_w"]
-    ax_f, ax_b, side = spec["axle_front"], spec["axle_back"], spec["track"] / 2.0
-    paint = spec["paint"]
-    stats = spec["stats"]
+def car(cid, model):
+    L, H, W = model["body"]           # body length, height, width
+    body_y = model["body_y"]          # body centre height above the ground
+    wr, ww = model["wheel_r"], model["wheel_w"]
+    ax_f, ax_b, side = model["axle_front"], model["axle_back"], model["track"] / 2.0
+    paint = model["paint"]
+    stats = model["stats"]
 
     wheels = []
     for name, x, y in (("WheelFrontL", ax_f, -side), ("WheelFrontR", ax_f, side),
                        ("WheelBackL", ax_b, -side), ("WheelBackR", ax_b, side)):
         wheels.append({"name": name, "position": [x, y, wr], "components": [
-            renderer(mesh("cylinder", radius=wr, height=ww, segments=14), [spec["wheel_color"]])],
+            renderer(mesh("cylinder", radius=wr, height=ww, segments=14), [model["wheel_color"]])],
             "children": [part("Hub", [0, 0, 0], mesh("cylinder", radius=wr * 0.45, height=ww * 1.05, segments=8),
-                              spec["hub_color"])]})
+                              model["hub_color"])]})
 
-    body_children = [breakable(json.loads(json.dumps(p))) for p in spec["parts"]]
-    body_children.append({"name": "Windows", "children": spec["windows"]})
+    body_children = [breakable(json.loads(json.dumps(p))) for p in model["parts"]]
+    body_children.append({"name": "Windows", "children": model["windows"]})
     body_children.append({"name": "ExtraContent", "children": [
         {"name": "BoosterTrail", "position": [-L / 2.0, 0, 0], "rotation": [0, 0, 90], "components": [
             {"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": 60, "lifetime": 0.4,
@@ -118,7 +118,7 @@ def car(cid, spec):
             renderer(mesh("plane", size=[L * 1.1, W * 1.2]), ["#00000080"], cast=False)]},
     ]})
 
-    extra = [{"Renderer": "GroundHug/ModelRoot/Model/Body/" + p, "Index": 0} for p in spec.get("painted", [])]
+    extra = [{"Renderer": "GroundHug/ModelRoot/Model/Body/" + p, "Index": 0} for p in model.get("painted", [])]
     box_h = body_y + H / 2.0
     sensors = {"name": "Sensors", "children": [
         {"name": "SensorFar", "children": [
@@ -134,7 +134,7 @@ def car(cid, spec):
 
     return {
         "name": cid,
-        "comment": spec["comment"],
+        "comment": model["comment"],
         "components": [{"type": "Car", "m_matIndex": 0, "m_extraColoredRenderers": extra,
                         "m_maxVelocity": stats[0], "m_acceleration": stats[1], "m_steering": stats[2],
                         "m_weight": stats[3]},
@@ -152,7 +152,7 @@ def car(cid, spec):
                   "material": {"dynamicFriction": 0.6, "staticFriction": 0.6, "bounciness": 0}}]},
             {"name": "CarCollider", "layer": "CarCollider",
              "components": [
-                 {"type": "Rigidbody", "mass": spec.get("mass", 1.5), "drag": 0.1, "angularDrag": 2,
+                 {"type": "Rigidbody", "mass": model.get("mass", 1.5), "drag": 0.1, "angularDrag": 2,
                   "isKinematic": True, "maxAngularVelocity": 14, "collisionDetection": "continuous"},
                  {"type": "BoxCollider", "size": [W, box_h, L], "center": [0, box_h / 2.0, 0],
                   "material": {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.1}},
@@ -162,7 +162,7 @@ def car(cid, spec):
             {"name": "GroundHug", "children": [{"name": "ModelRoot", "children": [
                 {"name": "Model", "rotation": [0, -90, 0], "children": [
                     {"name": "Body", "position": [0, body_y, 0], "components": [
-                        renderer(mesh("bevel_box", size=[L, H, W], bevel=spec.get("bevel", 0.15)), [paint])],
+                        renderer(mesh("bevel_box", size=[L, H, W], bevel=model.get("bevel", 0.15)), [paint])],
                      "children": body_children},
                     {"name": "Wheels", "rotation": [-90, 0, 0], "children": wheels}]},
                 sensors]}]},
@@ -245,9 +245,9 @@ CARS = {
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for cid, spec in CARS.items():
+    for cid, model in CARS.items():
         with open(os.path.join(OUT, cid + ".json"), "w") as f:
-            json.dump(car(cid, spec), f, indent=1)
+            json.dump(car(cid, model), f, indent=1)
             f.write("\n")
     print("wrote", len(CARS), "car templates to", OUT)
 
