@@ -12,6 +12,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
+#include "engine/render/GLShader.h"
 #include "engine/render/Image.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/RenderSettings.h"
@@ -219,23 +220,6 @@ struct GpuMesh {
     GLsizei count = 0;
 };
 
-GLuint Compile(GLenum type, const std::string& src) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error(std::string("[Renderer] Shader did not compile: ") + log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 class GLRenderer final : public Renderer {
 public:
     ~GLRenderer() override;
@@ -281,25 +265,7 @@ GLint GLRenderer::U(GLuint prog, const char* name) {
 }
 
 GLuint GLRenderer::Program(const char* vs, const char* fs) {
-    GLuint v = Compile(GL_VERTEX_SHADER, m_header + c_Common + vs);
-    GLuint f = Compile(GL_FRAGMENT_SHADER, m_header + c_Common + fs);
-    if (!v || !f) return 0;
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::Error(std::string("[Renderer] Shader program did not link: ") + log);
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+    return BuildShaderProgram(m_header + c_Common + vs, m_header + c_Common + fs, "[Renderer]");
 }
 
 bool GLRenderer::Init() {

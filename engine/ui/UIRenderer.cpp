@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Window.h"
+#include "engine/render/GLShader.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
@@ -64,34 +65,12 @@ struct GLState {
 
 int g_drawCalls = 0;
 
-GLuint Compile(GLenum type, const char* src) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::Error(std::string("[UI] Shader does not compile: ") + log);
-    }
-    return s;
-}
-
 bool Init() {
     if (g.ready) return true;
     if (g.failed) return false;
-    GLuint vs = Compile(GL_VERTEX_SHADER, c_Vertex), fs = Compile(GL_FRAGMENT_SHADER, c_Fragment);
-    g.program = glCreateProgram();
-    glAttachShader(g.program, vs);
-    glAttachShader(g.program, fs);
-    glLinkProgram(g.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(g.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        Log::Error("[UI] The UI shader does not link; the UI is not drawn");
+    g.program = BuildShaderProgram(c_Vertex, c_Fragment, "[UI]");
+    if (!g.program) {
+        Log::Error("[UI] The UI shader does not build; the UI is not drawn");
         g.failed = true;
         return false;
     }
