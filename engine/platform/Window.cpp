@@ -5,7 +5,6 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
-#include "engine/input/Input.h"
 
 namespace Engine {
 
