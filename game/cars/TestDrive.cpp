@@ -7,7 +7,7 @@
 #include "engine/core/World.h"
 #include "game/cars/Car.h"
 #include "game/drivers/Player.h"
-#include "game/flow/CameraManager.h"
+#include "game/camera/CameraManager.h"
 
 using namespace Engine;
 

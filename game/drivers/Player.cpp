@@ -1,7 +1,7 @@
 #include "game/drivers/Player.h"
 
 #include "engine/camera/VirtualCamera.h"
-#include "game/flow/CameraManager.h"
+#include "game/camera/CameraManager.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "game/match/Arena.h"
 
-#include "game/flow/CameraIntro.h"
-#include "game/flow/PhotoBooth.h"
+#include "game/camera/CameraIntro.h"
+#include "game/camera/PhotoBooth.h"
 
 #include <algorithm>
 

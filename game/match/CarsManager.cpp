@@ -1,5 +1,5 @@
 #include "game/match/CarsManager.h"
-#include "game/flow/CameraManager.h"
+#include "game/camera/CameraManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
-#include "game/flow/CameraIntro.h"
+#include "game/camera/CameraIntro.h"
 
 using namespace Engine;
 

@@ -11,12 +11,12 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "game/core/StateManager.h"
-#include "game/flow/CameraManager.h"
-#include "game/flow/CutCamera.h"
-#include "game/flow/PhotoBooth.h"
+#include "game/camera/CameraManager.h"
+#include "game/camera/CutCamera.h"
+#include "game/camera/PhotoBooth.h"
 #include "engine/input/Input.h"
-#include "game/flow/Rotationator.h"
-#include "game/flow/Skybox.h"
+#include "game/camera/Rotationator.h"
+#include "game/camera/Skybox.h"
 
 using namespace Engine;
 

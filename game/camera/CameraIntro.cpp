@@ -1,4 +1,4 @@
-#include "game/flow/CameraIntro.h"
+#include "game/camera/CameraIntro.h"
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"

@@ -1,4 +1,4 @@
-#include "game/flow/Skybox.h"
+#include "game/camera/Skybox.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"

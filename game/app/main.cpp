@@ -1,5 +1,5 @@
 #include "engine/app/App.h"
-#include "game/core/GameBoot.h"
+#include "game/app/GameBoot.h"
 
 int main(int argc, char** argv) {
     Engine::App app;

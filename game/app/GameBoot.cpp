@@ -1,4 +1,4 @@
-#include "game/core/GameBoot.h"
+#include "game/app/GameBoot.h"
 
 #include "engine/app/App.h"
 #include "engine/core/Resources.h"
@@ -8,7 +8,7 @@
 #include "engine/platform/Application.h"
 #include "game/cars/Car.h"
 #include "game/cars/TestDrive.h"
-#include "game/core/GameConsole.h"
+#include "game/app/GameConsole.h"
 #include "game/core/IdList.h"
 #include "engine/ui/UIRenderer.h"
 #include "game/ui/UIConsole.h"

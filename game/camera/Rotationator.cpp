@@ -1,4 +1,4 @@
-#include "game/flow/Rotationator.h"
+#include "game/camera/Rotationator.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"

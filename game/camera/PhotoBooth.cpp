@@ -1,4 +1,4 @@
-#include "game/flow/PhotoBooth.h"
+#include "game/camera/PhotoBooth.h"
 
 #include "game/drivers/InputManager.h"
 
@@ -18,7 +18,7 @@
 #include "game/core/ConstantKeys.h"
 #include "game/core/Helper.h"
 #include "game/core/SaveManager.h"
-#include "game/flow/CameraManager.h"
+#include "game/camera/CameraManager.h"
 
 REGISTER_COMPONENT(PhotoBooth)
 

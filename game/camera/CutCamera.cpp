@@ -1,4 +1,4 @@
-#include "game/flow/CutCamera.h"
+#include "game/camera/CutCamera.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"

@@ -1,4 +1,4 @@
-#include "game/flow/CameraManager.h"
+#include "game/camera/CameraManager.h"
 
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"

@@ -1,4 +1,4 @@
-#include "game/core/GameConsole.h"
+#include "game/app/GameConsole.h"
 
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
