@@ -42,7 +42,7 @@ static void BM_TwentyCarsStep(benchmark::State& state) {
         for (auto _ : state) {
             for (size_t i = 0; i < cars.size(); ++i) {
                 cars[i]->SetSpeed(1.0f);
-                cars[i]->SetSteer(std::sin(frame * 0.03f + static_cast<float>(i)));
+                cars[i]->SetSteer(std::sin(static_cast<float>(frame) * 0.03f + static_cast<float>(i)));
             }
             auto t0 = std::chrono::steady_clock::now();
             world.Frame(0.02f);

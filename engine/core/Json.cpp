@@ -200,7 +200,8 @@ void LineColumn(std::string_view text, size_t byte, size_t& line, size_t& col) {
 
 void EscapeTo(std::string& out, const std::string& s) {
     out.push_back('"');
-    for (unsigned char c : s) {
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

@@ -326,7 +326,8 @@ std::string Http::EncodePathSegment(const std::string& segment) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(segment.size());
-    for (unsigned char c : segment) {
+    for (char ch : segment) {
+        const auto c = static_cast<unsigned char>(ch);
         if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {

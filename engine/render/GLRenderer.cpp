@@ -363,7 +363,7 @@ bool GLRenderer::ReadPixels(const Viewport& a, std::vector<uint8_t>& rgba) {
     if (a.width <= 0 || a.height <= 0) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, m_targetFbo);
     if (!m_targetFbo) glReadBuffer(GL_BACK);
-    rgba.assign(static_cast<size_t>(a.width) * a.height * 4, 0);
+    rgba.assign(static_cast<size_t>(a.width) * static_cast<size_t>(a.height) * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(a.x, a.y, a.width, a.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     // GL rows run from the bottom; callers want them from the top.

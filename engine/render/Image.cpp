@@ -63,7 +63,7 @@ std::optional<Image> Image::LoadFile(const std::string& path) {
     Image img;
     img.width = w;
     img.height = h;
-    img.pixels.assign(data, data + static_cast<size_t>(w) * h * 4);
+    img.pixels.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     stbi_image_free(data);
     return img;
 }
@@ -85,10 +85,11 @@ std::optional<Image> Image::Load(const std::string& name) {
 Image Image::Builtin(const std::string& pattern, int size) {
     Image img;
     img.width = img.height = size;
-    img.pixels.assign(static_cast<size_t>(size) * size * 4, 0);
+    img.pixels.assign(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+    const float fs = static_cast<float>(size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
+            float u = (static_cast<float>(x) + 0.5f) / fs, v = (static_cast<float>(y) + 0.5f) / fs;
             float cx = u * 2 - 1, cy = 1 - v * 2;
             float r = 1, g = 1, b = 1, a = 0;
             if (pattern == "checker") {
@@ -122,7 +123,7 @@ Image Image::Builtin(const std::string& pattern, int size) {
                 a = 1.0f - Smooth(0.7f, 0.74f, d);
                 if (d < 0.7f && d > 0.6f) r = g = b = 0.1f;
             }
-            uint8_t* p = &img.pixels[(static_cast<size_t>(y) * size + x) * 4];
+            uint8_t* p = &img.pixels[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
             p[0] = static_cast<uint8_t>(std::clamp(r, 0.0f, 1.0f) * 255);
             p[1] = static_cast<uint8_t>(std::clamp(g, 0.0f, 1.0f) * 255);
             p[2] = static_cast<uint8_t>(std::clamp(b, 0.0f, 1.0f) * 255);

@@ -90,7 +90,7 @@ MeshData MeshBuilder::BevelBox(const glm::vec3& size, float bevel) {
     // The chamfered box is the convex hull of three boxes, each shrunk by b on two axes.
     // Corner points: for each sign combination, three points (one per shrunk axis pair).
     auto P = [&](int sx, int sy, int sz, int keep) {
-        glm::vec3 p(sx * h.x, sy * h.y, sz * h.z);
+        glm::vec3 p(static_cast<float>(sx) * h.x, static_cast<float>(sy) * h.y, static_cast<float>(sz) * h.z);
         for (int a = 0; a < 3; ++a)
             if (a != keep) p[a] -= (p[a] > 0 ? b : -b);
         return p;
@@ -141,11 +141,12 @@ MeshData MeshBuilder::Cylinder(float radius, float height, int segments) {
     MeshData m;
     segments = std::clamp(segments, 3, 256);
     float hh = height * 0.5f;
+    const float fseg = static_cast<float>(segments);
     for (int i = 0; i < segments; ++i) {
-        float a0 = 2 * c_Pi * i / segments, a1 = 2 * c_Pi * (i + 1) / segments;
+        float a0 = 2 * c_Pi * static_cast<float>(i) / fseg, a1 = 2 * c_Pi * static_cast<float>(i + 1) / fseg;
         glm::vec3 p0(radius * std::sin(a0), 0, radius * std::cos(a0));
         glm::vec3 p1(radius * std::sin(a1), 0, radius * std::cos(a1));
-        float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
+        float u0 = static_cast<float>(i) / fseg, u1 = static_cast<float>(i + 1) / fseg;
         glm::vec3 mid = (p0 + p1) * 0.5f;
         Quad(m, p0 + glm::vec3(0, -hh, 0), p1 + glm::vec3(0, -hh, 0), p1 + glm::vec3(0, hh, 0), p0 + glm::vec3(0, hh, 0),
              mid, {u0, 0}, {u1, 0}, {u1, 1}, {u0, 1});
@@ -164,16 +165,17 @@ MeshData MeshBuilder::Sphere(float radius, int segments) {
     segments = std::clamp(segments, 3, 256);
     int rings = std::max(2, segments / 2);
     auto P = [&](int ring, int seg) {
-        float theta = c_Pi * ring / rings; // 0 at the top
-        float phi = 2 * c_Pi * seg / segments;
+        float theta = c_Pi * static_cast<float>(ring) / static_cast<float>(rings); // 0 at the top
+        float phi = 2 * c_Pi * static_cast<float>(seg) / static_cast<float>(segments);
         return glm::vec3(radius * std::sin(theta) * std::sin(phi), radius * std::cos(theta),
                          radius * std::sin(theta) * std::cos(phi));
     };
+    const float fseg = static_cast<float>(segments), fring = static_cast<float>(rings);
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             glm::vec3 a = P(r, s), b = P(r, s + 1), c = P(r + 1, s + 1), d = P(r + 1, s);
-            glm::vec2 ua(float(s) / segments, 1 - float(r) / rings), ub(float(s + 1) / segments, ua.y),
-                uc(ub.x, 1 - float(r + 1) / rings), ud(ua.x, uc.y);
+            glm::vec2 ua(float(s) / fseg, 1 - float(r) / fring), ub(float(s + 1) / fseg, ua.y),
+                uc(ub.x, 1 - float(r + 1) / fring), ud(ua.x, uc.y);
             if (r == 0)
                 Tri(m, a, c, d, Out(a, c, d), ua, uc, ud);
             else if (r == rings - 1)
@@ -218,22 +220,24 @@ MeshData MeshBuilder::Torus(float radius, float tube, int segments) {
     segments = std::clamp(segments, 3, 256);
     int sides = std::max(3, segments / 2);
     auto centreOf = [&](int i) {
-        float a = 2 * c_Pi * i / segments;
+        float a = 2 * c_Pi * static_cast<float>(i) / static_cast<float>(segments);
         return glm::vec3(radius * std::sin(a), 0, radius * std::cos(a));
     };
     auto P = [&](int i, int j) {
-        float a = 2 * c_Pi * i / segments, b = 2 * c_Pi * j / sides;
+        float a = 2 * c_Pi * static_cast<float>(i) / static_cast<float>(segments),
+              b = 2 * c_Pi * static_cast<float>(j) / static_cast<float>(sides);
         glm::vec3 dir(std::sin(a), 0, std::cos(a));
         return centreOf(i) + dir * (tube * std::cos(b)) + glm::vec3(0, tube * std::sin(b), 0);
     };
+    const float fseg = static_cast<float>(segments), fsides = static_cast<float>(sides);
     for (int i = 0; i < segments; ++i)
         for (int j = 0; j < sides; ++j) {
             glm::vec3 a = P(i, j), b = P(i + 1, j), c = P(i + 1, j + 1), d = P(i, j + 1);
             // The torus is not convex: outward is away from the tube's own centre line.
             glm::vec3 tubeCentre = (centreOf(i) + centreOf(i + 1)) * 0.5f;
             glm::vec3 out = (a + b + c + d) * 0.25f - tubeCentre;
-            glm::vec2 ua(float(i) / segments, float(j) / sides), ub(float(i + 1) / segments, ua.y),
-                uc(ub.x, float(j + 1) / sides), ud(ua.x, uc.y);
+            glm::vec2 ua(float(i) / fseg, float(j) / fsides), ub(float(i + 1) / fseg, ua.y),
+                uc(ub.x, float(j + 1) / fsides), ud(ua.x, uc.y);
             Quad(m, a, b, c, d, out, ua, ub, uc, ud);
         }
     ComputeBounds(m);

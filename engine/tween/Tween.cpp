@@ -360,7 +360,7 @@ TweenPtr Tweens::Jump(Transform* tr, glm::vec3 end, float height, int numJumps, 
         [tr, start, local] { *start = local ? tr->localPosition() : tr->position(); },
         [tr, start, end, height, jumps, local](float e) {
             glm::vec3 p = *start + (end - *start) * e;
-            float f = e * jumps;
+            float f = e * static_cast<float>(jumps);
             f -= std::floor(f);
             if (e >= 1.0f) f = 0.0f;
             p.y += height * 4.0f * f * (1.0f - f);

@@ -68,7 +68,7 @@ void Font::ResetAtlas(int size) {
     m_atlas = std::make_shared<UITexture>();
     m_atlas->width = m_atlas->height = size;
     m_atlas->channels = 1;
-    m_atlas->pixels.assign(size_t(size) * size, 0);
+    m_atlas->pixels.assign(size_t(size) * size_t(size), 0);
     m_atlas->version = version;
     m_bitmaps.clear();
     m_penX = m_penY = 1;
@@ -155,11 +155,12 @@ const GlyphBitmap& Font::Bitmap(uint32_t cp, int px) {
             // Atlas rows run bottom-up (v0 at the bottom); FreeType rows run top-down.
             for (int r = 0; r < h; ++r) {
                 const unsigned char* src = bm.buffer + r * bm.pitch;
-                uint8_t* dst = &m_atlas->pixels[size_t(y + h - 1 - r) * aw + x];
+                uint8_t* dst = &m_atlas->pixels[size_t(y + h - 1 - r) * size_t(aw) + size_t(x)];
                 std::copy(src, src + w, dst);
             }
             m_atlas->version++;
-            g.uv = {float(x) / aw, float(y) / aw, float(x + w) / aw, float(y + h) / aw};
+            const float faw = float(aw);
+            g.uv = {float(x) / faw, float(y) / faw, float(x + w) / faw, float(y + h) / faw};
         }
     }
     g.atlasVersion = m_atlas->version;
@@ -180,11 +181,11 @@ SpritePtr Font::RenderGlyphSprite(const std::string& spriteName, uint32_t cp, in
     auto t = std::make_shared<UITexture>();
     t->width = t->height = side;
     t->channels = 4;
-    t->pixels.assign(size_t(side) * side * 4, 255);
+    t->pixels.assign(size_t(side) * size_t(side) * 4, 255);
     for (size_t i = 3; i < t->pixels.size(); i += 4) t->pixels[i] = 0;
     int ox = (side - w) / 2, oy = (side - h) / 2;
     for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) t->pixels[(size_t(oy + h - 1 - r) * side + ox + c) * 4 + 3] = bm.buffer[r * bm.pitch + c];
+        for (int c = 0; c < w; ++c) t->pixels[(size_t(oy + h - 1 - r) * size_t(side) + size_t(ox + c)) * 4 + 3] = bm.buffer[r * bm.pitch + c];
     auto s = std::make_shared<Sprite>();
     s->name = spriteName;
     s->texture = t;
@@ -281,7 +282,7 @@ void PopUtf8(std::string& s) {
 
 size_t Utf8Length(const std::string& s) {
     size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
 }
 

@@ -230,8 +230,8 @@ glm::vec2 GridLayoutGroup::PreferredSize(RectTransform* self) {
     int n = int(LayoutChildren(self).size());
     glm::ivec2 g = GridSize(n, self->size().x);
     int cols = std::min(g.x, std::max(n, 1));
-    return {m_padding.x + m_padding.y + cols * m_cellSize.x + std::max(0, cols - 1) * m_spacing.x,
-            m_padding.z + m_padding.w + g.y * m_cellSize.y + std::max(0, g.y - 1) * m_spacing.y};
+    return {m_padding.x + m_padding.y + float(cols) * m_cellSize.x + float(std::max(0, cols - 1)) * m_spacing.x,
+            m_padding.z + m_padding.w + float(g.y) * m_cellSize.y + float(std::max(0, g.y - 1)) * m_spacing.y};
 }
 
 void GridLayoutGroup::Arrange(RectTransform* self) {
@@ -240,13 +240,13 @@ void GridLayoutGroup::Arrange(RectTransform* self) {
     if (n == 0) return;
     glm::ivec2 g = GridSize(n, self->size().x);
     int cols = std::min(g.x, n);
-    glm::vec2 block{cols * m_cellSize.x + (cols - 1) * m_spacing.x, g.y * m_cellSize.y + (g.y - 1) * m_spacing.y};
+    glm::vec2 block{float(cols) * m_cellSize.x + float(cols - 1) * m_spacing.x, float(g.y) * m_cellSize.y + float(g.y - 1) * m_spacing.y};
     glm::vec2 inner{self->size().x - m_padding.x - m_padding.y, self->size().y - m_padding.z - m_padding.w};
     glm::vec2 frac = AnchorFraction(m_childAlignment);
     glm::vec2 start{m_padding.x + std::max(0.0f, inner.x - block.x) * frac.x, m_padding.z + std::max(0.0f, inner.y - block.y) * frac.y};
     for (int i = 0; i < n; ++i) {
         int c = i % g.x, r = i / g.x;
-        Place(kids[size_t(i)], start.x + c * (m_cellSize.x + m_spacing.x), start.y + r * (m_cellSize.y + m_spacing.y), m_cellSize.x, m_cellSize.y);
+        Place(kids[size_t(i)], start.x + float(c) * (m_cellSize.x + m_spacing.x), start.y + float(r) * (m_cellSize.y + m_spacing.y), m_cellSize.x, m_cellSize.y);
     }
 }
 

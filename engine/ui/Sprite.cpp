@@ -30,7 +30,7 @@ std::shared_ptr<UITexture> MakeTex(int w, int h) {
     t->width = w;
     t->height = h;
     t->channels = 4;
-    t->pixels.assign(size_t(w) * h * 4, 255);
+    t->pixels.assign(size_t(w) * size_t(h) * 4, 255);
     return t;
 }
 
@@ -40,9 +40,9 @@ SpritePtr Shape(const std::string& name, int w, int h, glm::vec4 border, F fn) {
     auto t = MakeTex(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            glm::vec2 c{x + 0.5f, y + 0.5f};
+            glm::vec2 c{float(x) + 0.5f, float(y) + 0.5f};
             glm::vec2 ab = fn(c); // (alpha, brightness)
-            uint8_t* px = &t->pixels[(size_t(y) * w + x) * 4];
+            uint8_t* px = &t->pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
             uint8_t b = uint8_t(std::clamp(ab.y, 0.0f, 1.0f) * 255.0f + 0.5f);
             px[0] = px[1] = px[2] = b;
             px[3] = uint8_t(std::clamp(ab.x, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -58,7 +58,7 @@ SpritePtr Shape(const std::string& name, int w, int h, glm::vec4 border, F fn) {
 float Cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 
 SpritePtr RoundedRect(const std::string& name, int size, float radius) {
-    glm::vec2 h(size * 0.5f);
+    glm::vec2 h(float(size) * 0.5f);
     float b = radius + 2.0f;
     return Shape(name, size, size, {b, b, b, b}, [&](glm::vec2 c) {
         return glm::vec2(Cover(RoundedBoxDist(c - h, h, radius)), 1.0f);
@@ -148,7 +148,7 @@ SpritePtr Build(const std::string& name) {
         return nullptr;
     }
     auto t = MakeTex(w, h);
-    std::copy(data, data + size_t(w) * h * 4, t->pixels.begin());
+    std::copy(data, data + size_t(w) * size_t(h) * 4, t->pixels.begin());
     stbi_image_free(data);
     auto s = std::make_shared<Sprite>();
     s->name = name;

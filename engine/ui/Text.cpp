@@ -47,7 +47,8 @@ TextSettings Text::Settings() const {
 const TextLayout& Text::Layout() {
     RectTransform* rt = rectTransform();
     UIRect r = rt ? rt->rect() : UIRect{};
-    unsigned key = unsigned(m_alignment) | (m_wrap << 4) | (m_bestFit << 5) | (m_richText << 6) | (m_uppercase << 7);
+    unsigned key = unsigned(m_alignment) | (unsigned(m_wrap) << 4) | (unsigned(m_bestFit) << 5) | (unsigned(m_richText) << 6) |
+                   (unsigned(m_uppercase) << 7);
     const std::string shownUpper = m_uppercase ? Shown() : std::string();
     const std::string& shown = m_uppercase ? shownUpper : m_text;
     if (shown != m_cacheText || r.min != m_cacheRect.min || r.max != m_cacheRect.max || m_fontSize != m_cacheSize ||

@@ -101,7 +101,7 @@ void UIImage::AddRadial(UIMesh& m, const UIRect& r, glm::vec4 c) const {
     };
     const int segs = std::max(1, int(std::ceil(m_fillAmount * 48.0f)));
     for (int i = 0; i < segs; ++i) {
-        float a0 = total * float(i) / segs, a1 = total * float(i + 1) / segs;
+        float a0 = total * float(i) / float(segs), a1 = total * float(i + 1) / float(segs);
         if (!m_fillClockwise) { a0 = -a0; a1 = -a1; }
         glm::vec2 p0 = edge(start + a0), p1 = edge(start + a1);
         glm::vec2 pm = edge(start + (a0 + a1) * 0.5f);

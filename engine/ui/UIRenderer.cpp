@@ -311,7 +311,7 @@ void UIRenderer::Render(int x, int y, int width, int height) {
 }
 
 std::vector<uint8_t> UIRenderer::ReadPixels(int width, int height) {
-    std::vector<uint8_t> px(size_t(std::max(0, width)) * std::max(0, height) * 4);
+    std::vector<uint8_t> px(size_t(std::max(0, width)) * size_t(std::max(0, height)) * 4);
     if (px.empty()) return px;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
@@ -319,7 +319,7 @@ std::vector<uint8_t> UIRenderer::ReadPixels(int width, int height) {
 }
 
 bool UIRenderer::WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * height * 4) return false;
+    if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4) return false;
     // PNG rows run top-down.
     std::vector<uint8_t> flipped(rgba.size());
     const size_t row = size_t(width) * 4;

@@ -172,7 +172,7 @@ void UIConsole::Register() {
         Engine::Input::PointerDown(0, a);
         app.RunFrames(1);
         for (int i = 1; i <= steps; ++i) {
-            Engine::Input::PointerMove(0, a + (b - a) * (float(i) / steps));
+            Engine::Input::PointerMove(0, a + (b - a) * (float(i) / float(steps)));
             app.RunFrames(1);
         }
         Engine::Input::PointerUp(0, b);

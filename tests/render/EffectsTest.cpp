@@ -50,7 +50,7 @@ TEST_F(EffectsTest, TrailDropsOldPointsAndLineFollowsItsObject) {
     tr->time = 0.5f;
     tr->minVertexDistance = 0.1f;
     for (int i = 0; i < 30; ++i) {
-        o->transform()->SetPosition({0, 0, i * 0.5f});
+        o->transform()->SetPosition({0, 0, float(i) * 0.5f});
         Frames(1);
     }
     // 0.5 s at 60 frames per second: about 30 points at most, and not fewer than 25.

@@ -84,7 +84,7 @@ protected:
     }
     // Pixel at x, y from the top left, as 0..1 colour.
     glm::vec3 At(int x, int y) const {
-        const uint8_t* p = &pixels[(static_cast<size_t>(y) * c_W + x) * 4];
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(c_W) + static_cast<size_t>(x)) * 4];
         return glm::vec3(p[0], p[1], p[2]) / 255.0f;
     }
 

@@ -134,7 +134,7 @@ TEST(NullRenderer, BuildsTheSameFrameWithoutAGpu) {
     cam->AddComponent<Camera>();
     for (int i = 0; i < 5; ++i) {
         GameObject* o = world.CreateObject("Crate");
-        o->transform()->SetPosition({i * 2.0f - 4.0f, 0, 0});
+        o->transform()->SetPosition({float(i) * 2.0f - 4.0f, 0, 0});
         o->AddComponent<MeshRenderer>();
     }
     GameObject* behind = world.CreateObject("Behind");

@@ -28,13 +28,13 @@ TEST_F(LayoutTest, AnchorsAndPivotsPlaceRectanglesAtEveryScreenSize) {
         EXPECT_NEAR(m_canvas->scaleFactor(), s.scale, 0.002f) << s.w << "x" << s.h;
         UIRect tr = topRight->ScreenBounds();
         float k = m_canvas->scaleFactor();
-        EXPECT_NEAR(tr.max.x, s.w - 20 * k, 0.05f);
-        EXPECT_NEAR(tr.max.y, s.h - 30 * k, 0.05f);
+        EXPECT_NEAR(tr.max.x, float(s.w) - 20 * k, 0.05f);
+        EXPECT_NEAR(tr.max.y, float(s.h) - 30 * k, 0.05f);
         EXPECT_NEAR(tr.width(), 200 * k, 0.05f);
         UIRect st = stretch->ScreenBounds();
         EXPECT_NEAR(st.min.x, 20 * k, 0.05f);
-        EXPECT_NEAR(st.width(), s.w - 40 * k, 0.05f);
-        EXPECT_NEAR(st.height(), s.h * 0.5f - 20 * k, 0.05f);
+        EXPECT_NEAR(st.width(), float(s.w) - 40 * k, 0.05f);
+        EXPECT_NEAR(st.height(), float(s.h) * 0.5f - 20 * k, 0.05f);
         UIRect c = centred->ScreenBounds();
         // Pivot at the lower-left: the rectangle starts at the parent's centre plus the offset.
         EXPECT_NEAR(c.min.x, st.center().x + 10 * k, 0.05f);
@@ -86,7 +86,7 @@ TEST_F(LayoutTest, AVerticalGroupStacksItsChildrenAndTheFitterGrowsWithThem) {
     auto* fit = list->gameObject()->AddComponent<ContentSizeFitter>();
     fit->m_verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     RectTransform* items[3];
-    for (int i = 0; i < 3; ++i) items[i] = Rect("Item", list->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100.0f + i * 50});
+    for (int i = 0; i < 3; ++i) items[i] = Rect("Item", list->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100.0f + float(i) * 50});
     Canvas::ForceUpdateCanvases();
     EXPECT_NEAR(list->size().y, 20 + 100 + 15 + 150 + 15 + 200 + 30, 1e-3f);
     UIRect l = list->ScreenBounds();

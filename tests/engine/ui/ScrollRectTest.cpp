@@ -61,7 +61,7 @@ TEST_F(ScrollRectTest, PullingPastTheEndStretchesLessAndSpringsBack) {
     Input::PointerDown(0, Centre());
     Frames(1);
     for (int i = 1; i <= 20; ++i) {
-        Input::PointerMove(0, Centre() - glm::vec2(0, 20.0f * i));
+        Input::PointerMove(0, Centre() - glm::vec2(0, 20.0f * float(i)));
         Frames(1);
     }
     float pulled = content->anchoredPosition().y;

@@ -49,7 +49,7 @@ protected:
         return px;
     }
     glm::ivec4 At(const std::vector<uint8_t>& px, int x, int y) {
-        size_t i = (size_t(y) * m_window->Width() + x) * 4;
+        size_t i = (size_t(y) * size_t(m_window->Width()) + size_t(x)) * 4;
         return {px[i], px[i + 1], px[i + 2], px[i + 3]};
     }
     Engine::GameObject* MakeCanvas() {

@@ -50,7 +50,7 @@ protected:
         Engine::Input::PointerDown(0, from);
         Frames(1);
         for (int i = 1; i <= frames; ++i) {
-            Engine::Input::PointerMove(0, from + (to - from) * (float(i) / frames));
+            Engine::Input::PointerMove(0, from + (to - from) * (float(i) / float(frames)));
             Frames(1);
         }
         Engine::Input::PointerUp(0, to);

@@ -33,7 +33,7 @@ protected:
         Input::PointerDown(0, from);
         Frames(1);
         for (int i = 1; i <= frames; ++i) {
-            Input::PointerMove(0, from + (to - from) * (float(i) / frames));
+            Input::PointerMove(0, from + (to - from) * (float(i) / float(frames)));
             Frames(1);
         }
         Frames(holdFrames);
@@ -143,7 +143,7 @@ TEST_F(TouchInputTest, TheStickFollowsTheFingerPulsesOnceAtTheRimAndReleasesAtOn
     EXPECT_NEAR(glm::length(value), 1.0f, 1e-4f);
     EXPECT_EQ(pulses, 2) << "rim pulse";
     for (int i = 0; i < 10; ++i) { // wiggling along the rim
-        Input::PointerMove(0, glm::vec2(400, 600) + 150.0f * glm::vec2(std::cos(i * 0.2f), std::sin(i * 0.2f)));
+        Input::PointerMove(0, glm::vec2(400, 600) + 150.0f * glm::vec2(std::cos(float(i) * 0.2f), std::sin(float(i) * 0.2f)));
         Frames(1);
     }
     EXPECT_EQ(pulses, 2) << "no repeat along the rim";

@@ -38,7 +38,7 @@ protected:
     std::string State() { return StateManager::Instance()->CurrentState(); }
     std::string TopView() { return UIManager::Instance()->CurrentView(); }
     void RunUntilState(const std::string& s, float maxSeconds = 10.0f) {
-        for (int i = 0; i < maxSeconds * 60 && State() != s; ++i) Frames(1);
+        for (int i = 0; float(i) < maxSeconds * 60 && State() != s; ++i) Frames(1);
     }
     void PressBack() {
         Engine::Input::TapKey(Engine::Key::Escape);
