@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${SKIDLARK_BUILD_DIR:-build}
 # Clang: GCC 12 miscompiles coroutines whose co_await expression builds a closure with
 # owning captures (it destroys such temporaries twice), and routines are everywhere here.
+# This is the one workaround for it; CMakeLists.txt refuses a GCC older than 13.
 if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
   export CC=clang CXX=clang++
 fi

@@ -3,15 +3,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/core/StringUtils.h"
+
 namespace SkidlarkServer {
-namespace {
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
-} // namespace
+using Engine::Trim;
 
 bool SettingsFile::Load(const std::string& path, std::map<std::string, std::string>& out, std::string& error) {
     std::ifstream in(path);

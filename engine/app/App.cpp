@@ -111,6 +111,26 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         PrintHelp();
         return 0;
     }
+    if (int rc = ApplyRunOptions()) return rc;
+    if (int rc = ApplyWindowOptions()) return rc;
+    if (int rc = SetContentRoots()) return rc;
+    if (auto p = Option("--profile")) Application::SetProfileDir(*p);
+    Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
+
+    Time::Reset();
+    Input::Reset();
+    Application::ResetQuit();
+    m_world = std::make_unique<World>();
+    RegisterEngineCommands();
+
+    if (int rc = CreateDisplay()) return rc;
+    if (int rc = BuildScene()) return rc;
+    return RunAndShutDown();
+}
+
+// How the program runs: headless or not, the console, the log, the seed, the frame count.
+// A bad value gives exit code 2.
+int App::ApplyRunOptions() {
     m_headless = Flag("--headless");
     Application::SetHeadless(m_headless);
     if (auto c = Option("--control")) {
@@ -146,7 +166,11 @@ int App::Main(int argc, char** argv, Hooks hooks) {
             return 2;
         }
     }
+    return 0;
+}
 
+// The screenshot and the window size (after --frames and --headless, which they depend on).
+int App::ApplyWindowOptions() {
     if (auto f = Option("--screenshot")) {
         if (f->empty()) {
             std::fprintf(stderr, "skidlark: --screenshot takes a file name\n");
@@ -170,7 +194,12 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         m_windowWidth = w;
         m_windowHeight = h;
     }
+    return 0;
+}
 
+// Content comes from --content, else $SKIDLARK_CONTENT, else the source tree's content folder;
+// generated assets come from the build tree.
+int App::SetContentRoots() {
     std::string content;
     if (auto c = Option("--content")) content = *c;
     if (content.empty()) {
@@ -189,16 +218,11 @@ int App::Main(int argc, char** argv, Hooks hooks) {
     roots.push_back(SKIDLARK_GENERATED_DIR);
 #endif
     Resources::SetRoots(roots);
+    return 0;
+}
 
-    if (auto p = Option("--profile")) Application::SetProfileDir(*p);
-    Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
-
-    Time::Reset();
-    Input::Reset();
-    Application::ResetQuit();
-    m_world = std::make_unique<World>();
-    RegisterEngineCommands();
-
+// A window with GL, or the null renderer in headless runs.
+int App::CreateDisplay() {
     if (!m_headless) {
         m_window = std::make_unique<Window>();
         // Portrait, the 1125 x 2436 reference canvas at 40 %.
@@ -225,7 +249,10 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         m_renderer = Renderer::CreateNull();
         Renderer::SetCurrent(m_renderer.get());
     }
+    return 0;
+}
 
+int App::BuildScene() {
     try {
         Layers::Load();
         if (m_hooks.buildScene) m_hooks.buildScene(*this);
@@ -234,7 +261,10 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         std::fprintf(stderr, "skidlark: content error: %s\n", e.what());
         return 2;
     }
+    return 0;
+}
 
+int App::RunAndShutDown() {
     int rc = 0;
     try {
         if (m_hooks.run)

@@ -81,6 +81,13 @@ public:
 
 private:
     int ParseArgs(int argc, char** argv);
+    // The stages of Main, in order; each returns the exit code to stop with, or 0.
+    int ApplyRunOptions();
+    int ApplyWindowOptions();
+    int SetContentRoots();
+    int CreateDisplay();
+    int BuildScene();
+    int RunAndShutDown();
     void PrintHelp() const;
     void RegisterEngineCommands();
     int RunControl();

@@ -21,35 +21,35 @@ detail::WaitAwaiter WaitForSeconds(float seconds) {
     RoutineWait w;
     w.kind = WaitKind::GameTime;
     w.until = Time::time + static_cast<double>(seconds);
-    return {new RoutineWait(std::move(w))};
+    return {std::move(w)};
 }
 
 detail::WaitAwaiter WaitForSecondsRealtime(float seconds) {
     RoutineWait w;
     w.kind = WaitKind::RealTime;
     w.until = Time::unscaledTime + static_cast<double>(seconds);
-    return {new RoutineWait(std::move(w))};
+    return {std::move(w)};
 }
 
 detail::WaitAwaiter NextFrame() {
     RoutineWait w;
     w.kind = WaitKind::NextFrame;
     w.frame = Time::frameCount;
-    return {new RoutineWait(std::move(w))};
+    return {std::move(w)};
 }
 
 detail::WaitAwaiter EndOfFrame() {
     RoutineWait w;
     w.kind = WaitKind::EndOfFrame;
     w.frame = Time::frameCount;
-    return {new RoutineWait(std::move(w))};
+    return {std::move(w)};
 }
 
 detail::WaitAwaiter WaitUntil(std::function<bool()> predicate) {
     RoutineWait w;
     w.kind = WaitKind::Until;
     w.predicate = std::move(predicate);
-    return {new RoutineWait(std::move(w))};
+    return {std::move(w)};
 }
 
 detail::WaitAwaiter WaitWhile(std::function<bool()> predicate) {
@@ -60,7 +60,7 @@ detail::WaitAwaiter WaitForRoutine(RoutineId id) {
     RoutineWait w;
     w.kind = WaitKind::Routine;
     w.routineId = id.id;
-    return {new RoutineWait(std::move(w))};
+    return {std::move(w)};
 }
 
 } // namespace Engine

@@ -8,6 +8,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace Engine {
 
@@ -66,33 +67,31 @@ struct RoutineId {
 };
 
 namespace detail {
-// Holds its wait through a pointer and has a trivial destructor: GCC 12 may destroy the
-// temporaries of a co_await expression twice, which must not free anything twice.
-struct WaitAwaiter {
-    RoutineWait* wait;
+// What a wait function hands to co_await: the wait, moved into the routine's promise when the
+// routine suspends. It owns its wait by value. GCC 12 destroys some temporaries of a co_await
+// expression twice (a closure with owning captures passed to WaitUntil among them), which no
+// awaiter layout can make safe; the build therefore uses Clang (scripts/build.sh) and the top
+// CMakeLists.txt refuses older GCC.
+struct [[nodiscard("a wait does nothing unless it is co_awaited")]] WaitAwaiter {
+    RoutineWait wait;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) {
-        if (!wait) return;
-        h.promise().wait = std::move(*wait);
-        delete wait;
-        wait = nullptr;
-    }
+    void await_suspend(Routine::Handle h) { h.promise().wait = std::move(wait); }
     void await_resume() const noexcept {}
 };
 } // namespace detail
 
 // Waits this many seconds of game time (scaled; stops under pause).
-detail::WaitAwaiter WaitForSeconds(float seconds);
+[[nodiscard]] detail::WaitAwaiter WaitForSeconds(float seconds);
 // Waits this many seconds of real time (ignores the time scale).
-detail::WaitAwaiter WaitForSecondsRealtime(float seconds);
+[[nodiscard]] detail::WaitAwaiter WaitForSecondsRealtime(float seconds);
 // Resumes in the next frame, after Update.
-detail::WaitAwaiter NextFrame();
+[[nodiscard]] detail::WaitAwaiter NextFrame();
 // Resumes at the end of this frame, after rendering.
-detail::WaitAwaiter EndOfFrame();
+[[nodiscard]] detail::WaitAwaiter EndOfFrame();
 // Checked every frame after Update; resumes once the predicate is true.
-detail::WaitAwaiter WaitUntil(std::function<bool()> predicate);
-detail::WaitAwaiter WaitWhile(std::function<bool()> predicate);
+[[nodiscard]] detail::WaitAwaiter WaitUntil(std::function<bool()> predicate);
+[[nodiscard]] detail::WaitAwaiter WaitWhile(std::function<bool()> predicate);
 // Resumes when the given routine has finished or was stopped.
-detail::WaitAwaiter WaitForRoutine(RoutineId id);
+[[nodiscard]] detail::WaitAwaiter WaitForRoutine(RoutineId id);
 
 } // namespace Engine

@@ -514,12 +514,25 @@ void PhysicsWorldImpl::Step(float dt) {
 // ------------------------------------------------------------------ contacts
 
 namespace {
+enum class ContactKind { Enter, Stay, Exit };
+
+using PairKey = std::pair<Collider*, Collider*>;
+PairKey KeyOf(Collider* a, Collider* b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+
 struct FoundPair {
     Collider* a;
     Collider* b;
     bool trigger;
     // Each point, and whether the manifold holds the pair the other way round.
     std::vector<std::pair<const btManifoldPoint*, bool>> points;
+};
+
+// One call to make on the components of self's object (and of its body's object).
+struct ContactEvent {
+    ContactKind kind;
+    bool trigger;
+    Handle<Collider> self, other;
+    Collision col;
 };
 
 std::vector<Component*> Receivers(Collider* c) {
@@ -537,14 +550,15 @@ glm::vec3 VelocityOf(Collider* c) {
     Rigidbody* rb = c->attachedRigidbody();
     return rb ? rb->velocity() : glm::vec3(0.0f);
 }
-} // namespace
 
-void PhysicsWorldImpl::DispatchContacts() {
+// The pairs of colliders touching after this step, in manifold order, with their points
+// (triggers carry none).
+std::vector<FoundPair> FindTouchingPairs(btCollisionDispatcher& dispatcher) {
     std::vector<FoundPair> found;
-    std::unordered_map<std::pair<Collider*, Collider*>, size_t, PairHash> foundIndex;
-    const int nm = dispatcher->getNumManifolds();
+    std::unordered_map<PairKey, size_t, PhysicsWorldImpl::PairHash> foundIndex;
+    const int nm = dispatcher.getNumManifolds();
     for (int i = 0; i < nm; ++i) {
-        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         const PhysObject* p0 = PhysOf(m->getBody0());
         const PhysObject* p1 = PhysOf(m->getBody1());
         if (!p0 || !p1) continue;
@@ -554,7 +568,7 @@ void PhysicsWorldImpl::DispatchContacts() {
             Collider* c0 = p0->ColliderAt(pt.m_index0);
             Collider* c1 = p1->ColliderAt(pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
-            auto key = c0 < c1 ? std::make_pair(c0, c1) : std::make_pair(c1, c0);
+            auto key = KeyOf(c0, c1);
             auto it = foundIndex.find(key);
             if (it == foundIndex.end()) {
                 bool trig = c0->isTrigger() || c1->isTrigger();
@@ -566,88 +580,96 @@ void PhysicsWorldImpl::DispatchContacts() {
             if (!fp.trigger) fp.points.push_back({&pt, fp.a != c0});
         }
     }
+    return found;
+}
 
-    struct Ev {
-        int kind; // 0 enter, 1 stay, 2 exit
-        bool trigger;
-        Handle<Collider> self, other;
-        Collision col;
-    };
-    std::vector<Ev> events;
-    auto collisionFor = [&](Collider* self, Collider* other, const FoundPair* fp, bool selfIsA) {
-        Collision col;
-        col.collider = other;
-        col.rigidbody = other->attachedRigidbody();
-        col.gameObject = other->gameObject();
-        col.transform = other->transform();
-        col.relativeVelocity = VelocityOf(other) - VelocityOf(self);
-        if (fp) {
-            for (auto [pt, flipped] : fp->points) {
-                ContactPoint cp;
-                cp.point = (FromBt(pt->getPositionWorldOnA()) + FromBt(pt->getPositionWorldOnB())) * 0.5f;
-                glm::vec3 nB = FromBt(pt->m_normalWorldOnB); // from the manifold's second body toward its first
-                cp.normal = (selfIsA != flipped) ? nB : -nB;
-                cp.separation = pt->getDistance();
-                cp.thisCollider = self;
-                cp.otherCollider = other;
-                col.contacts.push_back(cp);
+// What self's components are told about other; the points only while the pair touches.
+Collision CollisionFor(Collider* self, Collider* other, const FoundPair* fp, bool selfIsA) {
+    Collision col;
+    col.collider = other;
+    col.rigidbody = other->attachedRigidbody();
+    col.gameObject = other->gameObject();
+    col.transform = other->transform();
+    col.relativeVelocity = VelocityOf(other) - VelocityOf(self);
+    if (fp) {
+        for (auto [pt, flipped] : fp->points) {
+            ContactPoint cp;
+            cp.point = (FromBt(pt->getPositionWorldOnA()) + FromBt(pt->getPositionWorldOnB())) * 0.5f;
+            glm::vec3 nB = FromBt(pt->m_normalWorldOnB); // from the manifold's second body toward its first
+            cp.normal = (selfIsA != flipped) ? nB : -nB;
+            cp.separation = pt->getDistance();
+            cp.thisCollider = self;
+            cp.otherCollider = other;
+            col.contacts.push_back(cp);
+        }
+    }
+    return col;
+}
+
+// Both sides of a pair hear of it: a first, then b.
+void AddPairEvents(std::vector<ContactEvent>& events, ContactKind kind, bool trigger, Collider* a, Collider* b,
+                   const FoundPair* fp) {
+    if (trigger) {
+        events.push_back({kind, true, a, b, {}});
+        events.push_back({kind, true, b, a, {}});
+    } else {
+        events.push_back({kind, false, a, b, CollisionFor(a, b, fp, true)});
+        events.push_back({kind, false, b, a, CollisionFor(b, a, fp, false)});
+    }
+}
+
+void Deliver(const ContactEvent& e) {
+    Collider* self = e.self.Get();
+    Collider* other = e.other.Get();
+    if (!self || !other) return;
+    std::vector<Handle<Component>> recv;
+    for (Component* c : Receivers(self)) recv.emplace_back(c);
+    for (auto& h : recv) {
+        Component* c = h.Get();
+        if (!c || !c->isActiveAndEnabled() || !c->awoken()) continue;
+        // Once either side is gone, the rest of the object hears nothing more.
+        if (!e.self || !e.other) break;
+        if (e.trigger) {
+            switch (e.kind) {
+            case ContactKind::Enter: c->OnTriggerEnter(other); break;
+            case ContactKind::Stay: c->OnTriggerStay(other); break;
+            case ContactKind::Exit: c->OnTriggerExit(other); break;
+            }
+        } else {
+            switch (e.kind) {
+            case ContactKind::Enter: c->OnCollisionEnter(e.col); break;
+            case ContactKind::Stay: c->OnCollisionStay(e.col); break;
+            case ContactKind::Exit: c->OnCollisionExit(e.col); break;
             }
         }
-        return col;
-    };
+    }
+}
+} // namespace
 
+void PhysicsWorldImpl::DispatchContacts() {
+    std::vector<FoundPair> found = FindTouchingPairs(*dispatcher);
+
+    // Every event is gathered before any is delivered, so a receiver that moves or destroys
+    // things cannot change what this step reports.
+    std::vector<ContactEvent> events;
     std::vector<Pair> next;
-    std::unordered_map<std::pair<Collider*, Collider*>, size_t, PairHash> nextIndex;
+    std::unordered_map<PairKey, size_t, PairHash> nextIndex;
     for (const FoundPair& fp : found) {
-        auto key = fp.a < fp.b ? std::make_pair(fp.a, fp.b) : std::make_pair(fp.b, fp.a);
-        bool was = touchingIndex.count(key) > 0;
-        int kind = was ? 1 : 0;
-        if (fp.trigger) {
-            events.push_back({kind, true, fp.a, fp.b, {}});
-            events.push_back({kind, true, fp.b, fp.a, {}});
-        } else {
-            events.push_back({kind, false, fp.a, fp.b, collisionFor(fp.a, fp.b, &fp, true)});
-            events.push_back({kind, false, fp.b, fp.a, collisionFor(fp.b, fp.a, &fp, false)});
-        }
+        auto key = KeyOf(fp.a, fp.b);
+        ContactKind kind = touchingIndex.count(key) > 0 ? ContactKind::Stay : ContactKind::Enter;
+        AddPairEvents(events, kind, fp.trigger, fp.a, fp.b, &fp);
         nextIndex[key] = next.size();
         next.push_back({fp.a, fp.b, fp.a, fp.b, fp.trigger});
     }
     for (const Pair& p : touching) {
-        auto key = p.a < p.b ? std::make_pair(p.a, p.b) : std::make_pair(p.b, p.a);
-        if (nextIndex.count(key)) continue;
+        if (nextIndex.count(KeyOf(p.a, p.b))) continue;
         if (!p.ha || !p.hb) continue;
-        if (p.trigger) {
-            events.push_back({2, true, p.ha, p.hb, {}});
-            events.push_back({2, true, p.hb, p.ha, {}});
-        } else {
-            events.push_back({2, false, p.ha, p.hb, collisionFor(p.a, p.b, nullptr, true)});
-            events.push_back({2, false, p.hb, p.ha, collisionFor(p.b, p.a, nullptr, false)});
-        }
+        AddPairEvents(events, ContactKind::Exit, p.trigger, p.a, p.b, nullptr);
     }
     touching = std::move(next);
     touchingIndex = std::move(nextIndex);
 
-    for (Ev& e : events) {
-        Collider* self = e.self.Get();
-        Collider* other = e.other.Get();
-        if (!self || !other) continue;
-        std::vector<Handle<Component>> recv;
-        for (Component* c : Receivers(self)) recv.emplace_back(c);
-        for (auto& h : recv) {
-            Component* c = h.Get();
-            if (!c || !c->isActiveAndEnabled() || !c->awoken()) continue;
-            if (!e.self || !e.other) break;
-            if (e.trigger) {
-                if (e.kind == 0) c->OnTriggerEnter(other);
-                else if (e.kind == 1) c->OnTriggerStay(other);
-                else c->OnTriggerExit(other);
-            } else {
-                if (e.kind == 0) c->OnCollisionEnter(e.col);
-                else if (e.kind == 1) c->OnCollisionStay(e.col);
-                else c->OnCollisionExit(e.col);
-            }
-        }
-    }
+    for (const ContactEvent& e : events) Deliver(e);
 }
 
 void PhysicsWorldImpl::DropPairsOf(Collider* c) {

@@ -85,6 +85,15 @@ void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
     m_items.clear();
     m_batchIndex.clear();
 
+    SetUpCameraAndLight(world, camera, aspect);
+    Bounds visible = GatherRenderers(world);
+    if (shadows) FitShadowVolume(camera, aspect, visible);
+    GroupIntoBatches();
+    AppendDynamicGeometry(world);
+    CountDrawCalls();
+}
+
+void RenderFrame::SetUpCameraAndLight(World& world, const Camera& camera, float aspect) {
     view = camera.ViewMatrix();
     projection = camera.ProjectionMatrix(aspect);
     viewProjection = projection * view;
@@ -96,12 +105,15 @@ void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
     lightDirection = glm::normalize(lightDirection);
     lightColor = light ? light->color * light->intensity : glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f;
     shadows = RenderSettings::ShadowsEnabled() && !RenderSettings::BlobShadows() && (!light || light->shadows);
+}
 
+// Gathers renderers with their world bounds; returns the box around the visible ones
+// (empty, min > max, when nothing is on screen).
+RenderFrame::Bounds RenderFrame::GatherRenderers(World& world) {
     glm::vec4 planes[6];
     FrustumPlanes(viewProjection, planes);
 
-    // Gather renderers with their world bounds.
-    glm::vec3 visMin(1e30f), visMax(-1e30f);
+    Bounds vis;
     for (MeshRenderer* mr : world.FindObjectsOfType<MeshRenderer>()) {
         RefreshCache(*mr);
         const auto& c = mr->renderCache;
@@ -122,75 +134,78 @@ void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
         it.visible = SphereVisible(planes, it.centre, it.radius);
         it.inShadow = false;
         if (it.visible) {
-            visMin = glm::min(visMin, it.centre - glm::vec3(it.radius));
-            visMax = glm::max(visMax, it.centre + glm::vec3(it.radius));
+            vis.min = glm::min(vis.min, it.centre - glm::vec3(it.radius));
+            vis.max = glm::max(vis.max, it.centre + glm::vec3(it.radius));
         }
         m_items.push_back(it);
     }
+    return vis;
+}
 
-    // Shadow volume: the part of the view up to the shadow distance, tightened to what is
-    // actually on screen (an arena over a void needs far less than the whole slice).
-    if (shadows) {
-        glm::vec3 up = std::abs(lightDirection.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), lightDirection, up);
-        float dist = std::min(camera.farClipPlane, RenderSettings::ShadowDistance());
-        glm::mat4 sliceProj = glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), aspect > 0 ? aspect : 1.0f,
-                                                    camera.nearClipPlane, std::max(dist, camera.nearClipPlane * 2));
-        glm::mat4 inv = glm::inverse(sliceProj * view);
-        glm::vec3 lo(1e30f), hi(-1e30f);
+// Shadow volume: the part of the view up to the shadow distance, tightened to what is
+// actually on screen (an arena over a void needs far less than the whole slice).
+void RenderFrame::FitShadowVolume(const Camera& camera, float aspect, const Bounds& vis) {
+    glm::vec3 up = std::abs(lightDirection.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), lightDirection, up);
+    float dist = std::min(camera.farClipPlane, RenderSettings::ShadowDistance());
+    glm::mat4 sliceProj = glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), aspect > 0 ? aspect : 1.0f,
+                                                camera.nearClipPlane, std::max(dist, camera.nearClipPlane * 2));
+    glm::mat4 inv = glm::inverse(sliceProj * view);
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        glm::vec4 p = inv * glm::vec4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
+        glm::vec3 l = glm::vec3(lightView * glm::vec4(glm::vec3(p) / p.w, 1.0f));
+        lo = glm::min(lo, l);
+        hi = glm::max(hi, l);
+    }
+    if (vis.min.x <= vis.max.x) {
+        glm::vec3 rlo(1e30f), rhi(-1e30f);
         for (int i = 0; i < 8; ++i) {
-            glm::vec4 p = inv * glm::vec4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
-            glm::vec3 l = glm::vec3(lightView * glm::vec4(glm::vec3(p) / p.w, 1.0f));
-            lo = glm::min(lo, l);
-            hi = glm::max(hi, l);
+            glm::vec3 p(i & 1 ? vis.max.x : vis.min.x, i & 2 ? vis.max.y : vis.min.y, i & 4 ? vis.max.z : vis.min.z);
+            glm::vec3 l = glm::vec3(lightView * glm::vec4(p, 1.0f));
+            rlo = glm::min(rlo, l);
+            rhi = glm::max(rhi, l);
         }
-        if (visMin.x <= visMax.x) {
-            glm::vec3 rlo(1e30f), rhi(-1e30f);
-            for (int i = 0; i < 8; ++i) {
-                glm::vec3 p(i & 1 ? visMax.x : visMin.x, i & 2 ? visMax.y : visMin.y, i & 4 ? visMax.z : visMin.z);
-                glm::vec3 l = glm::vec3(lightView * glm::vec4(p, 1.0f));
-                rlo = glm::min(rlo, l);
-                rhi = glm::max(rhi, l);
-            }
-            lo = glm::vec3(std::max(lo.x, rlo.x), std::max(lo.y, rlo.y), lo.z);
-            hi = glm::vec3(std::min(hi.x, rhi.x), std::min(hi.y, rhi.y), hi.z);
+        lo = glm::vec3(std::max(lo.x, rlo.x), std::max(lo.y, rlo.y), lo.z);
+        hi = glm::vec3(std::min(hi.x, rhi.x), std::min(hi.y, rhi.y), hi.z);
+    }
+    if (lo.x < hi.x && lo.y < hi.y) {
+        // Whole 4 m steps of extent and texel-aligned corners keep the shadow edges still
+        // while the camera moves.
+        int res = RenderSettings::ShadowResolution();
+        float extent = std::max(hi.x - lo.x, hi.y - lo.y);
+        extent = std::ceil(extent / 4.0f) * 4.0f;
+        float texel = extent / static_cast<float>(res);
+        glm::vec2 mid((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f);
+        glm::vec2 minXY = glm::floor((mid - extent * 0.5f) / texel) * texel;
+        glm::vec2 maxXY = minXY + glm::vec2(extent);
+        shadowTexelWorld = texel;
+        // Depth: everything that casts into the box, from wherever it stands.
+        float zmin = 1e30f, zmax = -1e30f;
+        for (Item& it : m_items) {
+            glm::vec3 l = glm::vec3(lightView * glm::vec4(it.centre, 1.0f));
+            if (l.x + it.radius < minXY.x || l.x - it.radius > maxXY.x || l.y + it.radius < minXY.y ||
+                l.y - it.radius > maxXY.y)
+                continue;
+            zmin = std::min(zmin, l.z - it.radius);
+            zmax = std::max(zmax, l.z + it.radius);
+            if (it.casts) it.inShadow = true;
         }
-        if (lo.x < hi.x && lo.y < hi.y) {
-            // Whole 4 m steps of extent and texel-aligned corners keep the shadow edges still
-            // while the camera moves.
-            int res = RenderSettings::ShadowResolution();
-            float extent = std::max(hi.x - lo.x, hi.y - lo.y);
-            extent = std::ceil(extent / 4.0f) * 4.0f;
-            float texel = extent / static_cast<float>(res);
-            glm::vec2 mid((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f);
-            glm::vec2 minXY = glm::floor((mid - extent * 0.5f) / texel) * texel;
-            glm::vec2 maxXY = minXY + glm::vec2(extent);
-            shadowTexelWorld = texel;
-            // Depth: everything that casts into the box, from wherever it stands.
-            float zmin = 1e30f, zmax = -1e30f;
-            for (Item& it : m_items) {
-                glm::vec3 l = glm::vec3(lightView * glm::vec4(it.centre, 1.0f));
-                if (l.x + it.radius < minXY.x || l.x - it.radius > maxXY.x || l.y + it.radius < minXY.y ||
-                    l.y - it.radius > maxXY.y)
-                    continue;
-                zmin = std::min(zmin, l.z - it.radius);
-                zmax = std::max(zmax, l.z + it.radius);
-                if (it.casts) it.inShadow = true;
-            }
-            if (zmin < zmax) {
-                glm::mat4 lightProj = glm::orthoLH_NO(minXY.x, maxXY.x, minXY.y, maxXY.y, zmin - 1.0f, zmax + 1.0f);
-                lightViewProjection = lightProj * lightView;
-            } else {
-                shadows = false;
-            }
+        if (zmin < zmax) {
+            glm::mat4 lightProj = glm::orthoLH_NO(minXY.x, maxXY.x, minXY.y, maxXY.y, zmin - 1.0f, zmax + 1.0f);
+            lightViewProjection = lightProj * lightView;
         } else {
             shadows = false;
         }
-        if (!shadows)
-            for (Item& it : m_items) it.inShadow = false;
+    } else {
+        shadows = false;
     }
+    if (!shadows)
+        for (Item& it : m_items) it.inShadow = false;
+}
 
-    // Group into batches: count per category, then place.
+// Groups the gathered renderers into batches: counts per category, then places.
+void RenderFrame::GroupIntoBatches() {
     std::vector<size_t> batchOf(m_items.size(), SIZE_MAX);
     for (size_t i = 0; i < m_items.size(); ++i) {
         Item& it = m_items[i];
@@ -244,8 +259,10 @@ void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
         if (a.transparent) return a.sortDistance > b.sortDistance;
         return false;
     });
+}
 
-    // Dynamic geometry, ground marks first.
+// Dynamic geometry, ground marks first.
+void RenderFrame::AppendDynamicGeometry(World& world) {
     dynamic.cameraPosition = cameraPosition;
     dynamic.cameraRight = glm::vec3(view[0][0], view[1][0], view[2][0]);
     dynamic.cameraUp = glm::vec3(view[0][1], view[1][1], view[2][1]);
@@ -256,8 +273,10 @@ void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
     for (LineRenderer* l : world.FindObjectsOfType<LineRenderer>()) l->AppendTo(dynamic);
     for (TrailRenderer* t : world.FindObjectsOfType<TrailRenderer>()) t->AppendTo(dynamic);
     for (ParticleSystem* p : world.FindObjectsOfType<ParticleSystem>()) p->AppendTo(dynamic);
+}
 
-    // The draw calls the GL renderer makes for this frame (the null renderer reports the same).
+// The draw calls the GL renderer makes for this frame (the null renderer reports the same).
+void RenderFrame::CountDrawCalls() {
     stats.drawCalls = 1; // sky
     for (const RenderBatch& b : batches) {
         if (b.CameraCount() > 0) {

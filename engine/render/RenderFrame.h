@@ -73,6 +73,17 @@ public:
     RenderStats stats;
 
 private:
+    struct Bounds {
+        glm::vec3 min{1e30f}, max{-1e30f};
+    };
+    // The stages of Build, in order.
+    void SetUpCameraAndLight(World& world, const Camera& camera, float aspect);
+    Bounds GatherRenderers(World& world);
+    void FitShadowVolume(const Camera& camera, float aspect, const Bounds& visible);
+    void GroupIntoBatches();
+    void AppendDynamicGeometry(World& world);
+    void CountDrawCalls();
+
     struct Item {
         const MeshData* mesh;
         const std::string* meshKey;

@@ -27,5 +27,5 @@ Engine::Routine AdManager::InitRoutine() {
     OnAdvertisingReady.Invoke();
 }
 
-void AdManager::SetupFacebookATE() { Engine::Log::Info("[AdManager] Tracking settings pushed to the ad network"); }
+void AdManager::PushTrackingSettings() { Engine::Log::Info("[AdManager] Tracking settings pushed to the ad network"); }
 void AdManager::LoadFirstAds() { Engine::Log::Info("[AdManager] Loading the first rewarded video"); }

@@ -18,7 +18,7 @@ public:
     // Whether the platform's tracking-permission answer applies (never on desktop).
     bool IsATECompatible() const { return false; }
     bool GetATE() const { return false; }
-    void SetupFacebookATE();
+    void PushTrackingSettings();
     void LoadFirstAds();
 
     Engine::Event<> OnAdvertisingReady;

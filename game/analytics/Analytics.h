@@ -26,19 +26,23 @@ protected:
     int m_consent = 0;
 };
 
-class GameAnalyticsEngine : public AnalyticsEngine {
+// The three engines. Their names are the sink files' names and the names the ready callback
+// reports: stored on players' disks and read by the game manager, so they stay as they are.
+class GameEventsEngine : public AnalyticsEngine {
 public:
-    GameAnalyticsEngine() : AnalyticsEngine("game_analytics") {}
+    GameEventsEngine() : AnalyticsEngine("game_analytics") {}
 };
-class FacebookAnalyticsEngine : public AnalyticsEngine {
+// Its readiness pushes the tracking settings to the ad network and loads the first ads.
+class SocialEventsEngine : public AnalyticsEngine {
 public:
-    explicit FacebookAnalyticsEngine(bool autoActivation = false)
+    explicit SocialEventsEngine(bool autoActivation = false)
         : AnalyticsEngine("facebook_analytics"), m_autoActivation(autoActivation) {}
     bool m_autoActivation;
 };
-class FirebaseAnalyticsEngine : public AnalyticsEngine {
+// Its readiness starts the remote configuration.
+class RemoteServicesEventsEngine : public AnalyticsEngine {
 public:
-    FirebaseAnalyticsEngine() : AnalyticsEngine("firebase_analytics") {}
+    RemoteServicesEventsEngine() : AnalyticsEngine("firebase_analytics") {}
 };
 
 class Analytics {

@@ -84,13 +84,13 @@ void CameraManager::OnStateChanged(const std::string& stateId) {
         if (l.StateId == stateId) SwitchToVirtualCamera(l.VirtualCamera);
 }
 
-bool CameraManager::IsCinemachine() const {
+bool CameraManager::UsesCameraBrain() const {
     CameraBrain* b = m_cameraBrain.Get();
     return b && b->enabled();
 }
 
 void CameraManager::Shake(float duration, float amplitude) {
-    if (IsCinemachine())
+    if (UsesCameraBrain())
         StartRoutine(VirtualShake(duration, amplitude));
     else
         StartRoutine(PositionShake(duration, amplitude));

@@ -35,7 +35,8 @@ public:
     Engine::CameraBrain* GetBrain() const { return m_cameraBrain.Get(); }
     Engine::VirtualCamera* GetCurrentCamera() const { return m_currentVCam.Get(); }
     Engine::Camera* GetTargetCamera() const { return m_targetCamera.Get(); }
-    bool IsCinemachine() const;
+    // The scene's camera brain is on: shakes go through the virtual cameras, not the camera.
+    bool UsesCameraBrain() const;
     void Shake(float duration, float amplitude);
     void Noise(float amplitudeGain, float frequencyGain);
     const std::vector<Engine::Handle<Engine::VirtualCamera>>& VirtualCameras() const { return m_vCams; }

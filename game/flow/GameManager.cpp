@@ -120,9 +120,9 @@ void GameManager::InitConsentServices() {
     SaveManager* save = SaveManager::Instance();
     int consent = save ? save->GetInt(ConstantKeys::PP_ConsentState, 0) : 0;
     std::vector<std::unique_ptr<QA::AnalyticsEngine>> engines;
-    engines.push_back(std::make_unique<QA::GameAnalyticsEngine>());
-    engines.push_back(std::make_unique<QA::FacebookAnalyticsEngine>(false));
-    engines.push_back(std::make_unique<QA::FirebaseAnalyticsEngine>());
+    engines.push_back(std::make_unique<QA::GameEventsEngine>());
+    engines.push_back(std::make_unique<QA::SocialEventsEngine>(false));
+    engines.push_back(std::make_unique<QA::RemoteServicesEventsEngine>());
     QA::Analytics::Setup(consent, std::move(engines), [this](const std::string& name) { OnAnalyticsReady(name); });
     m_servicesInited = true;
     CheckPlayerNickname();
@@ -131,7 +131,7 @@ void GameManager::InitConsentServices() {
 void GameManager::OnAnalyticsReady(const std::string& output) {
     if (output == "facebook_analytics") {
         if (AdManager* ads = AdManager::Instance()) {
-            ads->SetupFacebookATE();
+            ads->PushTrackingSettings();
             ads->LoadFirstAds();
         }
         Log::Info("Facebook analytics ready");

@@ -3,7 +3,8 @@
 // backend), energy (spent to start a level, regenerated over real time up to a capacity, also
 // while paused or closed), experience and ranks with the reward road, and the car side (stat
 // levels and upgrades, paint, sticker, coins per result, personal bests, played levels).
-// Energy, coins and experience are wallet currencies of the InventoryManager.
+// Energy, coins and experience are wallet currencies of the InventoryManager. The class is
+// written in one file per concern: see ProgressionManager.cpp.
 #include <optional>
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
 #include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
 #include "engine/core/Template.h"
 #include "engine/platform/Application.h"
 #include "game/core/DateHelper.h"
@@ -18,17 +19,11 @@ REGISTER_COMPONENT(BackendManager)
 
 using Engine::Json;
 using Engine::Log;
+using Engine::Trim;
 
 namespace {
 
 constexpr const char* c_DefaultCar = "car_rally";
-
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
 
 // Numbers are read through their text form as 32-bit integers: a JSON integer, an integral
 // number, or a decimal text. Anything else (a fraction, a word, out of range) fails.
@@ -239,6 +234,28 @@ void BackendManager::SendRaceTime(const std::string& uniqueId, const std::string
 
 // --- reads -------------------------------------------------------------------------------
 
+namespace {
+// Reads the body of a 200 answer: JSON first, then read(json, error) for its shape. When
+// either fails, logs "<prefix>200 <reason>", hands the reason to fail and returns false; what
+// names the expected shape for a reader that fails without a reason of its own.
+bool ParseAnswer(const std::string& prefix, const std::string& text, const char* what,
+                 const std::function<bool(const Json&, std::string&)>& read,
+                 const std::function<void(const std::string&)>& fail) {
+    Json json;
+    std::string error;
+    if (!Json::Parse(text, json, &error)) {
+        error = "the answer is not valid JSON (" + error + ")";
+    } else if (!read(json, error)) {
+        if (error.empty()) error = std::string("the answer is not ") + what;
+    } else {
+        return true;
+    }
+    Log::Error(prefix + "200 " + error);
+    fail(error);
+    return false;
+}
+} // namespace
+
 void BackendManager::GetLeaderboard(const std::string& uniqueId, const std::string& country, bool monthly,
                                     bool raceTimes, const std::string& arena, LeaderboardCallback cb) {
     const std::string prefix = "get leaderboard error : ";
@@ -250,20 +267,12 @@ void BackendManager::GetLeaderboard(const std::string& uniqueId, const std::stri
         if (cb) cb(e, -1, 0, "", {});
     };
     Request(prefix.c_str(), "GET", path, "", fail, [cb, fail, car, prefix](const std::string& text) {
-        Json json;
-        std::string error;
-        if (!Json::Parse(text, json, &error)) {
-            error = "the answer is not valid JSON (" + error + ")";
-            Log::Error(prefix + "200 " + error);
-            return fail(error);
-        }
         int rank = -1, score = 0;
         std::vector<RankedPlayerData> list;
-        if (!json.IsObject() || !ParseBoard(json, c_MaxLeaderboardEntries, rank, score, list, error)) {
-            if (error.empty()) error = "the answer is not a leaderboard";
-            Log::Error(prefix + "200 " + error);
-            return fail(error);
-        }
+        auto read = [&](const Json& json, std::string& error) {
+            return json.IsObject() && ParseBoard(json, c_MaxLeaderboardEntries, rank, score, list, error);
+        };
+        if (!ParseAnswer(prefix, text, "a leaderboard", read, fail)) return;
         if (cb) cb("", rank, score, car, list);
     });
 }
@@ -280,32 +289,22 @@ void BackendManager::GetCareer(const std::string& uniqueId, const std::string& c
         if (cb) cb(e, {});
     };
     Request(prefix.c_str(), "POST", path, body.Dump(2), fail, [cb, fail, prefix](const std::string& text) {
-        Json json;
-        std::string error;
-        if (!Json::Parse(text, json, &error)) {
-            error = "the answer is not valid JSON (" + error + ")";
-            Log::Error(prefix + "200 " + error);
-            return fail(error);
-        }
         std::vector<RaceTopData> boards;
-        RaceTopData kills;
-        if (!json.IsObject() || !ParseTopData(json.At("kills"), "kills", kills, error)) {
-            if (error.empty()) error = "the answer is not a career summary";
-            Log::Error(prefix + "200 " + error);
-            return fail(error);
-        }
-        boards.push_back(std::move(kills));
-        const Json& times = json.At("times");
-        if (times.IsObject()) {
+        // The kills board, then one per race arena; a bad board fails the whole answer.
+        auto read = [&](const Json& json, std::string& error) {
+            RaceTopData kills;
+            if (!json.IsObject() || !ParseTopData(json.At("kills"), "kills", kills, error)) return false;
+            boards.push_back(std::move(kills));
+            const Json& times = json.At("times");
+            if (!times.IsObject()) return true;
             for (const auto& [name, board] : times.members()) {
                 RaceTopData top;
-                if (!ParseTopData(board, name, top, error)) {
-                    Log::Error(prefix + "200 " + error);
-                    return fail(error);
-                }
+                if (!ParseTopData(board, name, top, error)) return false;
                 boards.push_back(std::move(top));
             }
-        }
+            return true;
+        };
+        if (!ParseAnswer(prefix, text, "a career summary", read, fail)) return;
         if (cb) cb("", boards);
     });
 }
@@ -317,19 +316,18 @@ void BackendManager::GetPilots(int size, PilotsCallback cb) {
     };
     Request(prefix.c_str(), "GET", "/players/random/" + std::to_string(size), "", fail,
             [cb, fail, prefix, size](const std::string& text) {
-                Json json;
-                std::string error;
-                if (!Json::Parse(text, json, &error) || !json.IsArray()) {
-                    error = error.empty() ? "the answer is not a list of players" : "the answer is not valid JSON (" + error + ")";
-                    Log::Error(prefix + "200 " + error);
-                    return fail(error);
-                }
                 std::vector<RankedPlayerData> pilots;
-                for (int i = 0; i < size && static_cast<size_t>(i) < json.size(); ++i) {
-                    RankedPlayerData p;
-                    if (!ParsePlayer(json[static_cast<size_t>(i)], p)) break;
-                    pilots.push_back(std::move(p));
-                }
+                // The first size players; the list ends at the first one that does not read.
+                auto read = [&](const Json& json, std::string&) {
+                    if (!json.IsArray()) return false;
+                    for (int i = 0; i < size && static_cast<size_t>(i) < json.size(); ++i) {
+                        RankedPlayerData p;
+                        if (!ParsePlayer(json[static_cast<size_t>(i)], p)) break;
+                        pilots.push_back(std::move(p));
+                    }
+                    return true;
+                };
+                if (!ParseAnswer(prefix, text, "a list of players", read, fail)) return;
                 if (cb) cb("", pilots);
             });
 }

@@ -2,18 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/StringUtils.h"
 #include "game/core/ListUtils.h"
 #include "game/core/SaveManager.h"
 #include "game/services/BackendManager.h"
 
-namespace {
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-} // namespace
+using Engine::Trim;
 
 void PilotNames::LoadNames(const std::string& fileName) {
     auto text = Engine::Resources::LoadText(fileName, {".txt"});

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
@@ -16,15 +17,9 @@ REGISTER_COMPONENT(RemoteConfigManager)
 
 using Engine::Json;
 using Engine::Log;
+using Engine::Trim;
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
 
 bool ToInt64(const Json& v, int64_t& out) {
     if (v.IsInt()) {

@@ -52,7 +52,7 @@ TEST_F(CameraRigTest, SwitchingRaisesOneCameraAndTheBrainFollows) {
     CameraManager* cm = BuildRig();
     ASSERT_TRUE(cm);
     EXPECT_EQ(cm->VirtualCameras().size(), 3u); // the inactive race camera too
-    EXPECT_TRUE(cm->IsCinemachine());
+    EXPECT_TRUE(cm->UsesCameraBrain());
     cm->SwitchToVirtualCamera("RaceCamera");
     EXPECT_EQ(Priority(cm, "RaceCamera"), 10);
     EXPECT_EQ(Priority(cm, "MenuCamera"), 0);
@@ -117,7 +117,7 @@ TEST_F(CameraRigTest, VirtualShakeSetsNoiseAndWaitsInGameTime) {
 
 TEST_F(CameraRigTest, PositionShakeMovesTheCameraAndPutsItBack) {
     CameraManager* cm = BuildRig(false);
-    ASSERT_FALSE(cm->IsCinemachine());
+    ASSERT_FALSE(cm->UsesCameraBrain());
     Transform* cam = cm->GetTargetCamera()->transform();
     cam->SetLocalPosition({1, 2, 3});
     cm->Shake(0.25f, 0.5f);

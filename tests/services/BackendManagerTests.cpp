@@ -269,6 +269,55 @@ INSTANTIATE_TEST_SUITE_P(
                       BadAnswer{"Silence", "", "timed out"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// JSON of the wrong shape fails the read that asked, naming what was expected (or the bad
+// board), with an error line under the request's prefix and no partial data.
+TEST_F(ClientFixture, AnswersOfTheWrongShapeFailTheirRead) {
+    const struct {
+        const char* name;
+        const char* body;
+        const char* errorPart;
+    } cases[] = {
+        {"leaderboard", "[1, 2]", "not a leaderboard"},
+        {"leaderboard", "{\"playerRank\": 3}", "\"playerRank\" is neither"},
+        {"career", "[]", "not a career summary"},
+        {"career", "{\"kills\": {\"playerRank\": \"no ranking\"}, \"times\": {\"race_1\": 7}}", "board 'race_1'"},
+        {"pilots", "{\"name\": \"Ann\"}", "not a list of players"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.body);
+        TestSupport::RawServer raw([&](const std::string&) { return TestSupport::RawServer::Answer(200, c.body); });
+        backend->Configure(raw.Url(), "tok", TestSupport::c_Key);
+        LogCapture log;
+        std::string error;
+        bool done = false, data = false;
+        const std::string which = c.name;
+        if (which == "leaderboard") {
+            BoardResult b = Board("u1", "World", false, false, "");
+            error = b.error;
+            data = !b.list.empty() || b.rank != -1;
+            done = true;
+        } else if (which == "career") {
+            backend->GetCareer("u1", "World", false, {"race_1"}, [&](const std::string& e, const std::vector<RaceTopData>& b) {
+                error = e;
+                data = !b.empty();
+                done = true;
+            });
+        } else {
+            backend->GetPilots(5, [&](const std::string& e, const std::vector<RankedPlayerData>& p) {
+                error = e;
+                data = !p.empty();
+                done = true;
+            });
+        }
+        ASSERT_TRUE(PumpUntil(world, [&] { return done; }));
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_FALSE(data);
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, " error : 200 "));
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, c.errorPart));
+        raw.Release();
+    }
+}
+
 TEST_F(ClientFixture, AnUnusableConfigurationFailsEveryRequestWithItsReason) {
     struct Case {
         std::string url, token, key, part;

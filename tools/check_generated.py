@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Checks that the generated files under content/ are what their generators write now.
+
+Runs every generator of tools/ in a scratch folder (they write relative to the folder they
+run in) and compares each file they write with the one under content/. Exits 1, naming the
+files, when one differs or is missing, so a hand edit of a generated file or a generator
+change without its output is caught. Files that no generator writes are not looked at.
+Run from anywhere: python3 tools/check_generated.py [--scratch DIR]
+"""
+import argparse
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(TOOLS)
+GENERATORS = [
+    os.path.join("arenas", "make_arenas.py"),
+    os.path.join("cars", "make_car_templates.py"),
+    os.path.join("cars", "make_test_arena.py"),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--scratch", help="folder to generate into (emptied first; default: a temporary one)")
+    args = parser.parse_args()
+    scratch = args.scratch or tempfile.mkdtemp(prefix="skidlark-content-check-")
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(scratch)
+    try:
+        for gen in GENERATORS:
+            run = subprocess.run([sys.executable, os.path.join(TOOLS, gen)], cwd=scratch,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if run.returncode != 0:
+                print("content check: %s failed (exit %d)\n%s" % (gen, run.returncode, run.stderr), file=sys.stderr)
+                return 1
+        problems = []
+        checked = 0
+        for folder, _, files in os.walk(scratch):
+            for name in sorted(files):
+                made = os.path.join(folder, name)
+                rel = os.path.relpath(made, scratch)
+                committed = os.path.join(ROOT, rel)
+                checked += 1
+                if not os.path.isfile(committed):
+                    problems.append("missing: " + rel)
+                elif not filecmp.cmp(made, committed, shallow=False):
+                    problems.append("differs from its generator: " + rel)
+        if problems:
+            for p in sorted(problems):
+                print("content check: " + p, file=sys.stderr)
+            print("content check: run the generators from the repository root and commit their output",
+                  file=sys.stderr)
+            return 1
+        print("content check: %d generated files match their generators" % checked)
+        return 0
+    finally:
+        if not args.scratch:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
