@@ -95,8 +95,12 @@ private:
     bool m_startQueued = false;
 };
 
-// CRTP helper: gives a component its Clone and its type name.
-//   class Spinner : public Engine::ComponentT<Spinner> { ... VEKO_TYPE_NAME("Spinner") };
+// CRTP helper: gives a component its Clone and its type name (the derived class's c_TypeName).
+//   class Spinner : public Engine::ComponentT<Spinner> {
+//   public:
+//       static constexpr const char* c_TypeName = "Spinner";
+//       ...
+//   };
 template <class Derived, class Base = Component>
 class ComponentT : public Base {
 public:

@@ -1,6 +1,8 @@
 #pragma once
 // A progress bar with the current and next level at its ends; it eases towards the value it
 // is given.
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 

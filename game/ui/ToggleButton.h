@@ -1,6 +1,8 @@
 #pragma once
 // The settings' on/off switch: a coloured track ("Background") and a cursor that slides
 // ("Background/Cursor"). A click flips it with a short animation on real time.
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
