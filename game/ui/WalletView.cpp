@@ -4,6 +4,7 @@
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
 #include "game/ui/UIManager.h"
@@ -39,13 +40,13 @@ void WalletView::Initialize() {
         PlaySelect();
     });
     bind(m_settingsButton.Get(), [] {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive("settings");
+        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Settings);
         PlaySelect();
     });
     bind(FindGo(transform(), "SafeArea/Header/Leaderboard"), [] {
         StateManager* sm = StateManager::Instance();
-        if (sm && sm->CurrentState() == "career") return;
-        if (GameManager* gm = GameManager::Instance()) gm->FadeToState("career");
+        if (sm && sm->CurrentState() == StateId::Career) return;
+        if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Career);
         PlaySelect();
     });
 }
@@ -73,8 +74,8 @@ void WalletView::Close() {
 void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin) {
     UIManager* ui = UIManager::Instance();
     if (!ui) return;
-    if (UIView* lb = ui->GetView("leaderboard")) lb->m_origin = leaderboardOrigin;
-    if (UIView* c = ui->GetView("career")) c->m_origin = careerOrigin;
+    if (UIView* lb = ui->GetView(ViewId::Leaderboard)) lb->m_origin = leaderboardOrigin;
+    if (UIView* c = ui->GetView(ViewId::Career)) c->m_origin = careerOrigin;
 }
 
 void WalletView::OnStateChanged(const std::string& state) {
@@ -84,22 +85,22 @@ void WalletView::OnStateChanged(const std::string& state) {
     set(m_backNotif.Get(), false);
     set(m_leaderboardNotif.Get(), s_getLastPB && !s_getLastPB().empty());
     if (UIManager* ui = UIManager::Instance())
-        if (UIView* shop = ui->GetView("shop")) shop->m_origin.clear();
+        if (UIView* shop = ui->GetView(ViewId::Shop)) shop->m_origin.clear();
     bool reward = s_hasRewardToClaim && s_hasRewardToClaim();
-    if (state == "menu" || state == "success") {
+    if (state == StateId::Menu || state == StateId::Success) {
         set(m_backButton.Get(), false);
         set(m_settingsButton.Get(), true);
-        SetTargets("career", state);
-    } else if (state == "stageselect" || state == "garage") {
+        SetTargets(StateId::Career, state);
+    } else if (state == StateId::StageSelect || state == StateId::Garage) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
         set(m_backNotif.Get(), reward);
-        SetTargets("career", state);
-    } else if (state == "career" || state == "leaderboard") {
+        SetTargets(StateId::Career, state);
+    } else if (state == StateId::Career || state == StateId::Leaderboard) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
         set(m_backNotif.Get(), reward);
-    } else if (state == "trophy" || state == "shop") {
+    } else if (state == StateId::Trophy || state == StateId::Shop) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
     }
