@@ -17,9 +17,12 @@ void ToggleButton::Deserialize(const Engine::Fields& f) {
     f.Get("m_unselectedPosition", m_unselectedPosition);
 }
 
+void ToggleButton::BindNodes() {
+    m_toggleButton.Reset(RequireChild<Engine::RectTransform>("Background/Cursor"));
+    m_toggleBackground.Reset(RequireChild<Engine::UIImage>("Background"));
+}
+
 void ToggleButton::Awake() {
-    if (Engine::Transform* t = transform()->Find("Background/Cursor")) m_toggleButton.Reset(t->gameObject()->GetComponent<Engine::RectTransform>());
-    if (Engine::Transform* t = transform()->Find("Background")) m_toggleBackground.Reset(t->gameObject()->GetComponent<Engine::UIImage>());
     Selected = !true;
     SetSelected(true, false);
 }

@@ -22,6 +22,7 @@ public:
     glm::vec2 m_selectedPosition{0.0f, 0.0f};
     glm::vec2 m_unselectedPosition{-122.0f, 0.0f};
 
+    void BindNodes() override;
     void Awake() override;
     void Deserialize(const Engine::Fields& f) override;
     void SetSelected(bool selected, bool notify);

@@ -12,22 +12,23 @@
 REGISTER_COMPONENT(WalletView)
 
 namespace {
-Engine::GameObject* FindGo(Engine::Transform* root, const char* path) {
-    Engine::Transform* t = root->Find(path);
-    return t ? t->gameObject() : nullptr;
-}
 void PlaySelect() {
     if (WalletView::s_playSound) WalletView::s_playSound("select");
 }
 } // namespace
 
+void WalletView::BindNodes() {
+    UIView::BindNodes();
+    m_coinCounter.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Coins"));
+    m_energyCounter.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Energy"));
+    m_backButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Back")->gameObject());
+    m_settingsButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Settings")->gameObject());
+    m_leaderboardButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Leaderboard"));
+    m_leaderboardNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Leaderboard/Notif"));
+    m_backNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Back/Notif"));
+}
+
 void WalletView::Initialize() {
-    m_coinCounter.Reset(FindGo(transform(), "SafeArea/Header/Coins"));
-    m_energyCounter.Reset(FindGo(transform(), "SafeArea/Header/Energy"));
-    m_backButton.Reset(FindGo(transform(), "SafeArea/Header/Back"));
-    m_settingsButton.Reset(FindGo(transform(), "SafeArea/Header/Settings"));
-    m_leaderboardNotif.Reset(FindGo(transform(), "SafeArea/Header/Leaderboard/Notif"));
-    m_backNotif.Reset(FindGo(transform(), "SafeArea/Header/Back/Notif"));
     if (StateManager* sm = StateManager::Instance())
         m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
     if (auto* n = m_leaderboardNotif.Get()) n->SetActive(false);
@@ -43,7 +44,7 @@ void WalletView::Initialize() {
         if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Settings);
         PlaySelect();
     });
-    bind(FindGo(transform(), "SafeArea/Header/Leaderboard"), [] {
+    bind(m_leaderboardButton ? m_leaderboardButton->gameObject() : nullptr, [] {
         StateManager* sm = StateManager::Instance();
         if (sm && sm->CurrentState() == StateId::Career) return;
         if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Career);
