@@ -15,8 +15,8 @@ void Component::SetSource(std::string file, std::string place) {
     m_sourcePlace = std::move(place);
 }
 
-Transform* Component::RequireNode(std::string_view path) const {
-    Transform* t = transform() ? transform()->Find(path) : nullptr;
+Transform* Component::RequireNode(std::string_view path, bool deep) const {
+    Transform* t = !transform() ? nullptr : deep ? transform()->FindDeep(path) : transform()->Find(path);
     if (!t) FailRequiredChild(path, "there is no such node");
     return t;
 }

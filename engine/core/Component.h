@@ -49,6 +49,9 @@ public:
     // missing. Defined in GameObject.h.
     template <class T>
     T* RequireChild(std::string_view path) const;
+    // The same for the first node of that name anywhere below this object.
+    template <class T>
+    T* RequireDescendant(std::string_view name) const;
 
     // Where the component was declared: the template file and the JSON place of its entry
     // (both empty for a component added by code). Set by the template builder.
@@ -105,8 +108,11 @@ public:
     bool started() const { return m_started; }
 
 protected:
-    // RequireChild's untyped half: the node at path, or the ContentError.
-    Transform* RequireNode(std::string_view path) const;
+    // RequireChild's untyped half: the node at path (deep: the first of that name below), or
+    // the ContentError; then the T on it.
+    Transform* RequireNode(std::string_view path, bool deep) const;
+    template <class T>
+    T* RequireOn(Transform* node, std::string_view path) const;
     [[noreturn]] void FailRequiredChild(std::string_view path, const std::string& reason) const;
 
 private:

@@ -119,7 +119,16 @@ private:
 
 template <class T>
 T* Component::RequireChild(std::string_view path) const {
-    Transform* t = RequireNode(path);
+    return RequireOn<T>(RequireNode(path, false), path);
+}
+
+template <class T>
+T* Component::RequireDescendant(std::string_view name) const {
+    return RequireOn<T>(RequireNode(name, true), name);
+}
+
+template <class T>
+T* Component::RequireOn(Transform* t, std::string_view path) const {
     if constexpr (std::is_same_v<T, Transform>) {
         return t;
     } else if constexpr (std::is_same_v<T, GameObject>) {

@@ -15,21 +15,14 @@ REGISTER_COMPONENT(Gauge)
 
 void Gauge::Deserialize(const Engine::Fields& f) { f.Get("m_easing", m_easing); }
 
-void Gauge::Awake() {
-    auto img = [this](const char* n) -> Engine::UIImage* {
-        Engine::Transform* t = transform()->FindDeep(n);
-        return t ? t->gameObject()->GetComponent<Engine::UIImage>() : nullptr;
-    };
-    auto txt = [this](const char* n) -> Engine::Text* {
-        Engine::Transform* t = transform()->FindDeep(n);
-        return t ? t->gameObject()->GetComponent<Engine::Text>() : nullptr;
-    };
-    m_background.Reset(img("frontGauge"));
-    m_progress.Reset(img("contentGauge"));
-    m_labelStart.Reset(txt("startText"));
-    m_labelGoal.Reset(txt("goalText"));
-    Repaint();
+void Gauge::BindNodes() {
+    m_background.Reset(RequireDescendant<Engine::UIImage>("frontGauge"));
+    m_progress.Reset(RequireDescendant<Engine::UIImage>("contentGauge"));
+    m_labelStart.Reset(RequireDescendant<Engine::Text>("startText"));
+    m_labelGoal.Reset(RequireDescendant<Engine::Text>("goalText"));
 }
+
+void Gauge::Awake() { Repaint(); }
 
 void Gauge::SetValue(float ratio, bool instant) {
     m_destinationValue = std::clamp(ratio, 0.0f, 1.0f);

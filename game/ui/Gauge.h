@@ -15,6 +15,7 @@ public:
     static constexpr const char* c_TypeName = "Gauge";
     float m_easing = 0.15f;
 
+    void BindNodes() override;
     void Awake() override;
     void Update() override;
     void Deserialize(const Engine::Fields& f) override;
