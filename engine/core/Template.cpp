@@ -343,7 +343,14 @@ GameObject* Templates::Instantiate(const Json& node, const std::string& file, Tr
         world->AbortBuild(mark);
         throw;
     }
-    world->EndBuild(root);
+    try {
+        world->EndBuild(root);
+    } catch (const ContentError&) {
+        // A node a component needs is missing (see Component::BindNodes): the half-woken
+        // tree goes too.
+        Component::Destroy(root);
+        throw;
+    }
     return root;
 }
 

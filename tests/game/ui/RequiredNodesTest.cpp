@@ -9,8 +9,10 @@
 
 #include "TestUtil.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
+#include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/ToggleButton.h"
 
@@ -74,6 +76,22 @@ TEST_F(RequiredNodesTest, ARenamedNodeFailsTheStartUpCheckNamingTemplateAndPath)
         }
         std::filesystem::remove(m_content + "/templates/" + c.templ + ".json");
     }
+}
+
+TEST_F(RequiredNodesTest, ATemplateBuiltInAPlayingSceneLeavesNothingHalfBuilt) {
+    Engine::Json j;
+    ASSERT_TRUE(Engine::Json::Parse(R"({"name": "Pad", "components": [{"type": "VirtualStick"}],
+                                        "children": [{"name": "Knob"}]})", j));
+    try {
+        Engine::Templates::Instantiate(j, "templates/test_pad.json", nullptr);
+        ADD_FAILURE() << "a stick without its Stick node was built";
+    } catch (const Engine::ContentError& e) {
+        EXPECT_EQ(e.file(), "templates/test_pad.json");
+        EXPECT_EQ(e.place(), "/components/0");
+        EXPECT_NE(std::string(e.what()).find("'Stick'"), std::string::npos) << e.what();
+    }
+    Engine::GameObject* pad = m_world->Find("Pad");
+    EXPECT_TRUE(!pad || !pad->activeInHierarchy()) << "the broken tree stays in the scene";
 }
 
 TEST_F(RequiredNodesTest, ANodeWithoutTheComponentAskedForIsRefusedToo) {
