@@ -2,11 +2,33 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/World.h"
 
 namespace Engine {
 
-Component::Component(const Component& other) : Object(other), m_enabled(other.m_enabled) {}
+Component::Component(const Component& other)
+    : Object(other), m_enabled(other.m_enabled), m_sourceFile(other.m_sourceFile), m_sourcePlace(other.m_sourcePlace) {}
+
+void Component::SetSource(std::string file, std::string place) {
+    m_sourceFile = std::move(file);
+    m_sourcePlace = std::move(place);
+}
+
+Transform* Component::RequireNode(std::string_view path, bool deep) const {
+    Transform* t = !transform() ? nullptr : deep ? transform()->FindDeep(path) : transform()->Find(path);
+    if (!t) FailRequiredChild(path, "there is no such node");
+    return t;
+}
+
+void Component::FailRequiredChild(std::string_view path, const std::string& reason) const {
+    std::string what =
+        std::string(TypeName()) + " on '" + name() + "' needs the node '" + std::string(path) + "': " + reason;
+    // A component added by code has no template: name the object instead.
+    std::string file = m_sourceFile.empty() ? "object '" + (transform() ? transform()->Path() : std::string()) + "'"
+                                            : m_sourceFile;
+    throw ContentError(file, m_sourcePlace, what);
+}
 
 Component::~Component() = default;
 

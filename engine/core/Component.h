@@ -3,10 +3,12 @@
 // life: Awake (creation), OnEnable, Start (before the first frame, after every object of the
 // same instantiation has had Awake), FixedUpdate (every 0.02 s physics step), contact and
 // trigger hooks, Update, routines, LateUpdate, OnDisable, OnDestroy. Inactive objects and
-// disabled components get no calls.
+// disabled components get no calls. Before Awake comes BindNodes, where a component looks up
+// the nodes it needs from its template (RequireChild).
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Handle.h"
@@ -34,6 +36,28 @@ public:
     bool enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
+
+    // Looks up the nodes this component needs below its object, with RequireChild. Called
+    // once, just before Awake; the start-up check of every template (Templates::Validate)
+    // calls it too, and nothing else, so it only looks nodes up and keeps them. A renamed node
+    // is then a content error when the game starts, not a null in the middle of a match.
+    virtual void BindNodes() {}
+
+    // The node at path below this object ("SafeArea/Header/Coins") with a T on it (T may be
+    // Transform or GameObject for the bare node). Throws ContentError naming the template
+    // this component comes from, its place there and the path when the node or its T is
+    // missing. Defined in GameObject.h.
+    template <class T>
+    T* RequireChild(std::string_view path) const;
+    // The same for the first node of that name anywhere below this object.
+    template <class T>
+    T* RequireDescendant(std::string_view name) const;
+
+    // Where the component was declared: the template file and the JSON place of its entry
+    // (both empty for a component added by code). Set by the template builder.
+    const std::string& sourceFile() const { return m_sourceFile; }
+    const std::string& sourcePlace() const { return m_sourcePlace; }
+    void SetSource(std::string file, std::string place);
 
     // Lifecycle hooks.
     virtual void Awake() {}
@@ -83,6 +107,14 @@ public:
     bool awoken() const { return m_awoken; }
     bool started() const { return m_started; }
 
+protected:
+    // RequireChild's untyped half: the node at path (deep: the first of that name below), or
+    // the ContentError; then the T on it.
+    Transform* RequireNode(std::string_view path, bool deep) const;
+    template <class T>
+    T* RequireOn(Transform* node, std::string_view path) const;
+    [[noreturn]] void FailRequiredChild(std::string_view path, const std::string& reason) const;
+
 private:
     friend class GameObject;
     friend class World;
@@ -93,10 +125,15 @@ private:
     bool m_enabledCalled = false; // OnEnable ran without a matching OnDisable
     bool m_destroyQueued = false;
     bool m_startQueued = false;
+    std::string m_sourceFile, m_sourcePlace;
 };
 
-// CRTP helper: gives a component its Clone and its type name.
-//   class Spinner : public Engine::ComponentT<Spinner> { ... VEKO_TYPE_NAME("Spinner") };
+// CRTP helper: gives a component its Clone and its type name (the derived class's c_TypeName).
+//   class Spinner : public Engine::ComponentT<Spinner> {
+//   public:
+//       static constexpr const char* c_TypeName = "Spinner";
+//       ...
+//   };
 template <class Derived, class Base = Component>
 class ComponentT : public Base {
 public:

@@ -117,4 +117,32 @@ private:
     bool m_building = false; // inside template instantiation: wake later
 };
 
+template <class T>
+T* Component::RequireChild(std::string_view path) const {
+    return RequireOn<T>(RequireNode(path, false), path);
+}
+
+template <class T>
+T* Component::RequireDescendant(std::string_view name) const {
+    return RequireOn<T>(RequireNode(name, true), name);
+}
+
+template <class T>
+T* Component::RequireOn(Transform* t, std::string_view path) const {
+    if constexpr (std::is_same_v<T, Transform>) {
+        return t;
+    } else if constexpr (std::is_same_v<T, GameObject>) {
+        return t->gameObject();
+    } else {
+        T* c = t->gameObject()->template GetComponent<T>();
+        if (!c) {
+            if constexpr (requires { T::c_TypeName; })
+                FailRequiredChild(path, std::string("it has no ") + T::c_TypeName);
+            else
+                FailRequiredChild(path, "it lacks the component needed there");
+        }
+        return c;
+    }
+}
+
 } // namespace Engine

@@ -317,6 +317,7 @@ void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const
             cf.Get("enabled", enabled);
             c->Deserialize(cf);
             cf.CheckAllRead({"type", "comment"});
+            c->SetSource(file, cplace);
             Component* raw = obj->AddComponent(std::move(c));
             if (!enabled) raw->SetEnabled(false);
         }
@@ -342,7 +343,14 @@ GameObject* Templates::Instantiate(const Json& node, const std::string& file, Tr
         world->AbortBuild(mark);
         throw;
     }
-    world->EndBuild(root);
+    try {
+        world->EndBuild(root);
+    } catch (const ContentError&) {
+        // A node a component needs is missing (see Component::BindNodes): the half-woken
+        // tree goes too.
+        Component::Destroy(root);
+        throw;
+    }
     return root;
 }
 
@@ -363,10 +371,17 @@ void Templates::Validate(const std::string& name) {
             scratch.AbortBuild(0);
             throw;
         }
-        // Not woken: validation checks structure and fields, it runs no behaviour.
+        // Not woken: validation checks structure and fields, it runs no behaviour. It does
+        // bind every component's nodes, so a node a component needs must be there.
         scratch.EndBuild(nullptr);
     }
-    (void)root;
+    std::vector<Transform*> stack{root->transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        for (auto& c : t->gameObject()->components()) c->BindNodes();
+        for (Transform* ch : t->children()) stack.push_back(ch);
+    }
 }
 
 GameObject* Instantiate(GameObject* original, Transform* parent, bool keepWorldPose) {

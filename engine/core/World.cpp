@@ -91,6 +91,8 @@ void World::Wake(Component* c) {
     if (c->m_awoken || c->m_destroyQueued) return;
     c->m_awoken = true;
     Handle<Component> h(c);
+    c->BindNodes();
+    if (!h) return;
     c->Awake();
     if (!h) return;
     if (c->m_enabled && c->m_gameObject->activeInHierarchy() && !c->m_gameObject->IsDestroyed()) CallEnable(c);

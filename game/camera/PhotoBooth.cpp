@@ -67,11 +67,9 @@ void PhotoBooth::Awake() {
 
 void PhotoBooth::Resolve() {
     if (m_resolved) return;
-    m_cameraPivot = transform()->Find("CameraPivot");
-    m_cameraTransform = m_cameraPivot ? m_cameraPivot->Find("CameraDummy") : nullptr;
-    m_carTransform = transform()->Find("CarDummy");
-    if (!m_cameraPivot || !m_cameraTransform || !m_carTransform)
-        Log::Error("[PhotoBooth] " + transform()->Path() + " lacks CameraPivot/CameraDummy or CarDummy");
+    m_cameraPivot = RequireChild<Transform>("CameraPivot");
+    m_cameraTransform = RequireChild<Transform>("CameraPivot/CameraDummy");
+    m_carTransform = RequireChild<Transform>("CarDummy");
     m_resolved = true;
 }
 

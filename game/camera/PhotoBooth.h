@@ -22,6 +22,7 @@ class PhotoBooth : public Engine::ComponentT<PhotoBooth> {
 public:
     static constexpr const char* c_TypeName = "PhotoBooth";
     void Deserialize(const Engine::Fields& f) override;
+    void BindNodes() override { Resolve(); }
     void Awake() override;
     void Update() override;
     void OnDisable() override;

@@ -12,6 +12,7 @@
 #include "game/cars/CarDamages.h"
 #include "game/cars/CarHitRules.h"
 #include "game/cars/CarLinks.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/Pool.h"
 #include "game/core/StateManager.h"
 #include "game/match/CarRaceProgress.h"
@@ -109,7 +110,7 @@ void Car::ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& dire
                         if (Poolable* fx = pool->GetObject(id)) fx->transform()->SetPosition(contactPosition);
                 }
             StateManager* sm = StateManager::Instance();
-            bool playing = sm && sm->CurrentState() == "game";
+            bool playing = sm && sm->CurrentState() == StateId::Game;
             if (m_isPlayer && playing && CarLinks::haptic) {
                 if (B >= 0.001f)
                     CarLinks::haptic(CarHaptic::Medium);

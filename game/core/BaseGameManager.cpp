@@ -1,6 +1,7 @@
 #include "game/core/BaseGameManager.h"
 
 #include "engine/platform/Application.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 
@@ -17,7 +18,7 @@ void BaseGameManager::OnStart() {
     Engine::Application::SetTargetFrameRate(m_targetFramerate);
     if (StateManager* sm = StateManager::Instance()) {
         m_stateSubscription = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
-        sm->ChangeState("menu");
+        sm->ChangeState(StateId::Menu);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Every key string the game shares between subsystems: preference keys (PP_), remote
-// configuration keys (RC_), rewarded-ad origins (AD_) and analytics event names (AN_).
+// configuration keys (RC_), rewarded-ad origins (AD_) and analytics event names (AN_), then
+// the ids of the game's states (StateId) and of its views (ViewId).
 // Keys built from a prefix append the identifier with no separator ("race_pb_" + level id).
 
 struct ConstantKeys {
@@ -48,4 +49,55 @@ struct ConstantKeys {
     // Rewarded-video origins.
     static constexpr const char* AD_ExtraEnergy = "extra_energy";
     static constexpr const char* AD_FreeCoins = "free_coins";
+};
+
+// The game's states, as content/ids/StateIds.json lists them (StateManager refuses any other).
+// The console and the automation scripts use the same text.
+struct StateId {
+    static constexpr const char* Menu = "menu";
+    static constexpr const char* Gdpr = "gdpr"; // the consent screen, before the first menu
+    static constexpr const char* Garage = "garage";
+    static constexpr const char* StageSelect = "stageselect";
+    static constexpr const char* Game = "game";
+    static constexpr const char* BossFight = "bossfight";
+    static constexpr const char* Success = "success";
+    static constexpr const char* Failed = "failed";
+    static constexpr const char* Trophy = "trophy";
+    static constexpr const char* Shop = "shop";
+    static constexpr const char* Career = "career";
+    static constexpr const char* Leaderboard = "leaderboard";
+
+    static constexpr const char* All[] = {Menu, Gdpr, Garage, StageSelect, Game, BossFight,
+                                          Success, Failed, Trophy, Shop, Career, Leaderboard};
+};
+
+// The views, as content/ids/ViewIds.json lists them (templates/ui/views/<id>.json). The screen
+// a state shows has the state's id; the others are pop-ups and overlays.
+struct ViewId {
+    static constexpr const char* Loading = "loading";
+    static constexpr const char* Menu = StateId::Menu;
+    static constexpr const char* Gdpr = StateId::Gdpr;
+    static constexpr const char* Garage = StateId::Garage;
+    static constexpr const char* StageSelect = StateId::StageSelect;
+    static constexpr const char* Game = StateId::Game;
+    static constexpr const char* BossFight = StateId::BossFight;
+    static constexpr const char* Success = StateId::Success;
+    static constexpr const char* Failed = StateId::Failed;
+    static constexpr const char* Trophy = StateId::Trophy;
+    static constexpr const char* Shop = StateId::Shop;
+    static constexpr const char* Career = StateId::Career;
+    static constexpr const char* Leaderboard = StateId::Leaderboard;
+    static constexpr const char* Pause = "pause";
+    static constexpr const char* EnergyRefill = "energy_refill";
+    static constexpr const char* Reward = "reward";
+    static constexpr const char* Message = "message";
+    static constexpr const char* Settings = "settings";
+    static constexpr const char* EditName = "edit_name";
+    static constexpr const char* Survey = "survey";
+    static constexpr const char* SurveyResult = "survey_result";
+    static constexpr const char* Wallet = "wallet";
+
+    static constexpr const char* All[] = {Loading, Menu, Gdpr, Garage, StageSelect, Game, BossFight, Success,
+                                          Failed, Trophy, Shop, Career, Leaderboard, Pause, EnergyRefill,
+                                          Reward, Message, Settings, EditName, Survey, SurveyResult, Wallet};
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/core/ConstantKeys.h"
+
 namespace Veko::Core {
 
 class IdList {
@@ -18,8 +20,8 @@ public:
     bool LoadFromResources(const std::string& name);
 };
 
-struct StateIds : IdList { StateIds() { Ids = {"menu", "game", "success", "failed"}; } };
-struct ViewIds : IdList { ViewIds() { Ids = {"menu", "game", "success", "failed", "message", "settings"}; } };
+struct StateIds : IdList { StateIds() { Ids = {StateId::Menu, StateId::Game, StateId::Success, StateId::Failed}; } };
+struct ViewIds : IdList { ViewIds() { Ids = {ViewId::Menu, ViewId::Game, ViewId::Success, ViewId::Failed, ViewId::Message, ViewId::Settings}; } };
 struct PoolIds : IdList {};
 struct ParticleIds : IdList {};
 struct SoundIds : IdList {};

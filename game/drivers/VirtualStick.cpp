@@ -15,8 +15,9 @@ REGISTER_COMPONENT(VirtualStick)
 
 void VirtualStick::Deserialize(const Engine::Fields& f) { f.Get("m_maxAmplitude", m_maxAmplitude); }
 
+void VirtualStick::BindNodes() { m_stick = RequireChild<Engine::Transform>("Stick"); }
+
 void VirtualStick::Awake() {
-    m_stick = transform()->Find("Stick");
     auto* g = gameObject()->GetComponent<Engine::CanvasGroup>();
     if (!g) g = gameObject()->AddComponent<Engine::CanvasGroup>();
     m_canvasGroup.Reset(g);

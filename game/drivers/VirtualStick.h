@@ -30,6 +30,7 @@ public:
 
     float m_maxAmplitude = 30.0f; // pixels
 
+    void BindNodes() override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

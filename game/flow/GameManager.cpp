@@ -60,7 +60,7 @@ void GameManager::OnStart() {
     SaveManager* save = SaveManager::Instance();
     Engine::AudioListener::volume = (save && save->GetSoundEnabled()) ? 1.0f : 0.0f;
     m_servicesInited = false;
-    if (UIManager* ui = UIManager::Instance()) ui->OpenView("loading");
+    if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Loading);
     SetRemoteConfigDefaults();
     if (AdManager* ads = AdManager::Instance()) {
         m_adReadySub = ads->OnAdvertisingReady.Subscribe([this] { OnAdvertisingReady(); });
@@ -101,13 +101,13 @@ void GameManager::OnAdvertisingReady() {
 Engine::Routine GameManager::WaitForLoading(bool consentSettled) {
     for (;;) {
         UIManager* ui = UIManager::Instance();
-        LoadingView* loading = ui ? ui->GetView<LoadingView>("loading") : nullptr;
+        LoadingView* loading = ui ? ui->GetView<LoadingView>(ViewId::Loading) : nullptr;
         // Without a loading view there is nothing to wait for.
         if (!loading || loading->CanClose()) break;
         co_await Engine::WaitForSeconds(0.2f);
     }
     auto go = [consentSettled] {
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(consentSettled ? "menu" : "gdpr");
+        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(consentSettled ? StateId::Menu : StateId::Gdpr);
     };
     if (FadingShape* fade = FadingShape::Instance())
         fade->Close(false, go);
@@ -154,7 +154,7 @@ void GameManager::CheckPlayerNickname() {
     std::string name = pm ? pm->GetPlayerName() : save->GetPlayerName();
     Log::Info("REGISTERED NAME : " + name);
     if (name.rfind("Player#", 0) == 0) {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenView("edit_name");
+        if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::EditName);
         save->SetBool(ConstantKeys::PP_AskedForNickname, true);
     }
 }
@@ -169,6 +169,20 @@ std::string GameManager::EquippedCarId() const {
     return pm ? pm->GetEquipedCar() : "";
 }
 
+void GameManager::CleanMatch() {
+    // The level first: it parks the pooled objects under it before the cars go.
+    if (LevelManager* level = LevelManager::Instance()) level->Clean();
+    if (CarsManager* cars = CarsManager::Instance()) cars->Clean();
+    if (BonusManager* bonus = BonusManager::Instance()) bonus->Clean();
+    if (BossManager* boss = BossManager::Instance()) boss->Clean();
+}
+
+void GameManager::InitMatch() {
+    if (LevelManager* level = LevelManager::Instance()) level->Init(false);
+    if (CarsManager* cars = CarsManager::Instance()) cars->Init();
+    if (BonusManager* bonus = BonusManager::Instance()) bonus->Init();
+}
+
 void GameManager::OnStateChanged(const std::string& stateId) {
     if (stateId.empty()) return;
     LevelManager* level = LevelManager::Instance();
@@ -176,40 +190,31 @@ void GameManager::OnStateChanged(const std::string& stateId) {
     BonusManager* bonus = BonusManager::Instance();
     BossManager* boss = BossManager::Instance();
     MusicManager* music = MusicManager::Instance();
-    if (stateId == "menu") {
-        if (level) {
-            level->Clean();
-            level->Init(true);
-        }
+    if (stateId == StateId::Menu) {
+        CleanMatch();
+        // The menu shows an arena too, with the photo booth on.
+        if (level) level->Init(true);
         if (music) music->PlayTrack(0, 0.8f);
         if (!m_servicesInited) InitConsentServices();
-        if (cars) cars->Clean();
-        if (bonus) bonus->Clean();
-        if (boss) boss->Clean();
         if (bonus) bonus->Init();
         PilotNames::LoadRealNames();
         if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
         Engine::RenderSettings::shadowDistance = 40.0f;
-    } else if (stateId == "garage") {
-        if (level) level->Clean();
-        if (cars) cars->Clean();
-        if (bonus) bonus->Clean();
-        if (boss) boss->Clean();
+    } else if (stateId == StateId::Garage) {
+        CleanMatch();
         Engine::RenderSettings::shadowDistance = 40.0f;
-    } else if (stateId == "game") {
+    } else if (stateId == StateId::Game) {
         Engine::RenderSettings::shadowDistance = 500.0f;
         if (music) music->StopTrack();
-        if (level) level->Init(false);
-        if (cars) cars->Init();
-        if (bonus) bonus->Init();
+        InitMatch();
         QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
-    } else if (stateId == "bossfight") {
+    } else if (stateId == StateId::BossFight) {
         if (bonus) {
             bonus->Clean();
             bonus->InitSpawns();
         }
         if (boss) boss->Init();
-    } else if (stateId == "success" || stateId == "failed") {
+    } else if (stateId == StateId::Success || stateId == StateId::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
         if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
         bool first = cars && cars->PlayerPosition() < 2;
@@ -236,27 +241,19 @@ void GameManager::StartGame() {
 void GameManager::RetryGame() {
     if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
     if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(false);
-    LevelManager* level = LevelManager::Instance();
-    CarsManager* cars = CarsManager::Instance();
-    BonusManager* bonus = BonusManager::Instance();
-    if (level) level->Clean();
-    if (cars) cars->Clean();
-    if (bonus) bonus->Clean();
-    if (BossManager* boss = BossManager::Instance()) boss->Clean();
-    if (level) level->Init(false);
-    if (cars) cars->Init();
-    if (bonus) bonus->Init();
+    CleanMatch();
+    InitMatch();
     Log::Info(" Level Start : " + CurrentLevelId() + " " + EquippedCarId());
     QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
     if (UIManager* ui = UIManager::Instance()) {
-        if (InGameView* view = ui->GetView<InGameView>("game")) view->Clean();
-        ui->OpenView("game");
+        if (InGameView* view = ui->GetView<InGameView>(ViewId::Game)) view->Clean();
+        ui->OpenView(ViewId::Game);
     }
     if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
 }
 
 void GameManager::CompleteLevel(bool) {
-    FadeToState("menu");
+    FadeToState(StateId::Menu);
     CancelInvoke("ExtraViewsCheck");
     Invoke("ExtraViewsCheck", 1.0f, [this] { ExtraViewsCheck(); });
 }
@@ -265,7 +262,7 @@ void GameManager::ExtraViewsCheck() {
     Log::Info("SHOULD SHOW SURVEY");
     ProgressionManager* pm = ProgressionManager::Instance();
     if (pm && pm->CanShowSurvey()) {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenView("survey");
+        if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Survey);
     } else if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
         review->RequestRatingReviewIfNeeded();
     }
@@ -280,25 +277,25 @@ void GameManager::NavigationBack() {
         UIView* v = ui ? ui->GetView(view) : nullptr;
         return v ? v->m_origin : "";
     };
-    if (state == "menu") {
+    if (state == StateId::Menu) {
         Engine::Application::Quit(0);
-    } else if (state == "trophy") {
-        sm->ChangeState("menu");
-    } else if (state == "garage") {
-        FadeToState("menu");
-    } else if (state == "stageselect") {
-        sm->ChangeState("garage");
-    } else if (state == "shop") {
-        std::string o = origin("shop");
+    } else if (state == StateId::Trophy) {
+        sm->ChangeState(StateId::Menu);
+    } else if (state == StateId::Garage) {
+        FadeToState(StateId::Menu);
+    } else if (state == StateId::StageSelect) {
+        sm->ChangeState(StateId::Garage);
+    } else if (state == StateId::Shop) {
+        std::string o = origin(ViewId::Shop);
         if (!o.empty())
             sm->ChangeState(o);
         else
             sm->RollbackState();
-    } else if (state == "career" || state == "leaderboard") {
+    } else if (state == StateId::Career || state == StateId::Leaderboard) {
         // A view opened without an origin would leave the screen faded out on an unknown
         // state: go back to the menu instead.
         std::string o = origin(state.c_str());
-        FadeToState(o.empty() ? "menu" : o);
+        FadeToState(o.empty() ? StateId::Menu : o);
     }
 }
 
@@ -308,7 +305,7 @@ void GameManager::OnDeepLinkActivated(const std::string& url) {
     if (url != c_SurveyLink || !save || save->GetBool(ConstantKeys::PP_SurveyAnswered, false)) return;
     save->SetBool(ConstantKeys::PP_SurveyAnswered, true);
     save->ForceSave();
-    if (UIManager* ui = UIManager::Instance()) ui->OpenView("survey_result");
+    if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::SurveyResult);
 }
 
 void GameManager::Update() {

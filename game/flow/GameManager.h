@@ -48,6 +48,10 @@ private:
     Engine::Routine AdReadyWatchdog();
     bool m_loadingStarted = false;
     void InitConsentServices();
+    // CleanMatch takes down the level's arena, the cars, the bonuses and the boss; InitMatch
+    // builds a match's arena, cars and bonuses. A retry runs one after the other.
+    void CleanMatch();
+    void InitMatch();
     std::string CurrentLevelId() const;
     std::string EquippedCarId() const;
 

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "engine/core/World.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/flow/LevelManager.h"
 
@@ -22,7 +23,7 @@ void LevelLauncher::Start() {
     StateManager* sm = StateManager::Instance();
     if (!sm) return;
     m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& s) {
-        if (m_launched || (s != "menu" && s != "gdpr")) return;
+        if (m_launched || (s != StateId::Menu && s != StateId::Gdpr)) return;
         m_launched = true;
         // Not from inside the broadcast: the menu finishes building first.
         StartRoutine(Launch());
@@ -38,5 +39,5 @@ Engine::Routine LevelLauncher::Launch() {
         co_return;
     }
     Engine::Log::Info("[LevelLauncher] Starting " + m_levelId);
-    if (StateManager* sm = StateManager::Instance()) sm->ChangeState("game");
+    if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Game);
 }

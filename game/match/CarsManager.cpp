@@ -332,10 +332,10 @@ void CarsManager::BuildCars() {
 void CarsManager::Update() {
     StateManager* sm = StateManager::Instance();
     const std::string state = sm ? sm->CurrentState() : "";
-    if (state == "game" || state == "bossfight")
+    if (state == StateId::Game || state == StateId::BossFight)
         for (Car* c : GetCars())
             if (c->Alive() && c->GetPosition().y < c_FallHeight) c->Kill();
-    if (m_inGame && state == "game") EndTest();
+    if (m_inGame && state == StateId::Game) EndTest();
     if (m_raceMode && !m_cars.empty()) RacePositions();
 }
 
@@ -380,12 +380,12 @@ bool CarsManager::DecideBoss(int p, int c) {
 void CarsManager::EndMatch() {
     StateManager* sm = StateManager::Instance();
     if (m_hasBoss && m_bossFightAvailable) {
-        if (sm) sm->ChangeState("bossfight");
+        if (sm) sm->ChangeState(StateId::BossFight);
         return;
     }
     for (Car* c : GetCars()) c->EndGame();
     m_ended = true;
-    if (sm) sm->ChangeState("success");
+    if (sm) sm->ChangeState(StateId::Success);
 }
 
 void CarsManager::RacePositions() {

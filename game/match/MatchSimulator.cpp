@@ -12,6 +12,7 @@
 #include "engine/platform/Application.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarDamages.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/drivers/Pilot.h"
@@ -68,7 +69,7 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     }
     Engine::Rng::Seed(seed);
     cm->m_autopilot = true;
-    sm->ChangeState("game");
+    sm->ChangeState(StateId::Game);
     LevelData* level = lm->GetLevel();
     out["mode"] = level && level->RaceMode ? "race" : "fight";
 
@@ -86,7 +87,7 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     const double start = Engine::Time::time;
     bool ended = false;
     while (!Engine::Application::IsQuitting()) {
-        if (sm->CurrentState() == "success") {
+        if (sm->CurrentState() == StateId::Success) {
             ended = true;
             break;
         }
@@ -233,7 +234,7 @@ int MatchSimulator::Run(Engine::App& app) {
     }
     // The normal start-up first: loading, consent, the menu.
     StateManager* sm = StateManager::Instance();
-    app.RunUntil([sm] { return sm && (sm->CurrentState() == "menu" || sm->CurrentState() == "gdpr"); }, 60.0);
+    app.RunUntil([sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); }, 60.0);
     if (SaveManager* save = SaveManager::Instance()) save->SetLevel(rank);
     int rc = 0;
     for (int i = 0; i < o.matches && !Engine::Application::IsQuitting(); ++i) {

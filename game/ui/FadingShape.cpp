@@ -19,11 +19,14 @@ void FadingShape::Deserialize(const Engine::Fields& f) {
     f.Get("m_rotationAngle", m_rotationAngle);
 }
 
+void FadingShape::BindNodes() {
+    m_mask.Reset(RequireChild<Engine::RectTransform>("Mask"));
+    m_rectBlack.Reset(RequireChild<Engine::RectTransform>("Mask/Black"));
+}
+
 void FadingShape::Awake() {
     if (!RegisterSingleton()) return;
     if (auto* rt = gameObject()->GetComponent<Engine::RectTransform>()) rt->SetAnchoredPosition({0, 0});
-    if (Engine::Transform* t = transform()->Find("Mask")) m_mask.Reset(t->gameObject()->GetComponent<Engine::RectTransform>());
-    if (Engine::Transform* t = transform()->Find("Mask/Black")) m_rectBlack.Reset(t->gameObject()->GetComponent<Engine::RectTransform>());
     m_canvas.Reset(gameObject()->GetComponentInParent<Engine::Canvas>());
     Size();
     m_opened = false;

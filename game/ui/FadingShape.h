@@ -22,6 +22,7 @@ public:
     float m_rotationAngle = 270.0f;
 
     void Deserialize(const Engine::Fields& f) override;
+    void BindNodes() override;
     void Awake() override;
     void LateUpdate() override;
 

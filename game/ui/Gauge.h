@@ -1,6 +1,8 @@
 #pragma once
 // A progress bar with the current and next level at its ends; it eases towards the value it
 // is given.
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 
@@ -13,6 +15,7 @@ public:
     static constexpr const char* c_TypeName = "Gauge";
     float m_easing = 0.15f;
 
+    void BindNodes() override;
     void Awake() override;
     void Update() override;
     void Deserialize(const Engine::Fields& f) override;

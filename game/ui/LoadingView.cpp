@@ -17,19 +17,14 @@ void LoadingView::Deserialize(const Engine::Fields& f) {
     f.Get("m_tips", m_tips);
 }
 
-void LoadingView::Initialize() {
-    auto find = [this](const char* path) -> Engine::GameObject* {
-        Engine::Transform* t = transform()->Find(path);
-        return t ? t->gameObject() : nullptr;
-    };
-    if (auto* go = find("SafeArea/Progress/Fill")) m_fill.Reset(go->GetComponent<Engine::UIImage>());
-    if (auto* go = find("SafeArea/Progress/Label")) m_label.Reset(go->GetComponent<Engine::Text>());
-    if (auto* go = find("SafeArea/Tip")) m_tip.Reset(go->GetComponent<Engine::Text>());
-    if (auto* go = find("SafeArea/Emblem/Ring")) {
-        m_spinner.Reset(go->GetComponent<Engine::UIImage>());
-        m_spinnerTransform = go->transform();
-    }
-    if (auto* go = find("SafeArea/Emblem/Car")) m_car = go->transform();
+void LoadingView::BindNodes() {
+    UIView::BindNodes();
+    m_fill.Reset(RequireChild<Engine::UIImage>("SafeArea/Progress/Fill"));
+    m_label.Reset(RequireChild<Engine::Text>("SafeArea/Progress/Label"));
+    m_tip.Reset(RequireChild<Engine::Text>("SafeArea/Tip"));
+    m_spinner.Reset(RequireChild<Engine::UIImage>("SafeArea/Emblem/Ring"));
+    m_spinnerTransform = m_spinner->transform();
+    m_car = RequireChild<Engine::Transform>("SafeArea/Emblem/Car");
 }
 
 void LoadingView::Open(std::any parameters) {

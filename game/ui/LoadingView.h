@@ -17,7 +17,7 @@ public:
     std::vector<std::string> m_tips;
 
     void Deserialize(const Engine::Fields& f) override;
-    void Initialize() override;
+    void BindNodes() override;
     void Open(std::any parameters = {}) override;
     void Update() override;
     bool CanClose() const;

@@ -14,10 +14,13 @@ REGISTER_COMPONENT(PopUp)
 
 void PopUp::Deserialize(const Engine::Fields& f) { f.Get("m_animator", m_animator); }
 
+void PopUp::BindNodes() {
+    m_title.Reset(RequireDescendant<Engine::Text>("Title"));
+    m_content.Reset(RequireDescendant<Engine::Text>("Text"));
+}
+
 void PopUp::Awake() {
-    if (Engine::Transform* t = transform()->FindDeep("Title")) m_title.Reset(t->gameObject()->GetComponent<Engine::Text>());
-    if (Engine::Transform* t = transform()->FindDeep("Text")) m_content.Reset(t->gameObject()->GetComponent<Engine::Text>());
-    // A child "Close" button closes the pop-up.
+    // A child "Close" button, when the pop-up has one, closes it.
     if (Engine::Transform* t = transform()->FindDeep("Close"))
         if (auto* b = t->gameObject()->GetComponent<Engine::Button>()) {
             m_closeSub = b->onClick.Subscribe([this] { OnCloseButtonCliked(); });

@@ -20,6 +20,7 @@ public:
     // Plays the pop animations (the pop-up's animation controller).
     bool m_animator = true;
 
+    void BindNodes() override;
     void Awake() override;
     void Deserialize(const Engine::Fields& f) override;
     virtual void SetTitle(const std::string& title);

@@ -1,5 +1,6 @@
 #include "game/ui/ScreenView.h"
 
+#include "game/core/ConstantKeys.h"
 #include "game/ui/InGameView.h"
 #include "game/ui/UIManager.h"
 
@@ -14,9 +15,9 @@ void ScreenView::Deserialize(const Engine::Fields& f) {
 void ScreenView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     UIManager* ui = UIManager::Instance();
-    if (!ui || !ui->GetView("wallet")) return;
-    if (m_hasWallet) ui->OpenViewAdditive("wallet");
-    else ui->CloseView("wallet");
+    if (!ui || !ui->GetView(ViewId::Wallet)) return;
+    if (m_hasWallet) ui->OpenViewAdditive(ViewId::Wallet);
+    else ui->CloseView(ViewId::Wallet);
 }
 
 void InGameView::Clean() {}

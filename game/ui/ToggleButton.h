@@ -1,6 +1,8 @@
 #pragma once
 // The settings' on/off switch: a coloured track ("Background") and a cursor that slides
 // ("Background/Cursor"). A click flips it with a short animation on real time.
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
@@ -20,6 +22,7 @@ public:
     glm::vec2 m_selectedPosition{0.0f, 0.0f};
     glm::vec2 m_unselectedPosition{-122.0f, 0.0f};
 
+    void BindNodes() override;
     void Awake() override;
     void Deserialize(const Engine::Fields& f) override;
     void SetSelected(bool selected, bool notify);

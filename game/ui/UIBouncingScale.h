@@ -1,6 +1,8 @@
 #pragma once
 // Draws the eye to a button or icon: every so often it swells a little and comes back.
 // Skips its bounce while its button is not interactable.
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 
 namespace Veko::UI {

@@ -53,132 +53,146 @@ Engine::App& RunningApp() {
     if (!app) throw ConsoleError("no game is running");
     return *app;
 }
+
+// One function per console command; Register below names them and gives their help.
+Json ClickCommand(const Json& c) {
+    UIView* v = ViewArg(c);
+    Engine::GameObject* go = NodeArg(v, c);
+    if (!v->IsOpened()) throw ConsoleError("view '" + v->Id() + "' is not open");
+    if (!go->activeInHierarchy()) throw ConsoleError("'" + PathOf(go) + "' is hidden");
+    Engine::GameObject* handler = Engine::EventSystem::GetHandler<Engine::IPointerClickHandler>(go);
+    if (!handler) throw ConsoleError("'" + PathOf(go) + "' takes no clicks");
+    if (auto* s = handler->GetComponent<Engine::Selectable>(); s && !s->IsInteractable())
+        throw ConsoleError("'" + PathOf(go) + "' is not interactable");
+    Engine::Canvas::ForceUpdateCanvases();
+    auto* rt = go->GetComponent<Engine::RectTransform>();
+    if (!rt) throw ConsoleError("'" + PathOf(go) + "' is not a UI element");
+    glm::vec2 centre = glm::vec2(go->transform()->TransformPoint({rt->rect().center(), 0.0f}));
+    Engine::EventSystem* es = Engine::EventSystem::current();
+    if (!es) throw ConsoleError("there is no event system");
+    // The click lands where a finger would: refused when something else is on top.
+    Engine::GameObject* top = es->RaycastTop(centre);
+    Engine::GameObject* topHandler = top ? Engine::EventSystem::GetHandler<Engine::IPointerClickHandler>(top) : nullptr;
+    if (topHandler != handler) {
+        if (!top) throw ConsoleError("'" + PathOf(go) + "' cannot be hit (its view does not take input now)");
+        throw ConsoleError("'" + PathOf(go) + "' is covered by '" + PathOf(top) + "'");
+    }
+    Engine::PointerEventData e;
+    e.position = e.pressPosition = centre;
+    e.pointerCurrentRaycast = top;
+    e.pointerPress = handler;
+    e.eligibleForClick = true;
+    Engine::EventSystem::Execute<Engine::IPointerClickHandler>(handler, [&](Engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
+    Json r = Json::MakeObject();
+    r["clicked"] = PathOf(handler);
+    return r;
+}
+
+Json TextCommand(const Json& c) {
+    UIView* v = ViewArg(c);
+    Engine::GameObject* go = NodeArg(v, c);
+    Json r = Json::MakeObject();
+    if (auto* f = go->GetComponent<Engine::InputField>()) {
+        r["text"] = f->text();
+        r["raw"] = f->text();
+        return r;
+    }
+    auto* t = go->GetComponent<Engine::Text>();
+    if (!t) t = go->GetComponentInChildren<Engine::Text>(true);
+    if (!t) throw ConsoleError("'" + PathOf(go) + "' has no text");
+    r["text"] = t->plainText();
+    r["raw"] = t->text();
+    return r;
+}
+
+Json TypeCommand(const Json& c) {
+    std::string text = Console::String(c, "text");
+    Engine::Input::TypeText(text);
+    return Json::MakeObject();
+}
+
+Json ViewsCommand(const Json&) {
+    UIManager* ui = UIManager::Instance();
+    Json list = Json::MakeArray();
+    if (ui) {
+        UIView* current = ui->GetCurrentView();
+        for (auto& h : ui->Views()) {
+            UIView* v = h.Get();
+            if (!v) continue;
+            Json j = Json::MakeObject();
+            j["id"] = v->Id();
+            j["state"] = v->Phase();
+            j["current"] = v == current;
+            j["additive"] = v->IsOpened() && v != current;
+            list.push_back(j);
+        }
+    }
+    Json r = Json::MakeObject();
+    r["views"] = list;
+    Json open = Json::MakeArray();
+    if (ui)
+        for (auto& id : ui->OpenedViews()) open.push_back(id);
+    r["open"] = open;
+    r["next"] = ui ? ui->NextViewId() : "";
+    return r;
+}
+
+Json PointerCommand(const Json& c) {
+    std::string action = Console::String(c, "action");
+    int id = static_cast<int>(Console::Number(c, "id", 0));
+    if (id < 0 || id > 9) throw ConsoleError("\"id\" must be between 0 and 9");
+    glm::vec2 p = ToScreen(CanvasPoint(c));
+    if (action == "down") Engine::Input::PointerDown(id, p);
+    else if (action == "move") Engine::Input::PointerMove(id, p);
+    else if (action == "up") {
+        if (!Engine::Input::IsPointerHeld(id)) throw ConsoleError("pointer " + std::to_string(id) + " is not down");
+        Engine::Input::PointerUp(id, p);
+    } else throw ConsoleError("\"action\" must be down, move or up");
+    Json r = Json::MakeObject();
+    Json s = Json::MakeArray();
+    s.push_back(p.x);
+    s.push_back(p.y);
+    r["screen"] = s;
+    return r;
+}
+
+Json SwipeCommand(const Json& c) {
+    const Json& from = c.At("from");
+    const Json& to = c.At("to");
+    if (!from.IsArray() || from.size() != 2 || !to.IsArray() || to.size() != 2)
+        throw ConsoleError("\"from\" and \"to\" must be [x, y] in canvas units");
+    double seconds = Console::Number(c, "seconds", 0.25);
+    if (seconds < 0 || seconds > 10) throw ConsoleError("\"seconds\" must be between 0 and 10");
+    if (Engine::Input::IsPointerHeld(0)) throw ConsoleError("the pointer is already down");
+    glm::vec2 a = ToScreen({from[size_t(0)].AsFloat(), from[size_t(1)].AsFloat()});
+    glm::vec2 b = ToScreen({to[size_t(0)].AsFloat(), to[size_t(1)].AsFloat()});
+    Engine::App& app = RunningApp();
+    int steps = std::max(1, static_cast<int>(std::lround(seconds / Engine::App::c_FrameDt)));
+    Engine::Input::PointerDown(0, a);
+    app.RunFrames(1);
+    for (int i = 1; i <= steps; ++i) {
+        Engine::Input::PointerMove(0, a + (b - a) * (float(i) / float(steps)));
+        app.RunFrames(1);
+    }
+    Engine::Input::PointerUp(0, b);
+    app.RunFrames(1);
+    Json r = Json::MakeObject();
+    r["frames"] = steps + 2;
+    return r;
+}
 } // namespace
 
 void UIConsole::Register() {
-    Console::Register("click", [](const Json& c) {
-        UIView* v = ViewArg(c);
-        Engine::GameObject* go = NodeArg(v, c);
-        if (!v->IsOpened()) throw ConsoleError("view '" + v->Id() + "' is not open");
-        if (!go->activeInHierarchy()) throw ConsoleError("'" + PathOf(go) + "' is hidden");
-        Engine::GameObject* handler = Engine::EventSystem::GetHandler<Engine::IPointerClickHandler>(go);
-        if (!handler) throw ConsoleError("'" + PathOf(go) + "' takes no clicks");
-        if (auto* s = handler->GetComponent<Engine::Selectable>(); s && !s->IsInteractable())
-            throw ConsoleError("'" + PathOf(go) + "' is not interactable");
-        Engine::Canvas::ForceUpdateCanvases();
-        auto* rt = go->GetComponent<Engine::RectTransform>();
-        if (!rt) throw ConsoleError("'" + PathOf(go) + "' is not a UI element");
-        glm::vec2 centre = glm::vec2(go->transform()->TransformPoint({rt->rect().center(), 0.0f}));
-        Engine::EventSystem* es = Engine::EventSystem::current();
-        if (!es) throw ConsoleError("there is no event system");
-        // The click lands where a finger would: refused when something else is on top.
-        Engine::GameObject* top = es->RaycastTop(centre);
-        Engine::GameObject* topHandler = top ? Engine::EventSystem::GetHandler<Engine::IPointerClickHandler>(top) : nullptr;
-        if (topHandler != handler) {
-            if (!top) throw ConsoleError("'" + PathOf(go) + "' cannot be hit (its view does not take input now)");
-            throw ConsoleError("'" + PathOf(go) + "' is covered by '" + PathOf(top) + "'");
-        }
-        Engine::PointerEventData e;
-        e.position = e.pressPosition = centre;
-        e.pointerCurrentRaycast = top;
-        e.pointerPress = handler;
-        e.eligibleForClick = true;
-        Engine::EventSystem::Execute<Engine::IPointerClickHandler>(handler, [&](Engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
-        Json r = Json::MakeObject();
-        r["clicked"] = PathOf(handler);
-        return r;
-    }, "click a button: view (id) and path (child path in the view); refused when hidden, not interactable or covered");
-
-    Console::Register("text", [](const Json& c) {
-        UIView* v = ViewArg(c);
-        Engine::GameObject* go = NodeArg(v, c);
-        Json r = Json::MakeObject();
-        if (auto* f = go->GetComponent<Engine::InputField>()) {
-            r["text"] = f->text();
-            r["raw"] = f->text();
-            return r;
-        }
-        auto* t = go->GetComponent<Engine::Text>();
-        if (!t) t = go->GetComponentInChildren<Engine::Text>(true);
-        if (!t) throw ConsoleError("'" + PathOf(go) + "' has no text");
-        r["text"] = t->plainText();
-        r["raw"] = t->text();
-        return r;
-    }, "the plain text (tags removed) and raw text of a label: view and path");
-
-    Console::Register("type", [](const Json& c) {
-        std::string text = Console::String(c, "text");
-        Engine::Input::TypeText(text);
-        return Json::MakeObject();
-    }, "type text into the focused text field (seen on the next frame)");
-
-    Console::Register("views", [](const Json&) {
-        UIManager* ui = UIManager::Instance();
-        Json list = Json::MakeArray();
-        if (ui) {
-            UIView* current = ui->GetCurrentView();
-            for (auto& h : ui->Views()) {
-                UIView* v = h.Get();
-                if (!v) continue;
-                Json j = Json::MakeObject();
-                j["id"] = v->Id();
-                j["state"] = v->Phase();
-                j["current"] = v == current;
-                j["additive"] = v->IsOpened() && v != current;
-                list.push_back(j);
-            }
-        }
-        Json r = Json::MakeObject();
-        r["views"] = list;
-        Json open = Json::MakeArray();
-        if (ui)
-            for (auto& id : ui->OpenedViews()) open.push_back(id);
-        r["open"] = open;
-        r["next"] = ui ? ui->NextViewId() : "";
-        return r;
-    }, "every view with its state (closed, opening, opened, closing), the open ones top first");
-
-    Console::Register("pointer", [](const Json& c) {
-        std::string action = Console::String(c, "action");
-        int id = static_cast<int>(Console::Number(c, "id", 0));
-        if (id < 0 || id > 9) throw ConsoleError("\"id\" must be between 0 and 9");
-        glm::vec2 p = ToScreen(CanvasPoint(c));
-        if (action == "down") Engine::Input::PointerDown(id, p);
-        else if (action == "move") Engine::Input::PointerMove(id, p);
-        else if (action == "up") {
-            if (!Engine::Input::IsPointerHeld(id)) throw ConsoleError("pointer " + std::to_string(id) + " is not down");
-            Engine::Input::PointerUp(id, p);
-        } else throw ConsoleError("\"action\" must be down, move or up");
-        Json r = Json::MakeObject();
-        Json s = Json::MakeArray();
-        s.push_back(p.x);
-        s.push_back(p.y);
-        r["screen"] = s;
-        return r;
-    }, "pointer down, move or up at canvas coordinates x, y (bottom-left origin); seen on the next frame");
-
-    Console::Register("swipe", [](const Json& c) {
-        const Json& from = c.At("from");
-        const Json& to = c.At("to");
-        if (!from.IsArray() || from.size() != 2 || !to.IsArray() || to.size() != 2)
-            throw ConsoleError("\"from\" and \"to\" must be [x, y] in canvas units");
-        double seconds = Console::Number(c, "seconds", 0.25);
-        if (seconds < 0 || seconds > 10) throw ConsoleError("\"seconds\" must be between 0 and 10");
-        if (Engine::Input::IsPointerHeld(0)) throw ConsoleError("the pointer is already down");
-        glm::vec2 a = ToScreen({from[size_t(0)].AsFloat(), from[size_t(1)].AsFloat()});
-        glm::vec2 b = ToScreen({to[size_t(0)].AsFloat(), to[size_t(1)].AsFloat()});
-        Engine::App& app = RunningApp();
-        int steps = std::max(1, static_cast<int>(std::lround(seconds / Engine::App::c_FrameDt)));
-        Engine::Input::PointerDown(0, a);
-        app.RunFrames(1);
-        for (int i = 1; i <= steps; ++i) {
-            Engine::Input::PointerMove(0, a + (b - a) * (float(i) / float(steps)));
-            app.RunFrames(1);
-        }
-        Engine::Input::PointerUp(0, b);
-        app.RunFrames(1);
-        Json r = Json::MakeObject();
-        r["frames"] = steps + 2;
-        return r;
-    }, "drag the first pointer from [x, y] to [x, y] (canvas units) over seconds, then release; advances time");
+    Console::Register("click", ClickCommand,
+                      "click a button: view (id) and path (child path in the view); refused when hidden, not interactable or covered");
+    Console::Register("text", TextCommand,
+                      "the plain text (tags removed) and raw text of a label: view and path");
+    Console::Register("type", TypeCommand,
+                      "type text into the focused text field (seen on the next frame)");
+    Console::Register("views", ViewsCommand,
+                      "every view with its state (closed, opening, opened, closing), the open ones top first");
+    Console::Register("pointer", PointerCommand,
+                      "pointer down, move or up at canvas coordinates x, y (bottom-left origin); seen on the next frame");
+    Console::Register("swipe", SwipeCommand,
+                      "drag the first pointer from [x, y] to [x, y] (canvas units) over seconds, then release; advances time");
 }

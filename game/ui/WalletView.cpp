@@ -4,6 +4,7 @@
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
 #include "game/ui/UIManager.h"
@@ -11,22 +12,23 @@
 REGISTER_COMPONENT(WalletView)
 
 namespace {
-Engine::GameObject* FindGo(Engine::Transform* root, const char* path) {
-    Engine::Transform* t = root->Find(path);
-    return t ? t->gameObject() : nullptr;
-}
 void PlaySelect() {
     if (WalletView::s_playSound) WalletView::s_playSound("select");
 }
 } // namespace
 
+void WalletView::BindNodes() {
+    UIView::BindNodes();
+    m_coinCounter.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Coins"));
+    m_energyCounter.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Energy"));
+    m_backButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Back")->gameObject());
+    m_settingsButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Settings")->gameObject());
+    m_leaderboardButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Leaderboard"));
+    m_leaderboardNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Leaderboard/Notif"));
+    m_backNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Back/Notif"));
+}
+
 void WalletView::Initialize() {
-    m_coinCounter.Reset(FindGo(transform(), "SafeArea/Header/Coins"));
-    m_energyCounter.Reset(FindGo(transform(), "SafeArea/Header/Energy"));
-    m_backButton.Reset(FindGo(transform(), "SafeArea/Header/Back"));
-    m_settingsButton.Reset(FindGo(transform(), "SafeArea/Header/Settings"));
-    m_leaderboardNotif.Reset(FindGo(transform(), "SafeArea/Header/Leaderboard/Notif"));
-    m_backNotif.Reset(FindGo(transform(), "SafeArea/Header/Back/Notif"));
     if (StateManager* sm = StateManager::Instance())
         m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
     if (auto* n = m_leaderboardNotif.Get()) n->SetActive(false);
@@ -39,13 +41,13 @@ void WalletView::Initialize() {
         PlaySelect();
     });
     bind(m_settingsButton.Get(), [] {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive("settings");
+        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Settings);
         PlaySelect();
     });
-    bind(FindGo(transform(), "SafeArea/Header/Leaderboard"), [] {
+    bind(m_leaderboardButton ? m_leaderboardButton->gameObject() : nullptr, [] {
         StateManager* sm = StateManager::Instance();
-        if (sm && sm->CurrentState() == "career") return;
-        if (GameManager* gm = GameManager::Instance()) gm->FadeToState("career");
+        if (sm && sm->CurrentState() == StateId::Career) return;
+        if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Career);
         PlaySelect();
     });
 }
@@ -73,8 +75,8 @@ void WalletView::Close() {
 void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin) {
     UIManager* ui = UIManager::Instance();
     if (!ui) return;
-    if (UIView* lb = ui->GetView("leaderboard")) lb->m_origin = leaderboardOrigin;
-    if (UIView* c = ui->GetView("career")) c->m_origin = careerOrigin;
+    if (UIView* lb = ui->GetView(ViewId::Leaderboard)) lb->m_origin = leaderboardOrigin;
+    if (UIView* c = ui->GetView(ViewId::Career)) c->m_origin = careerOrigin;
 }
 
 void WalletView::OnStateChanged(const std::string& state) {
@@ -84,22 +86,22 @@ void WalletView::OnStateChanged(const std::string& state) {
     set(m_backNotif.Get(), false);
     set(m_leaderboardNotif.Get(), s_getLastPB && !s_getLastPB().empty());
     if (UIManager* ui = UIManager::Instance())
-        if (UIView* shop = ui->GetView("shop")) shop->m_origin.clear();
+        if (UIView* shop = ui->GetView(ViewId::Shop)) shop->m_origin.clear();
     bool reward = s_hasRewardToClaim && s_hasRewardToClaim();
-    if (state == "menu" || state == "success") {
+    if (state == StateId::Menu || state == StateId::Success) {
         set(m_backButton.Get(), false);
         set(m_settingsButton.Get(), true);
-        SetTargets("career", state);
-    } else if (state == "stageselect" || state == "garage") {
+        SetTargets(StateId::Career, state);
+    } else if (state == StateId::StageSelect || state == StateId::Garage) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
         set(m_backNotif.Get(), reward);
-        SetTargets("career", state);
-    } else if (state == "career" || state == "leaderboard") {
+        SetTargets(StateId::Career, state);
+    } else if (state == StateId::Career || state == StateId::Leaderboard) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
         set(m_backNotif.Get(), reward);
-    } else if (state == "trophy" || state == "shop") {
+    } else if (state == StateId::Trophy || state == StateId::Shop) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
     }

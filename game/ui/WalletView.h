@@ -7,7 +7,7 @@
 #include "engine/core/Handle.h"
 #include "game/ui/UIView.h"
 
-namespace Engine { class GameObject; }
+namespace Engine { class Button; class GameObject; }
 
 class WalletView : public Engine::ComponentT<WalletView, UIView> {
 public:
@@ -20,6 +20,7 @@ public:
     // Where the header's button sounds go ("select").
     static inline std::function<void(const std::string&)> s_playSound;
 
+    void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;
     void Close() override;
@@ -35,6 +36,7 @@ private:
     void SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin);
     Engine::Handle<Engine::GameObject> m_coinCounter, m_energyCounter;
     Engine::Handle<Engine::GameObject> m_backButton, m_settingsButton, m_leaderboardNotif, m_backNotif;
+    Engine::Handle<Engine::Button> m_leaderboardButton;
     Engine::SubscriptionSet m_subs;
     Engine::Subscription m_stateSub;
 };

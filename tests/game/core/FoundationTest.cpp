@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/DateHelper.h"
 #include "game/core/IdList.h"
 #include "game/core/ListUtils.h"
@@ -91,6 +92,27 @@ TEST_F(FoundationTest, IdListsLoadFromContentAndCompareExactly) {
     Veko::Core::IdList empty;
     EXPECT_FALSE(empty.Exists(""));
     EXPECT_FALSE(empty.LoadFromResources("NoSuchList"));
+}
+
+// The code's state and view constants and the content's id lists are the same sets: a
+// constant with a typo, or an id added to content without its constant, fails here.
+TEST_F(FoundationTest, StateAndViewConstantsMatchTheContentIdLists) {
+    struct Case {
+        const char* list;
+        std::vector<std::string> constants;
+    };
+    const Case cases[] = {
+        {"StateIds", {std::begin(StateId::All), std::end(StateId::All)}},
+        {"ViewIds", {std::begin(ViewId::All), std::end(ViewId::All)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        Veko::Core::IdList ids;
+        ASSERT_TRUE(ids.LoadFromResources(c.list));
+        EXPECT_EQ(std::set<std::string>(c.constants.begin(), c.constants.end()),
+                  std::set<std::string>(ids.Ids.begin(), ids.Ids.end()));
+        EXPECT_EQ(c.constants.size(), ids.Ids.size()) << "a constant is listed twice";
+    }
 }
 
 TEST(DateHelperTest, UnixTimesAndStoredText) {

@@ -23,7 +23,8 @@ protected:
         std::filesystem::create_directories(m_content + "/levels");
         std::filesystem::create_directories(m_content + "/templates/arenas");
         Write("templates/arenas/plain.json",
-              R"({"name":"Plain","components":[{"type":"Arena"}],"children":[{"name":"PhotoBooth","components":[{"type":"PhotoBooth"}]}]})");
+              R"({"name":"Plain","components":[{"type":"Arena"}],"children":[{"name":"PhotoBooth","components":[{"type":"PhotoBooth"}],
+                  "children":[{"name":"CameraPivot","children":[{"name":"CameraDummy"}]},{"name":"CarDummy"}]}]})");
         Engine::Resources::SetRoots({m_content, SKIDLARK_CONTENT_DIR});
         Engine::Templates::ClearCache();
     }

@@ -1,0 +1,56 @@
+#include "game/ui/ToggleButton.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/tween/UITweens.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIImage.h"
+
+namespace Veko::UI {
+
+REGISTER_COMPONENT(ToggleButton)
+
+void ToggleButton::Deserialize(const Engine::Fields& f) {
+    f.Get("m_colorEnabled", m_colorEnabled);
+    f.Get("m_colorDisabled", m_colorDisabled);
+    f.Get("m_selectedPosition", m_selectedPosition);
+    f.Get("m_unselectedPosition", m_unselectedPosition);
+}
+
+void ToggleButton::BindNodes() {
+    m_toggleButton.Reset(RequireChild<Engine::RectTransform>("Background/Cursor"));
+    m_toggleBackground.Reset(RequireChild<Engine::UIImage>("Background"));
+}
+
+void ToggleButton::Awake() {
+    Selected = !true;
+    SetSelected(true, false);
+}
+
+void ToggleButton::SetSelected(bool selected, bool notify) {
+    Selected = selected;
+    if (Engine::UIImage* bg = m_toggleBackground.Get()) {
+        Engine::Tweens::Kill(bg);
+        bg->SetColor(selected ? m_colorEnabled : m_colorDisabled);
+    }
+    if (Engine::RectTransform* c = m_toggleButton.Get()) {
+        Engine::Tweens::Kill(c);
+        c->SetAnchoredPosition(selected ? m_selectedPosition : m_unselectedPosition);
+    }
+    if (notify) OnToggleChanged.Invoke(Selected);
+}
+
+void ToggleButton::Toggle() {
+    Selected = !Selected;
+    if (Engine::UIImage* bg = m_toggleBackground.Get()) {
+        Engine::Tweens::Kill(bg);
+        Engine::UITweens::Color(bg, Selected ? m_colorEnabled : m_colorDisabled, 0.15f)->SetEase(Engine::Ease::OutCubic)->SetUpdate(true);
+    }
+    if (Engine::RectTransform* c = m_toggleButton.Get()) {
+        Engine::Tweens::Kill(c);
+        Engine::UITweens::AnchorPos(c, Selected ? m_selectedPosition : m_unselectedPosition, 0.15f)->SetEase(Engine::Ease::OutCubic)->SetUpdate(true);
+    }
+    OnToggleChanged.Invoke(Selected);
+}
+
+} // namespace Veko::UI
