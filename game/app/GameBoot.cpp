@@ -7,7 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
 #include "game/cars/Car.h"
-#include "game/cars/TestDrive.h"
+#include "game/flow/TestDrive.h"
 #include "game/app/GameConsole.h"
 #include "game/core/IdList.h"
 #include "engine/ui/UIRenderer.h"

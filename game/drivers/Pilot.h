@@ -6,12 +6,15 @@
 #include "engine/core/Component.h"
 
 class Car;
+class CarContext;
 
 class Pilot : public Engine::Component {
 public:
     void Awake() override;
 
     Car* GetCar();
+    // The match around the car (through the car; the stand-alone context without one).
+    CarContext& Context();
     const std::string& Login() const { return m_login; }
     void SetLogin(const std::string& login) { m_login = login; }
     void SetCanDrive(bool canDrive) { m_canDrive = canDrive; }

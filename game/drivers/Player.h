@@ -53,7 +53,6 @@ public:
     float m_forwardThreshold = 0.65f;
 
 private:
-    bool m_raceMode = false;
     bool m_keyboardInputs = false;
     bool m_stickSubscribed = false;
     float m_currentCamRatio = 0.0f;

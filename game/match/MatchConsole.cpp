@@ -24,7 +24,7 @@ Json MatchConsole::Cars() {
             j["name"] = p ? p->Login() : c->gameObject()->name();
             j["player"] = c->IsPlayer();
             auto* rp = c->gameObject()->GetComponent<CarRaceProgress>();
-            j["position"] = c->IsPlayer() && !cm->RaceMode() ? cm->PlayerPosition() : (rp ? rp->Rank() : 0);
+            j["position"] = c->IsPlayer() ? cm->PlayerPosition() : (rp ? rp->Rank() : 0);
             j["alive"] = c->Alive();
             Json dmg = Json::MakeObject();
             if (auto* d = c->gameObject()->GetComponent<CarDamages>())
@@ -50,7 +50,7 @@ Json MatchConsole::Match() {
     CarsManager* cm = CarsManager::Instance();
     LevelData* level = lm ? lm->GetLevel() : nullptr;
     r["level"] = level ? level->LevelId : "";
-    r["mode"] = level ? (level->RaceMode ? "race" : "fight") : "";
+    r["mode"] = level ? MatchRules::ForLevel(*level)->Name() : "";
     r["time"] = cm ? cm->MatchTime() : 0.0;
     r["started"] = cm && cm->IsStarted();
     r["cars"] = cm ? cm->CarsTotal() : 0;
@@ -59,6 +59,23 @@ Json MatchConsole::Match() {
     r["player_kills"] = cm ? cm->PlayerKills() : 0;
     r["ended"] = cm && cm->IsStarted() && !cm->InGame();
     r["boss"] = cm && cm->HasBoss();
+    // The cars that left the match, in the order they left.
+    Json out = Json::MakeArray();
+    if (cm)
+        for (const CarOutRecord& rec : cm->OutRecords()) {
+            Json o = Json::MakeObject();
+            Car* c = rec.car.Get();
+            Car* k = rec.killer.Get();
+            Pilot* p = c ? c->GetPilot() : nullptr;
+            Pilot* kp = k ? k->GetPilot() : nullptr;
+            o["name"] = p ? p->Login() : "";
+            o["position"] = rec.position;
+            o["cause"] = CarOutCauseName(rec.cause);
+            o["killer"] = kp ? kp->Login() : "";
+            o["time"] = rec.time;
+            out.push_back(o);
+        }
+    r["out"] = out;
     return r;
 }
 

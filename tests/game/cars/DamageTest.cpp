@@ -1,5 +1,7 @@
 // The damage model: the hit arithmetic, the six points and their rules, explosions, repair,
 // kill credit, walls, big and shielded cars, on real cars over the real physics.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "CarTestWorld.h"
@@ -78,8 +80,6 @@ TEST_F(DamageTest, PlayerCornersPassThroughRuinedAndComputerCarsExplodeAtOnce) {
     int ruined = 0, broken = 0;
     auto s1 = P(ai, "FrontL")->OnPartRuined.Subscribe([&](CarDamagePoint*) { ++ruined; });
     auto s2 = P(ai, "FrontL")->OnPartBroken.Subscribe([&](CarDamagePoint*) { broken += ruined == 1 ? 1 : 100; });
-    int killed = 0;
-    auto s3 = Car::OnCarKilled.Subscribe([&](std::string, glm::vec4, bool exploded) { killed += exploded ? 1 : 0; });
 
     D(player)->SetMultiplier(1.0f);
     P(player, "FrontL")->SetCondition(0.3f);
@@ -98,7 +98,9 @@ TEST_F(DamageTest, PlayerCornersPassThroughRuinedAndComputerCarsExplodeAtOnce) {
     EXPECT_FALSE(ai->Alive());
     EXPECT_TRUE(D(ai)->FullyBroken());
     EXPECT_EQ(D(ai)->ParticleState(), 3);
-    EXPECT_EQ(killed, 2);
+    EXPECT_EQ(std::count_if(m_context.outs.begin(), m_context.outs.end(),
+                            [](const FakeCarContext::Out& o) { return o.cause == CarOutCause::Wreck; }),
+              2);
     // A broken corner absorbs further hits.
     float before = D(ai)->DamageTaken();
     EXPECT_FLOAT_EQ(D(ai)->AddDamage(At(ai, "FrontL"), 0.3f), 0.0f);
