@@ -22,8 +22,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/cars/CarDamageModel.h"
 #include "game/cars/CarListener.h"
-#include "game/drivers/Pilot.h"
-#include "game/drivers/Player.h"
+#include "game/cars/CarDriver.h"
 
 using namespace Engine;
 
@@ -327,17 +326,17 @@ void Car::Reset() {
 
 void Car::StartGame() {
     if (!FindParts()) return;
-    m_pilot.Reset(gameObject()->GetComponent<Pilot>());
+    m_driver.Reset();
     m_isPlaying = true;
     m_rollingSphere->SetKinematic(false);
     m_bodyTransform->SetLocalPosition(m_bodyPosition);
-    if (Pilot* p = m_pilot.Get()) p->StartGame();
+    if (CarDriver* p = GetDriver()) p->StartGame();
     ForListeners([](CarListener& l) { l.OnCarStartGame(); });
 }
 
 void Car::EndGame() {
     m_isPlaying = false;
-    if (Pilot* p = GetPilot()) p->StopGame();
+    if (CarDriver* p = GetDriver()) p->StopGame();
     RemoveBonuses();
     StopAcceleration();
     ForListeners([](CarListener& l) { l.OnCarEndGame(); });
@@ -388,9 +387,14 @@ float Car::GetDriftDot() const {
 
 Transform* Car::GetSensorsRoot() const { return m_carModel ? m_carModel->Find("Sensors") : nullptr; }
 
-Pilot* Car::GetPilot() {
-    if (!m_pilot) m_pilot.Reset(gameObject()->GetComponent<Pilot>());
-    return m_pilot.Get();
+CarDriver* Car::GetDriver() {
+    if (!m_driver)
+        for (auto& c : gameObject()->components())
+            if (dynamic_cast<CarDriver*>(c.get())) {
+                m_driver.Reset(c.get());
+                break;
+            }
+    return dynamic_cast<CarDriver*>(m_driver.Get());
 }
 
 CarDamageModel* Car::GetDamages() const {
@@ -573,7 +577,7 @@ void Car::LookTarget() {
     m_lookDummy->SetPosition(p + (goal - p) * 0.15f);
     float ratio = sphereSpeed / m_maxVelocity;
     if (sphereSpeed >= 0.1f) ratio -= (1.0f - std::abs(GetDriftDot())) * 0.4f;
-    if (auto* player = dynamic_cast<Player*>(GetPilot())) player->UpdateCameraDistance(ratio, m_carModel->forward());
+    if (CarDriver* driver = GetDriver()) driver->OnLookAhead(ratio, m_carModel->forward());
 }
 
 // ------------------------------------------------------------------ end of life

@@ -26,8 +26,7 @@ class Transform;
 } // namespace Engine
 
 class CarDamageModel;
-class Pilot;
-class Player;
+class CarDriver;
 
 struct ColoredRendererIndex {
     std::string Renderer; // path from the car's root to a node with a MeshRenderer
@@ -83,7 +82,8 @@ public:
     float GetDriftDot() const;
     Engine::Transform* GetSensorsRoot() const;
     Engine::Transform* GetLookDummy() const { return m_lookDummy; }
-    Pilot* GetPilot();
+    // The driver on the car (nullptr before one is added).
+    CarDriver* GetDriver();
     CarDamageModel* GetDamages() const;
     float GetMinimumCondition() const;
     float GetDefenseDamageMultiplier() const;
@@ -225,6 +225,6 @@ private:
     bool m_canDrive = true;
     bool m_isGarageMode = false;
     glm::vec4 m_color{1.0f};
-    Engine::Handle<Pilot> m_pilot;
+    Engine::Handle<Engine::Component> m_driver;
     CarContext* m_context = &CarContext::Standalone();
 };

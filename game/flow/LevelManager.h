@@ -9,7 +9,7 @@
 
 #include "engine/core/Handle.h"
 #include "game/core/SingletonMB.h"
-#include "game/flow/LevelData.h"
+#include "game/match/LevelData.h"
 
 class Arena;
 

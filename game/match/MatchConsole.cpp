@@ -7,7 +7,7 @@
 #include "game/cars/Car.h"
 #include "game/cars/CarDamagePoint.h"
 #include "game/cars/CarDamages.h"
-#include "game/drivers/Pilot.h"
+#include "game/cars/CarDriver.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
@@ -20,8 +20,8 @@ Json MatchConsole::Cars() {
     if (CarsManager* cm = CarsManager::Instance())
         for (Car* c : cm->GetCars()) {
             Json j = Json::MakeObject();
-            Pilot* p = c->GetPilot();
-            j["name"] = p ? p->Login() : c->gameObject()->name();
+            CarDriver* p = c->GetDriver();
+            j["name"] = p ? p->DriverName() : c->gameObject()->name();
             j["player"] = c->IsPlayer();
             auto* rp = c->gameObject()->GetComponent<CarRaceProgress>();
             j["position"] = c->IsPlayer() ? cm->PlayerPosition() : (rp ? rp->Rank() : 0);
@@ -66,12 +66,12 @@ Json MatchConsole::Match() {
             Json o = Json::MakeObject();
             Car* c = rec.car.Get();
             Car* k = rec.killer.Get();
-            Pilot* p = c ? c->GetPilot() : nullptr;
-            Pilot* kp = k ? k->GetPilot() : nullptr;
-            o["name"] = p ? p->Login() : "";
+            CarDriver* p = c ? c->GetDriver() : nullptr;
+            CarDriver* kp = k ? k->GetDriver() : nullptr;
+            o["name"] = p ? p->DriverName() : "";
             o["position"] = rec.position;
             o["cause"] = CarOutCauseName(rec.cause);
-            o["killer"] = kp ? kp->Login() : "";
+            o["killer"] = kp ? kp->DriverName() : "";
             o["time"] = rec.time;
             out.push_back(o);
         }

@@ -6,7 +6,7 @@
 #include "engine/core/Transform.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarDamages.h"
-#include "game/flow/LevelData.h"
+#include "game/match/LevelData.h"
 #include "game/match/Arena.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarSpawner.h"

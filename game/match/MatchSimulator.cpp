@@ -14,7 +14,7 @@
 #include "game/cars/CarDamages.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
-#include "game/drivers/Pilot.h"
+#include "game/cars/CarDriver.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
@@ -51,8 +51,8 @@ std::vector<Record> TakeRecords(CarsManager& cm) {
     for (Car* c : cm.GetCars()) {
         Record r;
         r.car.Reset(c);
-        Pilot* p = c->GetPilot();
-        r.name = p ? p->Login() : c->gameObject()->name();
+        CarDriver* p = c->GetDriver();
+        r.name = p ? p->DriverName() : c->gameObject()->name();
         r.player = c->IsPlayer();
         records.push_back(r);
     }
