@@ -201,3 +201,34 @@ TEST_F(DamageTest, CarsRammingEachOtherTakeDamageFromTheirContacts) {
     // Head-on: each was struck on its nose, so the front points took the hits.
     EXPECT_LT(std::min(P(a, "FrontL")->Condition(), P(a, "FrontR")->Condition()), 1.0f);
 }
+
+TEST_F(DamageTest, TheMatchSetsTheRampProtectsFinishedCarsAndGatesTheImpactFeedback) {
+    FlatGround();
+    Car* victim = MakeCar({0, 0, 0}, {0, 0, 10});
+    victim->SetPlayer(true, false);
+    Car* other = MakeCar({-30, 0, 0}, {-30, 0, 10});
+    const glm::vec3 side = victim->GetPosition() + glm::vec3(1, 0.5f, 0);
+    auto hit = [&] {
+        float before = D(victim)->DamageTaken();
+        victim->m_feedbackLock = false;
+        victim->ApplyCollision(side, {-1, 0, 0}, 0.01f, 0.01f, true, other, false);
+        return D(victim)->DamageTaken() - before;
+    };
+    m_context.ramp = 1.0f;
+    float once = hit();
+    ASSERT_GT(once, 0.0f);
+    m_context.ramp = 2.0f;
+    EXPECT_NEAR(hit(), 2.0f * once, once * 0.05f);
+    // A car the match protects (one that finished its race) is pushed but not harmed.
+    m_context.harmable = false;
+    EXPECT_FLOAT_EQ(hit(), 0.0f);
+    // The player's impact buzz plays only while the match is played.
+    m_context.haptics.clear();
+    m_context.inPlay = false;
+    hit();
+    EXPECT_TRUE(m_context.haptics.empty());
+    m_context.inPlay = true;
+    hit();
+    ASSERT_EQ(m_context.haptics.size(), 1u);
+    EXPECT_EQ(m_context.haptics[0], CarHaptic::Medium);
+}
