@@ -17,8 +17,8 @@
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
-#include "game/match/MatchConsole.h"
-#include "game/match/MatchSimulator.h"
+#include "game/app/MatchConsole.h"
+#include "game/app/MatchSimulator.h"
 #include "game/progression/EconomyContent.h"
 
 #include <cstdlib>

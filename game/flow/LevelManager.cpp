@@ -8,6 +8,9 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "game/audio/MusicManager.h"
+#include "game/camera/CameraManager.h"
+#include "game/flow/GameManager.h"
+#include "game/match/CarsManager.h"
 #include "game/core/Pool.h"
 #include "game/match/Arena.h"
 #include "game/match/CarSpawner.h"
@@ -30,7 +33,10 @@ void LevelManager::Awake() {
     LoadCatalogue();
 }
 
-void LevelManager::Start() { SortCatalogue(); }
+void LevelManager::Start() {
+    SortCatalogue();
+    HostMatches();
+}
 
 void LevelManager::ApplyDefaultRules() {
     m_unlockRankOf = [](const std::string& id) {
@@ -174,6 +180,7 @@ LevelData* LevelManager::PickLevel() {
 
 void LevelManager::Init(bool photoboothActive) {
     Clean();
+    HostMatches();
     m_menu = photoboothActive;
     if (!m_buildsEnabled) return;
     LevelData* level = PickLevel();
@@ -222,4 +229,27 @@ void LevelManager::Clean() {
 
 void LevelManager::StartGame() {
     if (Arena* arena = m_currentArena.Get()) arena->StartGame();
+}
+
+void LevelManager::HostMatches() {
+    if (CarsManager* cars = CarsManager::Instance()) cars->SetHost(this, this);
+}
+
+Engine::Transform* LevelManager::HostNode() const { return transform(); }
+
+Engine::VirtualCamera* LevelManager::HostCamera(const std::string& name) const {
+    CameraManager* cams = CameraManager::Instance();
+    return cams ? cams->GetVirtualCamera(name) : nullptr;
+}
+
+void LevelManager::SwitchCamera(const std::string& name) {
+    if (CameraManager* cams = CameraManager::Instance()) cams->SwitchToVirtualCamera(name);
+}
+
+void LevelManager::StartPlay(CarsManager& cars) {
+    if (GameManager* gm = GameManager::Instance())
+        gm->StartGame();
+    else
+        cars.StartGame();
+    StartGame();
 }

@@ -80,3 +80,8 @@ void TestDrive::OnDestroy() {
     // The car may outlive the test ground; it must not keep a context that is gone.
     if (Car* car = m_car.Get()) car->SetContext(nullptr);
 }
+
+Engine::VirtualCamera* TestDrive::Context::VirtualCamera(const std::string& name) const {
+    CameraManager* cams = CameraManager::Instance();
+    return cams ? cams->GetVirtualCamera(name) : nullptr;
+}

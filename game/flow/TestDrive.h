@@ -31,5 +31,9 @@ private:
     void Place();
     Engine::Handle<Car> m_car;
     Engine::Handle<Engine::GameObject> m_arena;
-    SceneCarContext m_context; // no match here: the scene's effects, cameras and tuning
+    // No match here: the scene's effects and tuning, and the camera rig.
+    struct Context : SceneCarContext {
+        Engine::VirtualCamera* VirtualCamera(const std::string& name) const override;
+    };
+    Context m_context;
 };

@@ -1,5 +1,4 @@
 #include "game/match/CarsManager.h"
-#include "game/camera/CameraManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +16,8 @@
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
 #include "game/drivers/IAPilot.h"
-#include "game/flow/GameManager.h"
 #include "game/drivers/Player.h"
-#include "game/flow/LevelManager.h"
+#include "game/match/LevelData.h"
 #include "game/match/Arena.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarSpawner.h"
@@ -44,14 +42,24 @@ void CarsManager::Awake() { RegisterSingleton(); }
 
 void CarsManager::OnDestroy() {}
 
+void CarsManager::SetHost(MatchHost* host, Engine::Component* owner) {
+    m_host = host;
+    m_hostOwner.Reset(owner);
+}
+
 Arena* CarsManager::CurrentArena() const {
-    LevelManager* lm = LevelManager::Instance();
-    return lm ? lm->GetArena() : nullptr;
+    MatchHost* h = Host();
+    return h ? h->HostedArena() : nullptr;
 }
 
 const LevelData* CarsManager::CurrentLevel() const {
-    LevelManager* lm = LevelManager::Instance();
-    return lm ? lm->GetLevel() : nullptr;
+    MatchHost* h = Host();
+    return h ? h->HostedLevel() : nullptr;
+}
+
+Engine::VirtualCamera* CarsManager::VirtualCamera(const std::string& name) const {
+    MatchHost* h = Host();
+    return h ? h->HostCamera(name) : nullptr;
 }
 
 // ------------------------------------------------------------------ the cars' context
@@ -71,8 +79,8 @@ glm::vec3 CarsManager::RecoveryHeading(const glm::vec3& p) const {
 const CarTrack* CarsManager::Track() const { return m_rules->FollowsTrack() && CurrentArena() ? this : nullptr; }
 
 Engine::Transform* CarsManager::LevelNode() const {
-    LevelManager* lm = LevelManager::Instance();
-    return lm ? lm->transform() : nullptr;
+    MatchHost* h = Host();
+    return h ? h->HostNode() : nullptr;
 }
 
 Engine::Transform* CarsManager::ArenaNode() const {
@@ -248,12 +256,12 @@ Engine::Routine CarsManager::AutoStart() {
         else
             Player::AimMatchCameras(car); // a computer drives the player's car (--autopilot)
     }
-    if (CameraManager* cams = CameraManager::Instance()) cams->SwitchToVirtualCamera(m_rules->CameraName());
-    if (GameManager* gm = GameManager::Instance())
-        gm->StartGame();
-    else
+    if (MatchHost* host = Host()) {
+        host->SwitchCamera(m_rules->CameraName());
+        host->StartPlay(*this);
+    } else {
         StartGame();
-    if (LevelManager* lm = LevelManager::Instance()) lm->StartGame();
+    }
 }
 
 void CarsManager::Clean() {
@@ -474,8 +482,7 @@ void CarsManager::EndTest() {
 
 bool CarsManager::DecideBoss(int p, int c) {
     if (c != 0 || p == 0) return false;
-    LevelManager* lm = LevelManager::Instance();
-    LevelData* level = lm ? lm->GetLevel() : nullptr;
+    const LevelData* level = CurrentLevel();
     ProgressionManager* pm = ProgressionManager::Instance();
     if (!level || !level->HasBoss() || !pm) return false;
     if (pm->GetRank() < pm->GetContentUnlockRank(level->LevelId) + level->BossUnlockRankOffset) return false;

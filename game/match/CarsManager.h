@@ -14,6 +14,7 @@
 #include "engine/core/Routine.h"
 #include "game/core/SingletonMB.h"
 #include "game/match/CarOutRecord.h"
+#include "game/match/MatchHost.h"
 #include "game/match/MatchRules.h"
 #include "game/match/SceneCarContext.h"
 
@@ -50,6 +51,11 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Update() override;
+
+    // The flow that hosts the matches (owner: the component carrying it, so a host that is
+    // gone reads as none).
+    void SetHost(MatchHost* host, Engine::Component* owner);
+    MatchHost* Host() const { return m_hostOwner.Get() ? m_host : nullptr; }
 
     void Init();
     void Clean();
@@ -89,6 +95,7 @@ public:
     std::optional<float> ArenaRadius() const override;
     glm::vec3 RecoveryHeading(const glm::vec3& position) const override;
     const CarTrack* Track() const override;
+    Engine::VirtualCamera* VirtualCamera(const std::string& name) const override;
     Engine::Transform* LevelNode() const override;
     Engine::Transform* ArenaNode() const override;
     int CarsAlive() const override;
@@ -136,4 +143,6 @@ private:
     double m_startGameTime = 0.0; // game time at the start
     std::vector<PlayerDistance> m_playerDistances;
     std::vector<Engine::Subscription> m_finishSubs;
+    MatchHost* m_host = nullptr;
+    Engine::Handle<Engine::Component> m_hostOwner;
 };

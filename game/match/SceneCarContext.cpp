@@ -2,7 +2,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "game/camera/CameraManager.h"
 #include "game/core/ParticleManager.h"
 #include "game/core/Pool.h"
 #include "game/core/SaveManager.h"
@@ -22,11 +21,6 @@ int SceneCarContext::PlayerRank() const {
 const GeneralSettings* SceneCarContext::Settings() const {
     ProgressionManager* pm = ProgressionManager::Instance();
     return pm ? &pm->Settings() : nullptr;
-}
-
-Engine::VirtualCamera* SceneCarContext::VirtualCamera(const std::string& name) const {
-    CameraManager* cams = CameraManager::Instance();
-    return cams ? cams->GetVirtualCamera(name) : nullptr;
 }
 
 void SceneCarContext::SlowMo(float duration, float timeScale) {

@@ -1,6 +1,6 @@
 #pragma once
 // The scene's services as a car's context: effects from the pool and the particle manager,
-// slow motion, the camera rig, the saved rank and the shared tuning. The match director
+// slow motion, the saved rank and the shared tuning. The match director
 // builds on it with the match itself; the driving test ground uses it as it is.
 #include "game/cars/CarContext.h"
 
@@ -9,7 +9,6 @@ public:
     float DamageRamp() const override;
     int PlayerRank() const override;
     const GeneralSettings* Settings() const override;
-    Engine::VirtualCamera* VirtualCamera(const std::string& name) const override;
     void SlowMo(float duration, float timeScale) override;
     Engine::GameObject* Particle(const std::string& id, const glm::vec3& at) override;
     Engine::Transform* Pooled(const std::string& id) override;

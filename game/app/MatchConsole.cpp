@@ -1,4 +1,4 @@
-#include "game/match/MatchConsole.h"
+#include "game/app/MatchConsole.h"
 
 #include "engine/app/Console.h"
 #include "engine/core/GameObject.h"

@@ -1,4 +1,4 @@
-#include "game/match/MatchSimulator.h"
+#include "game/app/MatchSimulator.h"
 
 #include <algorithm>
 #include <cstdio>
