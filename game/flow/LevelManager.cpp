@@ -11,6 +11,7 @@
 #include "game/camera/CameraManager.h"
 #include "game/flow/GameManager.h"
 #include "game/match/CarsManager.h"
+#include "game/match/MatchRules.h"
 #include "game/core/Pool.h"
 #include "game/match/Arena.h"
 #include "game/match/CarSpawner.h"
@@ -99,7 +100,7 @@ void LevelManager::ValidateLevels() {
             throw Engine::ContentError(name, "/Arena", "the arena '" + level->Arena + "' has no car spawner");
         arena->Init();
         // A lap is only complete after the last checkpoint, so a race needs two at least.
-        if (level->RaceMode && arena->CheckpointsCount() < 2)
+        if (MatchRules::ForLevel(*level)->FollowsTrack() && arena->CheckpointsCount() < 2)
             throw Engine::ContentError(name, "/Arena", "a race track needs at least two spline points");
     }
 }

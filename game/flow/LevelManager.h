@@ -67,7 +67,6 @@ public:
     std::string CurrentLevelId() const { return m_currentLevel ? m_currentLevel->LevelId : ""; }
     bool IsMenu() const { return m_menu; }
     bool IsBuilt() const { return m_currentArena.Get() != nullptr; }
-    bool IsRaceLevel() const { return m_currentLevel && m_currentLevel->RaceMode; }
 
     // Unlock rules (the progression manager's by default; tests set their own).
     std::function<int(const std::string&)> m_unlockRankOf;

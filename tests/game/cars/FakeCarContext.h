@@ -19,6 +19,8 @@ struct FakeCarContext : CarContext {
     bool inPlay = true;
     bool announceKill = true;
     glm::vec3 heading{0.0f};
+    const CarTrack* track = nullptr;
+    std::optional<CarDriverTuning> tuning;
     // Calls seen.
     std::vector<Out> outs;
     std::vector<CarHaptic> haptics;
@@ -30,6 +32,8 @@ struct FakeCarContext : CarContext {
     bool Harmable(const Car&) const override { return harmable; }
     bool InPlay() const override { return inPlay; }
     glm::vec3 RecoveryHeading(const glm::vec3&) const override { return heading; }
+    const CarTrack* Track() const override { return track; }
+    std::optional<CarDriverTuning> DriverTuning() const override { return tuning; }
     void CarOut(Car& car, CarOutCause cause, Car* killer) override { outs.push_back({&car, cause, killer}); }
     void Haptic(CarHaptic kind) override { haptics.push_back(kind); }
     bool AnnounceKill() override { return announceKill; }
