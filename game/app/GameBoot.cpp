@@ -7,7 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
 #include "game/cars/Car.h"
-#include "game/cars/TestDrive.h"
+#include "game/flow/TestDrive.h"
 #include "game/app/GameConsole.h"
 #include "game/core/IdList.h"
 #include "engine/ui/UIRenderer.h"
@@ -17,8 +17,8 @@
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
-#include "game/match/MatchConsole.h"
-#include "game/match/MatchSimulator.h"
+#include "game/app/MatchConsole.h"
+#include "game/app/MatchSimulator.h"
 #include "game/progression/EconomyContent.h"
 
 #include <cstdlib>

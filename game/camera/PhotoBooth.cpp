@@ -178,3 +178,8 @@ void PhotoBooth::Update() {
     if (VirtualCamera* v = m_vcam.Get())
         v->transform()->SetPositionAndRotation(m_cameraTransform->position(), m_cameraTransform->rotation());
 }
+
+void PhotoBooth::SetShowroomActive(bool active) {
+    gameObject()->SetActive(active);
+    if (active) Setup();
+}

@@ -17,8 +17,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "game/match/ArenaShowroom.h"
 
-class PhotoBooth : public Engine::ComponentT<PhotoBooth> {
+class PhotoBooth : public Engine::ComponentT<PhotoBooth>, public ArenaShowroom {
 public:
     static constexpr const char* c_TypeName = "PhotoBooth";
     void Deserialize(const Engine::Fields& f) override;
@@ -29,6 +30,8 @@ public:
 
     // Builds the showroom: menu camera, the player's car, hidden content.
     void Setup();
+    // On: the booth's object shown and the showroom built; off: hidden.
+    void SetShowroomActive(bool active) override;
     // Touch recogniser hold events (hold value: the pointer's movement since the previous
     // frame, in pixels).
     void OnHoldStart();

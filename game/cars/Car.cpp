@@ -21,13 +21,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/cars/CarDamageModel.h"
-#include "game/cars/CarLinks.h"
 #include "game/cars/CarListener.h"
-#include "game/core/ParticleManager.h"
-#include "game/core/Pool.h"
-#include "game/core/TimeManager.h"
-#include "game/drivers/Pilot.h"
-#include "game/drivers/Player.h"
+#include "game/cars/CarDriver.h"
 
 using namespace Engine;
 
@@ -244,7 +239,7 @@ MeshRenderer* Car::BodyRenderer() const {
 }
 
 void Car::Haptic(int kind) const {
-    if (CarLinks::haptic) CarLinks::haptic(static_cast<CarHaptic>(kind));
+    m_context->Haptic(static_cast<CarHaptic>(kind));
 }
 
 // ------------------------------------------------------------------ set-up
@@ -258,7 +253,6 @@ void Car::SetStartPosition(const glm::vec3& position, const glm::vec3& lookPoint
         float yaw = glm::degrees(std::atan2(d.x, d.z)); // 0 along +z, positive toward +x (right)
         m_carModel->Rotate(glm::vec3(0.0f, yaw, 0.0f), false);
     }
-    m_raceMode = CarLinks::isRaceLevel ? CarLinks::isRaceLevel() : false;
 }
 
 void Car::InitStats(float velocity, float acceleration, float steering, float damagesMultiplier, float weight) {
@@ -332,17 +326,17 @@ void Car::Reset() {
 
 void Car::StartGame() {
     if (!FindParts()) return;
-    m_pilot.Reset(gameObject()->GetComponent<Pilot>());
+    m_driver.Reset();
     m_isPlaying = true;
     m_rollingSphere->SetKinematic(false);
     m_bodyTransform->SetLocalPosition(m_bodyPosition);
-    if (Pilot* p = m_pilot.Get()) p->StartGame();
+    if (CarDriver* p = GetDriver()) p->StartGame();
     ForListeners([](CarListener& l) { l.OnCarStartGame(); });
 }
 
 void Car::EndGame() {
     m_isPlaying = false;
-    if (Pilot* p = GetPilot()) p->StopGame();
+    if (CarDriver* p = GetDriver()) p->StopGame();
     RemoveBonuses();
     StopAcceleration();
     ForListeners([](CarListener& l) { l.OnCarEndGame(); });
@@ -393,9 +387,14 @@ float Car::GetDriftDot() const {
 
 Transform* Car::GetSensorsRoot() const { return m_carModel ? m_carModel->Find("Sensors") : nullptr; }
 
-Pilot* Car::GetPilot() {
-    if (!m_pilot) m_pilot.Reset(gameObject()->GetComponent<Pilot>());
-    return m_pilot.Get();
+CarDriver* Car::GetDriver() {
+    if (!m_driver)
+        for (auto& c : gameObject()->components())
+            if (dynamic_cast<CarDriver*>(c.get())) {
+                m_driver.Reset(c.get());
+                break;
+            }
+    return dynamic_cast<CarDriver*>(m_driver.Get());
 }
 
 CarDamageModel* Car::GetDamages() const {
@@ -500,7 +499,7 @@ void Car::GroundAndSteering(float dt) {
 void Car::UpdateControlMode() {
     if (!m_canSwitchState) return;
     glm::vec3 at = m_carModel->position();
-    float h = CarLinks::groundHeight ? CarLinks::groundHeight(at) : RaycastGroundHeight(at);
+    float h = m_context->GroundHeight(at);
     m_aboveVoid = std::isinf(h) && h < 0.0f;
     if (m_aboveVoid) return; // a car flying off the arena keeps its last mode
     CancelInvoke("UnlockMode");
@@ -578,7 +577,7 @@ void Car::LookTarget() {
     m_lookDummy->SetPosition(p + (goal - p) * 0.15f);
     float ratio = sphereSpeed / m_maxVelocity;
     if (sphereSpeed >= 0.1f) ratio -= (1.0f - std::abs(GetDriftDot())) * 0.4f;
-    if (auto* player = dynamic_cast<Player*>(GetPilot())) player->UpdateCameraDistance(ratio, m_carModel->forward());
+    if (CarDriver* driver = GetDriver()) driver->OnLookAhead(ratio, m_carModel->forward());
 }
 
 // ------------------------------------------------------------------ end of life
@@ -593,39 +592,31 @@ void Car::Explode() {
     if (!m_isAlive || !m_partsFound) return;
     Haptic(static_cast<int>(CarHaptic::Heavy));
     glm::vec3 at = m_carModel->position();
-    if (ParticleManager* pm = ParticleManager::Instance())
-        if (GameObject* fx = pm->CreateParticle("car_explosion", at, true)) fx->transform()->SetLocalScale(glm::vec3(4.0f));
-    if (Pool* pool = Pool::Instance())
-        if (pool->IsRegistered("explosion_projector"))
-            if (Poolable* mark = pool->GetObject("explosion_projector")) {
-                Transform* parent = CarLinks::levelNode ? CarLinks::levelNode() : nullptr;
-                mark->transform()->SetParent(parent, true);
-                mark->transform()->SetPosition(at + c_Up);
-            }
+    if (GameObject* fx = m_context->Particle("car_explosion", at)) fx->transform()->SetLocalScale(glm::vec3(4.0f));
+    if (Transform* mark = m_context->Pooled("explosion_projector")) {
+        mark->SetParent(m_context->LevelNode(), true);
+        mark->SetPosition(at + c_Up);
+    }
     m_rollingSphere->SetVelocity(glm::vec3(0.0f));
     m_rollingSphere->SetAngularVelocity(glm::vec3(0.0f));
     m_isAlive = false;
     StopAcceleration();
-    int rank = std::max(1, CarLinks::carsAlive ? CarLinks::carsAlive() : 1);
+    int rank = std::max(1, m_context->CarsAlive());
     ForListeners([rank](CarListener& l) { l.OnCarRank(rank); });
-    Pilot* pilot = GetPilot();
-    OnCarKilled.Invoke(pilot ? pilot->Login() : std::string(), m_color, true);
 
     Car* attacker = m_lastAttacker.Get();
-    if (attacker && attacker->IsPlayer() && attacker != this) {
-        if (ParticleManager* pm = ParticleManager::Instance())
-            if (GameObject* fx = pm->CreateParticle("bolts", at, true))
-                fx->transform()->SetRotation(AngleAxis(-90.0f, glm::vec3(1, 0, 0)));
+    if (attacker == this) attacker = nullptr;
+    if (attacker && attacker->IsPlayer()) {
+        if (GameObject* fx = m_context->Particle("bolts", at))
+            fx->transform()->SetRotation(AngleAxis(-90.0f, glm::vec3(1, 0, 0)));
         float d = glm::distance(attacker->GetPosition(), at);
-        bool played = CarLinks::speakerKill ? CarLinks::speakerKill() : false;
-        bool close = d <= m_maxKillDistanceForFeedbacks;
-        if (close && played)
-            if (TimeManager* tm = TimeManager::Instance()) tm->SlowMo(0.5f, 0.2f);
-        OnPlayerKilledCar.Invoke(close);
+        bool played = m_context->AnnounceKill();
+        if (d <= m_maxKillDistanceForFeedbacks && played) m_context->SlowMo(0.5f, 0.2f);
     }
+    m_context->CarOut(*this, CarOutCause::Wreck, attacker);
     if (m_isPlayer) {
-        if (CarLinks::speakerDeath) CarLinks::speakerDeath();
-        if (CarLinks::deadSnapshot) CarLinks::deadSnapshot();
+        m_context->AnnounceDeath();
+        m_context->DeadSnapshot();
     }
     SetColor(glm::vec4(0.15f, 0.15f, 0.15f, 1.0f), "", false);
     m_carCollider->SetMass(0.3f);
@@ -639,13 +630,11 @@ void Car::Kill() {
     m_rollingSphere->SetAngularVelocity(glm::vec3(0.0f));
     m_rollingSphere->SetKinematic(true);
     m_isAlive = false;
-    int rank = std::max(1, CarLinks::carsAlive ? CarLinks::carsAlive() : 1);
+    int rank = std::max(1, m_context->CarsAlive());
     ForListeners([rank](CarListener& l) { l.OnCarRank(rank); });
     StopAcceleration();
-    Pilot* pilot = GetPilot();
-    std::string login = pilot ? pilot->Login() : std::string();
     gameObject()->SetActive(false);
-    OnCarKilled.Invoke(login, m_color, false);
+    m_context->CarOut(*this, CarOutCause::Fall, nullptr); // the director keeps one record per car
     RemoveBonuses();
 }
 
@@ -657,8 +646,8 @@ void Car::Recover() {
     ResetPhysics();
     m_rollingSphere->Teleport(hit.point + c_Up * (0.5f * m_rollingSphere->transform()->lossyScale().y),
                               m_rollingSphere->transform()->rotation());
-    if (m_raceMode && CarLinks::splineTangent) {
-        glm::vec3 t = SafeNormalize(CarLinks::splineTangent(m_rollingSphere->transform()->position()));
+    {
+        glm::vec3 t = SafeNormalize(m_context->RecoveryHeading(m_rollingSphere->transform()->position()));
         if (t != glm::vec3(0.0f)) {
             glm::quat world = LookRotation(t, c_Up);
             Transform* parent = m_carModel->parent();

@@ -14,6 +14,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "game/cars/CarContext.h"
+#include "game/cars/CarHitRules.h"
 
 namespace Engine {
 class GameObject;
@@ -24,8 +26,7 @@ class Transform;
 } // namespace Engine
 
 class CarDamageModel;
-class Pilot;
-class Player;
+class CarDriver;
 
 struct ColoredRendererIndex {
     std::string Renderer; // path from the car's root to a node with a MeshRenderer
@@ -47,10 +48,6 @@ public:
     // negative infinity when nothing is hit.
     static float RaycastGroundHeight(const glm::vec3& position);
 
-    // Static events.
-    static inline Engine::Event<std::string, glm::vec4, bool> OnCarKilled; // login, paint, exploded
-    static inline Engine::Event<bool> OnPlayerKilledCar;                  // close
-
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
     void Start() override;
@@ -58,6 +55,9 @@ public:
     void LateUpdate() override;
 
     // Set-up.
+    // The match the car plays in (the director's); null puts back the stand-alone context.
+    void SetContext(CarContext* context) { m_context = context ? context : &CarContext::Standalone(); }
+    CarContext& Context() const { return *m_context; }
     void SetStartPosition(const glm::vec3& position, const glm::vec3& lookPoint);
     void InitStats(float velocity, float acceleration, float steering, float damagesMultiplier, float weight);
     void SetColor(const glm::vec4& color, const std::string& decal = "", bool updateSubRenderers = true);
@@ -82,7 +82,8 @@ public:
     float GetDriftDot() const;
     Engine::Transform* GetSensorsRoot() const;
     Engine::Transform* GetLookDummy() const { return m_lookDummy; }
-    Pilot* GetPilot();
+    // The driver on the car (nullptr before one is added).
+    CarDriver* GetDriver();
     CarDamageModel* GetDamages() const;
     float GetMinimumCondition() const;
     float GetDefenseDamageMultiplier() const;
@@ -175,6 +176,13 @@ private:
     void ForListeners(F f);
     Engine::MeshRenderer* BodyRenderer() const;
     void Haptic(int kind) const;
+    // The steps of ApplyCollision (CarHit.cpp).
+    void CreditAttacker(Car* attacker);
+    void HitNudge(const glm::vec3& dir, float B);
+    void HitKick(const glm::vec3& contactPosition, const glm::vec3& dir, float B);
+    void HitDamage(CarHitRules::Inputs in, const glm::vec3& contactPosition, const glm::vec3& dir, float D,
+                   Car* attacker, bool fromWeapon);
+    void HitFeedback(const glm::vec3& contactPosition, float B, Car* attacker);
 
     // Parts.
     Engine::Rigidbody* m_rollingSphere = nullptr;
@@ -216,7 +224,7 @@ private:
     bool m_isPlaying = false;
     bool m_canDrive = true;
     bool m_isGarageMode = false;
-    bool m_raceMode = false;
     glm::vec4 m_color{1.0f};
-    Engine::Handle<Pilot> m_pilot;
+    Engine::Handle<Engine::Component> m_driver;
+    CarContext* m_context = &CarContext::Standalone();
 };

@@ -7,8 +7,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarDamagePoint.h"
-#include "game/flow/LevelManager.h"
-#include "game/match/Arena.h"
 
 REGISTER_COMPONENT(CarBreakablePart)
 
@@ -62,9 +60,7 @@ void CarBreakablePart::Break() {
     Car* car = gameObject()->GetComponentInParent<Car>();
     glm::vec3 forward = car ? car->GetDirection() : transform()->forward();
     if (auto* c = gameObject()->GetComponent<Engine::Collider>()) c->SetEnabled(true);
-    Engine::Transform* arenaNode = nullptr;
-    if (LevelManager* lm = LevelManager::Instance())
-        if (Arena* a = lm->GetArena()) arenaNode = a->transform();
+    Engine::Transform* arenaNode = car ? car->Context().ArenaNode() : nullptr;
     transform()->SetParent(arenaNode, true);
     int props = Engine::Layers::NameToLayer("Props");
     if (props >= 0) gameObject()->SetLayer(props);

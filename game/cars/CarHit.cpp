@@ -11,13 +11,6 @@
 #include "game/cars/Car.h"
 #include "game/cars/CarDamages.h"
 #include "game/cars/CarHitRules.h"
-#include "game/cars/CarLinks.h"
-#include "game/core/ConstantKeys.h"
-#include "game/core/Pool.h"
-#include "game/core/StateManager.h"
-#include "game/match/CarRaceProgress.h"
-#include "game/match/CarsManager.h"
-#include "game/progression/ProgressionManager.h"
 
 using Engine::ForceMode;
 
@@ -29,94 +22,93 @@ void Car::ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& dire
     if (!std::isfinite(bump)) bump = 0.0f;
     if (attacker == this) attacker = nullptr;
 
-    // 1. Credit.
-    if (!attacker) {
-        Car* last = m_lastAttacker.Get();
-        if (last && !last->IsPlayer()) m_lastAttacker.Reset();
-    } else if (attacker->Alive()) {
-        m_lastAttacker.Reset(attacker);
-    }
-
+    CreditAttacker(attacker);
     // 2. Multipliers.
     CarHitRules::Inputs in;
     in.defense = GetDefenseDamageMultiplier();
     in.attack = attacker ? attacker->GetAttackDamageMultiplier() : 1.0f;
     float D = in.defense * damage * in.attack;
     float B = in.defense * bump * in.attack;
+    if (!fromWeapon) HitNudge(dir, B);
+    if (newCollision && !Engine::Physics::Raycast(m_carModel->position(), dir, 20.0f, m_wallMask))
+        HitKick(contactPosition, dir, B);
+    HitDamage(in, contactPosition, dir, D, attacker, fromWeapon);
+    if (newCollision && !m_feedbackLock) HitFeedback(contactPosition, B, attacker);
+}
 
-    // 3. Nudge. The sphere is moved, not pushed, so a wall in the way stops the move at the
-    // wall: otherwise a car pressed by another one is shoved through it a step at a time.
-    if (!fromWeapon) {
-        glm::vec3 nudge = dir * B * 0.2f;
-        float len = glm::length(nudge);
-        if (len > 1e-6f && std::isfinite(len)) {
-            glm::vec3 from = m_rollingSphere->transform()->position();
-            float radius = 0.5f * m_rollingSphere->transform()->lossyScale().y;
-            Engine::RaycastHit hit;
-            if (Engine::Physics::Raycast(from, nudge, &hit, len + radius, m_wallMask))
-                nudge *= std::max(0.0f, hit.distance - radius) / len;
-            m_rollingSphere->transform()->SetPosition(from + nudge);
-        }
+// 1. Credit: a living attacker takes the credit; a hit with none clears a computer's credit
+// (the player's stays, so a car the player pushed into a wall is still the player's kill).
+void Car::CreditAttacker(Car* attacker) {
+    if (!attacker) {
+        Car* last = m_lastAttacker.Get();
+        if (last && !last->IsPlayer()) m_lastAttacker.Reset();
+    } else if (attacker->Alive()) {
+        m_lastAttacker.Reset(attacker);
     }
+}
 
-    // 4. Kick, unless a wall stands close behind the hit.
-    if (newCollision && !Engine::Physics::Raycast(m_carModel->position(), dir, 20.0f, m_wallMask)) {
-        glm::vec3 n = Engine::SafeNormalize(dir);
-        glm::vec3 side = glm::cross(n, glm::vec3(0, 1, 0));
-        glm::vec3 kick = dir;
-        if (kick.y < 0.0f) kick.y = 0.0f;
-        m_rollingSphere->SetAngularVelocity(glm::vec3(0.0f));
-        m_rollingSphere->AddForceAtPosition(kick * B * 3.0f, contactPosition, ForceMode::VelocityChange);
-        m_rollingSphere->AddTorque(side * B * 0.5f, ForceMode::Impulse);
-        m_carCollider->AddForceAtPosition(kick * B * 3.0f, contactPosition, ForceMode::VelocityChange);
-        glm::vec3 v = Engine::SafeNormalize(m_rollingSphere->velocity());
-        float H = std::fabs(B) * (1.0f - std::fabs(glm::dot(v, dir))) * 3.0f / (m_weight > 0.0f ? m_weight : 1.0f);
-        m_rollingSphere->AddForce(glm::vec3(0, H, 0), ForceMode::Impulse);
-        m_carCollider->AddForce(glm::vec3(0, H, 0), ForceMode::Impulse);
-        m_airRotation = side * B * H * 100.0f;
+// 3. Nudge. The sphere is moved, not pushed, so a wall in the way stops the move at the
+// wall: otherwise a car pressed by another one is shoved through it a step at a time.
+void Car::HitNudge(const glm::vec3& dir, float B) {
+    glm::vec3 nudge = dir * B * 0.2f;
+    float len = glm::length(nudge);
+    if (len > 1e-6f && std::isfinite(len)) {
+        glm::vec3 from = m_rollingSphere->transform()->position();
+        float radius = 0.5f * m_rollingSphere->transform()->lossyScale().y;
+        Engine::RaycastHit hit;
+        if (Engine::Physics::Raycast(from, nudge, &hit, len + radius, m_wallMask))
+            nudge *= std::max(0.0f, hit.distance - radius) / len;
+        m_rollingSphere->transform()->SetPosition(from + nudge);
     }
+}
 
-    // 5. Damage: only weapons or living attackers harm, and never a car that finished its race.
-    CarRaceProgress* race = gameObject()->GetComponent<CarRaceProgress>();
-    bool finished = race && race->HasFinishedRace() && race->TotalLaps() > 0;
-    if ((fromWeapon || (attacker && attacker->Alive())) && !finished) {
-        in.damage = D;
-        in.fromWeapon = fromWeapon;
-        in.noseHit = -glm::dot(m_carModel->forward(), dir) > 0.8f;
-        in.onGround = m_onGround;
-        in.attackerIsPlayer = attacker && attacker->IsPlayer();
-        float ramp = 1.0f;
-        if (ProgressionManager* pm = ProgressionManager::Instance()) {
-            CarsManager* cm = CarsManager::Instance();
-            ramp = cm ? pm->GetRankDamageMultiplier(cm->GameTime()) : pm->GetRankDamageMultiplier();
-        }
-        in.ramp = ramp;
-        if (CarDamages* d = gameObject()->GetComponent<CarDamages>()) {
-            float lost = d->AddDamage(contactPosition, CarHitRules::FinalDamage(in));
-            if (attacker)
-                if (auto* ad = attacker->gameObject()->GetComponent<CarDamages>()) ad->AddDamageDealt(lost);
-        }
+// 4. Kick, unless a wall stands close behind the hit (the caller checks).
+void Car::HitKick(const glm::vec3& contactPosition, const glm::vec3& dir, float B) {
+    glm::vec3 n = Engine::SafeNormalize(dir);
+    glm::vec3 side = glm::cross(n, glm::vec3(0, 1, 0));
+    glm::vec3 kick = dir;
+    if (kick.y < 0.0f) kick.y = 0.0f;
+    m_rollingSphere->SetAngularVelocity(glm::vec3(0.0f));
+    m_rollingSphere->AddForceAtPosition(kick * B * 3.0f, contactPosition, ForceMode::VelocityChange);
+    m_rollingSphere->AddTorque(side * B * 0.5f, ForceMode::Impulse);
+    m_carCollider->AddForceAtPosition(kick * B * 3.0f, contactPosition, ForceMode::VelocityChange);
+    glm::vec3 v = Engine::SafeNormalize(m_rollingSphere->velocity());
+    float H = std::fabs(B) * (1.0f - std::fabs(glm::dot(v, dir))) * 3.0f / (m_weight > 0.0f ? m_weight : 1.0f);
+    m_rollingSphere->AddForce(glm::vec3(0, H, 0), ForceMode::Impulse);
+    m_carCollider->AddForce(glm::vec3(0, H, 0), ForceMode::Impulse);
+    m_airRotation = side * B * H * 100.0f;
+}
+
+// 5. Damage: only weapons or living attackers harm, and never a car the match protects
+// (one that finished its race).
+void Car::HitDamage(CarHitRules::Inputs in, const glm::vec3& contactPosition, const glm::vec3& dir, float D,
+                    Car* attacker, bool fromWeapon) {
+    if (!(fromWeapon || (attacker && attacker->Alive())) || !m_context->Harmable(*this)) return;
+    in.damage = D;
+    in.fromWeapon = fromWeapon;
+    in.noseHit = -glm::dot(m_carModel->forward(), dir) > 0.8f;
+    in.onGround = m_onGround;
+    in.attackerIsPlayer = attacker && attacker->IsPlayer();
+    in.ramp = m_context->DamageRamp();
+    if (CarDamages* d = gameObject()->GetComponent<CarDamages>()) {
+        float lost = d->AddDamage(contactPosition, CarHitRules::FinalDamage(in));
+        if (attacker)
+            if (auto* ad = attacker->gameObject()->GetComponent<CarDamages>()) ad->AddDamageDealt(lost);
     }
+}
 
-    // 6. Feedback.
-    if (!newCollision || m_feedbackLock) return;
-    if (!IsShielded()) {
-        if (m_isAlive) {
-            int before = m_maxDamageParticlesCount++;
-            if (before <= 0)
-                if (Pool* pool = Pool::Instance()) {
-                    const char* id = attacker ? "car_part" : "wall_contact";
-                    if (pool->IsRegistered(id))
-                        if (Poolable* fx = pool->GetObject(id)) fx->transform()->SetPosition(contactPosition);
-                }
-            StateManager* sm = StateManager::Instance();
-            bool playing = sm && sm->CurrentState() == StateId::Game;
-            if (m_isPlayer && playing && CarLinks::haptic) {
-                if (B >= 0.001f)
-                    CarLinks::haptic(CarHaptic::Medium);
-                else if (m_canVibrateFast || attacker)
-                    CarLinks::haptic(CarHaptic::Light);
-            }
+// 6. Feedback: sparks, haptics for the player, then a short lock so one crash plays once.
+void Car::HitFeedback(const glm::vec3& contactPosition, float B, Car* attacker) {
+    if (!IsShielded() && m_isAlive) {
+        int before = m_maxDamageParticlesCount++;
+        if (before <= 0)
+            if (Engine::Transform* fx = m_context->Pooled(attacker ? "car_part" : "wall_contact"))
+                fx->SetPosition(contactPosition);
+        if (m_isPlayer && m_context->InPlay()) {
+            if (B >= 0.001f)
+                m_context->Haptic(CarHaptic::Medium);
+            else if (m_canVibrateFast || attacker)
+                m_context->Haptic(CarHaptic::Light);
         }
     }
     m_feedbackLock = true;

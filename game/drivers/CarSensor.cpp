@@ -8,9 +8,6 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "game/cars/Car.h"
-#include "game/flow/LevelManager.h"
-#include "game/match/Arena.h"
-#include "game/match/CarsManager.h"
 
 REGISTER_COMPONENT(CarSensor)
 
@@ -19,10 +16,10 @@ void CarSensor::Init() {
     m_carTriggerLayer = Engine::Layers::NameToLayer("CarTrigger");
     m_useArenaRadius = false;
     m_radius = 0.0f;
-    if (LevelManager* lm = LevelManager::Instance())
-        if (Arena* a = lm->GetArena()) {
-            m_useArenaRadius = a->UseRadius();
-            m_radius = a->Radius() * a->Radius();
+    if (m_ownCar)
+        if (std::optional<float> r = m_ownCar->Context().ArenaRadius()) {
+            m_useArenaRadius = true;
+            m_radius = *r * *r;
         }
     m_prevPosition = transform()->position();
 }
@@ -61,7 +58,6 @@ bool CarSensor::IsHittingObstacle() const {
     if (InCar()) return true;
     glm::vec3 p = transform()->position();
     if (m_useArenaRadius) return p.x * p.x + p.z * p.z > m_radius;
-    CarsManager* cm = CarsManager::Instance();
-    float h = cm ? cm->GetGroundHeight(p) : Car::RaycastGroundHeight(p);
+    float h = m_ownCar ? m_ownCar->Context().GroundHeight(p) : Car::RaycastGroundHeight(p);
     return std::isinf(h) && h < 0.0f;
 }

@@ -10,11 +10,7 @@
 #include "game/cars/Car.h"
 #include "game/drivers/CarSensor.h"
 #include "game/drivers/RubberBanding.h"
-#include "game/flow/LevelManager.h"
-#include "game/match/Arena.h"
-#include "game/match/CarRaceProgress.h"
-#include "game/match/CarsManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/GeneralSettings.h"
 
 REGISTER_COMPONENT(IAPilot)
 
@@ -57,28 +53,25 @@ void IAPilot::Setup() {
     for (CarSensor* s : {m_sensorFarFront, m_sensorFarLeft, m_sensorFarRight, m_sensorCloseFront, m_sensorCloseLeft,
                          m_sensorCloseRight})
         if (s) s->Init();
-    if (LevelManager* lm = LevelManager::Instance())
-        if (LevelData* level = lm->GetLevel()) {
-            m_agressivity = level->OpponentsAgressivity;
-            m_skill = level->OpponentDrivingSkillRange.value();
-        }
-    m_progress = car->gameObject()->GetComponent<CarRaceProgress>();
+    if (std::optional<CarDriverTuning> tuning = car->Context().DriverTuning()) {
+        m_agressivity = tuning->agressivity;
+        m_skill = tuning->skill.value();
+    }
 }
 
 bool IAPilot::Blocked(CarSensor* s) const { return s && s->IsHittingObstacle(); }
 
 void IAPilot::StartGame() {
     Pilot::StartGame();
-    LevelManager* lm = LevelManager::Instance();
-    m_raceMode = lm && lm->IsRaceLevel();
+    m_track = Context().Track();
     if (Car* car = GetCar()) {
         car->SetSpeed(1.0f);
         car->SetSteer(0.0f);
     }
     m_steer = 0.0f;
     m_rubberBandingFactor = 1.0f;
-    m_firstDecision = !m_raceMode;
-    if (!m_raceMode) NextRandomDecision(Engine::Rng::Range(1.5f, 2.0f));
+    m_firstDecision = !m_track;
+    if (!m_track) NextRandomDecision(Engine::Rng::Range(1.5f, 2.0f));
 }
 
 void IAPilot::Reset() {
@@ -98,7 +91,7 @@ void IAPilot::Update() {
     Car* car = GetCar();
     if (!car) return;
     if (m_canDrive && car->IsPlaying() && car->Alive() && car->OnGround()) {
-        if (m_raceMode) {
+        if (m_track) {
             if (m_raceTarget) UpdateRubberBanding();
             ResolveRaceTarget();
         }
@@ -111,20 +104,19 @@ void IAPilot::Update() {
 }
 
 void IAPilot::ResolveSensors() {
-    if (!m_raceMode && m_firstDecision) return; // drive straight out of the spawn
+    if (!m_track && m_firstDecision) return; // drive straight out of the spawn
     Car* car = GetCar();
-    CarsManager* cm = CarsManager::Instance();
     float distance = 0.0f;
-    Car* closest = cm ? cm->GetClosestCar(car, distance) : nullptr;
+    Car* closest = car->Context().ClosestCar(*car, distance);
 
     if (Blocked(m_sensorCloseLeft)) {
         m_steer = 2.0f;
-        if (!m_raceMode) NextRandomDecision(-1.0f);
+        if (!m_track) NextRandomDecision(-1.0f);
         return;
     }
     if (Blocked(m_sensorCloseRight)) {
         m_steer = -2.0f;
-        if (!m_raceMode) NextRandomDecision(-1.0f);
+        if (!m_track) NextRandomDecision(-1.0f);
         return;
     }
 
@@ -195,33 +187,30 @@ void IAPilot::PickRandomDecision() {
 }
 
 void IAPilot::ResolveRaceTarget() {
-    if (!m_progress) return;
-    int last = m_progress->CurrentCheckpoint();
+    Car* car = GetCar();
+    std::optional<int> cp = m_track && car ? m_track->LastCheckpoint(*car) : std::nullopt;
+    if (!cp) return;
+    int last = *cp;
     if (last == m_lastCpIndex && m_raceTarget) return;
-    LevelManager* lm = LevelManager::Instance();
-    Arena* arena = lm ? lm->GetArena() : nullptr;
-    if (!arena || arena->CheckpointsCount() == 0) return;
-    m_raceTarget = arena->GetInterpolatedPositionAfter(last, m_skill);
+    if (m_track->CheckpointsCount() == 0) return;
+    m_raceTarget = m_track->PointAfter(last, m_skill);
     m_lastCpIndex = last;
 }
 
 void IAPilot::UpdateRubberBanding() {
-    CarsManager* cm = CarsManager::Instance();
-    Car* player = cm ? cm->GetPlayerCar() : nullptr;
-    CarRaceProgress* pp = player ? player->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
-    LevelManager* lm = LevelManager::Instance();
-    Arena* arena = lm ? lm->GetArena() : nullptr;
-    ProgressionManager* pm = ProgressionManager::Instance();
-    if (!pp || !arena || !m_progress || !pm) {
+    Car* car = GetCar();
+    std::optional<int> own = m_track && car ? m_track->LastCheckpoint(*car) : std::nullopt;
+    std::optional<int> player = m_track ? m_track->PlayerCheckpoint() : std::nullopt;
+    const GeneralSettings* g = car ? car->Context().Settings() : nullptr;
+    if (!own || !player || !g) {
         m_rubberBandingFactor = 1.0f;
         return;
     }
-    const GeneralSettings& g = pm->Settings();
     RubberBandingSettings s;
-    s.enabled = g.EnableRubberBanding;
-    s.factor = g.RubberBandingFactor;
-    s.checkpointsBefore = g.RubberBandingCheckpointsBefore;
-    s.checkpointsBehind = g.RubberBandingCheckpointsBehind;
-    m_rubberBandingFactor = RubberBanding::Factor(m_rubberBandingFactor, s, arena->CheckpointsCount(),
-                                                  m_progress->CurrentCheckpoint(), pp->CurrentCheckpoint());
+    s.enabled = g->EnableRubberBanding;
+    s.factor = g->RubberBandingFactor;
+    s.checkpointsBefore = g->RubberBandingCheckpointsBefore;
+    s.checkpointsBehind = g->RubberBandingCheckpointsBehind;
+    m_rubberBandingFactor =
+        RubberBanding::Factor(m_rubberBandingFactor, s, m_track->CheckpointsCount(), *own, *player);
 }

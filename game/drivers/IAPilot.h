@@ -11,7 +11,7 @@
 #include "game/drivers/Pilot.h"
 
 class CarSensor;
-class CarRaceProgress;
+class CarTrack;
 
 class IAPilot : public Engine::ComponentT<IAPilot, Pilot> {
 public:
@@ -54,8 +54,7 @@ private:
 
     float m_agressivity = 1.0f;
     float m_skill = 0.5f;
-    bool m_raceMode = false;
-    CarRaceProgress* m_progress = nullptr;
+    const CarTrack* m_track = nullptr; // the track followed in this match; nullptr: roam
     bool m_firstDecision = true;
     std::optional<glm::vec3> m_raceTarget;
     int m_lastCpIndex = -1;

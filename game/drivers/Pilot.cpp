@@ -11,6 +11,11 @@ Car* Pilot::GetCar() {
     return m_car;
 }
 
+CarContext& Pilot::Context() {
+    Car* car = GetCar();
+    return car ? car->Context() : CarContext::Standalone();
+}
+
 bool Pilot::Alive() {
     Car* car = GetCar();
     return car && car->Alive();

@@ -1,7 +1,6 @@
 #include "game/drivers/Player.h"
 
 #include "engine/camera/VirtualCamera.h"
-#include "game/camera/CameraManager.h"
 
 #include <cmath>
 
@@ -10,8 +9,6 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "game/cars/Car.h"
-#include "game/cars/CarLinks.h"
-#include "game/core/SaveManager.h"
 #include "game/drivers/StickInput.h"
 
 using namespace Engine;
@@ -35,15 +32,12 @@ void Player::Deserialize(const Fields& f) {
 void Player::Awake() { Pilot::Awake(); }
 
 void Player::Start() {
-    int rank = 1;
-    if (SaveManager* s = SaveManager::Instance()) rank = s->GetLevel();
-    if (Car* car = GetCar()) car->SetPlayer(true, rank > m_noDeathMaxRank);
+    if (Car* car = GetCar()) car->SetPlayer(true, car->Context().PlayerRank() > m_noDeathMaxRank);
 }
 
 void Player::StartGame() {
     // Re-subscribing never adds the handler twice.
     m_stickSubscribed = true;
-    m_raceMode = CarLinks::isRaceLevel ? CarLinks::isRaceLevel() : false;
     m_carForward = glm::vec3(0.0f, 0.0f, 1.0f);
 }
 
@@ -120,20 +114,20 @@ void Player::SetupCameras(std::function<void(const glm::vec3&)> framing) {
 Engine::VirtualCamera* Player::AimMatchCameras(Car* car) {
     // The match cameras of the rig: fight and race cameras on the car's look dummy, the
     // intro camera on its root. Returns the race camera, whose framing the driver writes.
-    CameraManager* cams = CameraManager::Instance();
-    if (!cams || !car) return nullptr;
+    if (!car) return nullptr;
+    const CarContext& cams = car->Context();
     Engine::Transform* look = car->GetLookDummy();
     if (!look) look = car->transform();
     for (const char* name : {"GameCamera", "RaceCamera"})
-        if (Engine::VirtualCamera* v = cams->GetVirtualCamera(name)) {
+        if (Engine::VirtualCamera* v = cams.VirtualCamera(name)) {
             v->SetFollow(look);
             v->SetLookAt(look);
         }
-    if (Engine::VirtualCamera* intro = cams->GetVirtualCamera("IntroCamera")) {
+    if (Engine::VirtualCamera* intro = cams.VirtualCamera("IntroCamera")) {
         intro->SetFollow(car->transform());
         intro->SetLookAt(car->transform());
     }
-    return cams->GetVirtualCamera("RaceCamera");
+    return cams.VirtualCamera("RaceCamera");
 }
 
 void Player::FixedUpdate() {

@@ -31,6 +31,7 @@ public:
     void OnSpeedDirectionChange(const glm::vec2& stick);
     // Called by the car every physics step.
     void UpdateCameraDistance(float ratio, const glm::vec3& forward);
+    void OnLookAhead(float ratio, const glm::vec3& forward) override { UpdateCameraDistance(ratio, forward); }
     // Called when the match view opens: points the match cameras at the car (through the
     // camera rig once it exists) and zeroes both ratios. framing receives the race camera's
     // tracked-object offset every physics step; without one the framing is skipped.
@@ -53,7 +54,6 @@ public:
     float m_forwardThreshold = 0.65f;
 
 private:
-    bool m_raceMode = false;
     bool m_keyboardInputs = false;
     bool m_stickSubscribed = false;
     float m_currentCamRatio = 0.0f;

@@ -8,6 +8,10 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "game/audio/MusicManager.h"
+#include "game/camera/CameraManager.h"
+#include "game/flow/GameManager.h"
+#include "game/match/CarsManager.h"
+#include "game/match/MatchRules.h"
 #include "game/core/Pool.h"
 #include "game/match/Arena.h"
 #include "game/match/CarSpawner.h"
@@ -30,7 +34,10 @@ void LevelManager::Awake() {
     LoadCatalogue();
 }
 
-void LevelManager::Start() { SortCatalogue(); }
+void LevelManager::Start() {
+    SortCatalogue();
+    HostMatches();
+}
 
 void LevelManager::ApplyDefaultRules() {
     m_unlockRankOf = [](const std::string& id) {
@@ -93,7 +100,7 @@ void LevelManager::ValidateLevels() {
             throw Engine::ContentError(name, "/Arena", "the arena '" + level->Arena + "' has no car spawner");
         arena->Init();
         // A lap is only complete after the last checkpoint, so a race needs two at least.
-        if (level->RaceMode && arena->CheckpointsCount() < 2)
+        if (MatchRules::ForLevel(*level)->FollowsTrack() && arena->CheckpointsCount() < 2)
             throw Engine::ContentError(name, "/Arena", "a race track needs at least two spline points");
     }
 }
@@ -174,6 +181,7 @@ LevelData* LevelManager::PickLevel() {
 
 void LevelManager::Init(bool photoboothActive) {
     Clean();
+    HostMatches();
     m_menu = photoboothActive;
     if (!m_buildsEnabled) return;
     LevelData* level = PickLevel();
@@ -222,4 +230,27 @@ void LevelManager::Clean() {
 
 void LevelManager::StartGame() {
     if (Arena* arena = m_currentArena.Get()) arena->StartGame();
+}
+
+void LevelManager::HostMatches() {
+    if (CarsManager* cars = CarsManager::Instance()) cars->SetHost(this, this);
+}
+
+Engine::Transform* LevelManager::HostNode() const { return transform(); }
+
+Engine::VirtualCamera* LevelManager::HostCamera(const std::string& name) const {
+    CameraManager* cams = CameraManager::Instance();
+    return cams ? cams->GetVirtualCamera(name) : nullptr;
+}
+
+void LevelManager::SwitchCamera(const std::string& name) {
+    if (CameraManager* cams = CameraManager::Instance()) cams->SwitchToVirtualCamera(name);
+}
+
+void LevelManager::StartPlay(CarsManager& cars) {
+    if (GameManager* gm = GameManager::Instance())
+        gm->StartGame();
+    else
+        cars.StartGame();
+    StartGame();
 }

@@ -9,11 +9,13 @@
 
 #include "engine/core/Handle.h"
 #include "game/core/SingletonMB.h"
-#include "game/flow/LevelData.h"
+#include "game/match/LevelData.h"
+#include "game/match/MatchHost.h"
 
 class Arena;
 
-class LevelManager : public Engine::ComponentT<LevelManager, SingletonMB<LevelManager>> {
+// It hosts the matches played on its levels (MatchHost).
+class LevelManager : public Engine::ComponentT<LevelManager, SingletonMB<LevelManager>>, public MatchHost {
 public:
     static constexpr const char* c_TypeName = "LevelManager";
     static constexpr const char* c_LevelsFolder = "levels";
@@ -50,6 +52,14 @@ public:
     LevelData* GetLevelFromId(const std::string& id) const;
     void StartGame();
 
+    // MatchHost.
+    const LevelData* HostedLevel() const override { return m_currentLevel.get(); }
+    Arena* HostedArena() const override { return GetArena(); }
+    Engine::Transform* HostNode() const override;
+    Engine::VirtualCamera* HostCamera(const std::string& name) const override;
+    void SwitchCamera(const std::string& name) override;
+    void StartPlay(CarsManager& cars) override;
+
     // Field of view of the game camera in this level.
     float CurrentFOV = 40.0f;
 
@@ -57,7 +67,6 @@ public:
     std::string CurrentLevelId() const { return m_currentLevel ? m_currentLevel->LevelId : ""; }
     bool IsMenu() const { return m_menu; }
     bool IsBuilt() const { return m_currentArena.Get() != nullptr; }
-    bool IsRaceLevel() const { return m_currentLevel && m_currentLevel->RaceMode; }
 
     // Unlock rules (the progression manager's by default; tests set their own).
     std::function<int(const std::string&)> m_unlockRankOf;
@@ -72,6 +81,7 @@ public:
 private:
     LevelData* PickLevel();
     void ApplyDefaultRules();
+    void HostMatches();
 
     std::vector<std::shared_ptr<LevelData>> m_levels;
     std::shared_ptr<LevelData> m_debug;

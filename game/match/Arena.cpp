@@ -1,7 +1,6 @@
 #include "game/match/Arena.h"
 
-#include "game/camera/CameraIntro.h"
-#include "game/camera/PhotoBooth.h"
+#include "game/match/ArenaShowroom.h"
 
 #include <algorithm>
 
@@ -59,17 +58,12 @@ void Arena::Init() {
 }
 
 void Arena::SetPhotoboothActive(bool active) {
-    PhotoBooth* booth = gameObject()->GetComponentInChildren<PhotoBooth>(true);
+    ArenaShowroom* booth = gameObject()->GetComponentInChildren<ArenaShowroom>(true);
     if (!booth) {
         Engine::Log::Info("No photobooth in current arena");
         return;
     }
-    if (active) {
-        booth->gameObject()->SetActive(true);
-        booth->Setup();
-    } else {
-        booth->gameObject()->SetActive(false);
-    }
+    booth->SetShowroomActive(active);
 }
 
 CarSpawner* Arena::GetCarSpawner() const {
@@ -77,8 +71,6 @@ CarSpawner* Arena::GetCarSpawner() const {
     if (!s) Engine::Log::Error("No spawn found in arena");
     return s;
 }
-
-CameraIntro* Arena::GetCameraIntro() const { return gameObject()->GetComponentInChildren<CameraIntro>(true); }
 
 int Arena::CheckpointsCount() const { return m_spline ? m_spline->Count() : 0; }
 

@@ -13,7 +13,6 @@
 namespace Engine { class Transform; }
 class BezierSpline;
 class CarSpawner;
-class CameraIntro;
 
 class Arena : public Engine::ComponentT<Arena> {
 public:
@@ -37,8 +36,6 @@ public:
     void Init();
     void SetPhotoboothActive(bool active);
     CarSpawner* GetCarSpawner() const;
-    // The camera intro path, or nullptr.
-    CameraIntro* GetCameraIntro() const;
 
     // Nearest point of the track to position; moved along the track by moveDistance when
     // that is above 0. The position itself without a track.

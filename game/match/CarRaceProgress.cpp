@@ -11,12 +11,12 @@
 #include "game/core/ConstantKeys.h"
 #include "game/drivers/IAPilot.h"
 #include "game/core/SaveManager.h"
-#include "game/flow/LevelManager.h"
 #include "game/progression/ProgressionManager.h"
 
 REGISTER_COMPONENT(CarRaceProgress)
 
-void CarRaceProgress::InitRace(int checkpointsCount, int lapsGoal) {
+void CarRaceProgress::InitRace(int checkpointsCount, int lapsGoal, const std::string& levelId) {
+    m_levelId = levelId;
     if (Car* car = gameObject()->GetComponent<Car>()) {
         m_isPlayer = car->IsPlayer();
         if (auto* ai = gameObject()->GetComponent<IAPilot>()) m_skill = ai->Skill();
@@ -85,6 +85,7 @@ void CarRaceProgress::CompleteLap() {
             std::snprintf(buf, sizeof buf, "%g %g", m_raceTime, m_skill);
             Engine::Log::Info(std::string("DONE : ") + buf);
         }
+        OnRaceFinished.Invoke();
     }
 }
 
@@ -105,8 +106,7 @@ void CarRaceProgress::ApplyCheckpointOverride(int overrideIndex, int lapImpact) 
 }
 
 void CarRaceProgress::SaveRaceTime() {
-    LevelManager* lm = LevelManager::Instance();
-    const std::string levelId = lm ? lm->CurrentLevelId() : "";
+    const std::string& levelId = m_levelId;
     SaveManager* save = SaveManager::Instance();
     float previous = save ? save->GetFloat(ConstantKeys::PP_RacePersonalBest + levelId, 0.0f) : 0.0f;
     m_personalBest = previous <= 0.1f || m_raceTime < previous;

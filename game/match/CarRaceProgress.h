@@ -14,8 +14,8 @@ class CarRaceProgress : public Engine::ComponentT<CarRaceProgress>, public CarLi
 public:
     static constexpr const char* c_TypeName = "CarRaceProgress";
 
-    // Called for every car when the match is built.
-    void InitRace(int checkpointsCount, int lapsGoal);
+    // Called for every car when the match is built; levelId keys the personal best.
+    void InitRace(int checkpointsCount, int lapsGoal, const std::string& levelId = "");
     // The match began: both clocks start, checkpoints are accepted.
     void StartGame();
     void PassCheckpoint(int index);
@@ -53,6 +53,8 @@ public:
 
     // Lap time and whether it is the best lap so far.
     Engine::Event<float, bool> OnLapChanged;
+    // The lap that reaches the goal was completed.
+    Engine::Event<> OnRaceFinished;
 
 private:
     void Invalid(int index) const;
@@ -72,4 +74,5 @@ private:
     bool m_personalBest = false;
     bool m_isPlayer = false;
     float m_skill = 0.0f;
+    std::string m_levelId;
 };

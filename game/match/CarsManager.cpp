@@ -1,5 +1,4 @@
 #include "game/match/CarsManager.h"
-#include "game/camera/CameraManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +11,13 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "game/cars/Car.h"
-#include "game/cars/CarLinks.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
 #include "game/drivers/IAPilot.h"
-#include "game/flow/GameManager.h"
 #include "game/drivers/Player.h"
-#include "game/flow/LevelManager.h"
+#include "game/match/LevelData.h"
 #include "game/match/Arena.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarSpawner.h"
@@ -41,32 +38,127 @@ void CarsManager::Deserialize(const Engine::Fields& f) {
     f.Get("m_autoStart", m_autoStart);
 }
 
-void CarsManager::Awake() {
-    if (!RegisterSingleton()) return;
-    // The cars reach the match and the level through these links.
-    CarLinks::carsAlive = [] {
-        CarsManager* cm = CarsManager::Instance();
-        return cm ? cm->CarsAlive() : 1;
-    };
-    CarLinks::groundHeight = [](const glm::vec3& p) { return GetGroundHeight(p); };
-    CarLinks::isRaceLevel = [] {
-        LevelManager* lm = LevelManager::Instance();
-        return lm && lm->IsRaceLevel();
-    };
-    CarLinks::splineTangent = [](const glm::vec3& p) {
-        LevelManager* lm = LevelManager::Instance();
-        Arena* a = lm ? lm->GetArena() : nullptr;
-        glm::vec3 closest;
-        return a ? a->GetSplineTangent(p, closest) : glm::vec3(0.0f);
-    };
-    CarLinks::levelNode = []() -> Engine::Transform* {
-        LevelManager* lm = LevelManager::Instance();
-        return lm ? lm->transform() : nullptr;
-    };
+void CarsManager::Awake() { RegisterSingleton(); }
+
+void CarsManager::OnDestroy() {}
+
+void CarsManager::SetHost(MatchHost* host, Engine::Component* owner) {
+    m_host = host;
+    m_hostOwner.Reset(owner);
 }
 
-void CarsManager::OnDestroy() {
-    if (_instance.Get() == this) CarLinks::Reset();
+Arena* CarsManager::CurrentArena() const {
+    MatchHost* h = Host();
+    return h ? h->HostedArena() : nullptr;
+}
+
+const LevelData* CarsManager::CurrentLevel() const {
+    MatchHost* h = Host();
+    return h ? h->HostedLevel() : nullptr;
+}
+
+Engine::VirtualCamera* CarsManager::VirtualCamera(const std::string& name) const {
+    MatchHost* h = Host();
+    return h ? h->HostCamera(name) : nullptr;
+}
+
+// ------------------------------------------------------------------ the cars' context
+
+std::optional<float> CarsManager::ArenaRadius() const {
+    Arena* a = CurrentArena();
+    if (a && a->UseRadius()) return a->Radius();
+    return std::nullopt;
+}
+
+glm::vec3 CarsManager::RecoveryHeading(const glm::vec3& p) const {
+    Arena* a = m_rules->FollowsTrack() ? CurrentArena() : nullptr;
+    glm::vec3 closest;
+    return a ? a->GetSplineTangent(p, closest) : glm::vec3(0.0f);
+}
+
+const CarTrack* CarsManager::Track() const { return m_rules->FollowsTrack() && CurrentArena() ? this : nullptr; }
+
+Engine::Transform* CarsManager::LevelNode() const {
+    MatchHost* h = Host();
+    return h ? h->HostNode() : nullptr;
+}
+
+Engine::Transform* CarsManager::ArenaNode() const {
+    Arena* a = CurrentArena();
+    return a ? a->transform() : nullptr;
+}
+
+float CarsManager::DamageRamp() const {
+    ProgressionManager* pm = ProgressionManager::Instance();
+    return pm ? pm->GetRankDamageMultiplier(m_gameTime) : 1.0f;
+}
+
+bool CarsManager::Harmable(const Car& car) const {
+    auto* race = car.gameObject()->GetComponent<CarRaceProgress>();
+    return !(race && race->HasFinishedRace() && race->TotalLaps() > 0);
+}
+
+bool CarsManager::InPlay() const {
+    StateManager* sm = StateManager::Instance();
+    return sm && sm->CurrentState() == StateId::Game;
+}
+
+std::optional<CarDriverTuning> CarsManager::DriverTuning() const {
+    const LevelData* level = CurrentLevel();
+    if (!level) return std::nullopt;
+    return CarDriverTuning{level->OpponentsAgressivity, level->OpponentDrivingSkillRange};
+}
+
+void CarsManager::CarOut(Car& car, CarOutCause cause, Car* killer) {
+    for (const CarOutRecord& r : m_outRecords)
+        if (r.car.Get() == &car) return; // one record per car
+    // Cars that leave in the same frame share the place of the cars that were in at its start.
+    const int frame = Engine::Time::frameCount;
+    if (frame != m_outFrame) {
+        m_outFrame = frame;
+        m_outThisFrame = 0;
+    }
+    CarOutRecord r;
+    r.car.Reset(&car);
+    r.killer.Reset(killer);
+    r.cause = cause;
+    r.time = MatchTime();
+    if (cause == CarOutCause::Finish) {
+        auto* rp = car.gameObject()->GetComponent<CarRaceProgress>();
+        r.position = rp ? rp->Rank() : 0;
+    } else {
+        ++m_outThisFrame;
+        int in = 0;
+        for (auto& h : m_cars)
+            if (Car* c = h.Get(); c && c->Alive()) ++in;
+        r.position = m_rules->OutPosition(in + m_outThisFrame);
+    }
+    if (cause == CarOutCause::Wreck && killer && killer->IsPlayer()) {
+        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->AddPlayerKill();
+        ++m_playerKills;
+    }
+    m_outRecords.push_back(r);
+    OnCarOut.Invoke(m_outRecords.back());
+}
+
+int CarsManager::CheckpointsCount() const {
+    Arena* a = CurrentArena();
+    return a ? a->CheckpointsCount() : 0;
+}
+
+std::optional<int> CarsManager::LastCheckpoint(const Car& car) const {
+    if (auto* rp = car.gameObject()->GetComponent<CarRaceProgress>()) return rp->CurrentCheckpoint();
+    return std::nullopt;
+}
+
+std::optional<int> CarsManager::PlayerCheckpoint() const {
+    Car* p = m_playerCar.Get();
+    return p ? LastCheckpoint(*p) : std::nullopt;
+}
+
+glm::vec3 CarsManager::PointAfter(int checkpoint, float skill) const {
+    Arena* a = CurrentArena();
+    return a ? a->GetInterpolatedPositionAfter(checkpoint, skill) : glm::vec3(0.0f);
 }
 
 float CarsManager::GetGroundHeight(const glm::vec3& position) { return Car::RaycastGroundHeight(position); }
@@ -85,11 +177,22 @@ int CarsManager::CarsAlive() const {
     return std::max(1, n);
 }
 
-int CarsManager::PlayerPosition() const {
-    if (m_raceMode)
-        if (Car* p = m_playerCar.Get())
-            if (auto* rp = p->gameObject()->GetComponent<CarRaceProgress>()) return rp->Rank();
-    return m_playerPosition;
+int CarsManager::PlayerPosition() const { return m_rules->PlayerPosition(m_playerCar.Get(), m_playerPosition); }
+
+std::vector<CarStanding> CarsManager::Standings() const {
+    std::vector<CarStanding> out;
+    for (Car* c : GetCars()) {
+        CarStanding s;
+        s.car = c;
+        for (const CarOutRecord& r : m_outRecords)
+            if (r.car.Get() == c && r.cause != CarOutCause::Finish) {
+                s.out = true;
+                s.position = r.position;
+            }
+        out.push_back(s);
+    }
+    m_rules->FinalStandings(out);
+    return out;
 }
 
 double CarsManager::MatchTime() const { return m_started ? Engine::Time::time - m_startGameTime : 0.0; }
@@ -124,17 +227,15 @@ void CarsManager::KillCar(Car* car) {
 void CarsManager::SetStats(Car* car, const CarStats& profile, int speedLevel, int steerLevel, int strengthLevel) {
     ProgressionManager* pm = ProgressionManager::Instance();
     if (!car || !pm) return;
-    auto v = pm->GetDrivingValues(profile, speedLevel, steerLevel, strengthLevel, m_raceMode);
+    auto v = pm->GetDrivingValues(profile, speedLevel, steerLevel, strengthLevel, m_rules->FollowsTrack());
     car->InitStats(v.maxVelocity, v.acceleration, v.steering, v.damageMultiplier, v.weight);
 }
 
 void CarsManager::Init() {
     Clean();
-    LevelManager* lm = LevelManager::Instance();
-    LevelData* level = lm ? lm->GetLevel() : nullptr;
-    m_raceMode = level && level->RaceMode;
+    const LevelData* level = CurrentLevel();
+    m_rules = level ? std::shared_ptr<const MatchRules>(MatchRules::ForLevel(*level)) : std::make_shared<FightRules>();
     BuildCars();
-    m_killSub = Car::OnPlayerKilledCar.Subscribe([this](bool close) { OnPlayerKilledCar(close); });
     m_playerPosition = m_carCount;
     m_playerKills = 0;
     m_playerDistances.clear();
@@ -155,21 +256,21 @@ Engine::Routine CarsManager::AutoStart() {
         else
             Player::AimMatchCameras(car); // a computer drives the player's car (--autopilot)
     }
-    if (CameraManager* cams = CameraManager::Instance()) {
-        LevelManager* lm = LevelManager::Instance();
-        cams->SwitchToVirtualCamera(lm && lm->IsRaceLevel() ? "RaceCamera" : "GameCamera");
-    }
-    if (GameManager* gm = GameManager::Instance())
-        gm->StartGame();
-    else
+    if (MatchHost* host = Host()) {
+        host->SwitchCamera(m_rules->CameraName());
+        host->StartPlay(*this);
+    } else {
         StartGame();
-    if (LevelManager* lm = LevelManager::Instance()) lm->StartGame();
+    }
 }
 
 void CarsManager::Clean() {
     for (auto& h : m_cars)
         if (Car* c = h.Get()) Engine::Component::Destroy(c->gameObject());
-    m_killSub.Reset();
+    m_finishSubs.clear();
+    m_outRecords.clear();
+    m_outFrame = -1;
+    m_outThisFrame = 0;
     StopAllRoutines();
     m_cars.clear();
     m_playerCar.Reset();
@@ -189,11 +290,6 @@ void CarsManager::StartGame() {
     m_started = true;
 }
 
-void CarsManager::OnPlayerKilledCar(bool) {
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->AddPlayerKill();
-    ++m_playerKills;
-}
-
 Car* CarsManager::SpawnCar(const std::string& carId, CarStats*& stats) {
     stats = GetCarStatsFromId(carId);
     if (!stats) {
@@ -206,6 +302,7 @@ Car* CarsManager::SpawnCar(const std::string& carId, CarStats*& stats) {
     }
     try {
         Car* car = Car::Spawn(stats->Template, transform());
+        if (car) car->SetContext(this); // before a driver is added: drivers read it when built
         if (car && !car->gameObject()->GetComponent<CarRaceProgress>()) car->gameObject()->AddComponent<CarRaceProgress>();
         return car;
     } catch (const Engine::ContentError& e) {
@@ -216,7 +313,7 @@ Car* CarsManager::SpawnCar(const std::string& carId, CarStats*& stats) {
 
 void CarsManager::PlaceCar(Car* car, CarSpawner* spawner) {
     glm::vec3 look(0.0f);
-    glm::vec3 pos = spawner ? spawner->NextPosition(look) : glm::vec3(0.0f);
+    glm::vec3 pos = m_rules->SpawnPoint(spawner, look);
     float h = GetGroundHeight(pos);
     if (std::isinf(h)) {
         // No ground 100 above to 100 below: keep the spawner's height instead of sending the
@@ -229,11 +326,9 @@ void CarsManager::PlaceCar(Car* car, CarSpawner* spawner) {
 }
 
 void CarsManager::BuildCars() {
-    LevelManager* lm = LevelManager::Instance();
-    LevelData* level = lm ? lm->GetLevel() : nullptr;
-    Arena* arena = lm ? lm->GetArena() : nullptr;
-    ProgressionManager* pm = ProgressionManager::Instance();
-    if (!level || !arena || !pm) {
+    const LevelData* level = CurrentLevel();
+    Arena* arena = CurrentArena();
+    if (!level || !arena || !ProgressionManager::Instance()) {
         Log::Error("[CarsManager] No level to build the cars of");
         m_carCount = 0;
         return;
@@ -242,17 +337,37 @@ void CarsManager::BuildCars() {
     m_carCount = level->OpponentsCount;
     if (spawner) spawner->Init(m_carCount);
     const int checkpoints = arena->CheckpointsCount();
-    const GeneralSettings& settings = pm->Settings();
 
-    // The player's car.
+    Car* player = BuildPlayerCar(*level, checkpoints);
+    if (!player) {
+        m_carCount = 0;
+        return;
+    }
+    for (int n = 0; n < m_carCount; ++n) {
+        Car* car = n == 0 ? player : BuildComputerCar(*level, checkpoints, n);
+        if (!car) break;
+        m_cars.emplace_back(car);
+        if (auto* rp = car->gameObject()->GetComponent<CarRaceProgress>()) {
+            Engine::Handle<Car> h(car);
+            m_finishSubs.push_back(rp->OnRaceFinished.Subscribe([this, h] {
+                if (Car* c = h.Get()) CarOut(*c, CarOutCause::Finish, nullptr);
+            }));
+        }
+    }
+}
+
+// The player's own car: the equipped one (the default car when it does not build), its
+// driver (a computer one on autopilot), paint, sticker and upgrades. Placed with the others.
+Car* CarsManager::BuildPlayerCar(const LevelData& level, int checkpoints) {
+    ProgressionManager* pm = ProgressionManager::Instance();
+    const GeneralSettings& settings = pm->Settings();
     std::string playerId = pm->GetEquipedCar();
     CarStats* playerStats = nullptr;
     Car* player = SpawnCar(playerId, playerStats);
     if (!player && playerId != pm->m_defaultCar) player = SpawnCar(pm->m_defaultCar, playerStats);
     if (!player) {
         Log::Error("[CarsManager] The player's car does not build; no match");
-        m_carCount = 0;
-        return;
+        return nullptr;
     }
     const bool canDie = pm->GetRank() > settings.NoDeathMaxRank;
     if (m_autopilot) {
@@ -270,63 +385,68 @@ void CarsManager::BuildCars() {
     CarSticker* sticker = pm->GetCarSticker();
     player->SetColor(pm->GetColor(), sticker ? sticker->Decal : "", true);
     auto* progress = player->gameObject()->GetComponent<CarRaceProgress>();
-    progress->InitRace(checkpoints, level->RaceLaps);
+    progress->InitRace(checkpoints, level.RaceLaps, level.LevelId);
     const std::string statsId = playerStats->Id;
-    SetStats(player, *playerStats, pm->GetSpeed(statsId) + level->SpeedBonus, pm->GetSteer(statsId) + level->SteerBonus,
-             pm->GetStrength(statsId) + level->StrengthBonus);
+    SetStats(player, *playerStats, pm->GetSpeed(statsId) + level.SpeedBonus, pm->GetSteer(statsId) + level.SteerBonus,
+             pm->GetStrength(statsId) + level.StrengthBonus);
     m_playerCar.Reset(player);
+    PlaceCar(player, CurrentArena()->GetCarSpawner());
+    return player;
+}
 
+// The index-th computer car, drawn from the level's list and placed; nullptr (and fewer
+// cars in the match) when none of the list builds.
+Car* CarsManager::BuildComputerCar(const LevelData& level, int checkpoints, int index) {
+    Car* car = nullptr;
+    CarStats* stats = nullptr;
+    // An id that does not build is skipped for the next one of the list, so a bad entry
+    // costs variety, not a car.
+    const auto& list = level.OpponentsCars;
+    int start = list.empty() ? 0 : Engine::Rng::Range(0, static_cast<int>(list.size()));
+    for (size_t k = 0; k < list.size() && !car; ++k)
+        car = SpawnCar(list[(static_cast<size_t>(start) + k) % list.size()], stats);
+    if (!car) {
+        Log::Error("[CarsManager] No computer car of " + level.LevelId + " builds; the match has fewer cars");
+        m_carCount = index;
+        return nullptr;
+    }
+    PlaceCar(car, CurrentArena()->GetCarSpawner());
+    DressComputerCar(car, *stats, level, checkpoints);
+    return car;
+}
+
+// A computer car's paint and sticker, driver, race and stats (the level's extra points
+// spread at random).
+void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelData& level, int checkpoints) {
+    ProgressionManager* pm = ProgressionManager::Instance();
     std::vector<InventoryItem*> stickers;
     if (InventoryManager* inv = InventoryManager::Instance()) stickers = inv->GetItems("sticker");
     const auto& colors = pm->CarColors();
-
-    for (int n = 0; n < m_carCount; ++n) {
-        Car* car = player;
-        CarStats* stats = playerStats;
-        if (n > 0) {
-            car = nullptr;
-            // An id that does not build is skipped for the next one of the list, so a bad
-            // entry costs variety, not a car.
-            const auto& list = level->OpponentsCars;
-            int start = list.empty() ? 0 : Engine::Rng::Range(0, static_cast<int>(list.size()));
-            for (size_t k = 0; k < list.size() && !car; ++k)
-                car = SpawnCar(list[(static_cast<size_t>(start) + k) % list.size()], stats);
-            if (!car) {
-                Log::Error("[CarsManager] No computer car of " + level->LevelId + " builds; the match has fewer cars");
-                m_carCount = n;
-                break;
-            }
-        }
-        PlaceCar(car, spawner);
-        if (n > 0) {
-            std::string decal;
-            if (Engine::Rng::Value() > 0.75f && !stickers.empty()) {
-                auto* st = dynamic_cast<CarSticker*>(stickers[static_cast<size_t>(
-                    Engine::Rng::Range(0, static_cast<int>(stickers.size())))]);
-                if (st) decal = st->Decal;
-            }
-            glm::vec4 color = colors.empty() ? glm::vec4(1.0f)
-                                             : colors[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(colors.size())))];
-            car->SetColor(color, decal, true);
-            auto* pilot = car->gameObject()->AddComponent<IAPilot>();
-            pilot->SetLogin(PilotNames::GetNickName());
-            pilot->SetCanDrive(level->OpponentsCanMove);
-            car->gameObject()->GetComponent<CarRaceProgress>()->InitRace(checkpoints, level->RaceLaps);
-            int speed = stats->BaseSpeed, steer = stats->BaseSteer, strength = stats->BaseStrength;
-            int extra = level->OpponentsExtraStats.value();
-            for (int e = 0; e < extra; ++e) {
-                int which = Engine::Rng::Range(0, 3);
-                if (which == 0)
-                    ++speed;
-                else if (which == 1)
-                    ++steer;
-                else
-                    ++strength;
-            }
-            SetStats(car, *stats, speed, steer, strength);
-        }
-        m_cars.emplace_back(car);
+    std::string decal;
+    if (Engine::Rng::Value() > 0.75f && !stickers.empty()) {
+        auto* st = dynamic_cast<CarSticker*>(
+            stickers[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(stickers.size())))]);
+        if (st) decal = st->Decal;
     }
+    glm::vec4 color = colors.empty() ? glm::vec4(1.0f)
+                                     : colors[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(colors.size())))];
+    car->SetColor(color, decal, true);
+    auto* pilot = car->gameObject()->AddComponent<IAPilot>();
+    pilot->SetLogin(PilotNames::GetNickName());
+    pilot->SetCanDrive(level.OpponentsCanMove);
+    car->gameObject()->GetComponent<CarRaceProgress>()->InitRace(checkpoints, level.RaceLaps, level.LevelId);
+    int speed = stats.BaseSpeed, steer = stats.BaseSteer, strength = stats.BaseStrength;
+    int extra = level.OpponentsExtraStats.value();
+    for (int e = 0; e < extra; ++e) {
+        int which = Engine::Rng::Range(0, 3);
+        if (which == 0)
+            ++speed;
+        else if (which == 1)
+            ++steer;
+        else
+            ++strength;
+    }
+    SetStats(car, stats, speed, steer, strength);
 }
 
 void CarsManager::Update() {
@@ -336,7 +456,7 @@ void CarsManager::Update() {
         for (Car* c : GetCars())
             if (c->Alive() && c->GetPosition().y < c_FallHeight) c->Kill();
     if (m_inGame && state == StateId::Game) EndTest();
-    if (m_raceMode && !m_cars.empty()) RacePositions();
+    if (!m_cars.empty()) m_rules->RankCars(m_cars, CurrentArena());
 }
 
 void CarsManager::EndTest() {
@@ -349,12 +469,10 @@ void CarsManager::EndTest() {
             ++c;
     }
     if (p > 0) m_playerPosition = CarsAlive();
-    bool over = p == 0;
-    if (!m_raceMode && c == 0) over = true;
-    if (m_raceMode)
-        if (Car* pc = m_playerCar.Get())
-            if (auto* rp = pc->gameObject()->GetComponent<CarRaceProgress>(); rp && rp->HasFinishedRace()) over = true;
-    if (!over) return;
+    MatchTally tally{p, c, false};
+    if (Car* pc = m_playerCar.Get())
+        if (auto* rp = pc->gameObject()->GetComponent<CarRaceProgress>()) tally.playerFinished = rp->HasFinishedRace();
+    if (!m_rules->IsOver(tally)) return;
     m_inGame = false;
     if (TimeManager* tm = TimeManager::Instance()) tm->SlowMo(1.0f, 0.2f);
     m_hasBoss = DecideBoss(p, c);
@@ -364,8 +482,7 @@ void CarsManager::EndTest() {
 
 bool CarsManager::DecideBoss(int p, int c) {
     if (c != 0 || p == 0) return false;
-    LevelManager* lm = LevelManager::Instance();
-    LevelData* level = lm ? lm->GetLevel() : nullptr;
+    const LevelData* level = CurrentLevel();
     ProgressionManager* pm = ProgressionManager::Instance();
     if (!level || !level->HasBoss() || !pm) return false;
     if (pm->GetRank() < pm->GetContentUnlockRank(level->LevelId) + level->BossUnlockRankOffset) return false;
@@ -388,40 +505,4 @@ void CarsManager::EndMatch() {
     if (sm) sm->ChangeState(StateId::Success);
 }
 
-void CarsManager::RacePositions() {
-    LevelManager* lm = LevelManager::Instance();
-    Arena* arena = lm ? lm->GetArena() : nullptr;
-    struct Key {
-        Engine::Handle<Car> car;
-        bool alive;
-        int total;
-        float distance; // squared, to the car's next checkpoint
-    };
-    std::vector<Key> keys;
-    keys.reserve(m_cars.size());
-    for (auto& h : m_cars) {
-        Car* c = h.Get();
-        if (!c) continue;
-        auto* rp = c->gameObject()->GetComponent<CarRaceProgress>();
-        Key k{h, c->Alive(), rp ? rp->TotalCheckpoints() : 0, 0.0f};
-        Engine::Transform* next = arena && rp ? arena->GetCheckpointAfter(rp->CurrentCheckpoint()) : nullptr;
-        if (next) {
-            glm::vec3 d = next->position() - c->GetPosition();
-            k.distance = glm::dot(d, d);
-        }
-        keys.push_back(k);
-    }
-    // Keys are taken once per frame, so the order is a strict weak order whatever moves.
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.alive != b.alive) return a.alive;
-        if (a.total != b.total) return a.total > b.total;
-        return a.distance < b.distance;
-    });
-    m_cars.clear();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        m_cars.push_back(keys[i].car);
-        if (Car* c = keys[i].car.Get())
-            if (auto* rp = c->gameObject()->GetComponent<CarRaceProgress>(); rp && !rp->RankLocked())
-                rp->SetRank(static_cast<int>(i) + 1);
-    }
-}
+Car* CarsManager::ClosestCar(const Car& car, float& distance) const { return GetClosestCar(&car, distance); }

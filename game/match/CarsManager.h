@@ -13,11 +13,20 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "game/core/SingletonMB.h"
+#include "game/match/CarOutRecord.h"
+#include "game/match/MatchHost.h"
+#include "game/match/MatchRules.h"
+#include "game/match/SceneCarContext.h"
 
+class Arena;
 class Car;
 class CarStats;
+class LevelData;
 
-class CarsManager : public Engine::ComponentT<CarsManager, SingletonMB<CarsManager>> {
+// The director is the context of every car it builds, and the track its drivers follow.
+class CarsManager : public Engine::ComponentT<CarsManager, SingletonMB<CarsManager>>,
+                    public SceneCarContext,
+                    public CarTrack {
 public:
     static constexpr const char* c_TypeName = "CarsManager";
     static constexpr float c_FallHeight = -100.0f;
@@ -43,10 +52,14 @@ public:
     void OnDestroy() override;
     void Update() override;
 
+    // The flow that hosts the matches (owner: the component carrying it, so a host that is
+    // gone reads as none).
+    void SetHost(MatchHost* host, Engine::Component* owner);
+    MatchHost* Host() const { return m_hostOwner.Get() ? m_host : nullptr; }
+
     void Init();
     void Clean();
     void StartGame();
-    void OnPlayerKilledCar(bool isClose);
 
     Car* GetPlayerCar() const { return m_playerCar.Get(); }
     std::vector<Car*> GetCars() const;
@@ -56,7 +69,6 @@ public:
     void KillCar(Car* car);
     void SetStats(Car* car, const CarStats& profile, int speedLevel, int steerLevel, int strengthLevel);
 
-    int CarsAlive() const;
     int CarsTotal() const { return m_carCount; }
     int PlayerKills() const { return m_playerKills; }
     int PlayerPosition() const;
@@ -65,20 +77,52 @@ public:
     bool InGame() const { return m_inGame; }
     bool IsStarted() const { return m_started; }
     bool Ended() const { return m_ended; }
-    bool RaceMode() const { return m_raceMode; }
+    // The rules of the match being played (fight rules before the first build).
+    const MatchRules& Rules() const { return *m_rules; }
+    // Every car's place once the match is over: out records first decide, then the rules.
+    std::vector<CarStanding> Standings() const;
+    const std::vector<CarOutRecord>& OutRecords() const { return m_outRecords; }
     // Game time since the start (0 before it).
     double MatchTime() const;
 
     // Raised when the end of the match is decided (before the 2 s delay).
     Engine::Event<> OnMatchDecided;
+    // Raised once for every car that leaves the match (wrecked, fallen, or finished its race).
+    Engine::Event<const CarOutRecord&> OnCarOut;
+
+    // CarContext.
+    float KillHeight() const override { return c_FallHeight; }
+    std::optional<float> ArenaRadius() const override;
+    glm::vec3 RecoveryHeading(const glm::vec3& position) const override;
+    const CarTrack* Track() const override;
+    Engine::VirtualCamera* VirtualCamera(const std::string& name) const override;
+    Engine::Transform* LevelNode() const override;
+    Engine::Transform* ArenaNode() const override;
+    int CarsAlive() const override;
+    Car* ClosestCar(const Car& car, float& distance) const override;
+    float DamageRamp() const override;
+    bool Harmable(const Car& car) const override;
+    bool InPlay() const override;
+    std::optional<CarDriverTuning> DriverTuning() const override;
+    void CarOut(Car& car, CarOutCause cause, Car* killer) override;
+
+    // CarTrack.
+    int CheckpointsCount() const override;
+    std::optional<int> LastCheckpoint(const Car& car) const override;
+    std::optional<int> PlayerCheckpoint() const override;
+    glm::vec3 PointAfter(int checkpoint, float skill) const override;
 
 private:
     Engine::Routine AutoStart();
     void BuildCars();
+    Car* BuildPlayerCar(const LevelData& level, int checkpoints);
+    Car* BuildComputerCar(const LevelData& level, int checkpoints, int index);
+    void DressComputerCar(Car* car, const CarStats& stats, const LevelData& level, int checkpoints);
+    Arena* CurrentArena() const;
+    const LevelData* CurrentLevel() const;
     Car* SpawnCar(const std::string& carId, CarStats*& stats);
     void PlaceCar(Car* car, class CarSpawner* spawner);
     void EndTest();
-    void RacePositions();
     void EndMatch();
     bool DecideBoss(int playersAlive, int computersAlive);
 
@@ -91,9 +135,14 @@ private:
     bool m_started = false;
     bool m_ended = false;
     bool m_hasBoss = false;
-    bool m_raceMode = false;
+    std::shared_ptr<const MatchRules> m_rules = std::make_shared<FightRules>();
+    std::vector<CarOutRecord> m_outRecords;
+    long long m_outFrame = -1; // frame of the last out record
+    int m_outThisFrame = 0; // records of that frame
     double m_gameTime = 0.0;      // real time at the start (damage ramp)
     double m_startGameTime = 0.0; // game time at the start
     std::vector<PlayerDistance> m_playerDistances;
-    Engine::Subscription m_killSub;
+    std::vector<Engine::Subscription> m_finishSubs;
+    MatchHost* m_host = nullptr;
+    Engine::Handle<Engine::Component> m_hostOwner;
 };

@@ -47,7 +47,10 @@ protected:
 
 TEST_F(MatchScenario, AFightEndsAndOnlyThePlayersKillsAreCounted) {
     int playerKillEvents = 0;
-    auto sub = Car::OnPlayerKilledCar.Subscribe([&](bool) { ++playerKillEvents; });
+    auto sub = CarsManager::Instance()->OnCarOut.Subscribe([&](const CarOutRecord& r) {
+        Car* k = r.killer.Get();
+        if (r.cause == CarOutCause::Wreck && k && k->IsPlayer()) ++playerKillEvents;
+    });
     ASSERT_TRUE(Play("arena_foundry", 4, 3, 200.0f));
     CarsManager* cm = CarsManager::Instance();
     EXPECT_EQ(cm->CarsTotal(), 20);

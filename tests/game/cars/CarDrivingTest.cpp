@@ -183,16 +183,11 @@ TEST_F(CarTestWorld, RecoverWithoutGroundDoesNothing) {
 TEST_F(CarTestWorld, ExplodingTwiceRaisesOneKillAndLeavesAGreyLightWreck) {
     FlatGround();
     Car* car = MakeCar({0, 0, 0}, {0, 0, 10});
-    int kills = 0;
-    bool exploded = false;
-    auto sub = Car::OnCarKilled.Subscribe([&](const std::string&, const glm::vec4&, bool e) {
-        ++kills;
-        exploded = e;
-    });
     car->Explode();
     car->Explode();
-    EXPECT_EQ(kills, 1);
-    EXPECT_TRUE(exploded);
+    ASSERT_EQ(m_context.outs.size(), 1u);
+    EXPECT_EQ(m_context.outs[0].cause, CarOutCause::Wreck);
+    EXPECT_EQ(m_context.outs[0].killer, nullptr);
     EXPECT_FALSE(car->Alive());
     Step(3);
     EXPECT_FALSE(car->ControlledBySphere()); // a wreck tumbles on its box body
@@ -200,7 +195,8 @@ TEST_F(CarTestWorld, ExplodingTwiceRaisesOneKillAndLeavesAGreyLightWreck) {
     auto* body = car->BodyTransform()->Find("Body")->gameObject()->GetComponent<MeshRenderer>();
     EXPECT_NEAR(body->EffectiveColor(0).r, 0.15f, 1e-5f);
     car->Kill();
-    EXPECT_EQ(kills, 2); // a removal still reports the car leaving
+    ASSERT_EQ(m_context.outs.size(), 2u); // a removal still reports the car leaving
+    EXPECT_EQ(m_context.outs[1].cause, CarOutCause::Fall);
     EXPECT_FALSE(car->gameObject()->activeSelf());
 }
 
@@ -210,15 +206,23 @@ TEST_F(CarTestWorld, PlayerKillCreditOnlyForThePlayersAttack) {
     player->SetPlayer(true, true);
     Car* a = MakeCar({3, 0, 0}, {3, 0, 10});
     Car* b = MakeCar({30, 0, 0}, {30, 0, 10});
-    std::vector<bool> credited;
-    auto sub = Car::OnPlayerKilledCar.Subscribe([&](bool close) { credited.push_back(close); });
     a->m_lastAttacker.Reset(player);
-    a->Explode(); // 3 units away: close
-    b->m_lastAttacker.Reset(a);
-    b->Explode(); // a computer car's kill is not counted
-    player->Explode(); // the player's own end
-    ASSERT_EQ(credited.size(), 1u);
-    EXPECT_TRUE(credited[0]);
+    a->Explode(); // 3 units away: close, and the announcer spoke: slow motion
+    b->m_lastAttacker.Reset(player);
+    m_context.announceKill = false;
+    b->Explode(); // 27 units away: no slow motion
+    Car* c = MakeCar({-3, 0, 0}, {-3, 0, 10});
+    c->m_lastAttacker.Reset(a);
+    c->Explode(); // a computer car's kill
+    player->Explode(); // the player's own end: the death line and its snapshot
+    ASSERT_EQ(m_context.outs.size(), 4u);
+    EXPECT_EQ(m_context.outs[0].killer, player);
+    EXPECT_EQ(m_context.outs[1].killer, player);
+    EXPECT_EQ(m_context.outs[2].killer, a);
+    EXPECT_EQ(m_context.outs[3].killer, nullptr);
+    EXPECT_EQ(m_context.slowMos, 1);
+    EXPECT_EQ(m_context.deaths, 1);
+    EXPECT_EQ(m_context.snapshots, 1);
 }
 
 struct SlipCase {

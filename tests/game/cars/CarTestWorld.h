@@ -1,6 +1,7 @@
 #pragma once
 // A real car on the real physics: content layers and collision matrix, a seeded generator,
-// fixed 0.02 s frames so every frame runs exactly one physics step.
+// fixed 0.02 s frames so every frame runs exactly one physics step. Cars made here play in
+// a fake match (m_context) that records what they tell it.
 #include "TestUtil.h"
 
 #include "engine/core/GameObject.h"
@@ -11,7 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/cars/Car.h"
-#include "game/cars/CarLinks.h"
+#include "tests/game/cars/FakeCarContext.h"
 #include "game/drivers/StickInput.h"
 
 class CarTestWorld : public TestUtil::WorldFixture {
@@ -20,11 +21,9 @@ protected:
         WorldFixture::SetUp();
         Engine::Physics::LoadSettings();
         Engine::Rng::Seed(7);
-        CarLinks::Reset();
         StickInput::Reset();
     }
     void TearDown() override {
-        CarLinks::Reset();
         StickInput::Reset();
         WorldFixture::TearDown();
     }
@@ -39,6 +38,7 @@ protected:
     // A started car at pos heading toward look.
     Car* MakeCar(const glm::vec3& pos, const glm::vec3& look, const std::string& id = "car_rally") {
         Car* car = Car::Spawn("cars/" + id);
+        car->SetContext(&m_context);
         car->SetStartPosition(pos, look);
         car->Reset();
         Step(1);
@@ -56,5 +56,6 @@ protected:
             Step(1);
         }
     }
+    FakeCarContext m_context;
     static float Yaw(const glm::vec3& f) { return glm::degrees(std::atan2(f.x, f.z)); }
 };

@@ -1,5 +1,7 @@
 // The damage model: the hit arithmetic, the six points and their rules, explosions, repair,
 // kill credit, walls, big and shielded cars, on real cars over the real physics.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "CarTestWorld.h"
@@ -78,8 +80,6 @@ TEST_F(DamageTest, PlayerCornersPassThroughRuinedAndComputerCarsExplodeAtOnce) {
     int ruined = 0, broken = 0;
     auto s1 = P(ai, "FrontL")->OnPartRuined.Subscribe([&](CarDamagePoint*) { ++ruined; });
     auto s2 = P(ai, "FrontL")->OnPartBroken.Subscribe([&](CarDamagePoint*) { broken += ruined == 1 ? 1 : 100; });
-    int killed = 0;
-    auto s3 = Car::OnCarKilled.Subscribe([&](std::string, glm::vec4, bool exploded) { killed += exploded ? 1 : 0; });
 
     D(player)->SetMultiplier(1.0f);
     P(player, "FrontL")->SetCondition(0.3f);
@@ -98,7 +98,9 @@ TEST_F(DamageTest, PlayerCornersPassThroughRuinedAndComputerCarsExplodeAtOnce) {
     EXPECT_FALSE(ai->Alive());
     EXPECT_TRUE(D(ai)->FullyBroken());
     EXPECT_EQ(D(ai)->ParticleState(), 3);
-    EXPECT_EQ(killed, 2);
+    EXPECT_EQ(std::count_if(m_context.outs.begin(), m_context.outs.end(),
+                            [](const FakeCarContext::Out& o) { return o.cause == CarOutCause::Wreck; }),
+              2);
     // A broken corner absorbs further hits.
     float before = D(ai)->DamageTaken();
     EXPECT_FLOAT_EQ(D(ai)->AddDamage(At(ai, "FrontL"), 0.3f), 0.0f);
@@ -198,4 +200,35 @@ TEST_F(DamageTest, CarsRammingEachOtherTakeDamageFromTheirContacts) {
     EXPECT_GT(D(a)->DamageDealt(), 0.0f);
     // Head-on: each was struck on its nose, so the front points took the hits.
     EXPECT_LT(std::min(P(a, "FrontL")->Condition(), P(a, "FrontR")->Condition()), 1.0f);
+}
+
+TEST_F(DamageTest, TheMatchSetsTheRampProtectsFinishedCarsAndGatesTheImpactFeedback) {
+    FlatGround();
+    Car* victim = MakeCar({0, 0, 0}, {0, 0, 10});
+    victim->SetPlayer(true, false);
+    Car* other = MakeCar({-30, 0, 0}, {-30, 0, 10});
+    const glm::vec3 side = victim->GetPosition() + glm::vec3(1, 0.5f, 0);
+    auto hit = [&] {
+        float before = D(victim)->DamageTaken();
+        victim->m_feedbackLock = false;
+        victim->ApplyCollision(side, {-1, 0, 0}, 0.01f, 0.01f, true, other, false);
+        return D(victim)->DamageTaken() - before;
+    };
+    m_context.ramp = 1.0f;
+    float once = hit();
+    ASSERT_GT(once, 0.0f);
+    m_context.ramp = 2.0f;
+    EXPECT_NEAR(hit(), 2.0f * once, once * 0.05f);
+    // A car the match protects (one that finished its race) is pushed but not harmed.
+    m_context.harmable = false;
+    EXPECT_FLOAT_EQ(hit(), 0.0f);
+    // The player's impact buzz plays only while the match is played.
+    m_context.haptics.clear();
+    m_context.inPlay = false;
+    hit();
+    EXPECT_TRUE(m_context.haptics.empty());
+    m_context.inPlay = true;
+    hit();
+    ASSERT_EQ(m_context.haptics.size(), 1u);
+    EXPECT_EQ(m_context.haptics[0], CarHaptic::Medium);
 }

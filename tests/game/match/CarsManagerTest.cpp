@@ -141,6 +141,59 @@ TEST_F(CarsManagerTest, RaceOrderFollowsProgressAndFinishedRanksStayLocked) {
     }
 }
 
+TEST_F(CarsManagerTest, EveryCarThatLeavesGetsOneRecordWithItsCauseKillerAndPlace) {
+    Start("test_still");
+    CarsManager* cm = CarsManager::Instance();
+    std::vector<CarOutRecord> seen;
+    auto sub = cm->OnCarOut.Subscribe([&](const CarOutRecord& r) { seen.push_back(r); });
+    auto cars = cm->GetCars();
+    ASSERT_EQ(cars.size(), 4u);
+    Car* player = cm->GetPlayerCar();
+    cars[1]->m_lastAttacker.Reset(player);
+    cars[1]->Explode();
+    Frames(1);
+    // Two cars out in the same frame share the place of the cars in at its start.
+    cars[2]->Kill();
+    cars[2]->Kill(); // a second removal adds no record
+    cars[3]->Explode();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].car.Get(), cars[1]);
+    EXPECT_EQ(seen[0].cause, CarOutCause::Wreck);
+    EXPECT_EQ(seen[0].killer.Get(), player);
+    EXPECT_EQ(seen[0].position, 4);
+    EXPECT_EQ(seen[1].cause, CarOutCause::Fall);
+    EXPECT_EQ(seen[1].killer.Get(), nullptr);
+    EXPECT_EQ(seen[1].position, 3);
+    EXPECT_EQ(seen[2].position, 3);
+    EXPECT_EQ(seen[2].killer.Get(), nullptr);
+    EXPECT_GE(seen[2].time, seen[0].time);
+    EXPECT_EQ(cm->PlayerKills(), 1); // only the player's wreck counts
+    Frames(2);
+    EXPECT_FALSE(cm->InGame()); // the last car standing
+    auto standings = cm->Standings();
+    ASSERT_EQ(standings.size(), 4u);
+    EXPECT_EQ(standings[0].position, 1);
+    EXPECT_EQ(standings[1].position, 4);
+}
+
+TEST_F(CarsManagerTest, ARaceFinishIsRecordedWithTheFinishersRank) {
+    Start("test_race");
+    CarsManager* cm = CarsManager::Instance();
+    std::vector<CarOutRecord> finishes;
+    auto sub = cm->OnCarOut.Subscribe([&](const CarOutRecord& r) {
+        if (r.cause == CarOutCause::Finish) finishes.push_back(r);
+    });
+    for (int i = 0; i < 6000 && State() != "success"; ++i) Frames(1);
+    ASSERT_EQ(State(), "success");
+    Car* player = cm->GetPlayerCar();
+    const CarOutRecord* own = nullptr;
+    for (auto& r : finishes)
+        if (r.car.Get() == player) own = &r;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->position, player->gameObject()->GetComponent<CarRaceProgress>()->Rank());
+    EXPECT_GT(own->time, 0.0);
+}
+
 TEST_F(CarsManagerTest, AnOpponentIdThatIsNotACarIsSkippedForTheNextOne) {
     Start("test_badcars");
     CarsManager* cm = CarsManager::Instance();

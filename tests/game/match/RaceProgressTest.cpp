@@ -13,9 +13,9 @@
 namespace {
 class RaceProgressTest : public TestUtil::WorldFixture {
 protected:
-    CarRaceProgress* Make(int checkpoints, int laps, bool player = false) {
+    CarRaceProgress* Make(int checkpoints, int laps, bool player = false, const std::string& level = "") {
         auto* p = m_world->CreateObject("Car")->AddComponent<CarRaceProgress>();
-        p->InitRace(checkpoints, laps);
+        p->InitRace(checkpoints, laps, level);
         p->SetDriver(player, 0.5f);
         p->StartGame();
         return p;
@@ -124,7 +124,7 @@ TEST_F(RaceProgressTest, PersonalBestIsStoredOnlyWhenBeaten) {
     for (auto& c : cases) {
         save->SetFloat(key, c.stored);
         save->SetString("last_pb", "");
-        CarRaceProgress* p = Make(2, 1, true);
+        CarRaceProgress* p = Make(2, 1, true, level);
         Pass(p, {0, 1});
         Wait(c.time);
         Pass(p, {0});

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "game/match/SceneCarContext.h"
 
 class Car;
 
@@ -20,6 +21,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     Car* PlayerCar() const { return m_car.Get(); }
     // Puts the car back on the spawn, reset and started.
@@ -29,4 +31,9 @@ private:
     void Place();
     Engine::Handle<Car> m_car;
     Engine::Handle<Engine::GameObject> m_arena;
+    // No match here: the scene's effects and tuning, and the camera rig.
+    struct Context : SceneCarContext {
+        Engine::VirtualCamera* VirtualCamera(const std::string& name) const override;
+    };
+    Context m_context;
 };

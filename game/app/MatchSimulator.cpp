@@ -1,4 +1,4 @@
-#include "game/match/MatchSimulator.h"
+#include "game/app/MatchSimulator.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
-#include "game/drivers/Pilot.h"
+#include "game/cars/CarDriver.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
@@ -45,6 +45,81 @@ std::string Fixed(double v, int decimals = 2) {
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
 }
+
+// One record for every car of the match, once it has started.
+std::vector<Record> TakeRecords(CarsManager& cm) {
+    std::vector<Record> records;
+    for (Car* c : cm.GetCars()) {
+        Record r;
+        r.car.Reset(c);
+        CarDriver* p = c->GetDriver();
+        r.name = p ? p->DriverName() : c->gameObject()->name();
+        r.player = c->IsPlayer();
+        records.push_back(r);
+    }
+    return records;
+}
+
+// Follows the match frame by frame until "success" or the timeout, noting the director's
+// out records; true when the match ended.
+bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vector<Record>& records, double start,
+                 double timeout) {
+    auto find = [&records](const Car* c) -> Record* {
+        for (auto& r : records)
+            if (c && r.car.Get() == c) return &r;
+        return nullptr;
+    };
+    Engine::Subscription sub = cm.OnCarOut.Subscribe([&](const CarOutRecord& out) {
+        if (out.cause == CarOutCause::Finish) return;
+        Record* r = find(out.car.Get());
+        if (!r || !r->alive) return;
+        r->alive = false;
+        r->position = out.position;
+        r->exploded = out.cause == CarOutCause::Wreck;
+        r->fell = out.cause == CarOutCause::Fall;
+        if (r->exploded)
+            if (Record* k = find(out.killer.Get())) ++k->kills;
+    });
+    while (!Engine::Application::IsQuitting()) {
+        if (sm.CurrentState() == StateId::Success) return true;
+        if (Engine::Time::time - start > timeout) return false;
+        app.Frame(Engine::App::c_FrameDt);
+    }
+    return false;
+}
+
+// Final places from the director's standings (the match rules rank the cars still in).
+void RankRecords(const CarsManager& cm, std::vector<Record>& records) {
+    std::vector<CarStanding> standings;
+    for (auto& r : records) standings.push_back({r.car.Get(), !r.alive, r.position});
+    cm.Rules().FinalStandings(standings);
+    for (size_t i = 0; i < records.size(); ++i) records[i].position = standings[i].position;
+}
+
+Json CarResult(const Record& r, bool race) {
+    Car* c = r.car.Get();
+    auto* rp = c ? c->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    auto* d = c ? c->gameObject()->GetComponent<CarDamages>() : nullptr;
+    Json j = Json::MakeObject();
+    j["name"] = r.name;
+    j["player"] = r.player;
+    j["position"] = r.position;
+    j["kills"] = r.kills;
+    j["alive"] = r.alive;
+    j["finished"] = race && rp && rp->HasFinishedRace();
+    j["race_time"] = race && rp && rp->HasFinishedRace() ? static_cast<double>(rp->RaceTime()) : 0.0;
+    j["best_lap"] = race && rp && rp->HasBestLap() ? static_cast<double>(rp->BestLapTime()) : 0.0;
+    j["laps"] = rp ? rp->CurrentLaps() : 0;
+    j["falls"] = r.fell ? 1 : 0;
+    j["explosions"] = r.exploded ? 1 : 0;
+    j["recoveries"] = d ? d->Recoveries() : 0;
+    j["damage_dealt"] = d ? static_cast<double>(d->DamageDealt()) : 0.0;
+    j["damage_taken"] = d ? static_cast<double>(d->DamageTaken()) : 0.0;
+    glm::vec3 at = c ? c->GetPosition() : glm::vec3(0.0f);
+    j["where"] = Json::MakeArray({at.x, at.y, at.z});
+    j["on_ground"] = c && c->OnGround();
+    return j;
+}
 } // namespace
 
 void MatchSimulator::AddOptions(Engine::App& app) {
@@ -70,96 +145,21 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     Engine::Rng::Seed(seed);
     cm->m_autopilot = true;
     sm->ChangeState(StateId::Game);
-    LevelData* level = lm->GetLevel();
-    out["mode"] = level && level->RaceMode ? "race" : "fight";
+    if (LevelData* level = lm->GetLevel()) out["mode"] = MatchRules::ForLevel(*level)->Name();
 
-    // Wait for the start, then follow the match frame by frame.
     app.RunUntil([cm] { return cm->IsStarted(); }, 5.0);
-    std::vector<Record> records;
-    for (Car* c : cm->GetCars()) {
-        Record r;
-        r.car.Reset(c);
-        Pilot* p = c->GetPilot();
-        r.name = p ? p->Login() : c->gameObject()->name();
-        r.player = c->IsPlayer();
-        records.push_back(r);
-    }
+    std::vector<Record> records = TakeRecords(*cm);
     const double start = Engine::Time::time;
-    bool ended = false;
-    while (!Engine::Application::IsQuitting()) {
-        if (sm->CurrentState() == StateId::Success) {
-            ended = true;
-            break;
-        }
-        if (Engine::Time::time - start > timeout) break;
-        int aliveBefore = 0;
-        for (auto& r : records) aliveBefore += r.alive ? 1 : 0;
-        app.Frame(Engine::App::c_FrameDt);
-        for (auto& r : records) {
-            Car* c = r.car.Get();
-            if (!r.alive || (c && c->Alive())) continue;
-            r.alive = false;
-            r.position = aliveBefore;
-            r.exploded = c && c->gameObject()->activeInHierarchy();
-            r.fell = !r.exploded;
-            Car* killer = c ? c->m_lastAttacker.Get() : nullptr;
-            if (killer && r.exploded)
-                for (auto& k : records)
-                    if (k.car.Get() == killer) ++k.kills;
-        }
-    }
+    const bool ended = FollowMatch(app, *cm, *sm, records, start, timeout);
     const double length = Engine::Time::time - start;
-
-    const bool race = level && level->RaceMode;
-    if (race) {
-        for (auto& r : records)
-            if (Car* c = r.car.Get())
-                if (auto* rp = c->gameObject()->GetComponent<CarRaceProgress>()) r.position = rp->Rank();
-    } else {
-        // Survivors first, the least damaged ahead.
-        std::vector<Record*> alive;
-        for (auto& r : records)
-            if (r.alive) alive.push_back(&r);
-        std::stable_sort(alive.begin(), alive.end(), [](Record* a, Record* b) {
-            auto taken = [](Record* r) {
-                Car* c = r->car.Get();
-                auto* d = c ? c->gameObject()->GetComponent<CarDamages>() : nullptr;
-                return d ? d->DamageTaken() : 0.0f;
-            };
-            return taken(a) < taken(b);
-        });
-        for (size_t i = 0; i < alive.size(); ++i) alive[i]->position = static_cast<int>(i) + 1;
-    }
+    RankRecords(*cm, records);
 
     out["length"] = length;
     out["ended"] = ended;
     out["player_position"] = cm->PlayerPosition();
     out["player_kills"] = cm->PlayerKills();
     Json cars = Json::MakeArray();
-    for (auto& r : records) {
-        Car* c = r.car.Get();
-        auto* rp = c ? c->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
-        auto* d = c ? c->gameObject()->GetComponent<CarDamages>() : nullptr;
-        Json j = Json::MakeObject();
-        j["name"] = r.name;
-        j["player"] = r.player;
-        j["position"] = r.position;
-        j["kills"] = r.kills;
-        j["alive"] = r.alive;
-        j["finished"] = race && rp && rp->HasFinishedRace();
-        j["race_time"] = race && rp && rp->HasFinishedRace() ? static_cast<double>(rp->RaceTime()) : 0.0;
-        j["best_lap"] = race && rp && rp->HasBestLap() ? static_cast<double>(rp->BestLapTime()) : 0.0;
-        j["laps"] = rp ? rp->CurrentLaps() : 0;
-        j["falls"] = r.fell ? 1 : 0;
-        j["explosions"] = r.exploded ? 1 : 0;
-        j["recoveries"] = d ? d->Recoveries() : 0;
-        j["damage_dealt"] = d ? static_cast<double>(d->DamageDealt()) : 0.0;
-        j["damage_taken"] = d ? static_cast<double>(d->DamageTaken()) : 0.0;
-        glm::vec3 at = c ? c->GetPosition() : glm::vec3(0.0f);
-        j["where"] = Json::MakeArray({at.x, at.y, at.z});
-        j["on_ground"] = c && c->OnGround();
-        cars.push_back(j);
-    }
+    for (auto& r : records) cars.push_back(CarResult(r, cm->Rules().FollowsTrack()));
     out["cars"] = cars;
     return out;
 }

@@ -1,4 +1,4 @@
-#include "game/cars/TestDrive.h"
+#include "game/flow/TestDrive.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -29,6 +29,7 @@ TestDrive* TestDrive::Build(const std::string& carId, const std::string& arenaNa
     auto* drive = root->AddComponent<TestDrive>();
     drive->m_car.Reset(car);
     drive->m_arena.Reset(arena);
+    car->SetContext(&drive->m_context);
     auto* player = car->gameObject()->AddComponent<Player>();
     player->SetLogin("Player");
     drive->Place();
@@ -69,8 +70,18 @@ void TestDrive::Place() {
 
 void TestDrive::Update() {
     Car* car = m_car.Get();
-    if (car && car->GetPosition().y < -100.0f) {
+    if (car && car->GetPosition().y < m_context.KillHeight()) {
         Log::Info("[TestDrive] The car fell off; back to the spawn");
         Respawn();
     }
+}
+
+void TestDrive::OnDestroy() {
+    // The car may outlive the test ground; it must not keep a context that is gone.
+    if (Car* car = m_car.Get()) car->SetContext(nullptr);
+}
+
+Engine::VirtualCamera* TestDrive::Context::VirtualCamera(const std::string& name) const {
+    CameraManager* cams = CameraManager::Instance();
+    return cams ? cams->GetVirtualCamera(name) : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "game/match/MatchConsole.h"
+#include "game/app/MatchConsole.h"
 
 #include "engine/app/Console.h"
 #include "engine/core/GameObject.h"
@@ -7,7 +7,7 @@
 #include "game/cars/Car.h"
 #include "game/cars/CarDamagePoint.h"
 #include "game/cars/CarDamages.h"
-#include "game/drivers/Pilot.h"
+#include "game/cars/CarDriver.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
@@ -20,11 +20,11 @@ Json MatchConsole::Cars() {
     if (CarsManager* cm = CarsManager::Instance())
         for (Car* c : cm->GetCars()) {
             Json j = Json::MakeObject();
-            Pilot* p = c->GetPilot();
-            j["name"] = p ? p->Login() : c->gameObject()->name();
+            CarDriver* p = c->GetDriver();
+            j["name"] = p ? p->DriverName() : c->gameObject()->name();
             j["player"] = c->IsPlayer();
             auto* rp = c->gameObject()->GetComponent<CarRaceProgress>();
-            j["position"] = c->IsPlayer() && !cm->RaceMode() ? cm->PlayerPosition() : (rp ? rp->Rank() : 0);
+            j["position"] = c->IsPlayer() ? cm->PlayerPosition() : (rp ? rp->Rank() : 0);
             j["alive"] = c->Alive();
             Json dmg = Json::MakeObject();
             if (auto* d = c->gameObject()->GetComponent<CarDamages>())
@@ -50,7 +50,7 @@ Json MatchConsole::Match() {
     CarsManager* cm = CarsManager::Instance();
     LevelData* level = lm ? lm->GetLevel() : nullptr;
     r["level"] = level ? level->LevelId : "";
-    r["mode"] = level ? (level->RaceMode ? "race" : "fight") : "";
+    r["mode"] = level ? MatchRules::ForLevel(*level)->Name() : "";
     r["time"] = cm ? cm->MatchTime() : 0.0;
     r["started"] = cm && cm->IsStarted();
     r["cars"] = cm ? cm->CarsTotal() : 0;
@@ -59,6 +59,23 @@ Json MatchConsole::Match() {
     r["player_kills"] = cm ? cm->PlayerKills() : 0;
     r["ended"] = cm && cm->IsStarted() && !cm->InGame();
     r["boss"] = cm && cm->HasBoss();
+    // The cars that left the match, in the order they left.
+    Json out = Json::MakeArray();
+    if (cm)
+        for (const CarOutRecord& rec : cm->OutRecords()) {
+            Json o = Json::MakeObject();
+            Car* c = rec.car.Get();
+            Car* k = rec.killer.Get();
+            CarDriver* p = c ? c->GetDriver() : nullptr;
+            CarDriver* kp = k ? k->GetDriver() : nullptr;
+            o["name"] = p ? p->DriverName() : "";
+            o["position"] = rec.position;
+            o["cause"] = CarOutCauseName(rec.cause);
+            o["killer"] = kp ? kp->DriverName() : "";
+            o["time"] = rec.time;
+            out.push_back(o);
+        }
+    r["out"] = out;
     return r;
 }
 

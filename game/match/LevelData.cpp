@@ -1,4 +1,4 @@
-#include "game/flow/LevelData.h"
+#include "game/match/LevelData.h"
 
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"

@@ -1,0 +1,111 @@
+#pragma once
+// What a car, its driver and its parts may know and tell of the match around them: the one
+// way from a car to its surroundings. The match director (CarsManager) implements it and
+// hands it to every car it builds, before the driver is added; the driver and the car's
+// parts reach it through their car. A car built on its own (the driving test ground, tests)
+// keeps the stand-alone default: an open arena, no track, no match, no feedback.
+// The director outlives the cars it builds (they are its children), so a car keeps a plain
+// pointer.
+#include <optional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "game/core/MinMax.h"
+
+namespace Engine {
+class GameObject;
+class Transform;
+class VirtualCamera;
+} // namespace Engine
+
+class Car;
+class GeneralSettings;
+
+enum class CarHaptic { Light, Medium, Heavy };
+
+// Why a car left the match.
+enum class CarOutCause { Wreck, Fall, Finish };
+
+// A track to follow (the race's checkpoints), for computer drivers.
+class CarTrack {
+public:
+    virtual ~CarTrack() = default;
+    virtual int CheckpointsCount() const = 0;
+    // The last checkpoint a car passed (-1 before the first); nullopt for a car that keeps
+    // no race progress.
+    virtual std::optional<int> LastCheckpoint(const Car& car) const = 0;
+    // The player's last checkpoint; nullopt without a player's race.
+    virtual std::optional<int> PlayerCheckpoint() const = 0;
+    // Where a driver of that skill aims after a checkpoint.
+    virtual glm::vec3 PointAfter(int checkpoint, float skill) const = 0;
+};
+
+// How the level wants its computer drivers to drive.
+struct CarDriverTuning {
+    float agressivity = 1.0f;
+    MinMaxFloat skill{0.0f, 1.0f};
+};
+
+class CarContext {
+public:
+    virtual ~CarContext() = default;
+
+    // The stand-alone context of a car built outside a match.
+    static CarContext& Standalone();
+
+    // --- the arena
+    // Height of the ground under a point; negative infinity above the void.
+    virtual float GroundHeight(const glm::vec3& position) const;
+    // Below this height a car is out of the match.
+    virtual float KillHeight() const { return -100.0f; }
+    // Radius of a round arena's playing field; nullopt when the field has no such bound.
+    virtual std::optional<float> ArenaRadius() const { return std::nullopt; }
+    // Heading a recovered car is turned to (the track's tangent); zero keeps its heading.
+    virtual glm::vec3 RecoveryHeading(const glm::vec3& /*position*/) const { return glm::vec3(0.0f); }
+    // The track to follow; nullptr when drivers roam the arena.
+    virtual const CarTrack* Track() const { return nullptr; }
+    // Node scorch marks are put under (nullptr: the scene root).
+    virtual Engine::Transform* LevelNode() const { return nullptr; }
+    // Node broken-off parts are put under (nullptr: the scene root).
+    virtual Engine::Transform* ArenaNode() const { return nullptr; }
+
+    // --- the match
+    // Living cars of the match, at least 1 (a leaving car's rank).
+    virtual int CarsAlive() const { return 1; }
+    // The nearest other living car, and its distance; nullptr when there is none.
+    virtual Car* ClosestCar(const Car& /*car*/, float& distance) const {
+        distance = 0.0f;
+        return nullptr;
+    }
+    // The match's damage ramp at this moment (it grows with the match's length).
+    virtual float DamageRamp() const { return 1.0f; }
+    // Whether a car may be harmed at all now (a car that finished its race may not).
+    virtual bool Harmable(const Car& /*car*/) const { return true; }
+    // Whether the match is being played (impact feedback only then).
+    virtual bool InPlay() const { return false; }
+    // The level's tuning of computer drivers; nullopt keeps a driver's own.
+    virtual std::optional<CarDriverTuning> DriverTuning() const { return std::nullopt; }
+    // The player's rank (a low rank's car cannot be destroyed).
+    virtual int PlayerRank() const { return 1; }
+    // Shared game tuning (rubber banding and the like); nullptr without one.
+    virtual const GeneralSettings* Settings() const { return nullptr; }
+    // A car left the match; killer is the car credited with a wreck (may be null).
+    virtual void CarOut(Car& /*car*/, CarOutCause /*cause*/, Car* /*killer*/) {}
+
+    // --- feedback
+    // A virtual camera of the rig by name ("GameCamera", "RaceCamera", "IntroCamera").
+    virtual Engine::VirtualCamera* VirtualCamera(const std::string& /*name*/) const { return nullptr; }
+    virtual void Haptic(CarHaptic /*kind*/) {}
+    // The announcer's kill line; true when one was played.
+    virtual bool AnnounceKill() { return false; }
+    // The announcer's line for the player's death, and the mixer snapshot that goes with it.
+    virtual void AnnounceDeath() {}
+    virtual void DeadSnapshot() {}
+    // Slows the game down to timeScale for duration seconds.
+    virtual void SlowMo(float /*duration*/, float /*timeScale*/) {}
+    // A one-shot particle effect at a point; nullptr when there is none of that id.
+    virtual Engine::GameObject* Particle(const std::string& /*id*/, const glm::vec3& /*at*/) { return nullptr; }
+    // A pooled object (sparks, scorch marks); nullptr when the pool has none of that id.
+    virtual Engine::Transform* Pooled(const std::string& /*id*/) { return nullptr; }
+};

@@ -1,0 +1,29 @@
+#pragma once
+// What hosts a match: the level being played and its built arena, the node scorch marks go
+// under, the camera rig, and the start of play. The game flow implements it (LevelManager)
+// and hands it to the match director (CarsManager::SetHost) whenever it builds a level, so
+// the match reaches the flow and the cameras without knowing them.
+#include <string>
+
+namespace Engine {
+class Transform;
+class VirtualCamera;
+} // namespace Engine
+
+class Arena;
+class CarsManager;
+class LevelData;
+
+class MatchHost {
+public:
+    virtual ~MatchHost() = default;
+    virtual const LevelData* HostedLevel() const = 0;
+    // The built arena; nullptr when the level's arena did not build.
+    virtual Arena* HostedArena() const = 0;
+    virtual Engine::Transform* HostNode() const = 0;
+    // A virtual camera of the rig by name, and the one the match is seen through.
+    virtual Engine::VirtualCamera* HostCamera(const std::string& name) const = 0;
+    virtual void SwitchCamera(const std::string& name) = 0;
+    // Starts play: the director's cars and whatever the flow starts with them.
+    virtual void StartPlay(CarsManager& cars) = 0;
+};

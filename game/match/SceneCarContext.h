@@ -1,0 +1,15 @@
+#pragma once
+// The scene's services as a car's context: effects from the pool and the particle manager,
+// slow motion, the saved rank and the shared tuning. The match director
+// builds on it with the match itself; the driving test ground uses it as it is.
+#include "game/cars/CarContext.h"
+
+class SceneCarContext : public CarContext {
+public:
+    float DamageRamp() const override;
+    int PlayerRank() const override;
+    const GeneralSettings* Settings() const override;
+    void SlowMo(float duration, float timeScale) override;
+    Engine::GameObject* Particle(const std::string& id, const glm::vec3& at) override;
+    Engine::Transform* Pooled(const std::string& id) override;
+};
