@@ -1,7 +1,7 @@
 #pragma once
 // A real car on the real physics: content layers and collision matrix, a seeded generator,
 // fixed 0.02 s frames so every frame runs exactly one physics step.
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
@@ -14,7 +14,7 @@
 #include "game/cars/CarLinks.h"
 #include "game/drivers/StickInput.h"
 
-class CarTestWorld : public TestUtil::WorldFixture {
+class CarTestWorld : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -2,7 +2,7 @@
 // kill credit, walls, big and shielded cars, on real cars over the real physics.
 #include <gtest/gtest.h>
 
-#include "CarTestWorld.h"
+#include "tests/game/cars/CarTestWorld.h"
 #include "engine/core/Log.h"
 #include "game/cars/CarDamagePoint.h"
 #include "game/cars/CarDamages.h"
