@@ -10,7 +10,7 @@ using Engine::Json;
 
 TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyQuits) {
     const TestSupport::TempDir tmp("boot");
-    const std::string profile = tmp.path();
+    const std::string& profile = tmp.path();
     TestSupport::GameProcess game({"--seed", "1"}, profile);
     Json s = game.Send(R"({"cmd":"advance","seconds":2.8})");
     ASSERT_TRUE(s.GetBool("ok")) << s.Dump();
@@ -41,7 +41,7 @@ TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyQuits) {
 
 TEST(BootScenario, ABrokenContentFileStopsTheGameWithExitCodeTwo) {
     const TestSupport::TempDir tmp("content");
-    const std::string dir = tmp.path();
+    const std::string& dir = tmp.path();
     std::filesystem::copy(SKIDLARK_CONTENT_DIR, dir + "/content", std::filesystem::copy_options::recursive);
     {
         std::ofstream out(dir + "/content/templates/fx/bolts.json", std::ios::trunc);
@@ -57,7 +57,7 @@ TEST(BootScenario, ABrokenContentFileStopsTheGameWithExitCodeTwo) {
 
 TEST(BootScenario, AValueSavedBeforeQuitIsThereOnTheNextLaunch) {
     const TestSupport::TempDir tmp("relaunch");
-    const std::string profile = tmp.path();
+    const std::string& profile = tmp.path();
     {
         TestSupport::GameProcess game({}, profile);
         game.Send(R"({"cmd":"until","state":"menu","timeout":5})");
@@ -76,7 +76,7 @@ TEST(BootScenario, AValueSavedBeforeQuitIsThereOnTheNextLaunch) {
 
 TEST(BootScenario, TheUiCommandsReadTheLoadingViewAndDriveThePointer) {
     const TestSupport::TempDir tmp("ui");
-    const std::string profile = tmp.path();
+    const std::string& profile = tmp.path();
     TestSupport::GameProcess game({"--seed", "3"}, profile);
     Json v = game.Send(R"({"cmd":"views"})");
     ASSERT_TRUE(v.GetBool("ok")) << v.Dump();

@@ -152,7 +152,7 @@ TEST(SimulatorProgram, ListsLevelsRunsMatchesAndRefusesBadArguments) {
 
 TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
     const TestSupport::TempDir tmp("match");
-    const std::string profile = tmp.path();
+    const std::string& profile = tmp.path();
     TestSupport::GameProcess game({"--seed", "3", "--level", "arena_crater", "--autopilot"}, profile);
     Json s = game.Send(R"({"cmd":"until","state":"game","timeout":10})");
     ASSERT_TRUE(s.GetBool("ok")) << s.Dump();

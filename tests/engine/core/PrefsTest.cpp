@@ -14,7 +14,7 @@ using Engine::Prefs;
 
 TEST(PrefsTest, KindsAreKeptApartAndValuesWithQuotesSurviveARoundTrip) {
     const TestSupport::TempDir tmp("prefs");
-    const std::string dir = tmp.path();
+    const std::string& dir = tmp.path();
     {
         Prefs p;
         ASSERT_TRUE(p.Open(dir + "/p.db"));
@@ -35,7 +35,7 @@ TEST(PrefsTest, KindsAreKeptApartAndValuesWithQuotesSurviveARoundTrip) {
 
 TEST(PrefsTest, AValueFlushedBySaveSurvivesAKillOfTheProcess) {
     const TestSupport::TempDir tmp("prefs");
-    const std::string dir = tmp.path();
+    const std::string& dir = tmp.path();
     std::string path = dir + "/p.db";
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -63,7 +63,7 @@ TEST(PrefsTest, AValueFlushedBySaveSurvivesAKillOfTheProcess) {
 
 TEST(PrefsTest, ADamagedStoreIsMovedAsideAndAFreshOneUsed) {
     const TestSupport::TempDir tmp("prefs");
-    const std::string dir = tmp.path();
+    const std::string& dir = tmp.path();
     std::string path = dir + "/p.db";
     {
         std::ofstream out(path, std::ios::binary);
@@ -85,7 +85,7 @@ TEST(PrefsTest, ADamagedStoreIsMovedAsideAndAFreshOneUsed) {
 
 TEST(PrefsTest, DeleteAllThenSaveRewritesOnlyWhatFollows) {
     const TestSupport::TempDir tmp("prefs");
-    const std::string dir = tmp.path();
+    const std::string& dir = tmp.path();
     {
         Prefs p;
         p.Open(dir + "/p.db");
