@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $SKIDLARK_BUILD_DIR). Extra arguments go to CMake.
+# SKIDLARK_BUILD_TARGETS (space-separated) builds only those targets and what they need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${SKIDLARK_BUILD_DIR:-build}
@@ -14,4 +15,6 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
 elif [ $# -gt 0 ]; then
   cmake -S . -B "$BUILD_DIR" "$@"
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+TARGETS=()
+for t in ${SKIDLARK_BUILD_TARGETS:-}; do TARGETS+=(--target "$t"); done
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${TARGETS[@]}"

@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 
 using Engine::Json;
 
 TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyQuits) {
-    std::string profile = TestUtil::MakeTempDir("boot");
-    TestUtil::GameProcess game({"--seed", "1"}, profile);
+    const TestSupport::TempDir tmp("boot");
+    const std::string& profile = tmp.path();
+    TestSupport::GameProcess game({"--seed", "1"}, profile);
     Json s = game.Send(R"({"cmd":"advance","seconds":2.8})");
     ASSERT_TRUE(s.GetBool("ok")) << s.Dump();
     s = game.Send(R"({"cmd":"state"})");
@@ -36,29 +37,29 @@ TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyQuits) {
     game.Send(R"({"cmd":"key","key":"Escape"})");
     game.Send(R"({"cmd":"advance","seconds":0.1})");
     EXPECT_EQ(game.Wait(), 0);
-    std::filesystem::remove_all(profile);
 }
 
 TEST(BootScenario, ABrokenContentFileStopsTheGameWithExitCodeTwo) {
-    std::string dir = TestUtil::MakeTempDir("content");
+    const TestSupport::TempDir tmp("content");
+    const std::string& dir = tmp.path();
     std::filesystem::copy(SKIDLARK_CONTENT_DIR, dir + "/content", std::filesystem::copy_options::recursive);
     {
         std::ofstream out(dir + "/content/templates/fx/bolts.json", std::ios::trunc);
         out << R"({"name": "bolts", "components": [{"type": "ParticleSystem", "lifetime": "long"}]})";
     }
-    TestUtil::GameProcess game({"--content", dir + "/content"}, dir);
+    TestSupport::GameProcess game({"--content", dir + "/content"}, dir);
     EXPECT_EQ(game.Wait(), 2);
     std::ifstream err(game.stderrPath());
     std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("templates/fx/bolts.json"), std::string::npos) << text;
     EXPECT_NE(text.find("/components/0/lifetime"), std::string::npos) << text;
-    std::filesystem::remove_all(dir);
 }
 
 TEST(BootScenario, AValueSavedBeforeQuitIsThereOnTheNextLaunch) {
-    std::string profile = TestUtil::MakeTempDir("relaunch");
+    const TestSupport::TempDir tmp("relaunch");
+    const std::string& profile = tmp.path();
     {
-        TestUtil::GameProcess game({}, profile);
+        TestSupport::GameProcess game({}, profile);
         game.Send(R"({"cmd":"until","state":"menu","timeout":5})");
         game.Send(R"({"cmd":"deeplink","url":"skidlark://survey"})");
         Json s = game.Send(R"({"cmd":"state"})");
@@ -66,17 +67,17 @@ TEST(BootScenario, AValueSavedBeforeQuitIsThereOnTheNextLaunch) {
         game.Send(R"({"cmd":"quit"})");
         EXPECT_EQ(game.Wait(), 0);
     }
-    TestUtil::GameProcess again({}, profile);
+    TestSupport::GameProcess again({}, profile);
     Json prefs = again.Send(R"({"cmd":"prefs"})");
     EXPECT_EQ(prefs["prefs"]["survey_answered"].GetInt("value", 0), 1);
     again.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(again.Wait(), 0);
-    std::filesystem::remove_all(profile);
 }
 
 TEST(BootScenario, TheUiCommandsReadTheLoadingViewAndDriveThePointer) {
-    std::string profile = TestUtil::MakeTempDir("ui");
-    TestUtil::GameProcess game({"--seed", "3"}, profile);
+    const TestSupport::TempDir tmp("ui");
+    const std::string& profile = tmp.path();
+    TestSupport::GameProcess game({"--seed", "3"}, profile);
     Json v = game.Send(R"({"cmd":"views"})");
     ASSERT_TRUE(v.GetBool("ok")) << v.Dump();
     EXPECT_EQ(v["open"][size_t(0)].AsString(), "loading");
@@ -104,5 +105,4 @@ TEST(BootScenario, TheUiCommandsReadTheLoadingViewAndDriveThePointer) {
     EXPECT_NEAR(after.GetDouble("time") - before.GetDouble("time"), 17.0 / 60.0, 1e-3);
     game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);
-    std::filesystem::remove_all(profile);
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
@@ -22,7 +22,7 @@
 using Engine::Json;
 
 namespace {
-class MatchScenario : public TestUtil::WorldFixture {
+class MatchScenario : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
@@ -154,8 +154,9 @@ TEST(SimulatorProgram, ListsLevelsRunsMatchesAndRefusesBadArguments) {
 }
 
 TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
-    std::string profile = TestUtil::MakeTempDir("match");
-    TestUtil::GameProcess game({"--seed", "3", "--level", "arena_crater", "--autopilot"}, profile);
+    const TestSupport::TempDir tmp("match");
+    const std::string& profile = tmp.path();
+    TestSupport::GameProcess game({"--seed", "3", "--level", "arena_crater", "--autopilot"}, profile);
     Json s = game.Send(R"({"cmd":"until","state":"game","timeout":10})");
     ASSERT_TRUE(s.GetBool("ok")) << s.Dump();
     game.Send(R"({"cmd":"advance","seconds":2})");
@@ -176,5 +177,4 @@ TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
     EXPECT_TRUE(game.Send(R"({"cmd":"match"})").GetBool("ended"));
     game.Send(R"({"cmd":"quit"})");
     game.Wait();
-    std::filesystem::remove_all(profile);
 }

@@ -15,19 +15,6 @@
 
 namespace TestSupport {
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "skidlark-test-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = buf.data();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
 TestBackend::TestBackend(const std::string& configJson) : now(1700000000) {
     m_dbPath = m_dir.File("server.db");
     SkidlarkServer::ServerOptions o;

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the online-services tests: temporary folders, the reference backend on a
+// Shared pieces of the online-services tests: the reference backend on a
 // free loopback port with a temporary database, a raw socket server for answers the
 // reference backend never gives (garbage, 500, silence), and a frame pump that waits for real
 // network completions.
@@ -16,19 +16,9 @@
 #include "engine/core/World.h"
 #include "engine/platform/Http.h"
 #include "server/BackendServer.h"
+#include "tests/support/TempDir.h"
 
 namespace TestSupport {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 constexpr const char* c_Token = "TestToken0123456789abcdefABCDEF0";
 constexpr const char* c_Key = "000102030405060708090a0b0c0d0e0f";

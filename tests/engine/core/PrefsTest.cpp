@@ -6,14 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 
 using Engine::Prefs;
 
 TEST(PrefsTest, KindsAreKeptApartAndValuesWithQuotesSurviveARoundTrip) {
-    std::string dir = TestUtil::MakeTempDir("prefs");
+    const TestSupport::TempDir tmp("prefs");
+    const std::string& dir = tmp.path();
     {
         Prefs p;
         ASSERT_TRUE(p.Open(dir + "/p.db"));
@@ -30,11 +31,11 @@ TEST(PrefsTest, KindsAreKeptApartAndValuesWithQuotesSurviveARoundTrip) {
     EXPECT_FALSE(q.HasKey("n"));
     EXPECT_FLOAT_EQ(q.GetFloat("f", 0), 1.25f);
     EXPECT_EQ(q.GetString("it's", ""), "Robert'); DROP TABLE prefs;--");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PrefsTest, AValueFlushedBySaveSurvivesAKillOfTheProcess) {
-    std::string dir = TestUtil::MakeTempDir("prefs");
+    const TestSupport::TempDir tmp("prefs");
+    const std::string& dir = tmp.path();
     std::string path = dir + "/p.db";
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -58,11 +59,11 @@ TEST(PrefsTest, AValueFlushedBySaveSurvivesAKillOfTheProcess) {
     Prefs q;
     ASSERT_TRUE(q.Open(path));
     EXPECT_EQ(q.GetInt("coins", 0), 1234);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PrefsTest, ADamagedStoreIsMovedAsideAndAFreshOneUsed) {
-    std::string dir = TestUtil::MakeTempDir("prefs");
+    const TestSupport::TempDir tmp("prefs");
+    const std::string& dir = tmp.path();
     std::string path = dir + "/p.db";
     {
         std::ofstream out(path, std::ios::binary);
@@ -80,11 +81,11 @@ TEST(PrefsTest, ADamagedStoreIsMovedAsideAndAFreshOneUsed) {
     Prefs q;
     ASSERT_TRUE(q.Open(path));
     EXPECT_EQ(q.GetInt("fresh", 0), 1);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PrefsTest, DeleteAllThenSaveRewritesOnlyWhatFollows) {
-    std::string dir = TestUtil::MakeTempDir("prefs");
+    const TestSupport::TempDir tmp("prefs");
+    const std::string& dir = tmp.path();
     {
         Prefs p;
         p.Open(dir + "/p.db");
@@ -99,5 +100,4 @@ TEST(PrefsTest, DeleteAllThenSaveRewritesOnlyWhatFollows) {
     q.Open(dir + "/p.db");
     EXPECT_EQ(q.All().size(), 1u);
     EXPECT_EQ(q.GetString("v", ""), "2.0");
-    std::filesystem::remove_all(dir);
 }

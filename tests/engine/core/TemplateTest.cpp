@@ -1,7 +1,7 @@
 // Templates: building, strict fields, errors that name the file and the place.
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
@@ -25,7 +25,7 @@ public:
 };
 REGISTER_COMPONENT(Tuned)
 
-class TemplateTest : public TestUtil::WorldFixture {};
+class TemplateTest : public TestSupport::WorldFixture {};
 
 std::string ErrorOf(const std::string& text) {
     Json node;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
@@ -66,7 +66,7 @@ public:
     }
 };
 
-class WorldTest : public TestUtil::WorldFixture {
+class WorldTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
@@ -61,7 +61,7 @@ TEST(Ease, MatchesTheStandardFormulasAtSamplePoints) {
 }
 
 namespace {
-class TweenTest : public TestUtil::WorldFixture {
+class TweenTest : public TestSupport::WorldFixture {
 protected:
     void TearDown() override {
         Time::timeScale = 1.0f;

@@ -2,7 +2,7 @@
 // through, a faded-out view cannot be clicked, a drag is not a click, and over-UI answers.
 #include <gtest/gtest.h>
 
-#include "UITestUtil.h"
+#include "tests/engine/ui/UITestUtil.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/InputField.h"

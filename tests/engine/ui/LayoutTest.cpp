@@ -2,7 +2,7 @@
 // groups with content size fitting.
 #include <gtest/gtest.h>
 
-#include "UITestUtil.h"
+#include "tests/engine/ui/UITestUtil.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/LayoutGroup.h"

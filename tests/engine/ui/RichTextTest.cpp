@@ -1,7 +1,7 @@
 // Rich-text tags, sprite glyphs and the line layout over the real fonts.
 #include <gtest/gtest.h>
 
-#include "UITestUtil.h"
+#include "tests/engine/ui/UITestUtil.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"

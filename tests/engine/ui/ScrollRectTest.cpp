@@ -2,7 +2,7 @@
 // stretches less and springs back, and snapping centres the nearest item.
 #include <gtest/gtest.h>
 
-#include "UITestUtil.h"
+#include "tests/engine/ui/UITestUtil.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"

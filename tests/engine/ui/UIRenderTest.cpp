@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/platform/Screen.h"
@@ -23,7 +23,7 @@ extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace {
-class UIRenderTest : public TestUtil::WorldFixture {
+class UIRenderTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

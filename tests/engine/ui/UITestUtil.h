@@ -1,6 +1,6 @@
 #pragma once
 // A canvas with an event system in a fresh world, and helpers to build elements and touch.
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
@@ -9,7 +9,7 @@
 #include "engine/ui/UIImage.h"
 #include "engine/ui/RectTransform.h"
 
-class UIFixture : public TestUtil::WorldFixture {
+class UIFixture : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -2,7 +2,7 @@
 // A real car on the real physics: content layers and collision matrix, a seeded generator,
 // fixed 0.02 s frames so every frame runs exactly one physics step. Cars made here play in
 // a fake match (m_context) that records what they tell it.
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
@@ -15,7 +15,7 @@
 #include "tests/game/cars/FakeCarContext.h"
 #include "game/drivers/StickInput.h"
 
-class CarTestWorld : public TestUtil::WorldFixture {
+class CarTestWorld : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CarTestWorld.h"
+#include "tests/game/cars/CarTestWorld.h"
 #include "engine/core/Log.h"
 #include "game/cars/CarDamagePoint.h"
 #include "game/cars/CarDamages.h"

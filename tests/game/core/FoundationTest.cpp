@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
@@ -16,7 +16,7 @@
 #include "game/core/TimeManager.h"
 
 namespace {
-class FoundationTest : public TestUtil::WorldFixture {};
+class FoundationTest : public TestSupport::WorldFixture {};
 } // namespace
 
 TEST_F(FoundationTest, StateChangesAreValidatedBroadcastAndRolledBack) {

@@ -1,7 +1,7 @@
 // The object pool and the particle effects.
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "game/core/ParticleManager.h"
@@ -17,7 +17,7 @@ public:
 };
 REGISTER_COMPONENT(Counter)
 
-class PoolTest : public TestUtil::WorldFixture {
+class PoolTest : public TestSupport::WorldFixture {
 protected:
     Pool* MakePool() {
         auto* pool = m_world->CreateObject("Pool")->AddComponent<Pool>();

@@ -1,14 +1,14 @@
 // The save store's rules: defaults written through, booleans, the version wipe.
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/Prefs.h"
 #include "game/core/SaveManager.h"
 
 using Engine::Prefs;
 
 namespace {
-class SaveManagerTest : public TestUtil::WorldFixture {
+class SaveManagerTest : public TestSupport::WorldFixture {
 protected:
     SaveManager* Make(const std::string& version = "1.0") {
         auto* go = m_world->CreateObject("Save");

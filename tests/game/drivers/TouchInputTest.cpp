@@ -2,7 +2,7 @@
 // haptic pulses.
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -14,7 +14,7 @@ using namespace Engine;
 using Veko::Inputs::HoldType;
 
 namespace {
-class TouchInputTest : public TestUtil::WorldFixture {
+class TouchInputTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Template.h"
@@ -20,7 +20,7 @@
 #include "game/ui/UIManager.h"
 
 namespace {
-class GameFlowTest : public TestUtil::WorldFixture {
+class GameFlowTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -15,7 +15,7 @@
 #include "game/match/Arena.h"
 
 namespace {
-class LevelManagerTest : public TestUtil::WorldFixture {
+class LevelManagerTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
@@ -56,7 +56,7 @@ std::vector<glm::vec3> Square(float y = 0.0f, float half = 50.0f) {
     return {{-half, y, -half}, {-half, y, half}, {half, y, half}, {half, y, -half}};
 }
 
-class ArenaTest : public TestUtil::WorldFixture {
+class ArenaTest : public TestSupport::WorldFixture {
 protected:
     Arena* BuildArena(std::vector<Json> children) {
         Json root = Json::MakeObject();

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -21,7 +21,7 @@
 #include "game/match/CarsManager.h"
 
 namespace {
-class CarsManagerTest : public TestUtil::WorldFixture {
+class CarsManagerTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -1,7 +1,7 @@
 // Checkpoints, laps, lap and race times on game time, ranks, and the player's personal best.
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -11,7 +11,7 @@
 #include "game/match/CarRaceProgress.h"
 
 namespace {
-class RaceProgressTest : public TestUtil::WorldFixture {
+class RaceProgressTest : public TestSupport::WorldFixture {
 protected:
     CarRaceProgress* Make(int checkpoints, int laps, bool player = false, const std::string& level = "") {
         auto* p = m_world->CreateObject("Car")->AddComponent<CarRaceProgress>();

@@ -1,7 +1,7 @@
 // The real scene at launch: the loading view, then the cover closes over it and opens on the menu.
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "game/core/StateManager.h"
@@ -9,7 +9,7 @@
 #include "game/ui/UIManager.h"
 
 namespace {
-class BootFadeTest : public TestUtil::WorldFixture {};
+class BootFadeTest : public TestSupport::WorldFixture {};
 } // namespace
 
 TEST_F(BootFadeTest, TheCoverHidesTheSwitchFromLoadingToTheMenuThenOpens) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Json.h"
 #include "engine/core/Resources.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-class RequiredNodesTest : public TestUtil::WorldFixture {
+class RequiredNodesTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

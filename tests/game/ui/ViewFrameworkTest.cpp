@@ -3,7 +3,7 @@
 // wallet header's table.
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -36,7 +36,7 @@ const char* c_Scene = R"({"name": "Root", "children": [
      {"name": "Wallet", "template": "ui/views/wallet"},
      {"name": "Fade", "template": "ui/fade"}]}]})";
 
-class ViewFrameworkTest : public TestUtil::WorldFixture {
+class ViewFrameworkTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();

@@ -2,7 +2,7 @@
 // pulled to a counter, the pop-up's title, message and close button, and the grey-out.
 #include <gtest/gtest.h>
 
-#include "../../engine/ui/UITestUtil.h"
+#include "tests/engine/ui/UITestUtil.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"

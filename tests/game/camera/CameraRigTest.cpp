@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraBrain.h"
 #include "engine/core/Json.h"
@@ -21,7 +21,7 @@
 using namespace Engine;
 
 namespace {
-class CameraRigTest : public TestUtil::WorldFixture {
+class CameraRigTest : public TestSupport::WorldFixture {
 protected:
     // A rig like the game's: main camera with a brain, three virtual cameras, a manager with
     // links (two for "menu", the second wins).

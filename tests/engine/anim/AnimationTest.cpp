@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/camera/Camera.h"
@@ -11,7 +11,7 @@
 using namespace Engine;
 
 namespace {
-class AnimationTest : public TestUtil::WorldFixture {
+class AnimationTest : public TestSupport::WorldFixture {
 protected:
     GameObject* Build(const std::string& text) {
         Json j;

@@ -2,9 +2,10 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "ProgressionFixture.h"
+#include "tests/game/progression/ProgressionFixture.h"
 #include "engine/core/Log.h"
 #include "game/core/ConstantKeys.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ TEST_F(ProgressionFixture, AGoalOfZeroKeepsTheExperienceInsteadOfLooping) {
 // The rank and the experience reset reach the disk in the same flush: reading the store file
 // right after a rank-up (as after a crash) never shows the reset without the new rank.
 TEST_F(ProgressionFixture, RankUpIsOnDiskTogetherWithTheReset) {
-    const auto dir = std::filesystem::temp_directory_path() / ("skidlark_rankup_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const TestSupport::TempDir tmp("rankup");
+    const std::filesystem::path dir = tmp.fsPath();
     const std::string path = (dir / "prefs.db").string();
     ASSERT_TRUE(Engine::Prefs::Current().Open(path));
     prog->m_ranks.Ranks = {{2, 100}, {3, 150}};
@@ -71,7 +72,6 @@ TEST_F(ProgressionFixture, RankUpIsOnDiskTogetherWithTheReset) {
     EXPECT_EQ(onDisk.GetInt("Currencyexp", -1), 20);
     onDisk.Close();
     Engine::Prefs::Current().Close();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ProgressionFixture, RoadRewardsAndTheEndGameRoll) {

@@ -1,7 +1,7 @@
 // Effect geometry (skid marks, trails, particles, lines), letterboxing and render content checks.
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "engine/core/Template.h"
 #include "engine/platform/Window.h"
 #include "engine/render/DynamicGeometry.h"
@@ -9,12 +9,12 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SkidMarks.h"
 #include "engine/render/TrailRenderer.h"
-#include "tests/render/RenderTestUtil.h"
+#include "tests/engine/render/RenderTestUtil.h"
 
 using namespace Engine;
 
 namespace {
-class EffectsTest : public TestUtil::WorldFixture {};
+class EffectsTest : public TestSupport::WorldFixture {};
 } // namespace
 
 TEST_F(EffectsTest, SkidMarksContinueStripsStartNewOnesAndClear) {

@@ -9,10 +9,9 @@
 
 #include "engine/core/Json.h"
 #include "engine/core/World.h"
+#include "tests/support/TempDir.h"
 
-namespace TestUtil {
-
-std::string MakeTempDir(const std::string& tag);
+namespace TestSupport {
 
 // A world with the content roots set, a store in a temp folder, time and input reset.
 class WorldFixture : public ::testing::Test {
@@ -22,7 +21,8 @@ protected:
     // Runs frames of 1/60 s of real time.
     void Frames(int n, float dt = 1.0f / 60.0f);
     void Seconds(float s) { Frames(static_cast<int>(s * 60.0f + 0.5f)); }
-    std::string m_dir;
+    TempDir m_tmp{"test"}; // removed with the fixture, whatever the test's outcome
+    std::string m_dir = m_tmp.path();
     std::unique_ptr<Engine::World> m_world;
 };
 
@@ -48,4 +48,4 @@ private:
     std::string m_stderr;
 };
 
-} // namespace TestUtil
+} // namespace TestSupport

@@ -12,6 +12,7 @@ TEST(EconomyContent, ShippedEconomyValidates) {
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ std::string ShippedWith(const std::string& name, const std::string& member, cons
 }
 
 TEST(EconomyContent, MalformedFilesNameTheFileAndThePlace) {
-    const auto dir = std::filesystem::temp_directory_path() / ("skidlark_economy_" + std::to_string(::getpid()));
+    const TestSupport::TempDir tmp("economy");
+    const std::filesystem::path dir = tmp.fsPath();
     std::filesystem::create_directories(dir / "progression");
     const std::string settingsNoKill = ShippedWith("progression/settings", "CoinsPerKill", "DELETE");
     const std::string settingsRound0 = ShippedWith("progression/settings", "UpgradeRoundedValue", "0");
@@ -105,7 +107,6 @@ TEST(EconomyContent, MalformedFilesNameTheFileAndThePlace) {
     }
     // A missing file is an error too.
     EXPECT_THROW(EconomyContent::LoadPalette("progression/absent"), Engine::ContentError);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(EconomyContent, RoadCarsMustBeCatalogueCars) {

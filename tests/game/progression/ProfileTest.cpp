@@ -1,6 +1,6 @@
 #include <regex>
 
-#include "ProgressionFixture.h"
+#include "tests/game/progression/ProgressionFixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
 #include "game/core/ConstantKeys.h"

@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "engine/core/Json.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class ConsoleRun {
 public:
-    ConsoleRun() {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("skidlark_progression_console_" + std::to_string(::getpid()) + "_" + std::to_string(s_count++));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    ~ConsoleRun() { std::filesystem::remove_all(m_dir); }
-
     // Runs the program once with these command lines; returns one parsed answer per line.
     std::vector<Engine::Json> Run(const std::vector<std::string>& commands) {
         const auto input = m_dir / "commands.txt";
@@ -53,8 +46,8 @@ public:
     int exitStatus() const { return m_exit; }
 
 private:
-    static inline int s_count = 0;
-    std::filesystem::path m_dir;
+    TestSupport::TempDir m_tmp{"progression-console"};
+    std::filesystem::path m_dir = m_tmp.fsPath();
     int m_exit = -1;
 };
 

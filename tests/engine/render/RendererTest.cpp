@@ -3,7 +3,7 @@
 #include "engine/render/DecalProjector.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/Image.h"
-#include "tests/render/RenderTestUtil.h"
+#include "tests/engine/render/RenderTestUtil.h"
 
 using namespace Engine;
 

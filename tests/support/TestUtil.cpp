@@ -1,4 +1,4 @@
-#include "TestUtil.h"
+#include "tests/support/TestUtil.h"
 
 #include <csignal>
 #include <cstdio>
@@ -16,18 +16,9 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 
-namespace TestUtil {
-
-std::string MakeTempDir(const std::string& tag) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / ("skidlark-" + tag + "-XXXXXX")).string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* d = mkdtemp(buf.data());
-    return d ? std::string(d) : tmpl;
-}
+namespace TestSupport {
 
 void WorldFixture::SetUp() {
-    m_dir = MakeTempDir("test");
     Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
     Engine::Templates::ClearCache();
     Engine::Layers::Load();
@@ -44,8 +35,6 @@ void WorldFixture::TearDown() {
     m_world.reset();
     Engine::Prefs::Current().Close();
     Engine::Time::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
 }
 
 void WorldFixture::Frames(int n, float dt) {
@@ -125,4 +114,4 @@ int GameProcess::Wait(int timeoutSeconds) {
     return -1;
 }
 
-} // namespace TestUtil
+} // namespace TestSupport

@@ -2,7 +2,7 @@
 // experience table, position lookups, colours and stat levels.
 #include <cmath>
 
-#include "ProgressionFixture.h"
+#include "tests/game/progression/ProgressionFixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/core/ConstantKeys.h"

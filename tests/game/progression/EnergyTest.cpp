@@ -2,7 +2,7 @@
 // with a controllable clock.
 #include <cstdlib>
 
-#include "ProgressionFixture.h"
+#include "tests/game/progression/ProgressionFixture.h"
 #include "engine/core/Log.h"
 #include "game/core/ConstantKeys.h"
 
