@@ -113,7 +113,7 @@ void CarsManager::CarOut(Car& car, CarOutCause cause, Car* killer) {
     for (const CarOutRecord& r : m_outRecords)
         if (r.car.Get() == &car) return; // one record per car
     // Cars that leave in the same frame share the place of the cars that were in at its start.
-    const int frame = Engine::Time::frameCount;
+    const long long frame = Engine::Time::frameCount;
     if (frame != m_outFrame) {
         m_outFrame = frame;
         m_outThisFrame = 0;
