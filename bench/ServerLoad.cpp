@@ -83,7 +83,8 @@ BENCHMARK(BM_LeaderboardRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 // The same for a country board (one twentieth of the players).
 void BM_CountryLeaderboardRead(benchmark::State& state) {
     auto& store = StoreWith(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(store.ReadBoard(SkidlarkServer::BoardKind::Kills, "", "all", "FR", "p0", 100));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.ReadBoard(SkidlarkServer::BoardKind::Kills, "", "all", "FR", "p0", 100));
 }
 BENCHMARK(BM_CountryLeaderboardRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -112,15 +113,18 @@ int RunWrk(int seconds) {
     }
     SkidlarkServer::ChecksumVerifier v;
     v.SetKey(c_Key);
-    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string checksum = v.Make(now);
     std::string reads = g_dir + "/reads.lua", posts = g_dir + "/posts.lua";
-    std::ofstream(reads) << "wrk.headers['Authorization'] = 'Bearer " << c_Token << "'\n"
-                         << "local n = 0\nrequest = function()\n  n = n + 1\n"
-                         << "  return wrk.format('GET', '/scores/World/global/player/p' .. (n % 100000) .. '/kills')\nend\n";
+    std::ofstream(reads)
+        << "wrk.headers['Authorization'] = 'Bearer " << c_Token << "'\n"
+        << "local n = 0\nrequest = function()\n  n = n + 1\n"
+        << "  return wrk.format('GET', '/scores/World/global/player/p' .. (n % 100000) .. '/kills')\nend\n";
     std::ofstream(posts) << "wrk.headers['Authorization'] = 'Bearer " << c_Token << "'\n"
                          << "wrk.headers['Content-Type'] = 'application/json'\n"
-                         << "local counter = 0\nsetup = function(thread)\n  thread:set('base', counter)\n  counter = counter + 25000\nend\n"
+                         << "local counter = 0\nsetup = function(thread)\n  thread:set('base', counter)\n  counter = "
+                            "counter + 25000\nend\n"
                          << "local n = nil\nrequest = function()\n  if n == nil then n = base end\n  n = n + 1\n"
                          << "  local id = 'p' .. (n % 100000)\n"
                          << "  local body = '{\"checksum\":\"" << checksum

@@ -48,10 +48,11 @@ void BM_EngineCoreFrame(benchmark::State& state) {
         if (i < routines) tickers.push_back(parent->AddComponent<Ticker>());
     }
     world.Frame(1.0f / 60.0f);
-    for (size_t i = 0; i < tickers.size(); ++i) tickers[i]->StartRoutine(tickers[i]->Loop(0.05f + 0.001f * static_cast<float>(i)));
+    for (size_t i = 0; i < tickers.size(); ++i)
+        tickers[i]->StartRoutine(tickers[i]->Loop(0.05f + 0.001f * static_cast<float>(i)));
     for (auto _ : state) world.Frame(1.0f / 60.0f);
-    state.counters["ns_per_object_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * objects,
-                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object_frame"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * objects, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -48,7 +48,8 @@ void BM_RenderGL(benchmark::State& state) {
             renderer->Finish();
         }
         const auto& s = renderer->stats();
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
         state.counters["draw_calls"] = s.drawCalls;
         state.counters["shadow_draws"] = s.shadowDrawCalls;
         state.counters["instances"] = s.instances;

@@ -63,7 +63,8 @@ void BM_UIFrame(benchmark::State& state) {
         name->gameObject()->AddComponent<Text>()->SetText("Pilot number " + std::to_string(i));
         RectTransform* score = Node(world, "Score", row->transform(), {300, 60});
         score->SetAnchoredPosition({0, -50});
-        score->gameObject()->AddComponent<Text>()->SetText("<color=#ffd23f>" + std::to_string(1000 + i * 37) + "</color> <sprite name=\"star\">");
+        score->gameObject()->AddComponent<Text>()->SetText("<color=#ffd23f>" + std::to_string(1000 + i * 37) +
+                                                           "</color> <sprite name=\"star\">");
         RectTransform* btn = Node(world, "Go", row->transform(), {140, 110});
         btn->SetAnchors({1, 0.5f}, {1, 0.5f});
         btn->SetAnchoredPosition({-90, 0});

@@ -70,7 +70,8 @@ int64_t IntegerField(const json& body, const char* name) {
     if (it == body.end()) throw Reject{400, std::string("\"") + name + "\" is missing"};
     if (it->is_number_unsigned()) {
         auto v = it->get<uint64_t>();
-        if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw Reject{400, std::string("\"") + name + "\" is out of range"};
+        if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            throw Reject{400, std::string("\"") + name + "\" is out of range"};
         return static_cast<int64_t>(v);
     }
     if (it->is_number_integer()) return it->get<int64_t>();
@@ -136,7 +137,8 @@ struct BackendServer::Impl {
     }
     int64_t Now() const {
         if (options.clock) return options.clock();
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     }
 
     void Authorize(const httplib::Request& req) {
@@ -195,8 +197,10 @@ struct BackendServer::Impl {
         std::string car = StringField(b, "idCar"), sticker = StringField(b, "idSticker");
         std::string color;
         auto c = b.find("colorCar");
-        if (c != b.end() && c->is_number_integer() && c->get<int64_t>() >= 0) color = std::to_string(c->get<int64_t>());
-        else color = StringField(b, "colorCar");
+        if (c != b.end() && c->is_number_integer() && c->get<int64_t>() >= 0)
+            color = std::to_string(c->get<int64_t>());
+        else
+            color = StringField(b, "colorCar");
         Require(RequestRules::IsContentId(car), "bad idCar");
         Require(sticker.empty() || RequestRules::IsContentId(sticker), "bad idSticker");
         Require(RequestRules::IsColor(color), "bad colorCar");
@@ -212,10 +216,12 @@ struct BackendServer::Impl {
         Require(RequestRules::IsCountry(country), "bad country");
         Require(RequestRules::IsContentId(arena), "bad arena");
         if (kind == BoardKind::Kills)
-            Require(RequestRules::IsKills(score), "kills must be from 1 to " + std::to_string(RequestRules::c_MaxKillsPerPost));
+            Require(RequestRules::IsKills(score),
+                    "kills must be from 1 to " + std::to_string(RequestRules::c_MaxKillsPerPost));
         else
-            Require(RequestRules::IsRaceTime(score), "race time must be from " + std::to_string(RequestRules::c_MinRaceTime) +
-                                                         " to " + std::to_string(RequestRules::c_MaxRaceTime) + " hundredths");
+            Require(RequestRules::IsRaceTime(score), "race time must be from " +
+                                                         std::to_string(RequestRules::c_MinRaceTime) + " to " +
+                                                         std::to_string(RequestRules::c_MaxRaceTime) + " hundredths");
         CheckChecksum(checksum, std::string(kind == BoardKind::Kills ? "kills|" : "times|") + id);
         if (!store.AddScore(kind, id, country, arena, score, Now())) throw Reject{404, "unknown player"};
         SendJson(res, 201, json{{"uniqueId", id}});
@@ -262,7 +268,8 @@ struct BackendServer::Impl {
                     sizeSegment.find_first_not_of("0123456789") == std::string::npos,
                 "size must be a whole number");
         int size = std::stoi(sizeSegment);
-        Require(size >= 1 && size <= RequestRules::c_MaxPilots, "size must be from 1 to " + std::to_string(RequestRules::c_MaxPilots));
+        Require(size >= 1 && size <= RequestRules::c_MaxPilots,
+                "size must be from 1 to " + std::to_string(RequestRules::c_MaxPilots));
         json list = json::array();
         for (const PlayerRecord& p : store.RandomPlayers(size)) list.push_back(PlayerJson(p));
         SendJson(res, 200, list);
@@ -299,15 +306,36 @@ struct BackendServer::Impl {
             };
             const size_t n = s.size();
             if (n >= 1 && s[0] == "players") {
-                if (n == 1) { only("POST"); return CreatePlayer(req, res); }
+                if (n == 1) {
+                    only("POST");
+                    return CreatePlayer(req, res);
+                }
                 if (n == 3 && s[1] == "random" && method == "GET") return Pilots(s[2], res);
-                if (n == 2) { only("PUT"); return UpdatePlayer(s[1], req, res); }
-                if (n == 3 && s[2] == "car") { only("PUT"); return UpdateCar(s[1], req, res); }
+                if (n == 2) {
+                    only("PUT");
+                    return UpdatePlayer(s[1], req, res);
+                }
+                if (n == 3 && s[2] == "car") {
+                    only("PUT");
+                    return UpdateCar(s[1], req, res);
+                }
             } else if (n >= 2 && s[0] == "scores") {
-                if (n == 2 && s[1] == "kills") { only("POST"); return PostScore(BoardKind::Kills, req, res); }
-                if (n == 2 && s[1] == "times") { only("POST"); return PostScore(BoardKind::Times, req, res); }
-                if (n == 3 && s[1] == "career") { only("POST"); return Career(s[2], req, res); }
-                if ((n == 6 || n == 7) && s[3] == "player") { only("GET"); return Leaderboard(s, res); }
+                if (n == 2 && s[1] == "kills") {
+                    only("POST");
+                    return PostScore(BoardKind::Kills, req, res);
+                }
+                if (n == 2 && s[1] == "times") {
+                    only("POST");
+                    return PostScore(BoardKind::Times, req, res);
+                }
+                if (n == 3 && s[1] == "career") {
+                    only("POST");
+                    return Career(s[2], req, res);
+                }
+                if ((n == 6 || n == 7) && s[3] == "player") {
+                    only("GET");
+                    return Leaderboard(s, res);
+                }
             } else if (n == 1 && s[0] == "config") {
                 only("GET");
                 return Config(res);
@@ -361,18 +389,27 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     Impl* impl = m.get();
     for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
         std::string verb = method;
-        auto handler = [impl, verb](const httplib::Request& req, httplib::Response& res) { impl->Dispatch(verb, req, res); };
-        if (verb == "GET") h.Get(".*", handler);
-        else if (verb == "POST") h.Post(".*", handler);
-        else if (verb == "PUT") h.Put(".*", handler);
-        else if (verb == "DELETE") h.Delete(".*", handler);
-        else if (verb == "PATCH") h.Patch(".*", handler);
-        else h.Options(".*", handler);
+        auto handler = [impl, verb](const httplib::Request& req, httplib::Response& res) {
+            impl->Dispatch(verb, req, res);
+        };
+        if (verb == "GET")
+            h.Get(".*", handler);
+        else if (verb == "POST")
+            h.Post(".*", handler);
+        else if (verb == "PUT")
+            h.Put(".*", handler);
+        else if (verb == "DELETE")
+            h.Delete(".*", handler);
+        else if (verb == "PATCH")
+            h.Patch(".*", handler);
+        else
+            h.Options(".*", handler);
     }
     // Statuses produced by the library itself (413, 400 on a broken request line) get a JSON body too.
     h.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
-            std::string reason = res.status == 413 ? "body too large" : "bad request (status " + std::to_string(res.status) + ")";
+            std::string reason = res.status == 413 ? "body too large"
+                                                   : "bad request (status " + std::to_string(res.status) + ")";
             SendJson(res, res.status, json{{"error", reason}});
         }
     });

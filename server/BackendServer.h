@@ -13,10 +13,10 @@ namespace SkidlarkServer {
 struct ServerOptions {
     std::string dbPath = "skidlark-server.db";
     std::string host = "127.0.0.1";
-    int port = 8080; // 0: any free port (read it back with Port())
-    std::string token;  // bearer token every request must carry
-    std::string keyHex; // 32 hexadecimal digits: AES-128 key of the score checksum
-    std::string configPath; // JSON object of remote configuration values; empty: none
+    int port = 8080;                 // 0: any free port (read it back with Port())
+    std::string token;               // bearer token every request must carry
+    std::string keyHex;              // 32 hexadecimal digits: AES-128 key of the score checksum
+    std::string configPath;          // JSON object of remote configuration values; empty: none
     int checksumWindowSeconds = 600; // accepted clock difference of a score checksum
     size_t maxBodyBytes = 16 * 1024;
     int threads = 8;

@@ -11,8 +11,8 @@ public:
     static constexpr size_t c_MaxIdLength = 64;
     static constexpr size_t c_MaxNameCodePoints = 32;
     static constexpr int64_t c_MaxKillsPerPost = 200;
-    static constexpr int64_t c_MinRaceTime = 500;     // hundredths of a second: 5 s
-    static constexpr int64_t c_MaxRaceTime = 360000;  // one hour
+    static constexpr int64_t c_MinRaceTime = 500;    // hundredths of a second: 5 s
+    static constexpr int64_t c_MaxRaceTime = 360000; // one hour
     static constexpr int c_MaxPilots = 100;
     static constexpr size_t c_MaxCareerArenas = 64;
 

@@ -272,8 +272,13 @@ bool ScoreStore::AddScore(BoardKind kind, const std::string& id, const std::stri
         {
             Use u(m->S("INSERT INTO score_posts(unique_id, kind, arena, country, score, posted_at) "
                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)"));
-            u.Bind(id).Bind(std::string(kind == BoardKind::Kills ? "kills" : "times")).Bind(arena).Bind(country)
-                .Bind(score).Bind(now).Run();
+            u.Bind(id)
+                .Bind(std::string(kind == BoardKind::Kills ? "kills" : "times"))
+                .Bind(arena)
+                .Bind(country)
+                .Bind(score)
+                .Bind(now)
+                .Run();
         }
         for (const std::string& period : {std::string("all"), month}) {
             // The player's place on this board before the post, to move it in the counts.
@@ -281,9 +286,10 @@ bool ScoreStore::AddScore(BoardKind kind, const std::string& id, const std::stri
             std::string oldCountry;
             int64_t oldValue = 0;
             {
-                Use u(m->S(kind == BoardKind::Kills
-                               ? "SELECT country, total FROM kill_totals WHERE unique_id = ?1 AND period = ?2"
-                               : "SELECT country, best FROM best_times WHERE unique_id = ?1 AND period = ?2 AND arena = ?3"));
+                Use u(m->S(
+                    kind == BoardKind::Kills
+                        ? "SELECT country, total FROM kill_totals WHERE unique_id = ?1 AND period = ?2"
+                        : "SELECT country, best FROM best_times WHERE unique_id = ?1 AND period = ?2 AND arena = ?3"));
                 u.Bind(id).Bind(period);
                 if (kind != BoardKind::Kills) u.Bind(arena);
                 if (u.Row()) {
@@ -293,9 +299,10 @@ bool ScoreStore::AddScore(BoardKind kind, const std::string& id, const std::stri
                 }
             }
             if (kind == BoardKind::Kills) {
-                Use u(m->S("INSERT INTO kill_totals(unique_id, period, country, total, updated_at) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(unique_id, period) DO UPDATE SET "
-                           "total = total + excluded.total, country = excluded.country, updated_at = excluded.updated_at"));
+                Use u(m->S(
+                    "INSERT INTO kill_totals(unique_id, period, country, total, updated_at) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(unique_id, period) DO UPDATE SET "
+                    "total = total + excluded.total, country = excluded.country, updated_at = excluded.updated_at"));
                 u.Bind(id).Bind(period).Bind(country).Bind(score).Bind(now).Run();
             } else {
                 // The time of reaching the best is kept so that equal times rank first come, first served.
@@ -310,12 +317,15 @@ bool ScoreStore::AddScore(BoardKind kind, const std::string& id, const std::stri
                                                         : (had ? std::min(oldValue, score) : score);
             auto count = [&](const std::string& c, int64_t value, int64_t delta) {
                 if (kind == BoardKind::Kills) {
-                    Use u(m->S("INSERT INTO kill_counts(period, country, total, players) VALUES(?1, ?2, ?3, ?4) "
-                               "ON CONFLICT(period, country, total) DO UPDATE SET players = players + excluded.players"));
+                    Use u(
+                        m->S("INSERT INTO kill_counts(period, country, total, players) VALUES(?1, ?2, ?3, ?4) "
+                             "ON CONFLICT(period, country, total) DO UPDATE SET players = players + excluded.players"));
                     u.Bind(period).Bind(c).Bind(value).Bind(delta).Run();
                 } else {
-                    Use u(m->S("INSERT INTO time_counts(arena, period, country, best, players) VALUES(?1, ?2, ?3, ?4, ?5) "
-                               "ON CONFLICT(arena, period, country, best) DO UPDATE SET players = players + excluded.players"));
+                    Use u(m->S(
+                        "INSERT INTO time_counts(arena, period, country, best, players) VALUES(?1, ?2, ?3, ?4, ?5) "
+                        "ON CONFLICT(arena, period, country, best) DO UPDATE SET players = players + "
+                        "excluded.players"));
                     u.Bind(arena).Bind(period).Bind(c).Bind(value).Bind(delta).Run();
                 }
             };
@@ -344,18 +354,20 @@ Board ScoreStore::ReadBoard(BoardKind kind, const std::string& arena, const std:
     const bool kills = kind == BoardKind::Kills;
     // Each variant is its own statement so that every one uses its index.
     const char* topSql =
-        kills ? (world ? "SELECT k.total, p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id "
-                         "FROM kill_totals k JOIN players p ON p.unique_id = k.unique_id "
-                         "WHERE k.period = ?1 ORDER BY k.total DESC, k.updated_at LIMIT ?2"
-                       : "SELECT k.total, p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id "
-                         "FROM kill_totals k JOIN players p ON p.unique_id = k.unique_id "
-                         "WHERE k.period = ?1 AND k.country = ?3 ORDER BY k.total DESC, k.updated_at LIMIT ?2")
-              : (world ? "SELECT b.best, p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id "
-                         "FROM best_times b JOIN players p ON p.unique_id = b.unique_id "
-                         "WHERE b.arena = ?4 AND b.period = ?1 ORDER BY b.best, b.updated_at LIMIT ?2"
-                       : "SELECT b.best, p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id "
-                         "FROM best_times b JOIN players p ON p.unique_id = b.unique_id "
-                         "WHERE b.arena = ?4 AND b.period = ?1 AND b.country = ?3 ORDER BY b.best, b.updated_at LIMIT ?2");
+        kills
+            ? (world ? "SELECT k.total, p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id "
+                       "FROM kill_totals k JOIN players p ON p.unique_id = k.unique_id "
+                       "WHERE k.period = ?1 ORDER BY k.total DESC, k.updated_at LIMIT ?2"
+                     : "SELECT k.total, p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id "
+                       "FROM kill_totals k JOIN players p ON p.unique_id = k.unique_id "
+                       "WHERE k.period = ?1 AND k.country = ?3 ORDER BY k.total DESC, k.updated_at LIMIT ?2")
+            : (world
+                   ? "SELECT b.best, p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id "
+                     "FROM best_times b JOIN players p ON p.unique_id = b.unique_id "
+                     "WHERE b.arena = ?4 AND b.period = ?1 ORDER BY b.best, b.updated_at LIMIT ?2"
+                   : "SELECT b.best, p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id "
+                     "FROM best_times b JOIN players p ON p.unique_id = b.unique_id "
+                     "WHERE b.arena = ?4 AND b.period = ?1 AND b.country = ?3 ORDER BY b.best, b.updated_at LIMIT ?2");
     {
         Stmt& s = m->S(topSql);
         Use u(s);
@@ -377,10 +389,12 @@ Board ScoreStore::ReadBoard(BoardKind kind, const std::string& arena, const std:
         }
     }
     // The player's own place: one more than the number of strictly better entries.
-    const char* mineSql = kills ? (world ? "SELECT total FROM kill_totals WHERE unique_id = ?1 AND period = ?2"
-                                         : "SELECT total FROM kill_totals WHERE unique_id = ?1 AND period = ?2 AND country = ?3")
-                                : (world ? "SELECT best FROM best_times WHERE unique_id = ?1 AND period = ?2 AND arena = ?4"
-                                         : "SELECT best FROM best_times WHERE unique_id = ?1 AND period = ?2 AND arena = ?4 AND country = ?3");
+    const char* mineSql =
+        kills ? (world ? "SELECT total FROM kill_totals WHERE unique_id = ?1 AND period = ?2"
+                       : "SELECT total FROM kill_totals WHERE unique_id = ?1 AND period = ?2 AND country = ?3")
+              : (world ? "SELECT best FROM best_times WHERE unique_id = ?1 AND period = ?2 AND arena = ?4"
+                       : "SELECT best FROM best_times WHERE unique_id = ?1 AND period = ?2 AND arena = ?4 AND country "
+                         "= ?3");
     {
         Stmt& s = m->S(mineSql);
         Use u(s);
@@ -396,8 +410,10 @@ Board ScoreStore::ReadBoard(BoardKind kind, const std::string& arena, const std:
     }
     if (board.playerRanked) {
         const char* betterSql =
-            kills ? "SELECT COALESCE(SUM(players), 0) FROM kill_counts WHERE period = ?1 AND country = ?3 AND total > ?2"
-                  : "SELECT COALESCE(SUM(players), 0) FROM time_counts WHERE arena = ?4 AND period = ?1 AND country = ?3 AND best < ?2";
+            kills
+                ? "SELECT COALESCE(SUM(players), 0) FROM kill_counts WHERE period = ?1 AND country = ?3 AND total > ?2"
+                : "SELECT COALESCE(SUM(players), 0) FROM time_counts WHERE arena = ?4 AND period = ?1 AND country = ?3 "
+                  "AND best < ?2";
         Stmt& s = m->S(betterSql);
         Use u(s);
         sqlite3_stmt* raw = s.get();
@@ -414,7 +430,8 @@ Board ScoreStore::ReadBoard(BoardKind kind, const std::string& arena, const std:
 std::vector<PlayerRecord> ScoreStore::RandomPlayers(int count) {
     std::lock_guard<std::mutex> lock(m->mutex);
     std::vector<PlayerRecord> out;
-    Use u(m->S("SELECT unique_id, name, country, car_id, car_color, sticker_id FROM players ORDER BY RANDOM() LIMIT ?1"));
+    Use u(
+        m->S("SELECT unique_id, name, country, car_id, car_color, sticker_id FROM players ORDER BY RANDOM() LIMIT ?1"));
     u.Bind(static_cast<int64_t>(count));
     while (u.Row()) out.push_back(PlayerRecord{u.Text(0), u.Text(1), u.Text(2), u.Text(3), u.Text(4), u.Text(5)});
     return out;

@@ -51,7 +51,8 @@ public:
     bool CreatePlayer(const std::string& id, const std::string& name, const std::string& country, int64_t now);
     // False when the player is unknown.
     bool UpdatePlayer(const std::string& id, const std::string& name, const std::string& country, int64_t now);
-    bool UpdateCar(const std::string& id, const std::string& carId, const std::string& color, const std::string& sticker);
+    bool UpdateCar(const std::string& id, const std::string& carId, const std::string& color,
+                   const std::string& sticker);
     bool HasPlayer(const std::string& id);
     std::optional<PlayerRecord> GetPlayer(const std::string& id);
 

@@ -13,22 +13,21 @@
 namespace {
 
 void PrintHelp() {
-    std::printf(
-        "Usage: skidlark-server [options]\n"
-        "The Skidlark backend: players, scores, leaderboards, career, random pilots and remote\n"
-        "configuration over HTTP, stored in one SQLite file. Put a TLS proxy in front of it for\n"
-        "any address other than loopback.\n\n"
-        "Options:\n"
-        "  --db FILE              database file, created on first start (default skidlark-server.db)\n"
-        "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:8080; port 0 picks a free one)\n"
-        "  --config FILE          JSON object of remote configuration values served at /config\n"
-        "  --settings FILE        NAME=VALUE file with SKIDLARK_BACKEND_TOKEN and SKIDLARK_BACKEND_KEY\n"
-        "  --checksum-window S    accepted clock difference of score checksums, seconds (default 600)\n"
-        "  --threads N            request threads (default 8)\n"
-        "  --verbose              log every request (method, path, status)\n"
-        "  --help                 print this help\n\n"
-        "Environment: SKIDLARK_BACKEND_TOKEN (bearer token, 16+ characters) and SKIDLARK_BACKEND_KEY\n"
-        "(32 hexadecimal digits) take precedence over the settings file.\n");
+    std::printf("Usage: skidlark-server [options]\n"
+                "The Skidlark backend: players, scores, leaderboards, career, random pilots and remote\n"
+                "configuration over HTTP, stored in one SQLite file. Put a TLS proxy in front of it for\n"
+                "any address other than loopback.\n\n"
+                "Options:\n"
+                "  --db FILE              database file, created on first start (default skidlark-server.db)\n"
+                "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:8080; port 0 picks a free one)\n"
+                "  --config FILE          JSON object of remote configuration values served at /config\n"
+                "  --settings FILE        NAME=VALUE file with SKIDLARK_BACKEND_TOKEN and SKIDLARK_BACKEND_KEY\n"
+                "  --checksum-window S    accepted clock difference of score checksums, seconds (default 600)\n"
+                "  --threads N            request threads (default 8)\n"
+                "  --verbose              log every request (method, path, status)\n"
+                "  --help                 print this help\n\n"
+                "Environment: SKIDLARK_BACKEND_TOKEN (bearer token, 16+ characters) and SKIDLARK_BACKEND_KEY\n"
+                "(32 hexadecimal digits) take precedence over the settings file.\n");
 }
 
 bool ParseListen(const std::string& text, std::string& host, int& port) {

@@ -20,7 +20,7 @@ struct AnimationCurve {
     enum class Property { Position, Rotation, Scale };
     std::string path; // "" the animated object itself
     Property property = Property::Position;
-    std::vector<float> times;        // ascending
+    std::vector<float> times; // ascending
     std::vector<glm::vec3> values;
     glm::vec3 Evaluate(float t) const;
 };

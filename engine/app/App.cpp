@@ -177,7 +177,8 @@ int App::ApplyWindowOptions() {
             return 2;
         }
         if (m_headless) {
-            std::fprintf(stderr, "skidlark: --screenshot needs a window (use SDL_VIDEODRIVER=offscreen without a display)\n");
+            std::fprintf(stderr,
+                         "skidlark: --screenshot needs a window (use SDL_VIDEODRIVER=offscreen without a display)\n");
             return 2;
         }
         m_screenshot = *f;
@@ -353,7 +354,9 @@ void App::Shutdown() {
 }
 
 void App::RegisterEngineCommands() {
-    Console::Register("advance", [this](const Json& c) {
+    Console::Register(
+        "advance",
+        [this](const Json& c) {
         double s = Console::Number(c, "seconds");
         if (s < 0 || s > 36000) throw ConsoleError("\"seconds\" must be between 0 and 36000");
         int frames = static_cast<int>(std::lround(s / c_FrameDt));
@@ -361,30 +364,48 @@ void App::RegisterEngineCommands() {
         Json r = Json::MakeObject();
         r["time"] = Time::unscaledTime;
         return r;
-    }, "advance S seconds of real time in 1/60 s frames");
-    Console::Register("prefs", [](const Json&) {
+        },
+        "advance S seconds of real time in 1/60 s frames");
+    Console::Register(
+        "prefs",
+        [](const Json&) {
         Json r = Json::MakeObject();
         Json keys = Json::MakeObject();
         for (auto& e : Prefs::Current().All()) {
             Json v = Json::MakeObject();
             switch (e.kind) {
-            case Prefs::Kind::Int: v["kind"] = "int"; v["value"] = e.i; break;
-            case Prefs::Kind::Float: v["kind"] = "float"; v["value"] = e.f; break;
-            case Prefs::Kind::String: v["kind"] = "string"; v["value"] = e.s; break;
+            case Prefs::Kind::Int:
+                v["kind"] = "int";
+                v["value"] = e.i;
+                break;
+            case Prefs::Kind::Float:
+                v["kind"] = "float";
+                v["value"] = e.f;
+                break;
+            case Prefs::Kind::String:
+                v["kind"] = "string";
+                v["value"] = e.s;
+                break;
             }
             keys[e.key] = v;
         }
         r["prefs"] = keys;
         return r;
-    }, "every key of the preference store with its kind and value");
-    Console::Register("key", [](const Json& c) {
+        },
+        "every key of the preference store with its kind and value");
+    Console::Register(
+        "key",
+        [](const Json& c) {
         std::string name = Console::String(c, "key");
         Key k = Input::KeyFromName(name);
         if (k == Key::None) throw ConsoleError("unknown key '" + name + "'");
         Input::TapKey(k);
         return Json::MakeObject();
-    }, "press and release a key on the next frame");
-    Console::Register("keys", [](const Json& c) {
+        },
+        "press and release a key on the next frame");
+    Console::Register(
+        "keys",
+        [](const Json& c) {
         std::string name = Console::String(c, "key");
         Key k = Input::KeyFromName(name);
         if (k == Key::None) throw ConsoleError("unknown key '" + name + "'");
@@ -392,12 +413,18 @@ void App::RegisterEngineCommands() {
         if (!down.IsBool()) throw ConsoleError("\"down\" must be true or false");
         Input::HoldKey(k, down.AsBool());
         return Json::MakeObject();
-    }, "hold (down true) or release (down false) a key");
-    Console::Register("deeplink", [](const Json& c) {
+        },
+        "hold (down true) or release (down false) a key");
+    Console::Register(
+        "deeplink",
+        [](const Json& c) {
         Application::DeliverDeepLink(Console::String(c, "url"));
         return Json::MakeObject();
-    }, "deliver a deep link");
-    Console::Register("log", [](const Json& c) {
+        },
+        "deliver a deep link");
+    Console::Register(
+        "log",
+        [](const Json& c) {
         double since = Console::Number(c, "since", 0);
         if (since < 0) throw ConsoleError("\"since\" must not be negative");
         Json lines = Json::MakeArray();
@@ -413,12 +440,18 @@ void App::RegisterEngineCommands() {
         r["lines"] = lines;
         r["next"] = static_cast<long long>(next);
         return r;
-    }, "log lines from index N on");
-    Console::Register("quit", [](const Json&) {
+        },
+        "log lines from index N on");
+    Console::Register(
+        "quit",
+        [](const Json&) {
         Application::Quit(0);
         return Json::MakeObject();
-    }, "flush the saved data and exit 0");
-    Console::Register("screenshot", [this](const Json& c) {
+        },
+        "flush the saved data and exit 0");
+    Console::Register(
+        "screenshot",
+        [this](const Json& c) {
         std::string file = Console::String(c, "file");
         if (file.empty()) throw ConsoleError("\"file\" must name a PNG file to write");
         std::string error;
@@ -428,14 +461,18 @@ void App::RegisterEngineCommands() {
         r["width"] = m_window->Width();
         r["height"] = m_window->Height();
         return r;
-    }, "write the window as it is now to a PNG file (needs a window)");
-    Console::Register("help", [](const Json&) {
+        },
+        "write the window as it is now to a PNG file (needs a window)");
+    Console::Register(
+        "help",
+        [](const Json&) {
         Json r = Json::MakeObject();
         Json cmds = Json::MakeObject();
         for (auto& [k, v] : Console::Help()) cmds[k] = v;
         r["commands"] = cmds;
         return r;
-    }, "the commands and what they do");
+        },
+        "the commands and what they do");
 }
 
 bool App::CaptureScreenshot(const std::string& path, std::string* error) {
@@ -453,7 +490,8 @@ bool App::CaptureScreenshot(const std::string& path, std::string* error) {
         return fail("the window's pixels could not be read");
     for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
     if (!img.WritePng(path)) return fail("cannot write " + path);
-    Log::Info("[App] Screenshot " + std::to_string(img.width) + "x" + std::to_string(img.height) + " written to " + path);
+    Log::Info("[App] Screenshot " + std::to_string(img.width) + "x" + std::to_string(img.height) + " written to " +
+              path);
     return true;
 }
 

@@ -18,7 +18,7 @@ class Window;
 class Renderer;
 
 struct AppOption {
-    std::string name;      // "--level"
+    std::string name; // "--level"
     bool takesValue = false;
     std::string valueName; // "ID"
     std::string help;

@@ -47,7 +47,7 @@ Json Console::Execute(const Json& command) {
         if (const Json* o = result.Find("ok")) ok = o->AsBool(true);
         answer["ok"] = ok;
         if (result.IsObject())
-                for (auto& [k, v] : result.members())
+            for (auto& [k, v] : result.members())
                 if (k != "ok") answer[k] = v;
         return answer;
     } catch (const ConsoleError& e) {
@@ -68,7 +68,8 @@ std::string Console::Execute(const std::string& line) {
 double Console::Number(const Json& cmd, const char* name) {
     const Json* j = cmd.Find(name);
     if (!j) throw ConsoleError(std::string("missing \"") + name + "\"");
-    if (!j->IsNumber() || !std::isfinite(j->AsDouble())) throw ConsoleError(std::string("\"") + name + "\" must be a number");
+    if (!j->IsNumber() || !std::isfinite(j->AsDouble()))
+        throw ConsoleError(std::string("\"") + name + "\" must be a number");
     return j->AsDouble();
 }
 double Console::Number(const Json& cmd, const char* name, double fallback) {

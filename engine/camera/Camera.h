@@ -14,10 +14,10 @@ public:
     static constexpr const char* c_TypeName = "Camera";
     void Deserialize(const Fields& f) override;
 
-    float fieldOfView = 60.0f;   // vertical, degrees
-    float nearClipPlane = 0.3f;  // metres
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClipPlane = 0.3f; // metres
     float farClipPlane = 1000.0f;
-    int depth = 0;               // among several main candidates the highest wins
+    int depth = 0; // among several main candidates the highest wins
 
     // World to view (left-handed: +Z into the screen).
     glm::mat4 ViewMatrix() const;

@@ -22,8 +22,8 @@ Transform* Component::RequireNode(std::string_view path, bool deep) const {
 }
 
 void Component::FailRequiredChild(std::string_view path, const std::string& reason) const {
-    std::string what =
-        std::string(TypeName()) + " on '" + name() + "' needs the node '" + std::string(path) + "': " + reason;
+    std::string what = std::string(TypeName()) + " on '" + name() + "' needs the node '" + std::string(path) +
+                       "': " + reason;
     // A component added by code has no template: name the object instead.
     std::string file = m_sourceFile.empty() ? "object '" + (transform() ? transform()->Path() : std::string()) + "'"
                                             : m_sourceFile;

@@ -23,8 +23,7 @@ public:
         if (this != &o) Reset();
         return *this;
     }
-    Subscription(Subscription&& o) noexcept
-        : m_state(std::move(o.m_state)), m_unsub(o.m_unsub), m_id(o.m_id) {
+    Subscription(Subscription&& o) noexcept : m_state(std::move(o.m_state)), m_unsub(o.m_unsub), m_id(o.m_id) {
         o.m_unsub = nullptr;
     }
     Subscription& operator=(Subscription&& o) noexcept {

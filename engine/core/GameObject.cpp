@@ -5,8 +5,7 @@
 
 namespace Engine {
 
-GameObject::GameObject(World* world, std::string name)
-    : m_world(world), m_name(std::move(name)), m_transform(this) {}
+GameObject::GameObject(World* world, std::string name) : m_world(world), m_name(std::move(name)), m_transform(this) {}
 
 GameObject::~GameObject() {
     // Children are destroyed by the World before their parent; components die with us.

@@ -98,8 +98,7 @@ private:
         if (includeInactive || m_activeInHierarchy)
             for (auto& c : m_components)
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (Transform* ch : m_transform.children())
-            ch->gameObject()->CollectInChildren<T>(out, includeInactive);
+        for (Transform* ch : m_transform.children()) ch->gameObject()->CollectInChildren<T>(out, includeInactive);
     }
     Component* Attach(std::unique_ptr<Component> c);
     void OnParentChanged();

@@ -31,8 +31,16 @@ public:
     Json(std::string s) : m_type(Type::String), m_string(std::move(s)) {}
     Json(std::string_view s) : m_type(Type::String), m_string(s) {}
 
-    static Json MakeArray() { Json j; j.m_type = Type::Array; return j; }
-    static Json MakeObject() { Json j; j.m_type = Type::Object; return j; }
+    static Json MakeArray() {
+        Json j;
+        j.m_type = Type::Array;
+        return j;
+    }
+    static Json MakeObject() {
+        Json j;
+        j.m_type = Type::Object;
+        return j;
+    }
     static Json MakeArray(std::initializer_list<Json> items);
     static Json MakeObject(std::initializer_list<Member> members);
 

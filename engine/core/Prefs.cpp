@@ -50,11 +50,10 @@ bool Prefs::OpenFile(const std::string& path, std::string& error) {
     sqlite3_busy_timeout(db, 2000);
     // WAL with full sync: a committed Save survives a crash or a kill of the process.
     if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", error)) return false;
-    const char* schema =
-        "CREATE TABLE IF NOT EXISTS prefs ("
-        " key TEXT PRIMARY KEY NOT NULL,"
-        " kind INTEGER NOT NULL CHECK (kind IN (0,1,2)),"
-        " ivalue INTEGER, fvalue REAL, svalue TEXT)";
+    const char* schema = "CREATE TABLE IF NOT EXISTS prefs ("
+                         " key TEXT PRIMARY KEY NOT NULL,"
+                         " kind INTEGER NOT NULL CHECK (kind IN (0,1,2)),"
+                         " ivalue INTEGER, fvalue REAL, svalue TEXT)";
     if (!Exec(db, schema, error)) return false;
     return LoadAll(error);
 }
@@ -193,8 +192,9 @@ bool Prefs::Save() {
     sqlite3_stmt* up = nullptr;
     sqlite3_stmt* del = nullptr;
     ok = ok &&
-         sqlite3_prepare_v2(db, "INSERT INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5) "
-                                "ON CONFLICT(key) DO UPDATE SET kind=?2, ivalue=?3, fvalue=?4, svalue=?5",
+         sqlite3_prepare_v2(db,
+                            "INSERT INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES(?1, ?2, ?3, ?4, ?5) "
+                            "ON CONFLICT(key) DO UPDATE SET kind=?2, ivalue=?3, fvalue=?4, svalue=?5",
                             -1, &up, nullptr) == SQLITE_OK &&
          sqlite3_prepare_v2(db, "DELETE FROM prefs WHERE key = ?1", -1, &del, nullptr) == SQLITE_OK;
     // After a DeleteAll every remaining value is rewritten.

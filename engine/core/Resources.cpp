@@ -30,8 +30,8 @@ bool Resources::IsSafeName(const std::string& name) {
     if (name.empty() || name.size() > 200) return false;
     if (name.front() == '/' || name.back() == '/') return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '-' || c == '.' || c == '/' || c == ' ' || c == '#';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                  c == '.' || c == '/' || c == ' ' || c == '#';
         if (!ok) return false;
     }
     std::stringstream ss(name);
@@ -73,7 +73,8 @@ std::optional<Json> Resources::LoadJson(const std::string& name) {
     if (!text) throw ContentError(*path, "", "cannot be read");
     Json j;
     std::string err;
-    if (!Json::Parse(*text, j, &err)) throw ContentError(*path, err.substr(0, err.find(": ")), err.substr(err.find(": ") + 2));
+    if (!Json::Parse(*text, j, &err))
+        throw ContentError(*path, err.substr(0, err.find(": ")), err.substr(err.find(": ") + 2));
     return j;
 }
 

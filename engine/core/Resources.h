@@ -33,7 +33,8 @@ public:
     // Full path of an existing file for the name (tried as is, then with each extension).
     static std::optional<std::string> Resolve(const std::string& name, const std::vector<std::string>& extensions = {});
     static bool Exists(const std::string& name, const std::vector<std::string>& extensions = {".json", ".txt"});
-    static std::optional<std::string> LoadText(const std::string& name, const std::vector<std::string>& extensions = {".json", ".txt"});
+    static std::optional<std::string> LoadText(const std::string& name,
+                                               const std::vector<std::string>& extensions = {".json", ".txt"});
     // Parsed JSON file; throws ContentError naming the file and position when it does not parse.
     // Returns nullopt when the file does not exist.
     static std::optional<Json> LoadJson(const std::string& name);

@@ -16,10 +16,10 @@ enum class WaitKind { None, GameTime, RealTime, NextFrame, EndOfFrame, Until, Ro
 
 struct RoutineWait {
     WaitKind kind = WaitKind::None;
-    double until = 0.0;           // deadline for the timed waits
-    long long frame = 0;          // frame the wait began (NextFrame)
+    double until = 0.0;  // deadline for the timed waits
+    long long frame = 0; // frame the wait began (NextFrame)
     std::function<bool()> predicate;
-    uint64_t routineId = 0;       // Routine: the routine waited for
+    uint64_t routineId = 0; // Routine: the routine waited for
 };
 
 class Routine {

@@ -67,10 +67,10 @@ void Fields::Get(const char* name, std::string& out) const {
 namespace {
 template <int N>
 void ReadVec(const Fields& f, const char* name, const Json& j, float* out) {
-    if (!j.IsArray() || j.size() != N)
-        f.Fail(name, "expected an array of " + std::to_string(N) + " numbers");
+    if (!j.IsArray() || j.size() != N) f.Fail(name, "expected an array of " + std::to_string(N) + " numbers");
     for (int i = 0; i < N; ++i) {
-        if (!j[static_cast<size_t>(i)].IsNumber()) f.Fail(name, "expected an array of " + std::to_string(N) + " numbers");
+        if (!j[static_cast<size_t>(i)].IsNumber())
+            f.Fail(name, "expected an array of " + std::to_string(N) + " numbers");
         out[i] = j[static_cast<size_t>(i)].AsFloat();
     }
 }
@@ -235,7 +235,7 @@ bool Templates::Exists(const std::string& name) { return Resources::Exists("temp
 void Templates::ClearCache() { Cache().clear(); }
 
 namespace {
-const std::set<std::string> c_NodeKeys{"name", "active", "layer", "tag", "position", "rotation",
+const std::set<std::string> c_NodeKeys{"name",  "active",     "layer",    "tag",      "position", "rotation",
                                        "scale", "components", "children", "template", "comment"};
 
 void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const std::string& place, int depth);
@@ -404,7 +404,8 @@ void Layers::Load() {
     if (!arr.IsArray()) throw ContentError("settings/layers.json", "/layers", "expected an array of layer names");
     std::vector<std::string> names;
     for (size_t i = 0; i < arr.size(); ++i) {
-        if (!arr[i].IsString()) throw ContentError("settings/layers.json", "/layers/" + std::to_string(i), "expected a name");
+        if (!arr[i].IsString())
+            throw ContentError("settings/layers.json", "/layers/" + std::to_string(i), "expected a name");
         names.push_back(arr[i].AsString());
     }
     if (names.size() > 32) throw ContentError("settings/layers.json", "/layers", "at most 32 layers");

@@ -146,9 +146,7 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& w) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(w, 1.0f));
 }
 glm::vec3 Transform::TransformDirection(const glm::vec3& l) const { return rotation() * l; }
-glm::vec3 Transform::InverseTransformDirection(const glm::vec3& w) const {
-    return glm::inverse(rotation()) * w;
-}
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& w) const { return glm::inverse(rotation()) * w; }
 
 void Transform::Translate(const glm::vec3& d, bool worldSpace) {
     SetPosition(position() + (worldSpace ? d : TransformDirection(d)));

@@ -43,13 +43,40 @@ constexpr size_t N = static_cast<size_t>(Key::Count);
 EdgeSet<N> g_keys;
 std::vector<Key> g_tapRelease;
 
-const char* c_Names[N] = {
-    "None", "Escape", "Return", "Space", "Backspace", "Tab", "Up", "Down", "Left", "Right",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
-    "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt",
-    "Delete", "Home", "End"};
+const char* c_Names[N] = {"None",        "Escape",
+                          "Return",      "Space",
+                          "Backspace",   "Tab",
+                          "Up",          "Down",
+                          "Left",        "Right",
+                          "A",           "B",
+                          "C",           "D",
+                          "E",           "F",
+                          "G",           "H",
+                          "I",           "J",
+                          "K",           "L",
+                          "M",           "N",
+                          "O",           "P",
+                          "Q",           "R",
+                          "S",           "T",
+                          "U",           "V",
+                          "W",           "X",
+                          "Y",           "Z",
+                          "0",           "1",
+                          "2",           "3",
+                          "4",           "5",
+                          "6",           "7",
+                          "8",           "9",
+                          "F1",          "F2",
+                          "F3",          "F4",
+                          "F5",          "F6",
+                          "F7",          "F8",
+                          "F9",          "F10",
+                          "F11",         "F12",
+                          "LeftShift",   "RightShift",
+                          "LeftControl", "RightControl",
+                          "LeftAlt",     "RightAlt",
+                          "Delete",      "Home",
+                          "End"};
 
 // ---------------------------------------------------------------- pointers
 enum class PEv { Down, Move, Up, Cancel };
@@ -101,8 +128,10 @@ Key MapKey(SDL_Keycode k) {
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
     switch (k) {
-    case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Escape;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
     case SDLK_SPACE: return Key::Space;
     case SDLK_BACKSPACE: return Key::Backspace;
     case SDLK_TAB: return Key::Tab;
@@ -287,7 +316,8 @@ void Input::NewFrame() {
     g_textPending.clear();
 
     // Ended touches leave; the rest become stationary until an event moves them.
-    std::erase_if(g_touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(g_touches,
+                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : g_touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {0, 0};
@@ -320,7 +350,8 @@ void Input::NewFrame() {
             if (it != g_touches.end()) {
                 it->deltaPosition += e.pos - it->position;
                 it->position = e.pos;
-                if (it->phase == TouchPhase::Stationary && glm::length(it->deltaPosition) > 0.0f) it->phase = TouchPhase::Moved;
+                if (it->phase == TouchPhase::Stationary && glm::length(it->deltaPosition) > 0.0f)
+                    it->phase = TouchPhase::Moved;
             }
             break;
         case PEv::Up:
@@ -336,7 +367,8 @@ void Input::NewFrame() {
         }
     }
     g_pointerQueue = std::move(later);
-    std::sort(g_touches.begin(), g_touches.end(), [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
+    std::sort(g_touches.begin(), g_touches.end(),
+              [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
     const Touch* first = FindTouch(0);
     g_firstHeld = first && first->phase != TouchPhase::Ended && first->phase != TouchPhase::Canceled;
 }
@@ -375,8 +407,10 @@ void Input::HandlePlatformEvent(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     switch (e.type) {
     case SDL_KEYDOWN:
-        if (!e.key.repeat) SetKeyState(MapKey(e.key.keysym.sym), true);
-        else if (g_textActive && e.key.keysym.sym == SDLK_BACKSPACE) TapKey(Key::Backspace); // held erase repeats
+        if (!e.key.repeat)
+            SetKeyState(MapKey(e.key.keysym.sym), true);
+        else if (g_textActive && e.key.keysym.sym == SDLK_BACKSPACE)
+            TapKey(Key::Backspace); // held erase repeats
         break;
     case SDL_KEYUP: SetKeyState(MapKey(e.key.keysym.sym), false); break;
     case SDL_MOUSEBUTTONDOWN:
@@ -390,8 +424,10 @@ void Input::HandlePlatformEvent(const void* raw) {
     case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID) {
             glm::vec2 p = WindowToScreen(float(e.motion.x), float(e.motion.y));
-            if (IsPointerHeld(0)) PointerMove(0, p);
-            else g_mousePos = p;
+            if (IsPointerHeld(0))
+                PointerMove(0, p);
+            else
+                g_mousePos = p;
         }
         break;
     case SDL_MOUSEWHEEL:
@@ -421,7 +457,8 @@ void Input::HandlePlatformEvent(const void* raw) {
         if (!g_controller) {
             g_controller = SDL_GameControllerOpen(e.cdevice.which);
             if (g_controller) {
-                Log::Info(std::string("[Input] Gamepad connected: ") + (SDL_GameControllerName(g_controller) ? SDL_GameControllerName(g_controller) : "?"));
+                Log::Info(std::string("[Input] Gamepad connected: ") +
+                          (SDL_GameControllerName(g_controller) ? SDL_GameControllerName(g_controller) : "?"));
                 SetGamepadConnected(true);
             }
         }

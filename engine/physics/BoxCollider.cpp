@@ -4,7 +4,6 @@
 
 namespace Engine {
 
-
 void BoxCollider::Deserialize(const Fields& f) {
     DeserializeCommon(f);
     f.Get("size", size);

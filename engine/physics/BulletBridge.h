@@ -25,15 +25,17 @@ inline btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline glm::vec3 FromBt(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline glm::quat FromBt(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
-inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) { return btTransform(ToBt(glm::normalize(q)), ToBt(p)); }
+inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) {
+    return btTransform(ToBt(glm::normalize(q)), ToBt(p));
+}
 
 // One Bullet collision object in the world and who it stands for.
 struct PhysObject {
     enum class Kind { Body, Static, Trigger };
     Kind kind = Kind::Static;
     btCollisionObject* object = nullptr;
-    Rigidbody* body = nullptr;          // Body: the body; Trigger: the body it moves with, if any
-    std::vector<Collider*> colliders;   // Body: child index -> collider; otherwise one
+    Rigidbody* body = nullptr;        // Body: the body; Trigger: the body it moves with, if any
+    std::vector<Collider*> colliders; // Body: child index -> collider; otherwise one
     int layer = 0;
     unsigned syncedVersion = ~0u;
     bool inWorld = false;

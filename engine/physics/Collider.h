@@ -19,10 +19,10 @@ class PhysicsWorld;
 // Shape in the collider's local frame, before the Transform's scale.
 struct ShapeDesc {
     enum class Kind { Box, Sphere, Capsule, Convex, TriangleMesh } kind = Kind::Box;
-    glm::vec3 size{1.0f};   // box: full size
-    float radius = 0.5f;    // sphere, capsule
-    float height = 2.0f;    // capsule: full height including the caps
-    int direction = 1;      // capsule axis: 0 x, 1 y, 2 z
+    glm::vec3 size{1.0f}; // box: full size
+    float radius = 0.5f;  // sphere, capsule
+    float height = 2.0f;  // capsule: full height including the caps
+    int direction = 1;    // capsule axis: 0 x, 1 y, 2 z
     std::vector<glm::vec3> vertices;
     std::vector<int> triangles; // three indices per triangle (triangle mesh)
 };

@@ -10,7 +10,6 @@
 
 namespace Engine {
 
-
 Joint::Joint(const Joint& o)
     : Component(o), connectedBodyPath(o.connectedBodyPath), anchor(o.anchor), connectedAnchor(o.connectedAnchor),
       autoConfigureConnectedAnchor(o.autoConfigureConnectedAnchor), breakForce(o.breakForce),
@@ -99,7 +98,8 @@ void PhysicsWorldImpl::BuildJoint(Joint* j) {
         Transform* t = j->transform()->root()->Find(j->connectedBodyPath);
         Rigidbody* b = t ? t->gameObject()->GetComponent<Rigidbody>() : nullptr;
         if (!b) {
-            Log::Warning("[Physics] Joint on " + j->gameObject()->name() + ": no body at '" + j->connectedBodyPath + "'");
+            Log::Warning("[Physics] Joint on " + j->gameObject()->name() + ": no body at '" + j->connectedBodyPath +
+                         "'");
             j->connectedBodyPath.clear();
         }
         j->connectedBody.Reset(b);

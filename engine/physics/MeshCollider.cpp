@@ -4,15 +4,14 @@
 
 namespace Engine {
 
-
 void MeshCollider::BuildRamp(const glm::vec3& s, std::vector<glm::vec3>& v, std::vector<int>& t) {
     float x = s.x * 0.5f, z = s.z * 0.5f, h = s.y;
     v = {{-x, 0, -z}, {x, 0, -z}, {x, 0, z}, {-x, 0, z}, {-x, h, z}, {x, h, z}};
-    t = {0, 2, 1, 0, 3, 2,  // bottom
-         3, 4, 5, 3, 5, 2,  // back wall (z = +)
-         0, 1, 5, 0, 5, 4,  // slope
-         0, 4, 3,           // left side
-         1, 2, 5};          // right side
+    t = {0, 2, 1, 0, 3, 2, // bottom
+         3, 4, 5, 3, 5, 2, // back wall (z = +)
+         0, 1, 5, 0, 5, 4, // slope
+         0, 4, 3,          // left side
+         1, 2, 5};         // right side
 }
 
 void MeshCollider::Deserialize(const Fields& f) {

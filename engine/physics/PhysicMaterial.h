@@ -9,7 +9,7 @@ enum class PhysicCombine { Average = 0, Minimum = 1, Multiply = 2, Maximum = 3 }
 struct PhysicMaterial {
     float dynamicFriction = 0.6f; // 0 (ice) to 1 and above
     float staticFriction = 0.6f;
-    float bounciness = 0.0f;      // 0 (no bounce) to 1 (keeps all speed)
+    float bounciness = 0.0f; // 0 (no bounce) to 1 (keeps all speed)
     PhysicCombine frictionCombine = PhysicCombine::Average;
     PhysicCombine bounceCombine = PhysicCombine::Average;
 

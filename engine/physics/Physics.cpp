@@ -24,7 +24,9 @@ PhysicsWorldImpl* CurrentImpl() {
     return &w->impl();
 }
 
-const PhysObject* PhysOf(const btCollisionObject* o) { return o ? static_cast<const PhysObject*>(o->getUserPointer()) : nullptr; }
+const PhysObject* PhysOf(const btCollisionObject* o) {
+    return o ? static_cast<const PhysObject*>(o->getUserPointer()) : nullptr;
+}
 
 bool Accepts(const Collider* c, int mask, QueryTriggerInteraction q) {
     if (!c) return false;
@@ -223,7 +225,8 @@ void Physics::LoadSettings() {
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit* hit, float maxDistance,
                       int layerMask, QueryTriggerInteraction q) {
     glm::vec3 dir = SafeNormalize(direction);
-    if (dir == glm::vec3(0.0f) || !IsFinite(origin) || !(maxDistance > 0.0f) || !std::isfinite(maxDistance)) return false;
+    if (dir == glm::vec3(0.0f) || !IsFinite(origin) || !(maxDistance > 0.0f) || !std::isfinite(maxDistance))
+        return false;
     PhysicsWorldImpl* w = CurrentImpl();
     if (!w) return false;
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
@@ -243,18 +246,20 @@ std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
     RayCollector cb(layerMask, q, true, from, to);
     w->dyn->rayTest(from, to, cb);
-    std::sort(cb.hits.begin(), cb.hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::sort(cb.hits.begin(), cb.hits.end(),
+              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return cb.hits;
 }
 
-std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, int mask, QueryTriggerInteraction q) {
+std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, int mask,
+                                              QueryTriggerInteraction q) {
     if (!(radius > 0.0f)) return {};
     btSphereShape s(radius);
     return Overlap(s, center, glm::quat(1, 0, 0, 0), mask, q);
 }
 
-std::vector<Collider*> Physics::OverlapBox(const glm::vec3& center, const glm::vec3& half, const glm::quat& rot, int mask,
-                                           QueryTriggerInteraction q) {
+std::vector<Collider*> Physics::OverlapBox(const glm::vec3& center, const glm::vec3& half, const glm::quat& rot,
+                                           int mask, QueryTriggerInteraction q) {
     if (!(half.x > 0 && half.y > 0 && half.z > 0)) return {};
     btBoxShape b(ToBt(half));
     return Overlap(b, center, rot, mask, q);
@@ -318,7 +323,9 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& d, const glm::vec3
         if (d.kind == ShapeDesc::Kind::TriangleMesh && allowConcave && d.triangles.size() >= 3) {
             meshOut = std::make_unique<btTriangleMesh>();
             for (size_t i = 0; i + 2 < d.triangles.size(); i += 3) {
-                auto v = [&](int k) { return ToBt(d.vertices[static_cast<size_t>(d.triangles[i + static_cast<size_t>(k)])] * s); };
+                auto v = [&](int k) {
+                    return ToBt(d.vertices[static_cast<size_t>(d.triangles[i + static_cast<size_t>(k)])] * s);
+                };
                 meshOut->addTriangle(v(0), v(1), v(2));
             }
             return std::make_unique<btBvhTriangleMeshShape>(meshOut.get(), true);

@@ -15,18 +15,18 @@ class Transform;
 class GameObject;
 
 enum class ForceMode {
-    Force,          // newtons, spread over the next step (scaled by the step and 1/mass)
-    Acceleration,   // units/s², spread over the next step, mass ignored
-    Impulse,        // newton-seconds, velocity changes at once by impulse/mass
-    VelocityChange  // units/s, velocity changes at once, mass ignored
+    Force,         // newtons, spread over the next step (scaled by the step and 1/mass)
+    Acceleration,  // units/s², spread over the next step, mass ignored
+    Impulse,       // newton-seconds, velocity changes at once by impulse/mass
+    VelocityChange // units/s, velocity changes at once, mass ignored
 };
 
 // Whether a query reports trigger colliders.
 enum class QueryTriggerInteraction { Ignore, Collide };
 
 struct ContactPoint {
-    glm::vec3 point{0.0f};  // world space
-    glm::vec3 normal{0.0f}; // unit, points from the other collider toward this one
+    glm::vec3 point{0.0f};   // world space
+    glm::vec3 normal{0.0f};  // unit, points from the other collider toward this one
     float separation = 0.0f; // negative while overlapping
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;
@@ -103,8 +103,7 @@ public:
     // direction is a unit vector moving a out of b, distance how far. False when they do not
     // overlap. The colliders' own sizes and scales are used, not their current poses.
     static bool ComputePenetration(Collider* a, const glm::vec3& posA, const glm::quat& rotA, Collider* b,
-                                   const glm::vec3& posB, const glm::quat& rotB, glm::vec3& direction,
-                                   float& distance);
+                                   const glm::vec3& posB, const glm::quat& rotB, glm::vec3& direction, float& distance);
     // The same at the colliders' current poses.
     static bool ComputePenetration(Collider* a, Collider* b, glm::vec3& direction, float& distance);
 

@@ -63,8 +63,8 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
     PhysicMaterial m1 = c1 ? c1->material : PhysicMaterial{};
     cp.m_combinedFriction = PhysicMaterial::Combine(m0.dynamicFriction, m0.frictionCombine, m1.dynamicFriction,
                                                     m1.frictionCombine);
-    cp.m_combinedRestitution =
-        PhysicMaterial::Combine(m0.bounciness, m0.bounceCombine, m1.bounciness, m1.bounceCombine);
+    cp.m_combinedRestitution = PhysicMaterial::Combine(m0.bounciness, m0.bounceCombine, m1.bounciness,
+                                                       m1.bounceCombine);
     return true;
 }
 
@@ -700,8 +700,10 @@ void PhysicsWorldImpl::DropPairsOf(Collider* c) {
             for (auto& h : recv) {
                 Component* comp = h.Get();
                 if (!comp || !comp->isActiveAndEnabled() || !comp->awoken()) continue;
-                if (p.trigger) comp->OnTriggerExit(other);
-                else comp->OnCollisionExit(col);
+                if (p.trigger)
+                    comp->OnTriggerExit(other);
+                else
+                    comp->OnCollisionExit(col);
             }
         }
     }

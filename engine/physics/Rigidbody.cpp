@@ -9,11 +9,9 @@
 
 namespace Engine {
 
-
 Rigidbody::Rigidbody(const Rigidbody& o)
     : ComponentT<Rigidbody>(o), drag(o.drag), angularDrag(o.angularDrag), horizontalDrag(o.horizontalDrag),
-      m_mass(o.m_mass),
-      m_useGravity(o.m_useGravity), m_kinematic(o.m_kinematic), m_continuous(o.m_continuous),
+      m_mass(o.m_mass), m_useGravity(o.m_useGravity), m_kinematic(o.m_kinematic), m_continuous(o.m_continuous),
       m_maxAngularVelocity(o.m_maxAngularVelocity) {}
 
 Rigidbody::~Rigidbody() {

@@ -4,7 +4,6 @@
 
 namespace Engine {
 
-
 void SphereCollider::Deserialize(const Fields& f) {
     DeserializeCommon(f);
     f.Get("radius", radius);

@@ -37,8 +37,12 @@ std::optional<Crypto::Bytes> Run(const Crypto::Bytes& key, const Crypto::Bytes& 
 
 } // namespace
 
-std::optional<Crypto::Bytes> Crypto::AesEcbEncrypt(const Bytes& key, const Bytes& plain) { return Run(key, plain, true); }
-std::optional<Crypto::Bytes> Crypto::AesEcbDecrypt(const Bytes& key, const Bytes& cipher) { return Run(key, cipher, false); }
+std::optional<Crypto::Bytes> Crypto::AesEcbEncrypt(const Bytes& key, const Bytes& plain) {
+    return Run(key, plain, true);
+}
+std::optional<Crypto::Bytes> Crypto::AesEcbDecrypt(const Bytes& key, const Bytes& cipher) {
+    return Run(key, cipher, false);
+}
 
 std::string Crypto::Base64Encode(const Bytes& data) {
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
@@ -52,7 +56,8 @@ std::optional<Crypto::Bytes> Crypto::Base64Decode(const std::string& text) {
     for (char c : text)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return std::nullopt;
     Bytes out(text.size() / 4 * 3 + 1);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
     if (n < 0) return std::nullopt;
     size_t len = static_cast<size_t>(n);
     // EVP_DecodeBlock counts the padding as zero bytes.

@@ -169,7 +169,8 @@ public:
 
     void WaitForDone(size_t count, double seconds) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_doneChanged.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_done.size() >= count || m_stop; });
+        m_doneChanged.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [&] { return m_done.size() >= count || m_stop; });
     }
 
 private:

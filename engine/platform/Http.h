@@ -25,16 +25,16 @@ struct HttpRequest {
 };
 
 enum class HttpResult {
-    Success,        // the server answered 1xx-3xx
+    Success,         // the server answered 1xx-3xx
     ConnectionError, // no answer: refused, unreachable, TLS failure, time-out, refused address
     ProtocolError,   // the server answered with an HTTP error status (4xx, 5xx)
 };
 
 struct HttpResponse {
     HttpResult result = HttpResult::ConnectionError;
-    long status = 0;      // HTTP status code; 0 when no answer came
-    std::string body;     // the whole answer body
-    std::string error;    // empty on success; the transport's error text otherwise
+    long status = 0;   // HTTP status code; 0 when no answer came
+    std::string body;  // the whole answer body
+    std::string error; // empty on success; the transport's error text otherwise
     bool ok() const { return result == HttpResult::Success; }
 };
 

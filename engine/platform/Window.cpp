@@ -37,7 +37,8 @@ bool Window::Create(const std::string& title, int width, int height, bool hidden
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8); // UI masks
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (hidden) flags |= SDL_WINDOW_HIDDEN;
-    m_impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    m_impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                      flags);
     if (!m_impl->window) {
         Log::Error(std::string("[Window] The window could not be created: ") + SDL_GetError());
         return false;

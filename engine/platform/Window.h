@@ -36,7 +36,7 @@ public:
     void SetVSync(bool on);
     void ToggleFullscreen();
 
-    int Width() const;  // drawable size in pixels
+    int Width() const; // drawable size in pixels
     int Height() const;
     void* NativeHandle() const; // SDL_Window*
 

@@ -19,7 +19,7 @@ public:
     glm::vec2 size{2.0f, 2.0f}; // metres across the object's X and Z
     float groundHeight = 0.0f;
     float opacity = 0.5f;
-    float fadeHeight = 6.0f;    // metres above the ground where it has faded out
+    float fadeHeight = 6.0f; // metres above the ground where it has faded out
 
     void AppendTo(DynamicGeometry& out) const;
 };

@@ -22,10 +22,10 @@ struct DynamicVertex {
 };
 
 struct DynamicBatch {
-    std::string texture;  // "" for none
+    std::string texture; // "" for none
     bool additive = false;
-    bool ground = false;  // lies on a surface: drawn first, pulled towards the camera in depth
-    size_t first = 0;     // vertex index
+    bool ground = false; // lies on a surface: drawn first, pulled towards the camera in depth
+    size_t first = 0;    // vertex index
     size_t count = 0;
 };
 

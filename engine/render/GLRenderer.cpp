@@ -269,7 +269,8 @@ GLuint GLRenderer::Program(const char* vs, const char* fs) {
 }
 
 bool GLRenderer::Init() {
-    m_header = epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+    m_header = epoxy_is_desktop_gl() ? "#version 330 core\n"
+                                     : "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
     if (epoxy_is_desktop_gl() && epoxy_gl_version() < 33) {
         Log::Error("[Renderer] OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version() / 10) + "." +
                    std::to_string(epoxy_gl_version() % 10));
@@ -412,7 +413,8 @@ void GLRenderer::SetInstancePointers(size_t firstInstance) {
     size_t base = firstInstance * sizeof(InstanceData);
     GLsizei stride = sizeof(InstanceData);
     for (GLuint i = 0; i < 7; ++i)
-        glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + i * sizeof(glm::vec4)));
+        glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + i * sizeof(glm::vec4)));
 }
 
 GLuint GLRenderer::Texture(const std::string& name) {

@@ -34,7 +34,7 @@ float StarDist(float x, float y) {
     float r = std::sqrt(x * x + y * y);
     float seg = 6.2831853f / 5.0f;
     float k = std::fmod(std::fmod(a, seg) + seg, seg) / seg; // 0..1 inside a point
-    float edge = 0.38f + 0.47f * std::abs(1.0f - 2.0f * k); // tips at k 0 and 1, notches at 0.5
+    float edge = 0.38f + 0.47f * std::abs(1.0f - 2.0f * k);  // tips at k 0 and 1, notches at 0.5
     return r - edge;
 }
 } // namespace
@@ -102,18 +102,25 @@ Image Image::Builtin(const std::string& pattern, int size) {
                 a = 1.0f - Smooth(0.1f, 0.13f, d);
             } else if (pattern == "star") {
                 a = 1.0f - Smooth(-0.02f, 0.02f, StarDist(cx, cy));
-                r = 1.0f; g = 0.85f; b = 0.2f;
+                r = 1.0f;
+                g = 0.85f;
+                b = 0.2f;
             } else if (pattern == "flame") {
                 float h = 0.85f - (cy + 1) * 0.4f + 0.12f * std::sin(cx * 9.0f + cy * 3.0f);
                 float w = 0.5f * (1.0f - (cy + 1) * 0.5f);
-                a = (cy < 0.7f && std::abs(cx) < w + 0.15f && h > 0.0f) ? 1.0f - Smooth(w, w + 0.12f, std::abs(cx)) : 0.0f;
-                r = 1.0f; g = 0.35f + 0.5f * std::clamp(-cy, 0.0f, 1.0f); b = 0.1f;
+                a = (cy < 0.7f && std::abs(cx) < w + 0.15f && h > 0.0f) ? 1.0f - Smooth(w, w + 0.12f, std::abs(cx))
+                                                                        : 0.0f;
+                r = 1.0f;
+                g = 0.35f + 0.5f * std::clamp(-cy, 0.0f, 1.0f);
+                b = 0.1f;
             } else if (pattern == "bolt") {
                 // A zig-zag lightning bolt.
                 float lx = cx - 0.35f * std::sin(cy * 3.2f);
                 a = 1.0f - Smooth(0.12f, 0.16f, std::abs(lx) + 0.05f * cy);
                 if (std::abs(cy) > 0.85f) a = 0;
-                r = 1.0f; g = 0.95f; b = 0.3f;
+                r = 1.0f;
+                g = 0.95f;
+                b = 0.3f;
             } else if (pattern == "dots") {
                 float fx = std::fmod(u * 5, 1.0f) - 0.5f, fy = std::fmod(v * 5, 1.0f) - 0.5f;
                 a = 1.0f - Smooth(0.25f, 0.3f, std::sqrt(fx * fx + fy * fy));

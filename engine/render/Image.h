@@ -24,7 +24,9 @@ public:
 
     bool WritePng(const std::string& path) const;
     // Pixel at x, y from the top left.
-    const uint8_t* At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]; }
+    const uint8_t* At(int x, int y) const {
+        return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    }
 };
 
 } // namespace Engine

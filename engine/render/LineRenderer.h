@@ -19,8 +19,8 @@ public:
     void Deserialize(const Fields& f) override;
 
     std::vector<glm::vec3> points;
-    float width = 0.1f;      // metres
-    float endWidth = -1.0f;  // < 0: same as width
+    float width = 0.1f;     // metres
+    float endWidth = -1.0f; // < 0: same as width
     glm::vec4 color{1.0f};
     glm::vec4 endColor{-1.0f}; // x < 0: same as color
     bool worldSpace = true;

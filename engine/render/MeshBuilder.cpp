@@ -72,12 +72,12 @@ MeshData MeshBuilder::Box(const glm::vec3& size) {
     glm::vec3 c[8];
     for (int i = 0; i < 8; ++i) c[i] = glm::vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
     // Each face gets 0..1 uvs so a sticker or texture covers it once.
-    Quad(m, c[4], c[5], c[7], c[6], {0, 0, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1});   // +Z (back of a car)
-    Quad(m, c[0], c[1], c[3], c[2], {0, 0, -1}, {0, 0}, {1, 0}, {1, 1}, {0, 1});  // -Z
-    Quad(m, c[1], c[5], c[7], c[3], {1, 0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1});   // +X
-    Quad(m, c[0], c[4], c[6], c[2], {-1, 0, 0}, {1, 0}, {0, 0}, {0, 1}, {1, 1});  // -X
-    Quad(m, c[2], c[3], c[7], c[6], {0, 1, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1});   // +Y
-    Quad(m, c[0], c[1], c[5], c[4], {0, -1, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0});  // -Y
+    Quad(m, c[4], c[5], c[7], c[6], {0, 0, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1});  // +Z (back of a car)
+    Quad(m, c[0], c[1], c[3], c[2], {0, 0, -1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}); // -Z
+    Quad(m, c[1], c[5], c[7], c[3], {1, 0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1});  // +X
+    Quad(m, c[0], c[4], c[6], c[2], {-1, 0, 0}, {1, 0}, {0, 0}, {0, 1}, {1, 1}); // -X
+    Quad(m, c[2], c[3], c[7], c[6], {0, 1, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1});  // +Y
+    Quad(m, c[0], c[1], c[5], c[4], {0, -1, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}); // -Y
     ComputeBounds(m);
     return m;
 }
@@ -120,7 +120,8 @@ MeshData MeshBuilder::BevelBox(const glm::vec3& size, float bevel) {
         for (int su = -1; su <= 1; su += 2)
             for (int sv = -1; sv <= 1; sv += 2) {
                 int s0[3], s1[3];
-                s0[a] = -1; s1[a] = 1;
+                s0[a] = -1;
+                s1[a] = 1;
                 s0[u] = s1[u] = su;
                 s0[v] = s1[v] = sv;
                 glm::vec3 p0 = P(s0[0], s0[1], s0[2], u), p1 = P(s1[0], s1[1], s1[2], u);
@@ -148,8 +149,8 @@ MeshData MeshBuilder::Cylinder(float radius, float height, int segments) {
         glm::vec3 p1(radius * std::sin(a1), 0, radius * std::cos(a1));
         float u0 = static_cast<float>(i) / fseg, u1 = static_cast<float>(i + 1) / fseg;
         glm::vec3 mid = (p0 + p1) * 0.5f;
-        Quad(m, p0 + glm::vec3(0, -hh, 0), p1 + glm::vec3(0, -hh, 0), p1 + glm::vec3(0, hh, 0), p0 + glm::vec3(0, hh, 0),
-             mid, {u0, 0}, {u1, 0}, {u1, 1}, {u0, 1});
+        Quad(m, p0 + glm::vec3(0, -hh, 0), p1 + glm::vec3(0, -hh, 0), p1 + glm::vec3(0, hh, 0),
+             p0 + glm::vec3(0, hh, 0), mid, {u0, 0}, {u1, 0}, {u1, 1}, {u0, 1});
         glm::vec2 c(0.5f);
         Tri(m, {0, hh, 0}, p0 + glm::vec3(0, hh, 0), p1 + glm::vec3(0, hh, 0), {0, 1, 0}, c,
             c + glm::vec2(p0.x, p0.z) / (2 * radius), c + glm::vec2(p1.x, p1.z) / (2 * radius));
@@ -203,13 +204,13 @@ MeshData MeshBuilder::HexPrism(float radius, float height) {
 MeshData MeshBuilder::Ramp(const glm::vec3& size) {
     MeshData m;
     glm::vec3 h = size * 0.5f;
-    glm::vec3 fl(-h.x, -h.y, -h.z), fr(h.x, -h.y, -h.z); // low front edge
-    glm::vec3 bl(-h.x, -h.y, h.z), br(h.x, -h.y, h.z);   // back bottom
-    glm::vec3 tl(-h.x, h.y, h.z), tr(h.x, h.y, h.z);     // back top
-    Quad(m, fl, fr, tr, tl, {0, size.z, -size.y});                                     // slope
-    Quad(m, bl, br, tr, tl, {0, 0, 1});                                                // back wall
-    Quad(m, fl, fr, br, bl, {0, -1, 0});                                               // bottom
-    Tri(m, fl, bl, tl, {-1, 0, 0}, {0, 0}, {1, 0}, {1, 1});                            // sides
+    glm::vec3 fl(-h.x, -h.y, -h.z), fr(h.x, -h.y, -h.z);    // low front edge
+    glm::vec3 bl(-h.x, -h.y, h.z), br(h.x, -h.y, h.z);      // back bottom
+    glm::vec3 tl(-h.x, h.y, h.z), tr(h.x, h.y, h.z);        // back top
+    Quad(m, fl, fr, tr, tl, {0, size.z, -size.y});          // slope
+    Quad(m, bl, br, tr, tl, {0, 0, 1});                     // back wall
+    Quad(m, fl, fr, br, bl, {0, -1, 0});                    // bottom
+    Tri(m, fl, bl, tl, {-1, 0, 0}, {0, 0}, {1, 0}, {1, 1}); // sides
     Tri(m, fr, br, tr, {1, 0, 0}, {1, 0}, {0, 0}, {0, 1});
     ComputeBounds(m);
     return m;
@@ -247,8 +248,7 @@ MeshData MeshBuilder::Torus(float radius, float tube, int segments) {
 MeshData MeshBuilder::Plane(const glm::vec2& size) {
     MeshData m;
     glm::vec2 h = size * 0.5f;
-    Quad(m, {-h.x, 0, -h.y}, {h.x, 0, -h.y}, {h.x, 0, h.y}, {-h.x, 0, h.y}, {0, 1, 0}, {0, 0}, {1, 0}, {1, 1},
-         {0, 1});
+    Quad(m, {-h.x, 0, -h.y}, {h.x, 0, -h.y}, {h.x, 0, h.y}, {-h.x, 0, h.y}, {0, 1, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1});
     ComputeBounds(m);
     return m;
 }
@@ -286,12 +286,19 @@ std::string MeshBuilder::Key(const MeshDesc& d) {
     s << d.shape;
     // Only the parameters the shape uses, so equal shapes share one cache entry.
     auto v3 = [&](const glm::vec3& v) { s << '|' << v.x << ',' << v.y << ',' << v.z; };
-    if (d.shape == "box" || d.shape == "ramp" || d.shape == "plane") v3(d.size);
-    else if (d.shape == "bevel_box") { v3(d.size); s << '|' << d.bevel; }
-    else if (d.shape == "cylinder") s << '|' << d.radius << '|' << d.height << '|' << d.segments;
-    else if (d.shape == "sphere") s << '|' << d.radius << '|' << d.segments;
-    else if (d.shape == "hex_prism") s << '|' << d.radius << '|' << d.height;
-    else if (d.shape == "torus") s << '|' << d.radius << '|' << d.tube << '|' << d.segments;
+    if (d.shape == "box" || d.shape == "ramp" || d.shape == "plane")
+        v3(d.size);
+    else if (d.shape == "bevel_box") {
+        v3(d.size);
+        s << '|' << d.bevel;
+    } else if (d.shape == "cylinder")
+        s << '|' << d.radius << '|' << d.height << '|' << d.segments;
+    else if (d.shape == "sphere")
+        s << '|' << d.radius << '|' << d.segments;
+    else if (d.shape == "hex_prism")
+        s << '|' << d.radius << '|' << d.height;
+    else if (d.shape == "torus")
+        s << '|' << d.radius << '|' << d.tube << '|' << d.segments;
     if (d.offset != glm::vec3(0.0f)) v3(d.offset);
     return s.str();
 }

@@ -11,10 +11,14 @@ void MeshRenderer::Deserialize(const Fields& f) {
     if (f.Has("mesh")) {
         Fields m = f.Child("mesh");
         m.GetEnum("shape", mesh.shape,
-                  {{"box", std::string("box")}, {"bevel_box", std::string("bevel_box")},
-                   {"cylinder", std::string("cylinder")}, {"sphere", std::string("sphere")},
-                   {"hex_prism", std::string("hex_prism")}, {"ramp", std::string("ramp")},
-                   {"torus", std::string("torus")}, {"plane", std::string("plane")}});
+                  {{"box", std::string("box")},
+                   {"bevel_box", std::string("bevel_box")},
+                   {"cylinder", std::string("cylinder")},
+                   {"sphere", std::string("sphere")},
+                   {"hex_prism", std::string("hex_prism")},
+                   {"ramp", std::string("ramp")},
+                   {"torus", std::string("torus")},
+                   {"plane", std::string("plane")}});
         if (m.Has("size") && m.Raw("size").IsArray() && m.Raw("size").size() == 2) {
             glm::vec2 s;
             m.Get("size", s);

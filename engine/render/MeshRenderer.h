@@ -42,8 +42,8 @@ struct MaterialDesc {
 
 // Values that override a renderer's materials for this renderer only.
 struct PropertyBlock {
-    std::map<std::string, glm::vec4> colors; // "_Color"
-    std::map<std::string, float> floats;     // "_UseDecal"
+    std::map<std::string, glm::vec4> colors;     // "_Color"
+    std::map<std::string, float> floats;         // "_UseDecal"
     std::map<std::string, std::string> textures; // "_DecalTex"
     std::map<std::string, glm::vec2> offsets;    // "_MainTex" texture offset
     bool empty() const { return colors.empty() && floats.empty() && textures.empty() && offsets.empty(); }
@@ -63,7 +63,10 @@ public:
     // Property blocks per material slot (-1: all slots).
     void SetPropertyBlock(const PropertyBlock& block, int slot = -1);
     const PropertyBlock* GetPropertyBlock(int slot) const;
-    void ClearPropertyBlocks() { m_blocks.clear(); ++m_version; }
+    void ClearPropertyBlocks() {
+        m_blocks.clear();
+        ++m_version;
+    }
     // The colour a slot draws with (block "_Color" over the material's).
     glm::vec4 EffectiveColor(int slot) const;
     // Bumped whenever mesh, materials or blocks change, so the renderer can rebuild caches.

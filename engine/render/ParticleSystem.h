@@ -22,19 +22,19 @@ public:
     void Update() override;
 
     // Emission settings (editor values).
-    float duration = 1.0f;        // seconds of emission per play
+    float duration = 1.0f; // seconds of emission per play
     bool loop = false;
     bool playOnAwake = true;
-    float rate = 20.0f;           // particles per second while emitting
-    int burst = 0;                // particles emitted at once when play starts
-    float lifetime = 1.0f;        // seconds each particle lives
-    float speed = 3.0f;           // initial speed, units per second
-    float spread = 180.0f;        // cone half-angle around the local up axis, degrees
+    float rate = 20.0f;    // particles per second while emitting
+    int burst = 0;         // particles emitted at once when play starts
+    float lifetime = 1.0f; // seconds each particle lives
+    float speed = 3.0f;    // initial speed, units per second
+    float spread = 180.0f; // cone half-angle around the local up axis, degrees
     float size = 0.3f;
     float endSize = 0.0f;
     glm::vec4 color{1.0f};
     glm::vec4 endColor{1.0f, 1.0f, 1.0f, 0.0f};
-    float gravity = 0.0f;         // multiplier of -9.81 on Y
+    float gravity = 0.0f; // multiplier of -9.81 on Y
     bool worldSpace = true;
     int maxParticles = 500;
     // Drawing: soft round sprites unless a texture is named ("builtin/star", a content

@@ -11,7 +11,9 @@ Renderer* g_current = nullptr;
 class NullRenderer final : public Renderer {
 public:
     bool IsNull() const override { return true; }
-    void Render(World& world, Camera* camera, const Viewport& viewport) override { BuildFrame(world, camera, viewport); }
+    void Render(World& world, Camera* camera, const Viewport& viewport) override {
+        BuildFrame(world, camera, viewport);
+    }
     bool SetOffscreenTarget(int width, int height) override {
         m_width = width;
         m_height = height;

@@ -19,7 +19,7 @@ public:
     void Deserialize(const Fields& f) override;
 
     int maxMarks = 2048;
-    float width = 0.35f;     // metres
+    float width = 0.35f; // metres
     glm::vec4 color{0.12f, 0.12f, 0.12f, 0.55f};
     float groundOffset = 0.02f; // lifted off the surface along its normal
     float maxSegment = 2.0f;    // metres; a longer gap starts a new strip (a reused slot, a jump)
@@ -36,7 +36,7 @@ private:
         glm::vec3 position;
         glm::vec3 normal;
         float intensity;
-        int previous; // -1: starts a strip
+        int previous;            // -1: starts a strip
         unsigned previousSerial; // the previous point's serial (its slot may be reused since)
         unsigned serial;
     };

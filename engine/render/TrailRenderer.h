@@ -20,7 +20,7 @@ public:
     void OnEnable() override;
     void LateUpdate() override;
 
-    float time = 0.6f;             // seconds a point lives (game time)
+    float time = 0.6f; // seconds a point lives (game time)
     float width = 0.5f;
     float endWidth = 0.0f;
     glm::vec4 color{1.0f};

@@ -14,26 +14,53 @@ namespace Engine {
 
 // ---------------------------------------------------------------- Tween
 
-TweenPtr Tween::SetEase(Ease e) { m_ease = e; return shared_from_this(); }
-TweenPtr Tween::SetDelay(float s) { m_delay = std::max(0.0f, s); return shared_from_this(); }
+TweenPtr Tween::SetEase(Ease e) {
+    m_ease = e;
+    return shared_from_this();
+}
+TweenPtr Tween::SetDelay(float s) {
+    m_delay = std::max(0.0f, s);
+    return shared_from_this();
+}
 TweenPtr Tween::SetLoops(int loops, LoopType type) {
     m_loops = loops < 0 ? -1 : std::max(1, loops);
     m_loopType = type;
     return shared_from_this();
 }
-TweenPtr Tween::SetUpdate(UpdateType type) { m_updateType = type; return shared_from_this(); }
-TweenPtr Tween::SetId(std::string id) { m_id = std::move(id); return shared_from_this(); }
+TweenPtr Tween::SetUpdate(UpdateType type) {
+    m_updateType = type;
+    return shared_from_this();
+}
+TweenPtr Tween::SetId(std::string id) {
+    m_id = std::move(id);
+    return shared_from_this();
+}
 TweenPtr Tween::SetTarget(const Object* target) {
     m_targetPtr = target;
     m_hasTarget = target != nullptr;
     m_targetLife = target ? std::weak_ptr<LifeToken>(target->Life()) : std::weak_ptr<LifeToken>();
     return shared_from_this();
 }
-TweenPtr Tween::OnStart(std::function<void()> fn) { m_onStart = std::move(fn); return shared_from_this(); }
-TweenPtr Tween::OnUpdate(std::function<void()> fn) { m_onUpdate = std::move(fn); return shared_from_this(); }
-TweenPtr Tween::OnStepComplete(std::function<void()> fn) { m_onStepComplete = std::move(fn); return shared_from_this(); }
-TweenPtr Tween::OnComplete(std::function<void()> fn) { m_onComplete = std::move(fn); return shared_from_this(); }
-TweenPtr Tween::OnKill(std::function<void()> fn) { m_onKill = std::move(fn); return shared_from_this(); }
+TweenPtr Tween::OnStart(std::function<void()> fn) {
+    m_onStart = std::move(fn);
+    return shared_from_this();
+}
+TweenPtr Tween::OnUpdate(std::function<void()> fn) {
+    m_onUpdate = std::move(fn);
+    return shared_from_this();
+}
+TweenPtr Tween::OnStepComplete(std::function<void()> fn) {
+    m_onStepComplete = std::move(fn);
+    return shared_from_this();
+}
+TweenPtr Tween::OnComplete(std::function<void()> fn) {
+    m_onComplete = std::move(fn);
+    return shared_from_this();
+}
+TweenPtr Tween::OnKill(std::function<void()> fn) {
+    m_onKill = std::move(fn);
+    return shared_from_this();
+}
 
 bool Tween::TargetAlive() const {
     if (!m_hasTarget) return true;
@@ -299,13 +326,26 @@ std::shared_ptr<Tweener<T>> MakeTo(std::function<T()> get, std::function<void(co
 }
 } // namespace
 
-std::shared_ptr<Tweener<float>> Tweens::To(std::function<float()> g, std::function<void(const float&)> s, float e, float d) { return MakeTo<float>(std::move(g), std::move(s), e, d); }
-std::shared_ptr<Tweener<glm::vec2>> Tweens::To(std::function<glm::vec2()> g, std::function<void(const glm::vec2&)> s, glm::vec2 e, float d) { return MakeTo<glm::vec2>(std::move(g), std::move(s), e, d); }
-std::shared_ptr<Tweener<glm::vec3>> Tweens::To(std::function<glm::vec3()> g, std::function<void(const glm::vec3&)> s, glm::vec3 e, float d) { return MakeTo<glm::vec3>(std::move(g), std::move(s), e, d); }
-std::shared_ptr<Tweener<glm::vec4>> Tweens::To(std::function<glm::vec4()> g, std::function<void(const glm::vec4&)> s, glm::vec4 e, float d) { return MakeTo<glm::vec4>(std::move(g), std::move(s), e, d); }
+std::shared_ptr<Tweener<float>> Tweens::To(std::function<float()> g, std::function<void(const float&)> s, float e,
+                                           float d) {
+    return MakeTo<float>(std::move(g), std::move(s), e, d);
+}
+std::shared_ptr<Tweener<glm::vec2>> Tweens::To(std::function<glm::vec2()> g, std::function<void(const glm::vec2&)> s,
+                                               glm::vec2 e, float d) {
+    return MakeTo<glm::vec2>(std::move(g), std::move(s), e, d);
+}
+std::shared_ptr<Tweener<glm::vec3>> Tweens::To(std::function<glm::vec3()> g, std::function<void(const glm::vec3&)> s,
+                                               glm::vec3 e, float d) {
+    return MakeTo<glm::vec3>(std::move(g), std::move(s), e, d);
+}
+std::shared_ptr<Tweener<glm::vec4>> Tweens::To(std::function<glm::vec4()> g, std::function<void(const glm::vec4&)> s,
+                                               glm::vec4 e, float d) {
+    return MakeTo<glm::vec4>(std::move(g), std::move(s), e, d);
+}
 
 TweenPtr Tweens::Value(float from, float to, float duration, std::function<void(float)> setter) {
-    auto t = std::make_shared<Tweener<float>>(nullptr, [setter](const float& v) { setter(v); }, to, duration);
+    auto t = std::make_shared<Tweener<float>>(
+        nullptr, [setter](const float& v) { setter(v); }, to, duration);
     t->From(from);
     TweenManager::Add(t);
     return t;
@@ -318,14 +358,16 @@ SequencePtr Tweens::NewSequence() {
 }
 
 TweenPtr Tweens::Interval(float seconds) {
-    auto t = std::make_shared<FunctionTween>(nullptr, [](float) {}, seconds);
+    auto t = std::make_shared<FunctionTween>(
+        nullptr, [](float) {}, seconds);
     t->SetEase(Ease::Linear);
     TweenManager::Add(t);
     return t;
 }
 
 TweenPtr Tweens::DelayedCall(float seconds, std::function<void()> fn, bool realTime) {
-    auto t = std::make_shared<FunctionTween>(nullptr, [](float) {}, 0.0f);
+    auto t = std::make_shared<FunctionTween>(
+        nullptr, [](float) {}, 0.0f);
     t->SetDelay(seconds);
     t->OnComplete(std::move(fn));
     t->SetUpdate(realTime);
@@ -338,19 +380,23 @@ TweenPtr Tweens::Move(Transform* tr, glm::vec3 end, float d) {
         ->SetTarget(tr->gameObject());
 }
 TweenPtr Tweens::LocalMove(Transform* tr, glm::vec3 end, float d) {
-    return MakeTo<glm::vec3>([tr] { return tr->localPosition(); }, [tr](const glm::vec3& v) { tr->SetLocalPosition(v); }, end, d)
+    return MakeTo<glm::vec3>([tr] { return tr->localPosition(); },
+                             [tr](const glm::vec3& v) { tr->SetLocalPosition(v); }, end, d)
         ->SetTarget(tr->gameObject());
 }
 TweenPtr Tweens::Scale(Transform* tr, glm::vec3 end, float d) {
-    return MakeTo<glm::vec3>([tr] { return tr->localScale(); }, [tr](const glm::vec3& v) { tr->SetLocalScale(v); }, end, d)
+    return MakeTo<glm::vec3>([tr] { return tr->localScale(); }, [tr](const glm::vec3& v) { tr->SetLocalScale(v); }, end,
+                             d)
         ->SetTarget(tr->gameObject());
 }
 TweenPtr Tweens::LocalRotate(Transform* tr, glm::vec3 end, float d) {
-    return MakeTo<glm::vec3>([tr] { return tr->localEulerAngles(); }, [tr](const glm::vec3& v) { tr->SetLocalEulerAngles(v); }, end, d)
+    return MakeTo<glm::vec3>([tr] { return tr->localEulerAngles(); },
+                             [tr](const glm::vec3& v) { tr->SetLocalEulerAngles(v); }, end, d)
         ->SetTarget(tr->gameObject());
 }
 TweenPtr Tweens::Rotate(Transform* tr, glm::vec3 end, float d) {
-    return MakeTo<glm::vec3>([tr] { return tr->eulerAngles(); }, [tr](const glm::vec3& v) { tr->SetEulerAngles(v); }, end, d)
+    return MakeTo<glm::vec3>([tr] { return tr->eulerAngles(); }, [tr](const glm::vec3& v) { tr->SetEulerAngles(v); },
+                             end, d)
         ->SetTarget(tr->gameObject());
 }
 TweenPtr Tweens::Jump(Transform* tr, glm::vec3 end, float height, int numJumps, float d, bool local) {
@@ -359,13 +405,15 @@ TweenPtr Tweens::Jump(Transform* tr, glm::vec3 end, float height, int numJumps, 
     auto t = std::make_shared<FunctionTween>(
         [tr, start, local] { *start = local ? tr->localPosition() : tr->position(); },
         [tr, start, end, height, jumps, local](float e) {
-            glm::vec3 p = *start + (end - *start) * e;
-            float f = e * static_cast<float>(jumps);
-            f -= std::floor(f);
-            if (e >= 1.0f) f = 0.0f;
-            p.y += height * 4.0f * f * (1.0f - f);
-            if (local) tr->SetLocalPosition(p);
-            else tr->SetPosition(p);
+        glm::vec3 p = *start + (end - *start) * e;
+        float f = e * static_cast<float>(jumps);
+        f -= std::floor(f);
+        if (e >= 1.0f) f = 0.0f;
+        p.y += height * 4.0f * f * (1.0f - f);
+        if (local)
+            tr->SetLocalPosition(p);
+        else
+            tr->SetPosition(p);
         },
         d);
     t->SetEase(Ease::Linear);
@@ -377,9 +425,9 @@ TweenPtr Tweens::PunchScale(Transform* tr, glm::vec3 punch, float d) {
     auto start = std::make_shared<glm::vec3>(1.0f);
     auto t = std::make_shared<FunctionTween>([tr, start] { *start = tr->localScale(); },
                                              [tr, start, punch](float e) {
-                                                 float k = std::sin(e * 3.14159265f * 3.0f) * (1.0f - e);
-                                                 tr->SetLocalScale(*start + punch * k);
-                                             },
+        float k = std::sin(e * 3.14159265f * 3.0f) * (1.0f - e);
+        tr->SetLocalScale(*start + punch * k);
+    },
                                              d);
     t->SetEase(Ease::Linear);
     t->SetTarget(tr->gameObject());

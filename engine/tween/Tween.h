@@ -194,10 +194,14 @@ public:
 // Shortcuts. Every one binds the tween to its target object.
 class Tweens {
 public:
-    static std::shared_ptr<Tweener<float>> To(std::function<float()> get, std::function<void(const float&)> set, float end, float duration);
-    static std::shared_ptr<Tweener<glm::vec2>> To(std::function<glm::vec2()> get, std::function<void(const glm::vec2&)> set, glm::vec2 end, float duration);
-    static std::shared_ptr<Tweener<glm::vec3>> To(std::function<glm::vec3()> get, std::function<void(const glm::vec3&)> set, glm::vec3 end, float duration);
-    static std::shared_ptr<Tweener<glm::vec4>> To(std::function<glm::vec4()> get, std::function<void(const glm::vec4&)> set, glm::vec4 end, float duration);
+    static std::shared_ptr<Tweener<float>> To(std::function<float()> get, std::function<void(const float&)> set,
+                                              float end, float duration);
+    static std::shared_ptr<Tweener<glm::vec2>>
+    To(std::function<glm::vec2()> get, std::function<void(const glm::vec2&)> set, glm::vec2 end, float duration);
+    static std::shared_ptr<Tweener<glm::vec3>>
+    To(std::function<glm::vec3()> get, std::function<void(const glm::vec3&)> set, glm::vec3 end, float duration);
+    static std::shared_ptr<Tweener<glm::vec4>>
+    To(std::function<glm::vec4()> get, std::function<void(const glm::vec4&)> set, glm::vec4 end, float duration);
     // A value from one number to another, handed to the setter every update.
     static TweenPtr Value(float from, float to, float duration, std::function<void(float)> setter);
     static SequencePtr NewSequence();

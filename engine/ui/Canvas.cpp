@@ -84,7 +84,8 @@ std::vector<Canvas*> Canvas::All() {
     for (auto& h : g_canvases)
         if (Canvas* c = h.Get())
             if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->m_sortingOrder < b->m_sortingOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->m_sortingOrder < b->m_sortingOrder; });
     return out;
 }
 

@@ -31,17 +31,26 @@ void Walk(const GameObject* go, F fn) {
 
 float CanvasGroup::EffectiveAlpha(const GameObject* go) {
     float a = 1.0f;
-    Walk(go, [&](const CanvasGroup& g) { a *= g.alpha; return true; });
+    Walk(go, [&](const CanvasGroup& g) {
+        a *= g.alpha;
+        return true;
+    });
     return a;
 }
 bool CanvasGroup::EffectiveInteractable(const GameObject* go) {
     bool r = true;
-    Walk(go, [&](const CanvasGroup& g) { if (!g.interactable) r = false; return r; });
+    Walk(go, [&](const CanvasGroup& g) {
+        if (!g.interactable) r = false;
+        return r;
+    });
     return r;
 }
 bool CanvasGroup::EffectiveBlocksRaycasts(const GameObject* go) {
     bool r = true;
-    Walk(go, [&](const CanvasGroup& g) { if (!g.blocksRaycasts) r = false; return r; });
+    Walk(go, [&](const CanvasGroup& g) {
+        if (!g.blocksRaycasts) r = false;
+        return r;
+    });
     return r;
 }
 

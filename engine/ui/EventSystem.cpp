@@ -75,7 +75,8 @@ std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
             case UIOp::Draw:
                 if (!openInverted.empty()) {
                     // A hole: note whether the point is in it; holes are not hit themselves.
-                    if (op.graphic->rectTransform() && op.graphic->rectTransform()->ContainsScreenPoint(screen)) pointInHole.back() = true;
+                    if (op.graphic->rectTransform() && op.graphic->rectTransform()->ContainsScreenPoint(screen))
+                        pointInHole.back() = true;
                 } else if (inside) {
                     candidates.push_back(&op);
                 }
@@ -161,8 +162,10 @@ void EventSystem::Process() {
     }
     // Forget pointers that are gone.
     for (auto it = m_pointers.begin(); it != m_pointers.end();) {
-        if (!Input::FindTouch(it->first)) it = m_pointers.erase(it);
-        else ++it;
+        if (!Input::FindTouch(it->first))
+            it = m_pointers.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -198,7 +201,9 @@ void EventSystem::ProcessTouch(int id, int phaseInt, glm::vec2 pos, glm::vec2 de
         SetSelectedGameObject(press);
         GameObject* drag = GetHandler<IDragHandler>(hit);
         s.drag.Reset(drag);
-        if (drag) Execute<IInitializePotentialDragHandler>(drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(e); });
+        if (drag)
+            Execute<IInitializePotentialDragHandler>(
+                drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(e); });
         s.lastPosition = pos;
         return;
     }
@@ -209,7 +214,8 @@ void EventSystem::ProcessTouch(int id, int phaseInt, glm::vec2 pos, glm::vec2 de
     e.eligibleForClick = s.eligibleForClick;
     UpdateEnter(s, hit, e);
 
-    if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary || phase == TouchPhase::Ended || phase == TouchPhase::Canceled) {
+    if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary || phase == TouchPhase::Ended ||
+        phase == TouchPhase::Canceled) {
         GameObject* drag = s.drag.Get();
         if (drag && !s.dragging && glm::length(pos - s.pressPosition) >= m_dragThreshold) {
             s.dragging = true;
@@ -242,7 +248,8 @@ void EventSystem::ProcessTouch(int id, int phaseInt, glm::vec2 pos, glm::vec2 de
             Execute<IEndDragHandler>(s.drag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
         }
         // Touches leave no hover behind.
-        if (GameObject* en = s.enter.Get()) Execute<IPointerExitHandler>(en, [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
+        if (GameObject* en = s.enter.Get())
+            Execute<IPointerExitHandler>(en, [&](IPointerExitHandler& h) { h.OnPointerExit(e); });
         s = PointerState{};
     }
 }

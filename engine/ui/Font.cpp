@@ -185,7 +185,8 @@ SpritePtr Font::RenderGlyphSprite(const std::string& spriteName, uint32_t cp, in
     for (size_t i = 3; i < t->pixels.size(); i += 4) t->pixels[i] = 0;
     int ox = (side - w) / 2, oy = (side - h) / 2;
     for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) t->pixels[(size_t(oy + h - 1 - r) * size_t(side) + size_t(ox + c)) * 4 + 3] = bm.buffer[r * bm.pitch + c];
+        for (int c = 0; c < w; ++c)
+            t->pixels[(size_t(oy + h - 1 - r) * size_t(side) + size_t(ox + c)) * 4 + 3] = bm.buffer[r * bm.pitch + c];
     auto s = std::make_shared<Sprite>();
     s->name = spriteName;
     s->texture = t;
@@ -227,7 +228,8 @@ uint32_t Fonts::IconCodepoint(const std::string& name) {
         g_iconsLoaded = true;
         if (auto cfg = Resources::LoadJson("ui/icons")) {
             const Json& icons = cfg->At("icons");
-            for (auto& [k, v] : icons.members()) g_icons[k] = uint32_t(std::strtoul(v.AsString("0").c_str(), nullptr, 16));
+            for (auto& [k, v] : icons.members())
+                g_icons[k] = uint32_t(std::strtoul(v.AsString("0").c_str(), nullptr, 16));
         }
     }
     auto it = g_icons.find(name);
@@ -257,7 +259,8 @@ uint32_t DecodeUtf8(const std::string& s, size_t& i) {
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) out += char(cp);
+    if (cp < 0x80)
+        out += char(cp);
     else if (cp < 0x800) {
         out += char(0xC0 | (cp >> 6));
         out += char(0x80 | (cp & 0x3F));

@@ -18,15 +18,15 @@ namespace Engine {
 
 struct GlyphMetrics {
     bool valid = false;
-    float advance = 0.0f;    // em
-    glm::vec4 bounds{0.0f};  // xmin, ymin, xmax, ymax, em, from the pen on the baseline
+    float advance = 0.0f;   // em
+    glm::vec4 bounds{0.0f}; // xmin, ymin, xmax, ymax, em, from the pen on the baseline
 };
 
 struct GlyphBitmap {
     bool valid = false;
-    glm::vec4 uv{0.0f};      // in the atlas, v0 at the bottom
-    glm::vec2 offset{0.0f};  // pixels: bitmap bottom-left from the pen on the baseline
-    glm::vec2 size{0.0f};    // pixels
+    glm::vec4 uv{0.0f};     // in the atlas, v0 at the bottom
+    glm::vec2 offset{0.0f}; // pixels: bitmap bottom-left from the pen on the baseline
+    glm::vec2 size{0.0f};   // pixels
     unsigned atlasVersion = 0;
 };
 
@@ -37,8 +37,8 @@ public:
     static std::unique_ptr<Font> Load(const std::string& name, const std::string& path);
 
     const std::string& name() const { return m_name; }
-    float ascender() const { return m_ascender; }   // em, above the baseline
-    float descender() const { return m_descender; } // em, negative
+    float ascender() const { return m_ascender; }     // em, above the baseline
+    float descender() const { return m_descender; }   // em, negative
     float lineHeight() const { return m_lineHeight; } // em
     bool HasGlyph(uint32_t codepoint);
     const GlyphMetrics& Metrics(uint32_t codepoint);

@@ -25,7 +25,11 @@ struct UIMesh {
     std::vector<UIVertex> vertices;
     const UITexture* texture = nullptr;
     bool alphaTexture = false; // coverage in the red channel (font atlas)
-    void Clear() { vertices.clear(); texture = nullptr; alphaTexture = false; }
+    void Clear() {
+        vertices.clear();
+        texture = nullptr;
+        alphaTexture = false;
+    }
     void AddQuad(glm::vec2 min, glm::vec2 max, glm::vec4 uv, glm::vec4 color);
     void AddQuad(const glm::vec2 p[4], const glm::vec2 uv[4], glm::vec4 color);
 };

@@ -19,7 +19,10 @@ REGISTER_COMPONENT(InputField)
 void InputField::Deserialize(const Fields& f) {
     Selectable::Deserialize(f);
     f.Get("m_characterLimit", m_characterLimit);
-    f.GetEnum("m_contentType", m_contentType, {{"Standard", ContentType::Standard}, {"Alphanumeric", ContentType::Alphanumeric}, {"Name", ContentType::Name}});
+    f.GetEnum("m_contentType", m_contentType,
+              {{"Standard", ContentType::Standard},
+               {"Alphanumeric", ContentType::Alphanumeric},
+               {"Name", ContentType::Name}});
     f.Get("text", m_text);
     m_pressScale = 1.0f;
 }
@@ -127,7 +130,8 @@ void InputField::Update() {
     }
     if (Input::GetKeyDown(Key::Return)) {
         DeactivateInputField();
-        if (EventSystem* es = EventSystem::current(); es && es->selected() == gameObject()) es->SetSelectedGameObject(nullptr);
+        if (EventSystem* es = EventSystem::current(); es && es->selected() == gameObject())
+            es->SetSelectedGameObject(nullptr);
         return;
     }
     // Caret after the last glyph, blinking twice a second on real time.
@@ -141,7 +145,8 @@ void InputField::Update() {
             glm::vec2 p{trt->rect().min.x, trt->rect().center().y};
             if (!lay.lineWidths.empty()) {
                 glm::vec2 frac = AnchorFraction(t->m_alignment);
-                p.x = trt->rect().min.x + (trt->rect().width() - lay.lineWidths.back()) * frac.x + lay.lineWidths.back() + 4.0f;
+                p.x = trt->rect().min.x + (trt->rect().width() - lay.lineWidths.back()) * frac.x +
+                      lay.lineWidths.back() + 4.0f;
             } else {
                 glm::vec2 frac = AnchorFraction(t->m_alignment);
                 p.x = trt->rect().min.x + trt->rect().width() * frac.x;

@@ -57,7 +57,8 @@ bool LayoutUtility::IgnoresLayout(RectTransform* rt) {
 glm::vec2 LayoutUtility::PreferredSize(RectTransform* rt) {
     GameObject* go = rt->gameObject();
     glm::vec2 r{CurrentSize(rt, 0), CurrentSize(rt, 1)};
-    if (auto* g = Enabled<LayoutGroup>(go)) r = g->PreferredSize(rt);
+    if (auto* g = Enabled<LayoutGroup>(go))
+        r = g->PreferredSize(rt);
     else
         for (auto& c : go->components())
             if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled()) {
@@ -110,11 +111,16 @@ glm::vec2 AnchorFraction(TextAnchor a) {
 }
 
 void ReadTextAnchor(const Fields& f, const char* name, TextAnchor& out) {
-    f.GetEnum(name, out, {{"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
-                          {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
-                          {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-                          {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
-                          {"LowerRight", TextAnchor::LowerRight}});
+    f.GetEnum(name, out,
+              {{"UpperLeft", TextAnchor::UpperLeft},
+               {"UpperCenter", TextAnchor::UpperCenter},
+               {"UpperRight", TextAnchor::UpperRight},
+               {"MiddleLeft", TextAnchor::MiddleLeft},
+               {"MiddleCenter", TextAnchor::MiddleCenter},
+               {"MiddleRight", TextAnchor::MiddleRight},
+               {"LowerLeft", TextAnchor::LowerLeft},
+               {"LowerCenter", TextAnchor::LowerCenter},
+               {"LowerRight", TextAnchor::LowerRight}});
 }
 
 void LayoutGroup::Deserialize(const Fields& f) {
@@ -216,8 +222,10 @@ void HorizontalOrVerticalLayoutGroup::Arrange(RectTransform* self) {
 
 glm::ivec2 GridLayoutGroup::GridSize(int n, float width) const {
     int cols = 1;
-    if (m_constraint == Constraint::FixedColumnCount) cols = std::max(1, m_constraintCount);
-    else if (m_constraint == Constraint::FixedRowCount) cols = std::max(1, (n + std::max(1, m_constraintCount) - 1) / std::max(1, m_constraintCount));
+    if (m_constraint == Constraint::FixedColumnCount)
+        cols = std::max(1, m_constraintCount);
+    else if (m_constraint == Constraint::FixedRowCount)
+        cols = std::max(1, (n + std::max(1, m_constraintCount) - 1) / std::max(1, m_constraintCount));
     else {
         float inner = width - m_padding.x - m_padding.y;
         cols = std::max(1, int(std::floor((inner + m_spacing.x + 0.001f) / (m_cellSize.x + m_spacing.x))));
@@ -240,13 +248,16 @@ void GridLayoutGroup::Arrange(RectTransform* self) {
     if (n == 0) return;
     glm::ivec2 g = GridSize(n, self->size().x);
     int cols = std::min(g.x, n);
-    glm::vec2 block{float(cols) * m_cellSize.x + float(cols - 1) * m_spacing.x, float(g.y) * m_cellSize.y + float(g.y - 1) * m_spacing.y};
+    glm::vec2 block{float(cols) * m_cellSize.x + float(cols - 1) * m_spacing.x,
+                    float(g.y) * m_cellSize.y + float(g.y - 1) * m_spacing.y};
     glm::vec2 inner{self->size().x - m_padding.x - m_padding.y, self->size().y - m_padding.z - m_padding.w};
     glm::vec2 frac = AnchorFraction(m_childAlignment);
-    glm::vec2 start{m_padding.x + std::max(0.0f, inner.x - block.x) * frac.x, m_padding.z + std::max(0.0f, inner.y - block.y) * frac.y};
+    glm::vec2 start{m_padding.x + std::max(0.0f, inner.x - block.x) * frac.x,
+                    m_padding.z + std::max(0.0f, inner.y - block.y) * frac.y};
     for (int i = 0; i < n; ++i) {
         int c = i % g.x, r = i / g.x;
-        Place(kids[size_t(i)], start.x + float(c) * (m_cellSize.x + m_spacing.x), start.y + float(r) * (m_cellSize.y + m_spacing.y), m_cellSize.x, m_cellSize.y);
+        Place(kids[size_t(i)], start.x + float(c) * (m_cellSize.x + m_spacing.x),
+              start.y + float(r) * (m_cellSize.y + m_spacing.y), m_cellSize.x, m_cellSize.y);
     }
 }
 
@@ -254,7 +265,10 @@ void GridLayoutGroup::Deserialize(const Fields& f) {
     LayoutGroup::Deserialize(f);
     f.Get("m_cellSize", m_cellSize);
     f.Get("m_spacing", m_spacing);
-    f.GetEnum("m_constraint", m_constraint, {{"Flexible", Constraint::Flexible}, {"FixedColumnCount", Constraint::FixedColumnCount}, {"FixedRowCount", Constraint::FixedRowCount}});
+    f.GetEnum("m_constraint", m_constraint,
+              {{"Flexible", Constraint::Flexible},
+               {"FixedColumnCount", Constraint::FixedColumnCount},
+               {"FixedRowCount", Constraint::FixedRowCount}});
     f.Get("m_constraintCount", m_constraintCount);
 }
 
@@ -271,7 +285,8 @@ void ContentSizeFitter::Fit(RectTransform* self) {
 }
 
 void ContentSizeFitter::Deserialize(const Fields& f) {
-    auto modes = {std::pair<const char*, FitMode>{"Unconstrained", FitMode::Unconstrained}, {"PreferredSize", FitMode::PreferredSize}};
+    auto modes = {std::pair<const char*, FitMode>{"Unconstrained", FitMode::Unconstrained},
+                  {"PreferredSize", FitMode::PreferredSize}};
     f.GetEnum("m_horizontalFit", m_horizontalFit, modes);
     f.GetEnum("m_verticalFit", m_verticalFit, modes);
 }

@@ -11,7 +11,17 @@ namespace Engine {
 
 class RectTransform;
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 // (0..1, 0..1) fraction of free room to put on the left / top.
 glm::vec2 AnchorFraction(TextAnchor a);
 void ReadTextAnchor(const Fields& f, const char* name, TextAnchor& out);

@@ -107,7 +107,10 @@ RectTransform* RectTransform::parentRectTransform() const {
 
 void RectTransform::GetWorldCorners(glm::vec3 out[4]) const {
     const glm::mat4& m = transform()->localToWorldMatrix();
-    glm::vec2 c[4] = {{m_rect.min.x, m_rect.min.y}, {m_rect.min.x, m_rect.max.y}, {m_rect.max.x, m_rect.max.y}, {m_rect.max.x, m_rect.min.y}};
+    glm::vec2 c[4] = {{m_rect.min.x, m_rect.min.y},
+                      {m_rect.min.x, m_rect.max.y},
+                      {m_rect.max.x, m_rect.max.y},
+                      {m_rect.max.x, m_rect.min.y}};
     for (int i = 0; i < 4; ++i) out[i] = glm::vec3(m * glm::vec4(c[i], 0.0f, 1.0f));
 }
 
@@ -144,16 +147,26 @@ void RectTransform::Deserialize(const Fields& f) {
     if (f.Has("preset")) {
         std::string p;
         f.Get("preset", p);
-        struct P { const char* n; glm::vec2 mn, mx, pv; };
+        struct P {
+            const char* n;
+            glm::vec2 mn, mx, pv;
+        };
         static const P presets[] = {
-            {"stretch", {0, 0}, {1, 1}, {0.5f, 0.5f}},   {"center", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
-            {"top", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}},     {"bottom", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}},
-            {"left", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}},    {"right", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}},
-            {"top-left", {0, 1}, {0, 1}, {0, 1}},         {"top-right", {1, 1}, {1, 1}, {1, 1}},
-            {"bottom-left", {0, 0}, {0, 0}, {0, 0}},      {"bottom-right", {1, 0}, {1, 0}, {1, 0}},
-            {"top-stretch", {0, 1}, {1, 1}, {0.5f, 1}},   {"bottom-stretch", {0, 0}, {1, 0}, {0.5f, 0}},
+            {"stretch", {0, 0}, {1, 1}, {0.5f, 0.5f}},
+            {"center", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}},
+            {"top", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}},
+            {"bottom", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}},
+            {"left", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}},
+            {"right", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}},
+            {"top-left", {0, 1}, {0, 1}, {0, 1}},
+            {"top-right", {1, 1}, {1, 1}, {1, 1}},
+            {"bottom-left", {0, 0}, {0, 0}, {0, 0}},
+            {"bottom-right", {1, 0}, {1, 0}, {1, 0}},
+            {"top-stretch", {0, 1}, {1, 1}, {0.5f, 1}},
+            {"bottom-stretch", {0, 0}, {1, 0}, {0.5f, 0}},
             {"middle-stretch", {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}},
-            {"left-stretch", {0, 0}, {0, 1}, {0, 0.5f}},  {"right-stretch", {1, 0}, {1, 1}, {1, 0.5f}},
+            {"left-stretch", {0, 0}, {0, 1}, {0, 0.5f}},
+            {"right-stretch", {1, 0}, {1, 1}, {1, 0.5f}},
             {"center-stretch", {0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}},
         };
         bool found = false;
@@ -163,9 +176,12 @@ void RectTransform::Deserialize(const Fields& f) {
                 m_anchorMax = e.mx;
                 m_pivot = e.pv;
                 found = true;
-                if (glm::vec2(e.mn) == glm::vec2(0, 0) && glm::vec2(e.mx) == glm::vec2(1, 1)) m_sizeDelta = {0, 0};
-                else if (e.mn.x == 0 && e.mx.x == 1) m_sizeDelta.x = 0;
-                else if (e.mn.y == 0 && e.mx.y == 1) m_sizeDelta.y = 0;
+                if (glm::vec2(e.mn) == glm::vec2(0, 0) && glm::vec2(e.mx) == glm::vec2(1, 1))
+                    m_sizeDelta = {0, 0};
+                else if (e.mn.x == 0 && e.mx.x == 1)
+                    m_sizeDelta.x = 0;
+                else if (e.mn.y == 0 && e.mx.y == 1)
+                    m_sizeDelta.y = 0;
             }
         if (!found) f.Fail("preset", "unknown anchor preset '" + p + "'");
     }

@@ -10,10 +10,14 @@
 namespace Engine {
 
 bool ParseColor(const std::string& s, glm::vec4& out) {
-    static const struct { const char* n; glm::vec4 c; } named[] = {
-        {"white", {1, 1, 1, 1}}, {"black", {0, 0, 0, 1}}, {"red", {1, 0.2f, 0.2f, 1}}, {"green", {0.3f, 0.9f, 0.3f, 1}},
-        {"blue", {0.2f, 0.5f, 1, 1}}, {"yellow", {1, 0.9f, 0.2f, 1}}, {"orange", {1, 0.6f, 0.1f, 1}},
-        {"grey", {0.6f, 0.6f, 0.6f, 1}}, {"gray", {0.6f, 0.6f, 0.6f, 1}}, {"purple", {0.7f, 0.3f, 1, 1}},
+    static const struct {
+        const char* n;
+        glm::vec4 c;
+    } named[] = {
+        {"white", {1, 1, 1, 1}},          {"black", {0, 0, 0, 1}},         {"red", {1, 0.2f, 0.2f, 1}},
+        {"green", {0.3f, 0.9f, 0.3f, 1}}, {"blue", {0.2f, 0.5f, 1, 1}},    {"yellow", {1, 0.9f, 0.2f, 1}},
+        {"orange", {1, 0.6f, 0.1f, 1}},   {"grey", {0.6f, 0.6f, 0.6f, 1}}, {"gray", {0.6f, 0.6f, 0.6f, 1}},
+        {"purple", {0.7f, 0.3f, 1, 1}},
     };
     for (auto& e : named)
         if (s == e.n) {
@@ -38,7 +42,8 @@ bool ParseColor(const std::string& s, glm::vec4& out) {
 
 namespace {
 std::string Unquote(std::string v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
     return v;
 }
 } // namespace
@@ -70,16 +75,22 @@ RichText ParseRichText(const std::string& text, float size, glm::vec4 color, boo
                     std::string v = Unquote(tag.substr(5));
                     char* end = nullptr;
                     float n = std::strtof(v.c_str(), &end);
-                    if (end == v.c_str() || n <= 0) handled = false;
-                    else if (*end == '%') sizes.push_back(sizes.back() * n / 100.0f);
-                    else if (*end == 0) sizes.push_back(n);
-                    else handled = false;
+                    if (end == v.c_str() || n <= 0)
+                        handled = false;
+                    else if (*end == '%')
+                        sizes.push_back(sizes.back() * n / 100.0f);
+                    else if (*end == 0)
+                        sizes.push_back(n);
+                    else
+                        handled = false;
                 } else if (lower == "/size") {
                     if (sizes.size() > 1) sizes.pop_back();
                 } else if (lower.rfind("color=", 0) == 0) {
                     glm::vec4 c;
-                    if (ParseColor(Unquote(tag.substr(6)), c)) colors.push_back(c);
-                    else handled = false;
+                    if (ParseColor(Unquote(tag.substr(6)), c))
+                        colors.push_back(c);
+                    else
+                        handled = false;
                 } else if (lower == "/color") {
                     if (colors.size() > 1) colors.pop_back();
                 } else if (lower == "b") {
@@ -93,7 +104,8 @@ RichText ParseRichText(const std::string& text, float size, glm::vec4 color, boo
                     std::string rest = tag.substr(6);
                     size_t eq = rest.find('=');
                     std::string name = eq == std::string::npos ? "" : Unquote(rest.substr(eq + 1));
-                    if (name.empty() || !(rest.rfind(" name=", 0) == 0 || rest.rfind("=", 0) == 0)) handled = false;
+                    if (name.empty() || !(rest.rfind(" name=", 0) == 0 || rest.rfind("=", 0) == 0))
+                        handled = false;
                     else {
                         RichGlyph g;
                         g.sprite = true;
@@ -140,7 +152,8 @@ struct Line {
     float width = 0, ascent = 0, height = 0;
 };
 
-std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float scale, float width, std::vector<Metric>& m) {
+std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float scale, float width,
+                             std::vector<Metric>& m) {
     m.clear();
     m.reserve(t.glyphs.size());
     for (size_t i = 0; i < t.glyphs.size(); ++i) {
@@ -205,7 +218,8 @@ std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float sca
             h = std::max(h, f->lineHeight() * m[i].size);
         }
         if (h == 0 && s.font) {
-            float sz = ln.begin < t.glyphs.size() ? t.glyphs[ln.begin].size * scale : (t.glyphs.empty() ? baseSize : t.glyphs.back().size * scale);
+            float sz = ln.begin < t.glyphs.size() ? t.glyphs[ln.begin].size * scale
+                                                  : (t.glyphs.empty() ? baseSize : t.glyphs.back().size * scale);
             asc = s.font->ascender() * sz;
             h = s.font->lineHeight() * sz;
         }
@@ -252,8 +266,10 @@ TextLayout LayoutRichText(const RichText& t, const TextSettings& s, const UIRect
             for (int k = 0; k < 14; ++k) {
                 float mid = (lo + hi) * 0.5f;
                 std::vector<Metric> mm;
-                if (fits(Extent(BreakLines(t, s, mid, width, mm)))) lo = mid;
-                else hi = mid;
+                if (fits(Extent(BreakLines(t, s, mid, width, mm))))
+                    lo = mid;
+                else
+                    hi = mid;
             }
             scale = lo;
             lines = BreakLines(t, s, scale, width, m);

@@ -18,17 +18,17 @@ namespace Engine {
 class Font;
 
 struct RichGlyph {
-    uint32_t codepoint = 0;   // '\n' for a line break; the icon's code point for a sprite
+    uint32_t codepoint = 0; // '\n' for a line break; the icon's code point for a sprite
     bool sprite = false;
     std::string spriteName;
-    float size = 0.0f;        // canvas units
+    float size = 0.0f; // canvas units
     glm::vec4 color{1.0f};
     bool bold = false;
 };
 
 struct RichText {
     std::vector<RichGlyph> glyphs;
-    std::string plain;        // the text without tags (sprites left out)
+    std::string plain; // the text without tags (sprites left out)
 };
 
 RichText ParseRichText(const std::string& text, float size, glm::vec4 color, bool rich = true);
@@ -36,23 +36,23 @@ RichText ParseRichText(const std::string& text, float size, glm::vec4 color, boo
 bool ParseColor(const std::string& s, glm::vec4& out);
 
 struct TextSettings {
-    Font* font = nullptr;      // regular glyphs
-    Font* boldFont = nullptr;  // <b> (falls back to font)
-    Font* iconFont = nullptr;  // sprite glyphs
+    Font* font = nullptr;     // regular glyphs
+    Font* boldFont = nullptr; // <b> (falls back to font)
+    Font* iconFont = nullptr; // sprite glyphs
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;
     float lineSpacing = 1.0f;
     float characterSpacing = 0.0f; // em
     bool bestFit = false;
-    float minSize = 10.0f;      // best fit range, canvas units
-    float maxSize = 0.0f;       // 0: the text's own size
+    float minSize = 10.0f; // best fit range, canvas units
+    float maxSize = 0.0f;  // 0: the text's own size
 };
 
 struct PlacedGlyph {
     uint32_t codepoint = 0;
     Font* font = nullptr;
     float size = 0.0f;
-    glm::vec2 pen{0.0f};       // on the baseline, local space
+    glm::vec2 pen{0.0f}; // on the baseline, local space
     glm::vec4 color{1.0f};
     int line = 0;
 };

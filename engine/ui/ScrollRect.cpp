@@ -15,7 +15,8 @@ REGISTER_COMPONENT(ScrollRect)
 
 namespace {
 float RubberDelta(float over, float viewSize) {
-    return (1.0f - 1.0f / (std::fabs(over) * 0.55f / std::max(viewSize, 1.0f) + 1.0f)) * viewSize * (over < 0 ? -1.0f : 1.0f);
+    return (1.0f - 1.0f / (std::fabs(over) * 0.55f / std::max(viewSize, 1.0f) + 1.0f)) * viewSize *
+           (over < 0 ? -1.0f : 1.0f);
 }
 // Critically damped spring towards target (as in a smooth follow).
 float SmoothDamp(float cur, float target, float& vel, float time, float dt) {
@@ -38,7 +39,10 @@ float SmoothDamp(float cur, float target, float& vel, float time, float dt) {
 void ScrollRect::Deserialize(const Fields& f) {
     f.Get("m_horizontal", m_horizontal);
     f.Get("m_vertical", m_vertical);
-    f.GetEnum("m_movementType", m_movementType, {{"Unrestricted", MovementType::Unrestricted}, {"Elastic", MovementType::Elastic}, {"Clamped", MovementType::Clamped}});
+    f.GetEnum("m_movementType", m_movementType,
+              {{"Unrestricted", MovementType::Unrestricted},
+               {"Elastic", MovementType::Elastic},
+               {"Clamped", MovementType::Clamped}});
     f.Get("m_elasticity", m_elasticity);
     f.Get("m_inertia", m_inertia);
     f.Get("m_decelerationRate", m_decelerationRate);
@@ -84,8 +88,10 @@ glm::vec2 ScrollRect::Overshoot(glm::vec2 pos) const {
             // Shorter than the view: it rests at the top (vertical) or left (horizontal).
             float rest = a == 1 ? (vr.max[a] - cr.max[a]) : (vr.min[a] - cr.min[a]);
             off[a] = -rest;
-        } else if (cr.min[a] > vr.min[a]) off[a] = cr.min[a] - vr.min[a];
-        else if (cr.max[a] < vr.max[a]) off[a] = cr.max[a] - vr.max[a];
+        } else if (cr.min[a] > vr.min[a])
+            off[a] = cr.min[a] - vr.min[a];
+        else if (cr.max[a] < vr.max[a])
+            off[a] = cr.max[a] - vr.max[a];
     }
     if (!m_horizontal) off.x = 0;
     if (!m_vertical) off.y = 0;
@@ -172,7 +178,8 @@ int ScrollRect::NearestChild(glm::vec2 contentPos, float bias) const {
         if (!ch->gameObject()->activeSelf()) continue;
         auto* rt = ch->gameObject()->GetComponent<RectTransform>();
         if (!rt) continue;
-        float centre = (glm::vec2(c->transform()->localPosition()) + delta + glm::vec2(ch->localPosition()) + rt->rect().center())[axis];
+        float centre = (glm::vec2(c->transform()->localPosition()) + delta + glm::vec2(ch->localPosition()) +
+                        rt->rect().center())[axis];
         centres.push_back(centre);
         float d = std::fabs(centre - viewCentre);
         if (d < bestD) {
@@ -202,7 +209,8 @@ glm::vec2 ScrollRect::PositionCentering(int index) const {
         auto* rt = ch->gameObject()->GetComponent<RectTransform>();
         if (!rt) continue;
         if (i++ != index) continue;
-        glm::vec2 childCentre = glm::vec2(c->transform()->localPosition()) + glm::vec2(ch->localPosition()) + rt->rect().center();
+        glm::vec2 childCentre = glm::vec2(c->transform()->localPosition()) + glm::vec2(ch->localPosition()) +
+                                rt->rect().center();
         glm::vec2 shift = v->rect().center() - childCentre;
         glm::vec2 p = c->anchoredPosition() + shift;
         if (!m_horizontal) p.x = c->anchoredPosition().x;
@@ -237,7 +245,10 @@ glm::vec2 ScrollRect::normalizedPosition() {
     for (int a = 0; a < 2; ++a) {
         float cmin = lp[a] + c->rect().min[a], csz = c->rect().size()[a], vsz = v->rect().size()[a];
         float range = csz - vsz;
-        if (range <= 0) { out[a] = a == 1 ? 1.0f : 0.0f; continue; }
+        if (range <= 0) {
+            out[a] = a == 1 ? 1.0f : 0.0f;
+            continue;
+        }
         out[a] = (v->rect().min[a] - cmin) / range;
     }
     return out;
@@ -292,7 +303,10 @@ void ScrollRect::LateUpdate() {
                 p[a] += m_velocity[a] * dt;
                 if (m_movementType == MovementType::Clamped) {
                     float o = Overshoot(p)[a];
-                    if (o != 0) { p[a] -= o; m_velocity[a] = 0; }
+                    if (o != 0) {
+                        p[a] -= o;
+                        m_velocity[a] = 0;
+                    }
                 }
             } else {
                 m_velocity[a] = 0;

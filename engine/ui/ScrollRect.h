@@ -14,7 +14,12 @@ namespace Engine {
 
 class RectTransform;
 
-class ScrollRect : public ComponentT<ScrollRect>, public IInitializePotentialDragHandler, public IBeginDragHandler, public IDragHandler, public IEndDragHandler, public IScrollHandler {
+class ScrollRect : public ComponentT<ScrollRect>,
+                   public IInitializePotentialDragHandler,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler,
+                   public IScrollHandler {
 public:
     static constexpr const char* c_TypeName = "ScrollRect";
     enum class MovementType { Unrestricted, Elastic, Clamped };
@@ -22,16 +27,16 @@ public:
     bool m_horizontal = false;
     bool m_vertical = true;
     MovementType m_movementType = MovementType::Elastic;
-    float m_elasticity = 0.1f;       // seconds to spring back
+    float m_elasticity = 0.1f; // seconds to spring back
     bool m_inertia = true;
     float m_decelerationRate = 0.135f; // velocity kept after one second
     bool m_snapToChildren = false;
-    float m_snapTime = 0.2f;         // seconds to settle on a child
+    float m_snapTime = 0.2f;                // seconds to settle on a child
     float m_snapVelocityThreshold = 400.0f; // canvas units/s: a fling moves one child further
-    float m_scrollSensitivity = 60.0f; // canvas units per mouse wheel step
+    float m_scrollSensitivity = 60.0f;      // canvas units per mouse wheel step
 
-    Event<glm::vec2> onValueChanged;  // normalised position
-    Event<int> onSnapped;             // child index once settled
+    Event<glm::vec2> onValueChanged; // normalised position
+    Event<int> onSnapped;            // child index once settled
 
     RectTransform* content() const { return m_content.Get(); }
     RectTransform* viewport() const;

@@ -13,7 +13,11 @@ namespace Engine {
 
 class Graphic;
 
-class Selectable : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerEnterHandler, public IPointerExitHandler {
+class Selectable : public Component,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public IPointerEnterHandler,
+                   public IPointerExitHandler {
 public:
     bool interactable() const { return m_interactable; }
     void SetInteractable(bool i) { m_interactable = i; }

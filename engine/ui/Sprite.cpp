@@ -60,9 +60,8 @@ float Cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 SpritePtr RoundedRect(const std::string& name, int size, float radius) {
     glm::vec2 h(float(size) * 0.5f);
     float b = radius + 2.0f;
-    return Shape(name, size, size, {b, b, b, b}, [&](glm::vec2 c) {
-        return glm::vec2(Cover(RoundedBoxDist(c - h, h, radius)), 1.0f);
-    });
+    return Shape(name, size, size, {b, b, b, b},
+                 [&](glm::vec2 c) { return glm::vec2(Cover(RoundedBoxDist(c - h, h, radius)), 1.0f); });
 }
 
 SpritePtr Build(const std::string& name) {
@@ -90,9 +89,8 @@ SpritePtr Build(const std::string& name) {
         });
     }
     if (name == "circle") {
-        return Shape(name, 128, 128, {0, 0, 0, 0}, [](glm::vec2 c) {
-            return glm::vec2(Cover(glm::length(c - glm::vec2(64.0f)) - 63.0f), 1.0f);
-        });
+        return Shape(name, 128, 128, {0, 0, 0, 0},
+                     [](glm::vec2 c) { return glm::vec2(Cover(glm::length(c - glm::vec2(64.0f)) - 63.0f), 1.0f); });
     }
     if (name == "ring") {
         return Shape(name, 128, 128, {0, 0, 0, 0}, [](glm::vec2 c) {
@@ -109,7 +107,8 @@ SpritePtr Build(const std::string& name) {
     }
     if (name == "gradient") {
         // Bright at the top, darker at the bottom; tint it for backgrounds.
-        return Shape(name, 4, 256, {0, 0, 0, 0}, [](glm::vec2 c) { return glm::vec2(1.0f, 0.55f + 0.45f * (c.y / 256.0f)); });
+        return Shape(name, 4, 256, {0, 0, 0, 0},
+                     [](glm::vec2 c) { return glm::vec2(1.0f, 0.55f + 0.45f * (c.y / 256.0f)); });
     }
     if (name == "fade_down") {
         return Shape(name, 4, 128, {0, 0, 0, 0}, [](glm::vec2 c) { return glm::vec2(c.y / 128.0f, 1.0f); });
@@ -157,7 +156,8 @@ SpritePtr Build(const std::string& name) {
     if (auto meta = Resources::LoadJson(res)) {
         const Json& b = meta->At("border");
         if (b.IsArray() && b.size() == 4)
-            s->border = glm::vec4(b[size_t(0)].AsFloat(), b[size_t(1)].AsFloat(), b[size_t(2)].AsFloat(), b[size_t(3)].AsFloat());
+            s->border = glm::vec4(b[size_t(0)].AsFloat(), b[size_t(1)].AsFloat(), b[size_t(2)].AsFloat(),
+                                  b[size_t(3)].AsFloat());
     }
     return s;
 }

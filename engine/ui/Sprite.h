@@ -15,9 +15,9 @@ namespace Engine {
 struct Sprite {
     std::string name;
     std::shared_ptr<UITexture> texture;
-    glm::vec4 uv{0, 0, 1, 1};     // u0, v0, u1, v1 (v0 at the bottom)
-    glm::vec2 size{0.0f};         // pixels
-    glm::vec4 border{0.0f};       // left, bottom, right, top, pixels
+    glm::vec4 uv{0, 0, 1, 1}; // u0, v0, u1, v1 (v0 at the bottom)
+    glm::vec2 size{0.0f};     // pixels
+    glm::vec4 border{0.0f};   // left, bottom, right, top, pixels
     bool HasBorder() const { return border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0; }
 };
 using SpritePtr = std::shared_ptr<const Sprite>;

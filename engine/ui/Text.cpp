@@ -20,9 +20,12 @@ std::string Text::Shown() const {
     // Upper-case outside tags only, ASCII letters.
     bool inTag = false;
     for (auto& c : s) {
-        if (c == '<') inTag = true;
-        else if (c == '>') inTag = false;
-        else if (!inTag) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
     }
     return s;
 }
@@ -47,8 +50,8 @@ TextSettings Text::Settings() const {
 const TextLayout& Text::Layout() {
     RectTransform* rt = rectTransform();
     UIRect r = rt ? rt->rect() : UIRect{};
-    unsigned key = unsigned(m_alignment) | (unsigned(m_wrap) << 4) | (unsigned(m_bestFit) << 5) | (unsigned(m_richText) << 6) |
-                   (unsigned(m_uppercase) << 7);
+    unsigned key = unsigned(m_alignment) | (unsigned(m_wrap) << 4) | (unsigned(m_bestFit) << 5) |
+                   (unsigned(m_richText) << 6) | (unsigned(m_uppercase) << 7);
     const std::string shownUpper = m_uppercase ? Shown() : std::string();
     const std::string& shown = m_uppercase ? shownUpper : m_text;
     if (shown != m_cacheText || r.min != m_cacheRect.min || r.max != m_cacheRect.max || m_fontSize != m_cacheSize ||
@@ -106,7 +109,14 @@ void Text::PopulateMesh(std::vector<UIMesh>& out) {
     if (m_shadowColor.a > 0) emit(m_shadowOffset, &m_shadowColor);
     if (m_outlineWidth > 0 && m_outlineColor.a > 0) {
         const float w = m_outlineWidth;
-        const glm::vec2 dirs[8] = {{w, 0}, {-w, 0}, {0, w}, {0, -w}, {w * 0.7f, w * 0.7f}, {-w * 0.7f, w * 0.7f}, {w * 0.7f, -w * 0.7f}, {-w * 0.7f, -w * 0.7f}};
+        const glm::vec2 dirs[8] = {{w, 0},
+                                   {-w, 0},
+                                   {0, w},
+                                   {0, -w},
+                                   {w * 0.7f, w * 0.7f},
+                                   {-w * 0.7f, w * 0.7f},
+                                   {w * 0.7f, -w * 0.7f},
+                                   {-w * 0.7f, -w * 0.7f}};
         for (auto& d : dirs) emit(d, &m_outlineColor);
     }
     emit({0, 0}, nullptr);

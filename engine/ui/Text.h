@@ -30,7 +30,7 @@ public:
     float m_characterSpacing = 0.0f;
     bool m_uppercase = false;
     glm::vec4 m_outlineColor{0, 0, 0, 0};
-    float m_outlineWidth = 0.0f;         // canvas units
+    float m_outlineWidth = 0.0f; // canvas units
     glm::vec4 m_shadowColor{0, 0, 0, 0};
     glm::vec2 m_shadowOffset{0.0f, -4.0f};
 

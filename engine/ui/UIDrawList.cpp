@@ -31,11 +31,14 @@ void Walk(GameObject* go, std::vector<UIOp>& out, float alpha, bool blocks) {
         out.push_back({UIOp::CutoutsEnd, inv, nullptr, inv, alpha, blocks});
         return;
     }
-    if (mask && own) out.push_back({UIOp::MaskBegin, own, mask, nullptr, alpha, blocks});
-    else if (own) out.push_back({UIOp::Draw, own, nullptr, nullptr, alpha, blocks});
+    if (mask && own)
+        out.push_back({UIOp::MaskBegin, own, mask, nullptr, alpha, blocks});
+    else if (own)
+        out.push_back({UIOp::Draw, own, nullptr, nullptr, alpha, blocks});
     for (auto& c : go->components()) {
         // Further graphics on the same object (rare) draw after the first.
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g != own && c->enabled()) out.push_back({UIOp::Draw, g, nullptr, nullptr, alpha, blocks});
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g != own && c->enabled())
+            out.push_back({UIOp::Draw, g, nullptr, nullptr, alpha, blocks});
     }
     for (Transform* ch : go->transform()->children()) Walk(ch->gameObject(), out, alpha, blocks);
     if (mask && own) out.push_back({UIOp::MaskEnd, own, mask, nullptr, alpha, blocks});

@@ -12,7 +12,7 @@ class InvertedMask;
 
 struct UIOp {
     enum Kind { Draw, MaskBegin, MaskEnd, CutoutsBegin, CutoutsEnd } kind;
-    Graphic* graphic = nullptr;       // Draw; the mask's graphic for MaskBegin/End
+    Graphic* graphic = nullptr; // Draw; the mask's graphic for MaskBegin/End
     Mask* mask = nullptr;
     InvertedMask* inverted = nullptr; // CutoutsBegin/End
     float alpha = 1.0f;               // product of the canvas groups above (and on) the node

@@ -17,7 +17,8 @@ void UIGreyOut::SetGrey(bool g) {
 
 void UIGreyOut::Apply() {
     // Every frame: children added later (list items) grey out too.
-    for (Graphic* g : gameObject()->GetComponentsInChildren<Graphic>(true)) g->SetGreyscale(m_grey && isActiveAndEnabled());
+    for (Graphic* g : gameObject()->GetComponentsInChildren<Graphic>(true))
+        g->SetGreyscale(m_grey && isActiveAndEnabled());
 }
 
 void UIGreyOut::OnDisable() {

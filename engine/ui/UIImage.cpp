@@ -29,8 +29,10 @@ UIRect UIImage::DrawRect() const {
         float aspect = m_sprite->size.x / m_sprite->size.y;
         glm::vec2 s = r.size();
         glm::vec2 c = r.center();
-        if (s.x / std::max(s.y, 1e-6f) > aspect) s.x = s.y * aspect;
-        else s.y = s.x / aspect;
+        if (s.x / std::max(s.y, 1e-6f) > aspect)
+            s.x = s.y * aspect;
+        else
+            s.y = s.x / aspect;
         r = {c - s * 0.5f, c + s * 0.5f};
     }
     return r;
@@ -38,7 +40,8 @@ UIRect UIImage::DrawRect() const {
 
 namespace {
 // Clips an axis-aligned quad (position and uv) to a rectangle.
-void ClippedQuad(UIMesh& m, glm::vec2 pmin, glm::vec2 pmax, glm::vec2 uvmin, glm::vec2 uvmax, const UIRect& clip, glm::vec4 c) {
+void ClippedQuad(UIMesh& m, glm::vec2 pmin, glm::vec2 pmax, glm::vec2 uvmin, glm::vec2 uvmax, const UIRect& clip,
+                 glm::vec4 c) {
     glm::vec2 a = glm::max(pmin, clip.min), b = glm::min(pmax, clip.max);
     if (a.x >= b.x || a.y >= b.y) return;
     glm::vec2 span = pmax - pmin;
@@ -67,7 +70,10 @@ void UIImage::AddSliced(UIMesh& m, const UIRect& r, const UIRect& clip, glm::vec
     // Borders larger than the rectangle shrink together so the corners still meet.
     float sx = (b.x + b.z) > size.x && (b.x + b.z) > 0 ? size.x / (b.x + b.z) : 1.0f;
     float sy = (b.y + b.w) > size.y && (b.y + b.w) > 0 ? size.y / (b.y + b.w) : 1.0f;
-    b.x *= sx; b.z *= sx; b.y *= sy; b.w *= sy;
+    b.x *= sx;
+    b.z *= sx;
+    b.y *= sy;
+    b.w *= sy;
     float px[4] = {r.min.x, r.min.x + b.x, r.max.x - b.z, r.max.x};
     float py[4] = {r.min.y, r.min.y + b.y, r.max.y - b.w, r.max.y};
     glm::vec2 uvs = {s.uv.z - s.uv.x, s.uv.w - s.uv.y};
@@ -92,7 +98,8 @@ void UIImage::AddRadial(UIMesh& m, const UIRect& r, glm::vec4 c) const {
     auto edge = [&](float ang) {
         // Clockwise from up: direction (sin, cos); pushed out to the rectangle's edge.
         glm::vec2 d{std::sin(ang), std::cos(ang)};
-        float k = std::min(std::fabs(d.x) > 1e-6f ? half.x / std::fabs(d.x) : 1e9f, std::fabs(d.y) > 1e-6f ? half.y / std::fabs(d.y) : 1e9f);
+        float k = std::min(std::fabs(d.x) > 1e-6f ? half.x / std::fabs(d.x) : 1e9f,
+                           std::fabs(d.y) > 1e-6f ? half.y / std::fabs(d.y) : 1e9f);
         return ctr + d * k;
     };
     auto uvOf = [&](glm::vec2 p) {
@@ -102,7 +109,10 @@ void UIImage::AddRadial(UIMesh& m, const UIRect& r, glm::vec4 c) const {
     const int segs = std::max(1, int(std::ceil(m_fillAmount * 48.0f)));
     for (int i = 0; i < segs; ++i) {
         float a0 = total * float(i) / float(segs), a1 = total * float(i + 1) / float(segs);
-        if (!m_fillClockwise) { a0 = -a0; a1 = -a1; }
+        if (!m_fillClockwise) {
+            a0 = -a0;
+            a1 = -a1;
+        }
         glm::vec2 p0 = edge(start + a0), p1 = edge(start + a1);
         glm::vec2 pm = edge(start + (a0 + a1) * 0.5f);
         glm::vec2 pts[4] = {ctr, p0, pm, p1};
@@ -126,10 +136,14 @@ void UIImage::PopulateMesh(std::vector<UIMesh>& out) {
         } else {
             int axis = m_fillMethod == FillMethod::Horizontal ? 0 : 1;
             float len = r.size()[axis] * m_fillAmount;
-            if (m_fillOrigin == 0) clip.max[axis] = r.min[axis] + len;
-            else clip.min[axis] = r.max[axis] - len;
-            if (m_sprite && m_sprite->HasBorder()) AddSliced(m, r, clip, c);
-            else AddSimple(m, r, clip, c);
+            if (m_fillOrigin == 0)
+                clip.max[axis] = r.min[axis] + len;
+            else
+                clip.min[axis] = r.max[axis] - len;
+            if (m_sprite && m_sprite->HasBorder())
+                AddSliced(m, r, clip, c);
+            else
+                AddSimple(m, r, clip, c);
         }
         break;
     }
@@ -147,7 +161,10 @@ void UIImage::Deserialize(const Fields& f) {
         if (m_sprite->HasBorder()) m_type = Type::Sliced;
     }
     f.GetEnum("imageType", m_type, {{"Simple", Type::Simple}, {"Sliced", Type::Sliced}, {"Filled", Type::Filled}});
-    f.GetEnum("fillMethod", m_fillMethod, {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical}, {"Radial360", FillMethod::Radial360}});
+    f.GetEnum("fillMethod", m_fillMethod,
+              {{"Horizontal", FillMethod::Horizontal},
+               {"Vertical", FillMethod::Vertical},
+               {"Radial360", FillMethod::Radial360}});
     f.Get("fillAmount", m_fillAmount);
     m_fillAmount = std::clamp(m_fillAmount, 0.0f, 1.0f);
     f.Get("fillOrigin", m_fillOrigin);

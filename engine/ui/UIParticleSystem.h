@@ -14,12 +14,12 @@
 namespace Engine {
 
 struct UIParticle {
-    glm::vec2 position{0.0f};    // local, canvas units
-    glm::vec2 velocity{0.0f};    // canvas units per second
+    glm::vec2 position{0.0f}; // local, canvas units
+    glm::vec2 velocity{0.0f}; // canvas units per second
     float remainingLifetime = 0.0f;
     float startLifetime = 1.0f;
     float startSize = 20.0f;
-    float rotation = 0.0f;       // degrees
+    float rotation = 0.0f; // degrees
     float angularVelocity = 0.0f;
 };
 
@@ -31,19 +31,19 @@ public:
     float m_duration = 1.0f;
     bool m_loop = false;
     bool m_playOnAwake = false;
-    float m_rate = 0.0f;            // per second while playing
-    int m_burst = 20;               // at play start
+    float m_rate = 0.0f; // per second while playing
+    int m_burst = 20;    // at play start
     glm::vec2 m_lifetime{0.8f, 1.4f};
     glm::vec2 m_speed{300.0f, 700.0f};
-    float m_angle = 90.0f;          // emission direction, degrees (90 = up)
-    float m_spread = 360.0f;        // degrees around the direction
+    float m_angle = 90.0f;   // emission direction, degrees (90 = up)
+    float m_spread = 360.0f; // degrees around the direction
     glm::vec2 m_gravity{0.0f, -900.0f};
     glm::vec2 m_size{30.0f, 50.0f};
     float m_endSizeFactor = 0.3f;
     glm::vec4 m_endColor{1.0f, 1.0f, 1.0f, 0.0f};
-    float m_drag = 0.0f;            // velocity lost per second (fraction)
+    float m_drag = 0.0f; // velocity lost per second (fraction)
     bool m_unscaledTime = true;
-    float m_scale = 1.0f;           // scale of the effect's space (read by followers)
+    float m_scale = 1.0f; // scale of the effect's space (read by followers)
 
     void SetSprite(const std::string& name) { m_sprite = SpriteLibrary::Get(name); }
     void Play();

@@ -85,11 +85,13 @@ bool Init() {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
+                          reinterpret_cast<void*>(offsetof(UIVertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
+                          reinterpret_cast<void*>(offsetof(UIVertex, color)));
     glBindVertexArray(0);
     glGenTextures(1, &g.white);
     glBindTexture(GL_TEXTURE_2D, g.white);
@@ -113,7 +115,12 @@ void EnsureIndices(size_t quads) {
     for (size_t q = 0; q < cap; ++q) {
         uint32_t b = uint32_t(q * 4);
         uint32_t* p = &idx[q * 6];
-        p[0] = b; p[1] = b + 1; p[2] = b + 2; p[3] = b; p[4] = b + 2; p[5] = b + 3;
+        p[0] = b;
+        p[1] = b + 1;
+        p[2] = b + 2;
+        p[3] = b;
+        p[4] = b + 2;
+        p[5] = b + 3;
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
@@ -128,9 +135,11 @@ GLuint TextureOf(const UITexture* t) {
         glBindTexture(GL_TEXTURE_2D, tex->glId);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (tex->channels == 1)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width, tex->height, 0, GL_RED, GL_UNSIGNED_BYTE, tex->pixels.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width, tex->height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         tex->pixels.data());
         else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex->pixels.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         tex->pixels.data());
         GLint f = tex->linear ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
@@ -324,7 +333,8 @@ bool UIRenderer::WritePng(const std::string& path, int width, int height, const 
     std::vector<uint8_t> flipped(rgba.size());
     const size_t row = size_t(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::copy(rgba.begin() + long(size_t(height - 1 - y) * row), rgba.begin() + long(size_t(height - y) * row), flipped.begin() + long(size_t(y) * row));
+        std::copy(rgba.begin() + long(size_t(height - 1 - y) * row), rgba.begin() + long(size_t(height - y) * row),
+                  flipped.begin() + long(size_t(y) * row));
     return stbi_write_png(path.c_str(), width, height, 4, flipped.data(), int(row)) != 0;
 }
 

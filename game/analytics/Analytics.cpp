@@ -58,10 +58,11 @@ void Analytics::LogLevelStart(const std::string& mode, const std::string& levelI
     LogEvent("level_start", Engine::Json::MakeObject({{"mode", mode}, {"level", levelId}, {"car", carId}}));
 }
 
-void Analytics::LogLevelEnd(bool success, const std::string& mode, const std::string& levelId,
-                            const std::string& carId, int score) {
-    LogEvent("level_end", Engine::Json::MakeObject(
-                              {{"success", success}, {"mode", mode}, {"level", levelId}, {"car", carId}, {"score", score}}));
+void Analytics::LogLevelEnd(bool success, const std::string& mode, const std::string& levelId, const std::string& carId,
+                            int score) {
+    LogEvent("level_end",
+             Engine::Json::MakeObject(
+                 {{"success", success}, {"mode", mode}, {"level", levelId}, {"car", carId}, {"score", score}}));
 }
 
 void Analytics::OnResume() { LogEvent("resume"); }

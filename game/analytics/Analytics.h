@@ -53,8 +53,8 @@ public:
     static void SetConsent(int consent);
     static void LogEvent(const std::string& event, const Engine::Json& params = Engine::Json::MakeObject());
     static void LogLevelStart(const std::string& mode, const std::string& levelId, const std::string& carId);
-    static void LogLevelEnd(bool success, const std::string& mode, const std::string& levelId,
-                            const std::string& carId, int score);
+    static void LogLevelEnd(bool success, const std::string& mode, const std::string& levelId, const std::string& carId,
+                            int score);
     static void OnResume();
     static void Reset();
 };

@@ -1,7 +1,9 @@
 #pragma once
 // Start-up of the game program: registers the game's options and console commands, checks
 // the content and builds the main scene.
-namespace Engine { class App; }
+namespace Engine {
+class App;
+}
 
 class GameBoot {
 public:

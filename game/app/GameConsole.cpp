@@ -28,23 +28,29 @@ Json StateJson() {
 } // namespace
 
 void GameConsole::Register() {
-    Console::Register("state", [](const Json&) { return StateJson(); },
-                      "current and previous state, open views (top first), time and time scale");
-    Console::Register("until", [](const Json& c) {
+    Console::Register(
+        "state", [](const Json&) { return StateJson(); },
+        "current and previous state, open views (top first), time and time scale");
+    Console::Register(
+        "until",
+        [](const Json& c) {
         std::string target = Console::String(c, "state");
         double timeout = Console::Number(c, "timeout", 30.0);
         if (timeout < 0 || timeout > 36000) throw ConsoleError("\"timeout\" must be between 0 and 36000");
         Engine::App* app = Engine::App::Instance();
         if (!app) throw ConsoleError("no game is running");
-        bool reached = app->RunUntil([&] {
+        bool reached = app->RunUntil(
+            [&] {
             StateManager* sm = StateManager::Instance();
             return sm && sm->CurrentState() == target;
-        }, timeout);
+            },
+            timeout);
         Json r = StateJson();
         if (!reached) {
             r["ok"] = false;
             r["error"] = "timed out waiting for state '" + target + "'";
         }
         return r;
-    }, "advance until the state is reached (ok false on time-out)");
+        },
+        "advance until the state is reached (ok false on time-out)");
 }

@@ -80,8 +80,9 @@ Json MatchConsole::Match() {
 }
 
 void MatchConsole::Register() {
-    Engine::Console::Register("cars", [](const Json&) { return Cars(); },
-                              "every car of the match: name, position, alive, damage points, speed, lap, checkpoint");
-    Engine::Console::Register("match", [](const Json&) { return Match(); },
-                              "the match: level, mode, time, player position and kills, ended");
+    Engine::Console::Register(
+        "cars", [](const Json&) { return Cars(); },
+        "every car of the match: name, position, alive, damage points, speed, lap, checkpoint");
+    Engine::Console::Register(
+        "match", [](const Json&) { return Match(); }, "the match: level, mode, time, player position and kills, ended");
 }

@@ -127,8 +127,8 @@ void MatchSimulator::AddOptions(Engine::App& app) {
     app.AddOption({"--json", false, "", "simulate: one JSON object per match instead of the table"});
     app.AddOption({"--list", false, "", "simulate: print the level ids, one per line"});
     app.AddOption({"--timeout", true, "S", "simulate: game seconds after which a match counts as not ended (600)"});
-    app.AddOption({"--rank", true, "R",
-                   "simulate: the player's rank (default 3, the first rank whose car can be destroyed)"});
+    app.AddOption(
+        {"--rank", true, "R", "simulate: the player's rank (default 3, the first rank whose car can be destroyed)"});
 }
 
 Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsigned long long seed, double timeout) {
@@ -234,7 +234,8 @@ int MatchSimulator::Run(Engine::App& app) {
     }
     // The normal start-up first: loading, consent, the menu.
     StateManager* sm = StateManager::Instance();
-    app.RunUntil([sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); }, 60.0);
+    app.RunUntil([sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); },
+                 60.0);
     if (SaveManager* save = SaveManager::Instance()) save->SetLevel(rank);
     int rc = 0;
     for (int i = 0; i < o.matches && !Engine::Application::IsQuitting(); ++i) {

@@ -8,7 +8,9 @@
 
 #include "engine/core/Json.h"
 
-namespace Engine { class App; }
+namespace Engine {
+class App;
+}
 
 class MatchSimulator {
 public:

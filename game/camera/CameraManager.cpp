@@ -39,7 +39,8 @@ void CameraManager::Awake() {
 void CameraManager::Start() {
     // The main camera or the state manager may have been built after us.
     if (!m_targetCamera) m_targetCamera.Reset(Camera::Main());
-    if (!m_cameraBrain && m_targetCamera) m_cameraBrain.Reset(m_targetCamera->gameObject()->GetComponent<CameraBrain>());
+    if (!m_cameraBrain && m_targetCamera)
+        m_cameraBrain.Reset(m_targetCamera->gameObject()->GetComponent<CameraBrain>());
     if (!m_stateSub.Connected()) SubscribeState();
 }
 

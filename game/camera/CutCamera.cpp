@@ -36,5 +36,6 @@ Routine CutCamera::Cut(float duration) {
 }
 
 void CutCamera::Update() {
-    if (m_isTraveling) transform()->Translate(transform()->right() * (m_travelingSpeed * Time::unscaledDeltaTime), true);
+    if (m_isTraveling)
+        transform()->Translate(transform()->right() * (m_travelingSpeed * Time::unscaledDeltaTime), true);
 }

@@ -19,9 +19,9 @@ public:
     void StartCut(float duration);
     bool IsTraveling() const { return m_isTraveling; }
 
-    std::vector<glm::vec3> m_positions;  // world positions
-    std::vector<glm::vec3> m_rotations;  // Euler degrees
-    float m_travelingSpeed = -0.5f;      // units per real second along the right direction
+    std::vector<glm::vec3> m_positions; // world positions
+    std::vector<glm::vec3> m_rotations; // Euler degrees
+    float m_travelingSpeed = -0.5f;     // units per real second along the right direction
 
 private:
     Engine::Routine Cut(float duration);

@@ -12,7 +12,7 @@ public:
     void Start() override;
     void Update() override;
 
-    float m_turnSpeeed = 100.0f;     // degrees per second of game time
-    float m_startRotation = 180.0f;  // degrees
-    glm::vec3 m_rotation{0.0f};      // Euler degrees; y is the turning angle
+    float m_turnSpeeed = 100.0f;    // degrees per second of game time
+    float m_startRotation = 180.0f; // degrees
+    glm::vec3 m_rotation{0.0f};     // Euler degrees; y is the turning angle
 };

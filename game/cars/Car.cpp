@@ -41,8 +41,8 @@ glm::quat FromTo(const glm::vec3& a, const glm::vec3& b) {
 // Normalised linear blend of two rotations.
 glm::quat Nlerp(const glm::quat& a, glm::quat b, float t) {
     if (glm::dot(a, b) < 0.0f) b = -b;
-    return glm::normalize(glm::quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                                    a.z + (b.z - a.z) * t));
+    return glm::normalize(
+        glm::quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
 }
 
 const std::vector<std::string> c_Layout{
@@ -81,7 +81,8 @@ void Car::CheckTemplate(const std::string& name) {
     scratch.EndBuild(nullptr); // not woken: only the structure is checked
     if (!root->GetComponent<Car>()) throw ContentError(file, "/components", "a car's root must carry a Car component");
     for (const std::string& node : c_Layout)
-        if (!root->transform()->Find(node)) throw ContentError(file, "", "missing node '" + node + "' of the car layout");
+        if (!root->transform()->Find(node))
+            throw ContentError(file, "", "missing node '" + node + "' of the car layout");
     auto need = [&](const char* node, bool ok, const char* what) {
         if (!ok) throw ContentError(file, "", std::string("node '") + node + "' needs " + what);
     };
@@ -92,7 +93,8 @@ void Car::CheckTemplate(const std::string& name) {
     need("CarCollider", box->GetComponent<Rigidbody>() && box->GetComponent<BoxCollider>(),
          "a Rigidbody and a BoxCollider");
     need("GroundHug/ModelRoot/Model/Body",
-         root->transform()->Find("GroundHug/ModelRoot/Model/Body")->gameObject()->GetComponent<MeshRenderer>() != nullptr,
+         root->transform()->Find("GroundHug/ModelRoot/Model/Body")->gameObject()->GetComponent<MeshRenderer>() !=
+             nullptr,
          "a MeshRenderer (it takes the paint)");
     Car* car = root->GetComponent<Car>();
     for (size_t i = 0; i < car->m_extraColoredRenderers.size(); ++i) {
@@ -238,9 +240,7 @@ MeshRenderer* Car::BodyRenderer() const {
     return m_bodyNode ? m_bodyNode->gameObject()->GetComponent<MeshRenderer>() : nullptr;
 }
 
-void Car::Haptic(int kind) const {
-    m_context->Haptic(static_cast<CarHaptic>(kind));
-}
+void Car::Haptic(int kind) const { m_context->Haptic(static_cast<CarHaptic>(kind)); }
 
 // ------------------------------------------------------------------ set-up
 
@@ -452,7 +452,8 @@ void Car::Slipstream() {
          Physics::RaycastAll(m_carModel->position(), fwd, 100.0f, m_carsMask, QueryTriggerInteraction::Collide)) {
         Car* other = hit.collider->gameObject()->GetComponentInParent<Car>();
         if (!other || other == this) continue;
-        if (glm::dot(other->GetDirection(), fwd) > 0.5f) m_currentSpeed *= 1.0f + 0.15f * (1.0f - hit.distance / 100.0f);
+        if (glm::dot(other->GetDirection(), fwd) > 0.5f)
+            m_currentSpeed *= 1.0f + 0.15f * (1.0f - hit.distance / 100.0f);
         return; // the nearest other car decides
     }
 }
@@ -483,7 +484,8 @@ void Car::GroundAndSteering(float dt) {
         m_turningSpeed *= 0.2f;
         m_carModel->SetLocalPosition(glm::vec3(0.0f));
         m_carModel->SetLocalRotation(glm::quat(1, 0, 0, 0));
-        m_groundHug->SetPositionAndRotation(m_carCollider->transform()->position(), m_carCollider->transform()->rotation());
+        m_groundHug->SetPositionAndRotation(m_carCollider->transform()->position(),
+                                            m_carCollider->transform()->rotation());
         m_rollingSphere->transform()->SetPosition(m_groundHug->position() - offset);
     }
 

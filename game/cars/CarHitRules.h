@@ -4,14 +4,14 @@
 // and the match's damage ramp.
 struct CarHitRules {
     struct Inputs {
-        float damage = 0.0f;        // after defence and attack multipliers
-        float defense = 1.0f;       // 0.33 big, 0 shielded, 1 otherwise
-        float attack = 1.0f;        // 4 when the attacker is big
-        bool fromWeapon = false;    // weapons skip the hit angle
-        bool noseHit = false;       // pushed backwards within ~37 degrees of the heading
+        float damage = 0.0f;     // after defence and attack multipliers
+        float defense = 1.0f;    // 0.33 big, 0 shielded, 1 otherwise
+        float attack = 1.0f;     // 4 when the attacker is big
+        bool fromWeapon = false; // weapons skip the hit angle
+        bool noseHit = false;    // pushed backwards within ~37 degrees of the heading
         bool onGround = true;
         bool attackerIsPlayer = false;
-        float ramp = 1.0f;          // the match's damage ramp
+        float ramp = 1.0f; // the match's damage ramp
     };
     static float FinalDamage(const Inputs& in) {
         float d = in.damage;

@@ -5,11 +5,11 @@
 class CarListener {
 public:
     virtual ~CarListener() = default;
-    virtual void OnCarStartup() {}                 // engine-start shake
-    virtual void OnCarStartGame() {}               // the match began (race progress)
+    virtual void OnCarStartup() {}   // engine-start shake
+    virtual void OnCarStartGame() {} // the match began (race progress)
     virtual void OnCarEndGame() {}
-    virtual void OnCarExplode() {}                 // explosion sound
-    virtual void OnCarRank(int /*rank*/) {}        // race rank when the car leaves the match
-    virtual void OnCarRemoveBonuses() {}           // an active bonus effect completes itself
-    virtual void OnCarJump() {}                    // skid marks stop
+    virtual void OnCarExplode() {}          // explosion sound
+    virtual void OnCarRank(int /*rank*/) {} // race rank when the car leaves the match
+    virtual void OnCarRemoveBonuses() {}    // an active bonus effect completes itself
+    virtual void OnCarJump() {}             // skid marks stop
 };

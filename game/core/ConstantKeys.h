@@ -67,8 +67,8 @@ struct StateId {
     static constexpr const char* Career = "career";
     static constexpr const char* Leaderboard = "leaderboard";
 
-    static constexpr const char* All[] = {Menu, Gdpr, Garage, StageSelect, Game, BossFight,
-                                          Success, Failed, Trophy, Shop, Career, Leaderboard};
+    static constexpr const char* All[] = {Menu,    Gdpr,   Garage, StageSelect, Game,   BossFight,
+                                          Success, Failed, Trophy, Shop,        Career, Leaderboard};
 };
 
 // The views, as content/ids/ViewIds.json lists them (templates/ui/views/<id>.json). The screen
@@ -97,7 +97,8 @@ struct ViewId {
     static constexpr const char* SurveyResult = "survey_result";
     static constexpr const char* Wallet = "wallet";
 
-    static constexpr const char* All[] = {Loading, Menu, Gdpr, Garage, StageSelect, Game, BossFight, Success,
-                                          Failed, Trophy, Shop, Career, Leaderboard, Pause, EnergyRefill,
-                                          Reward, Message, Settings, EditName, Survey, SurveyResult, Wallet};
+    static constexpr const char* All[] = {Loading,     Menu,    Gdpr,         Garage, StageSelect, Game,
+                                          BossFight,   Success, Failed,       Trophy, Shop,        Career,
+                                          Leaderboard, Pause,   EnergyRefill, Reward, Message,     Settings,
+                                          EditName,    Survey,  SurveyResult, Wallet};
 };

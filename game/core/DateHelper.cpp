@@ -9,9 +9,7 @@ std::function<int64_t()>& Clock() {
     static std::function<int64_t()> c;
     return c;
 }
-DateTime FromTm(const std::tm& t) {
-    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
-}
+DateTime FromTm(const std::tm& t) { return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec}; }
 std::tm ToTm(const DateTime& d) {
     std::tm t{};
     t.tm_year = d.year - 1900;

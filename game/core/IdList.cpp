@@ -6,9 +6,7 @@
 
 namespace Veko::Core {
 
-bool IdList::Exists(const std::string& value) const {
-    return std::find(Ids.begin(), Ids.end(), value) != Ids.end();
-}
+bool IdList::Exists(const std::string& value) const { return std::find(Ids.begin(), Ids.end(), value) != Ids.end(); }
 
 bool IdList::LoadFromResources(const std::string& name) {
     auto j = Engine::Resources::LoadJson("ids/" + name);

@@ -20,18 +20,32 @@ public:
     bool LoadFromResources(const std::string& name);
 };
 
-struct StateIds : IdList { StateIds() { Ids = {StateId::Menu, StateId::Game, StateId::Success, StateId::Failed}; } };
-struct ViewIds : IdList { ViewIds() { Ids = {ViewId::Menu, ViewId::Game, ViewId::Success, ViewId::Failed, ViewId::Message, ViewId::Settings}; } };
+struct StateIds : IdList {
+    StateIds() { Ids = {StateId::Menu, StateId::Game, StateId::Success, StateId::Failed}; }
+};
+struct ViewIds : IdList {
+    ViewIds() {
+        Ids = {ViewId::Menu, ViewId::Game, ViewId::Success, ViewId::Failed, ViewId::Message, ViewId::Settings};
+    }
+};
 struct PoolIds : IdList {};
 struct ParticleIds : IdList {};
 struct SoundIds : IdList {};
-struct SoundGroupIds : IdList { SoundGroupIds() { Ids = {"Music", "Effects", "Voices"}; } };
+struct SoundGroupIds : IdList {
+    SoundGroupIds() { Ids = {"Music", "Effects", "Voices"}; }
+};
 struct LevelIds : IdList {};
 struct NotificationIds : IdList {};
-struct BuyMethodIds : IdList { BuyMethodIds() { Ids = {"currency", "rewarded", "free"}; } };
-struct CurrencyIds : IdList { CurrencyIds() { Ids = {"coin"}; } };
+struct BuyMethodIds : IdList {
+    BuyMethodIds() { Ids = {"currency", "rewarded", "free"}; }
+};
+struct CurrencyIds : IdList {
+    CurrencyIds() { Ids = {"coin"}; }
+};
 struct ItemIds : IdList {};
-struct ItemTypeIds : IdList { ItemTypeIds() { Ids = {"skin", "decoration"}; } };
+struct ItemTypeIds : IdList {
+    ItemTypeIds() { Ids = {"skin", "decoration"}; }
+};
 
 } // namespace Veko::Core
 

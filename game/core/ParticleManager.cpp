@@ -51,7 +51,8 @@ Engine::GameObject* ParticleManager::Spawn(const ParticleData& data, Engine::Tra
     return fx;
 }
 
-Engine::GameObject* ParticleManager::CreateParticle(const std::string& id, const glm::vec3& position, bool selfDestruct) {
+Engine::GameObject* ParticleManager::CreateParticle(const std::string& id, const glm::vec3& position,
+                                                    bool selfDestruct) {
     if (!m_ready) return nullptr;
     const ParticleData* data = Lookup(id);
     if (!data) return nullptr;

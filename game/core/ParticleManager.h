@@ -30,8 +30,8 @@ public:
     // A new effect at a world position under the manager's node, identity rotation.
     Engine::GameObject* CreateParticle(const std::string& id, const glm::vec3& position, bool selfDestruct);
     // A new effect under parent at localPosition, unit scale, identity rotation.
-    Engine::GameObject* CreateParticle(const std::string& id, Engine::Transform* parent,
-                                       const glm::vec3& localPosition, bool selfDestruct);
+    Engine::GameObject* CreateParticle(const std::string& id, Engine::Transform* parent, const glm::vec3& localPosition,
+                                       bool selfDestruct);
     bool IsUsable() const { return m_ready; }
 
 private:

@@ -1,5 +1,8 @@
 #pragma once
-namespace Engine { class Transform; class GameObject; }
+namespace Engine {
+class Transform;
+class GameObject;
+} // namespace Engine
 
 namespace Veko::Core {
 

@@ -44,7 +44,8 @@ void CarSensor::OnTriggerEnter(Engine::Collider* other) {
 void CarSensor::OnTriggerExit(Engine::Collider* other) {
     Car* car = CarOf(other);
     if (!car) return;
-    auto it = std::find_if(m_inside.begin(), m_inside.end(), [car](const Engine::Handle<Car>& h) { return h.Get() == car; });
+    auto it = std::find_if(m_inside.begin(), m_inside.end(),
+                           [car](const Engine::Handle<Car>& h) { return h.Get() == car; });
     if (it != m_inside.end()) m_inside.erase(it);
 }
 

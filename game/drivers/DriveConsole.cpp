@@ -15,7 +15,9 @@ Json Vec(const glm::vec3& v) { return Json::MakeArray({v.x, v.y, v.z}); }
 } // namespace
 
 void DriveConsole::Register() {
-    Console::Register("stick", [](const Json& c) {
+    Console::Register(
+        "stick",
+        [](const Json& c) {
         double x = Console::Number(c, "x"), y = Console::Number(c, "y");
         if (!std::isfinite(x) || !std::isfinite(y)) throw ConsoleError("\"x\" and \"y\" must be finite numbers");
         StickInput::Hold(glm::vec2(static_cast<float>(x), static_cast<float>(y)));
@@ -25,9 +27,12 @@ void DriveConsole::Register() {
         r["y"] = held.y;
         r["held"] = StickInput::IsHeld();
         return r;
-    }, "hold the on-screen stick at (x, y), world directions, length at most 1, until changed; 0,0 releases");
+        },
+        "hold the on-screen stick at (x, y), world directions, length at most 1, until changed; 0,0 releases");
 
-    Console::Register("car", [](const Json&) {
+    Console::Register(
+        "car",
+        [](const Json&) {
         World* w = World::Current();
         Player* player = w ? w->FindObjectOfType<Player>(true) : nullptr;
         Car* car = player ? player->GetCar() : nullptr;
@@ -45,5 +50,6 @@ void DriveConsole::Register() {
         r["playing"] = car->IsPlaying();
         r["maxVelocity"] = car->MaxVelocity();
         return r;
-    }, "the player's car: position, forward, speed, on ground, driven by sphere or box, alive, playing");
+        },
+        "the player's car: position, forward, speed, on ground, driven by sphere or box, alive, playing");
 }

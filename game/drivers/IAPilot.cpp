@@ -211,6 +211,5 @@ void IAPilot::UpdateRubberBanding() {
     s.factor = g->RubberBandingFactor;
     s.checkpointsBefore = g->RubberBandingCheckpointsBefore;
     s.checkpointsBehind = g->RubberBandingCheckpointsBehind;
-    m_rubberBandingFactor =
-        RubberBanding::Factor(m_rubberBandingFactor, s, m_track->CheckpointsCount(), *own, *player);
+    m_rubberBandingFactor = RubberBanding::Factor(m_rubberBandingFactor, s, m_track->CheckpointsCount(), *own, *player);
 }

@@ -22,8 +22,11 @@ void InputManager::Deserialize(const Engine::Fields& f) {
     f.Get("m_minSwipeAmplitude", m_minSwipeAmplitude);
     f.Get("m_maxSwipeTime", m_maxSwipeTime);
     f.Get("m_holdEnabled", m_holdEnabled);
-    f.GetEnum("m_holdType", m_holdType, {{"ScreenPosition", HoldType::ScreenPosition}, {"DeltaFromStart", HoldType::DeltaFromStart},
-                                         {"DeltaFromPrevious", HoldType::DeltaFromPrevious}, {"VirtualStick", HoldType::VirtualStick}});
+    f.GetEnum("m_holdType", m_holdType,
+              {{"ScreenPosition", HoldType::ScreenPosition},
+               {"DeltaFromStart", HoldType::DeltaFromStart},
+               {"DeltaFromPrevious", HoldType::DeltaFromPrevious},
+               {"VirtualStick", HoldType::VirtualStick}});
     f.Get("m_maxDistanceFromVirtualStick", m_maxDistanceFromVirtualStick);
 }
 
@@ -89,13 +92,17 @@ void InputManager::SwipeTest(glm::vec3 delta) {
     OnInputSwipeEvent.Invoke({delta.x, delta.y});
     if (m_swipeXEnabled && (!m_swipeYEnabled || std::fabs(delta.x) >= std::fabs(delta.y))) {
         if (std::fabs(delta.x) >= m_minSwipeAmplitude) {
-            if (delta.x >= 0) OnInputSwipeRight.Invoke();
-            else OnInputSwipeLeft.Invoke();
+            if (delta.x >= 0)
+                OnInputSwipeRight.Invoke();
+            else
+                OnInputSwipeLeft.Invoke();
         }
     } else if (m_swipeYEnabled) {
         if (std::fabs(delta.y) >= m_minSwipeAmplitude) {
-            if (delta.y >= 0) OnInputSwipeUp.Invoke();
-            else OnInputSwipeDown.Invoke();
+            if (delta.y >= 0)
+                OnInputSwipeUp.Invoke();
+            else
+                OnInputSwipeDown.Invoke();
         }
     }
 }
@@ -103,7 +110,8 @@ void InputManager::SwipeTest(glm::vec3 delta) {
 void InputManager::TapTest(glm::vec3 delta) {
     if (!m_tapEnabled) return;
     float pressTime = static_cast<float>(Engine::Time::time) - m_tapTime;
-    if (glm::length(delta) <= m_maxTapDistance && pressTime <= m_maxTapTime) OnInputTapEvent.Invoke(m_touchStartPosition);
+    if (glm::length(delta) <= m_maxTapDistance && pressTime <= m_maxTapTime)
+        OnInputTapEvent.Invoke(m_touchStartPosition);
 }
 
 } // namespace Veko::Inputs

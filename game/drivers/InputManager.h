@@ -16,8 +16,8 @@ public:
     static constexpr const char* c_TypeName = "InputManager";
 
     bool m_tapEnabled = true;
-    float m_maxTapTime = 0.5f;       // seconds
-    float m_maxTapDistance = 10.0f;  // pixels
+    float m_maxTapTime = 0.5f;      // seconds
+    float m_maxTapDistance = 10.0f; // pixels
     bool m_swipeEnabled = true;
     bool m_swipeXEnabled = true;
     bool m_swipeYEnabled = true;

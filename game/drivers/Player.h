@@ -9,7 +9,9 @@
 #include "game/core/MinMax.h"
 #include "game/drivers/Pilot.h"
 
-namespace Engine { class VirtualCamera; }
+namespace Engine {
+class VirtualCamera;
+}
 
 class Player : public Engine::ComponentT<Player, Pilot> {
 public:

@@ -11,7 +11,9 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 
-namespace Engine { class CanvasGroup; }
+namespace Engine {
+class CanvasGroup;
+}
 
 namespace Veko::Inputs {
 

@@ -71,7 +71,8 @@ void GameManager::OnStart() {
 }
 
 void GameManager::SetRemoteConfigDefaults() {
-    if (RemoteConfigManager* rc = RemoteConfigManager::Instance()) rc->SetDefaultValue(RemoteConfigManager::DefaultTable());
+    if (RemoteConfigManager* rc = RemoteConfigManager::Instance())
+        rc->SetDefaultValue(RemoteConfigManager::DefaultTable());
 }
 
 void GameManager::OnAdvertisingReady() {
@@ -107,7 +108,8 @@ Engine::Routine GameManager::WaitForLoading(bool consentSettled) {
         co_await Engine::WaitForSeconds(0.2f);
     }
     auto go = [consentSettled] {
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(consentSettled ? StateId::Menu : StateId::Gdpr);
+        if (StateManager* sm = StateManager::Instance())
+            sm->ChangeState(consentSettled ? StateId::Menu : StateId::Gdpr);
     };
     if (FadingShape* fade = FadingShape::Instance())
         fade->Close(false, go);

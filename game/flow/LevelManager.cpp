@@ -74,8 +74,7 @@ void LevelManager::SortCatalogue() {
         return r < 0 ? c_UnlistedRank : r;
     };
     // Equal ranks keep their file order, so a seed replays the same catalogue.
-    std::stable_sort(m_levels.begin(), m_levels.end(),
-                     [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    std::stable_sort(m_levels.begin(), m_levels.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
 }
 
 void LevelManager::ValidateLevels() {
@@ -89,13 +88,15 @@ void LevelManager::ValidateLevels() {
                 if (it->Id == id) car = dynamic_cast<const CarStats*>(it.get());
             if (!car) throw Engine::ContentError(name, "/OpponentsCars", "'" + id + "' is not a car of the catalogue");
             if (!Engine::Templates::Exists(car->Template))
-                throw Engine::ContentError(name, "/OpponentsCars", "the car '" + id + "' has no template '" + car->Template + "'");
+                throw Engine::ContentError(name, "/OpponentsCars",
+                                           "the car '" + id + "' has no template '" + car->Template + "'");
         }
         // The arena is built once in a scratch world to check what only a built arena shows.
         Engine::World scratch;
         Engine::GameObject* go = Engine::Templates::Instantiate(level->Arena, nullptr);
         Arena* arena = go ? go->GetComponent<Arena>() : nullptr;
-        if (!arena) throw Engine::ContentError(name, "/Arena", "the template '" + level->Arena + "' has no Arena on its root");
+        if (!arena)
+            throw Engine::ContentError(name, "/Arena", "the template '" + level->Arena + "' has no Arena on its root");
         if (!go->GetComponentInChildren<CarSpawner>(true))
             throw Engine::ContentError(name, "/Arena", "the arena '" + level->Arena + "' has no car spawner");
         arena->Init();

@@ -36,7 +36,8 @@ TestDrive* TestDrive::Build(const std::string& carId, const std::string& arenaNa
     // The on-screen stick, for a mouse or a finger (keyboard arrows and a gamepad work too).
     if (World* w = World::Current())
         if (GameObject* canvas = w->Find("Game/UI"))
-            if (Templates::Exists("ui/widgets/virtual_stick")) Templates::Instantiate("ui/widgets/virtual_stick", canvas->transform());
+            if (Templates::Exists("ui/widgets/virtual_stick"))
+                Templates::Instantiate("ui/widgets/virtual_stick", canvas->transform());
     Log::Info("[TestDrive] " + carId + " on " + arenaName);
     return drive;
 }

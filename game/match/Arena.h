@@ -10,7 +10,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
-namespace Engine { class Transform; }
+namespace Engine {
+class Transform;
+}
 class BezierSpline;
 class CarSpawner;
 

@@ -4,7 +4,9 @@
 // driving through it.
 #include "engine/core/Component.h"
 
-namespace Engine { class Collider; }
+namespace Engine {
+class Collider;
+}
 
 class BezierCheckpoint : public Engine::ComponentT<BezierCheckpoint> {
 public:

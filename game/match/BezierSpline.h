@@ -11,7 +11,9 @@
 
 #include "engine/core/Component.h"
 
-namespace Engine { class Transform; }
+namespace Engine {
+class Transform;
+}
 
 // One control point: its node's position, and four free values set in the data (the arena
 // reads c1 as a checkpoint's sideways offset and c4 as its width).

@@ -5,7 +5,9 @@
 
 #include "engine/core/Component.h"
 
-namespace Engine { class MeshRenderer; }
+namespace Engine {
+class MeshRenderer;
+}
 
 class Booster : public Engine::ComponentT<Booster> {
 public:

@@ -8,17 +8,17 @@ class Car;
 
 struct CarOutRecord {
     Engine::Handle<Car> car;
-    int position = 0;            // its place: the cars still in when it left, itself included
-    Engine::Handle<Car> killer;  // the car credited with a wreck; empty otherwise
+    int position = 0;           // its place: the cars still in when it left, itself included
+    Engine::Handle<Car> killer; // the car credited with a wreck; empty otherwise
     CarOutCause cause = CarOutCause::Wreck;
-    double time = 0.0;           // match time (game seconds since the start)
+    double time = 0.0; // match time (game seconds since the start)
 };
 
 inline const char* CarOutCauseName(CarOutCause c) {
     switch (c) {
-        case CarOutCause::Wreck: return "wreck";
-        case CarOutCause::Fall: return "fall";
-        case CarOutCause::Finish: return "finish";
+    case CarOutCause::Wreck: return "wreck";
+    case CarOutCause::Fall: return "fall";
+    case CarOutCause::Finish: return "finish";
     }
     return "";
 }

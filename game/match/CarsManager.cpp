@@ -303,7 +303,8 @@ Car* CarsManager::SpawnCar(const std::string& carId, CarStats*& stats) {
     try {
         Car* car = Car::Spawn(stats->Template, transform());
         if (car) car->SetContext(this); // before a driver is added: drivers read it when built
-        if (car && !car->gameObject()->GetComponent<CarRaceProgress>()) car->gameObject()->AddComponent<CarRaceProgress>();
+        if (car && !car->gameObject()->GetComponent<CarRaceProgress>())
+            car->gameObject()->AddComponent<CarRaceProgress>();
         return car;
     } catch (const Engine::ContentError& e) {
         Log::Error(std::string("[CarsManager] Car does not build: ") + e.what());
@@ -428,8 +429,9 @@ void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelD
             stickers[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(stickers.size())))]);
         if (st) decal = st->Decal;
     }
-    glm::vec4 color = colors.empty() ? glm::vec4(1.0f)
-                                     : colors[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(colors.size())))];
+    glm::vec4 color = colors.empty()
+                          ? glm::vec4(1.0f)
+                          : colors[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(colors.size())))];
     car->SetColor(color, decal, true);
     auto* pilot = car->gameObject()->AddComponent<IAPilot>();
     pilot->SetLogin(PilotNames::GetNickName());

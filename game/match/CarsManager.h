@@ -137,8 +137,8 @@ private:
     bool m_hasBoss = false;
     std::shared_ptr<const MatchRules> m_rules = std::make_shared<FightRules>();
     std::vector<CarOutRecord> m_outRecords;
-    long long m_outFrame = -1; // frame of the last out record
-    int m_outThisFrame = 0; // records of that frame
+    long long m_outFrame = -1;    // frame of the last out record
+    int m_outThisFrame = 0;       // records of that frame
     double m_gameTime = 0.0;      // real time at the start (damage ramp)
     double m_startGameTime = 0.0; // game time at the start
     std::vector<PlayerDistance> m_playerDistances;

@@ -6,7 +6,9 @@
 #include "engine/core/Handle.h"
 #include "game/match/CarSpawner.h"
 
-namespace Engine { class Transform; }
+namespace Engine {
+class Transform;
+}
 
 class FixedSpawner : public Engine::ComponentT<FixedSpawner, CarSpawner> {
 public:

@@ -10,12 +10,14 @@
 
 #include "game/core/MinMax.h"
 
-namespace Engine { class Fields; }
+namespace Engine {
+class Fields;
+}
 
 class LevelData {
 public:
     std::string LevelId;
-    std::string Arena; // arena template name ("arenas/crater")
+    std::string Arena;       // arena template name ("arenas/crater")
     int OpponentsCount = 20; // every car of the match, the player's included
     bool RaceMode = false;
     int RaceLaps = 3;

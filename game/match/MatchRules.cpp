@@ -37,7 +37,8 @@ void FightRules::FinalStandings(std::vector<CarStanding>& standings) const {
         auto* d = s->car ? s->car->gameObject()->GetComponent<CarDamages>() : nullptr;
         return d ? d->DamageTaken() : 0.0f;
     };
-    std::stable_sort(in.begin(), in.end(), [&](const CarStanding* a, const CarStanding* b) { return taken(a) < taken(b); });
+    std::stable_sort(in.begin(), in.end(),
+                     [&](const CarStanding* a, const CarStanding* b) { return taken(a) < taken(b); });
     for (size_t i = 0; i < in.size(); ++i) in[i]->position = static_cast<int>(i) + 1;
 }
 

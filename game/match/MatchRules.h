@@ -26,8 +26,8 @@ struct MatchTally {
 // One car's place when the match is over.
 struct CarStanding {
     Car* car = nullptr;
-    bool out = false;  // left the match before its end
-    int position = 0;  // the out record's position for a car that is out
+    bool out = false; // left the match before its end
+    int position = 0; // the out record's position for a car that is out
 };
 
 class MatchRules {

@@ -6,7 +6,9 @@
 
 #include "game/match/CarSpawner.h"
 
-namespace Engine { class Transform; }
+namespace Engine {
+class Transform;
+}
 
 class TwoLinesSpawner : public Engine::ComponentT<TwoLinesSpawner, CarSpawner> {
 public:

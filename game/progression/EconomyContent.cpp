@@ -93,8 +93,12 @@ UnlockContent ReadUnlock(const Fields& f, bool requireRank) {
     else
         f.Get("Rank", u.Rank);
     f.GetEnum("Type", u.Type,
-              {{"None", UnlockType::None}, {"Bonus", UnlockType::Bonus}, {"Car", UnlockType::Car},
-               {"Race", UnlockType::Race}, {"Coins", UnlockType::Coins}, {"Energy", UnlockType::Energy}});
+              {{"None", UnlockType::None},
+               {"Bonus", UnlockType::Bonus},
+               {"Car", UnlockType::Car},
+               {"Race", UnlockType::Race},
+               {"Coins", UnlockType::Coins},
+               {"Energy", UnlockType::Energy}});
     if (!f.Has("Type")) f.Fail("Type", "missing field");
     f.Get("Value", u.Value);
     f.CheckAllRead();
@@ -114,7 +118,7 @@ UnlockContent ReadUnlock(const Fields& f, bool requireRank) {
         break;
     case UnlockType::Coins:
     case UnlockType::Energy:
-        if (!IsDecimalAmount(u.Value) || u.Value == "0" ) f.Fail("Value", "expected a positive whole amount as text");
+        if (!IsDecimalAmount(u.Value) || u.Value == "0") f.Fail("Value", "expected a positive whole amount as text");
         break;
     }
     return u;
@@ -123,8 +127,8 @@ UnlockContent ReadUnlock(const Fields& f, bool requireRank) {
 } // namespace
 
 const std::vector<std::string>& EconomyContent::BonusIds() {
-    static const std::vector<std::string> ids = {"bonus_heal", "bonus_landmine", "bonus_shield", "bonus_ball",
-                                                 "bonus_size", "bonus_hammer",   "bonus_gun",    "bonus_fire",
+    static const std::vector<std::string> ids = {"bonus_heal",    "bonus_landmine", "bonus_shield", "bonus_ball",
+                                                 "bonus_size",    "bonus_hammer",   "bonus_gun",    "bonus_fire",
                                                  "bonus_icecube", "malus_icecube"};
     return ids;
 }
@@ -159,7 +163,8 @@ std::vector<std::shared_ptr<InventoryItem>> EconomyContent::LoadItems(const std:
             Req(f, "BaseSpeed", car->BaseSpeed);
             Req(f, "BaseSteer", car->BaseSteer);
             Req(f, "BaseStrength", car->BaseStrength);
-            for (auto [n, v] : {std::pair{"BaseSpeed", car->BaseSpeed}, {"BaseSteer", car->BaseSteer},
+            for (auto [n, v] : {std::pair{"BaseSpeed", car->BaseSpeed},
+                                {"BaseSteer", car->BaseSteer},
                                 {"BaseStrength", car->BaseStrength}})
                 if (v < 0 || v > 99) f.Fail(n, "must be between 0 and 99");
             f.CheckAllRead();
@@ -278,7 +283,8 @@ UnlockData EconomyContent::LoadUnlocks(const std::string& name) {
     std::set<std::string> values;
     for (const Fields& r : f.Array("Unlocks")) {
         UnlockContent u = ReadUnlock(r, true);
-        if (!d.Unlocks.empty() && u.Rank <= d.Unlocks.back().Rank) r.Fail("Rank", "one reward per rank, in rising rank order");
+        if (!d.Unlocks.empty() && u.Rank <= d.Unlocks.back().Rank)
+            r.Fail("Rank", "one reward per rank, in rising rank order");
         if ((u.Type == UnlockType::Bonus || u.Type == UnlockType::Car || u.Type == UnlockType::Race) &&
             !values.insert(u.Value).second)
             r.Fail("Value", "'" + u.Value + "' is already on the road");
@@ -325,8 +331,8 @@ ColorPalette EconomyContent::LoadPalette(const std::string& name) {
     return p;
 }
 
-void EconomyContent::CheckCatalogue(const std::vector<std::shared_ptr<InventoryItem>>& items, const std::string& defaultCar,
-                                    const std::string& file) {
+void EconomyContent::CheckCatalogue(const std::vector<std::shared_ptr<InventoryItem>>& items,
+                                    const std::string& defaultCar, const std::string& file) {
     std::set<std::string> seen;
     bool hasDefault = false;
     for (auto& it : items) {
@@ -347,7 +353,8 @@ void EconomyContent::CheckUnlocksAgainstCatalogue(const UnlockData& unlocks,
     for (size_t i = 0; i < unlocks.Unlocks.size(); ++i) {
         const UnlockContent& u = unlocks.Unlocks[i];
         if (u.Type == UnlockType::Car && !isCar(u.Value))
-            throw ContentError(file, "/Unlocks/" + std::to_string(i) + "/Value", "'" + u.Value + "' is not a car of the catalogue");
+            throw ContentError(file, "/Unlocks/" + std::to_string(i) + "/Value",
+                               "'" + u.Value + "' is not a car of the catalogue");
     }
 }
 

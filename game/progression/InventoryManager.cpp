@@ -46,7 +46,8 @@ void InventoryManager::LoadCatalogue() {
         for (auto& it : items) {
             for (auto& other : all)
                 if (other->Id == it->Id)
-                    throw Engine::ContentError(name + ".json", "", "item id '" + it->Id + "' is already in another catalogue file");
+                    throw Engine::ContentError(name + ".json", "",
+                                               "item id '" + it->Id + "' is already in another catalogue file");
             all.push_back(it);
         }
     }
@@ -79,9 +80,13 @@ void InventoryManager::SetTempCurrency(const std::string& id, int value) {
     OnTempCurrencyChanged.Invoke(id, value);
 }
 
-void InventoryManager::AddTempCurrency(const std::string& id, int value) { SetTempCurrency(id, GetTempCurrency(id) + value); }
+void InventoryManager::AddTempCurrency(const std::string& id, int value) {
+    SetTempCurrency(id, GetTempCurrency(id) + value);
+}
 
-void InventoryManager::CreditTempCurrency(const std::string& id) { SetCurrency(id, GetTempCurrency(id) + GetCurrency(id)); }
+void InventoryManager::CreditTempCurrency(const std::string& id) {
+    SetCurrency(id, GetTempCurrency(id) + GetCurrency(id));
+}
 
 void InventoryManager::CreditTempCurrency() {
     // Copy: a handler of OnCurrencyChanged may add pending coins.
@@ -113,7 +118,8 @@ std::vector<InventoryItem*> InventoryManager::GetItems(const std::vector<std::st
     return out;
 }
 
-std::vector<InventoryItem*> InventoryManager::GetItems(const std::string& type, std::optional<InventoryItemState> state) {
+std::vector<InventoryItem*> InventoryManager::GetItems(const std::string& type,
+                                                       std::optional<InventoryItemState> state) {
     return GetItems(std::vector<std::string>{type}, state);
 }
 
@@ -136,7 +142,9 @@ void InventoryManager::SetItemState(const std::string& id, InventoryItemState st
     WriteInt(c_itemState + id, static_cast<int>(state));
 }
 
-void InventoryManager::LogMissing(const std::string& id) { Engine::Log::Error("[ItemManager] Can't find item : " + id); }
+void InventoryManager::LogMissing(const std::string& id) {
+    Engine::Log::Error("[ItemManager] Can't find item : " + id);
+}
 
 bool InventoryManager::CanBuyItem(const std::string& id) {
     InventoryItem* item = GetItem(id);
@@ -198,7 +206,8 @@ Engine::Json InventoryManager::Describe() {
     // Any other currency that was ever written.
     const std::string prefix = c_currency;
     for (auto& e : prefs.All())
-        if (e.key.rfind(prefix, 0) == 0 && e.kind == Engine::Prefs::Kind::Int) balances[e.key.substr(prefix.size())] = e.i;
+        if (e.key.rfind(prefix, 0) == 0 && e.kind == Engine::Prefs::Kind::Int)
+            balances[e.key.substr(prefix.size())] = e.i;
     Json pending = Json::MakeObject();
     for (auto& [id, v] : m_tempCurrency) pending[id] = v;
     Json items = Json::MakeArray();
@@ -209,7 +218,7 @@ Engine::Json InventoryManager::Describe() {
         for (auto& t : it->Type) types.push_back(t);
         j["types"] = types;
         int state = prefs.GetInt(std::string(c_itemState) + it->Id, 0);
-        j["state"] = StateName(state == 1 ? InventoryItemState::OWNED
+        j["state"] = StateName(state == 1   ? InventoryItemState::OWNED
                                : state == 2 ? InventoryItemState::EQUIPPED
                                             : InventoryItemState::NONE);
         j["buy"] = it->CurrencyType;
@@ -227,7 +236,9 @@ Engine::Json InventoryManager::Describe() {
 }
 
 void InventoryManager::RegisterConsoleCommands() {
-    Engine::Console::Register("wallet", [](const Engine::Json& cmd) {
+    Engine::Console::Register(
+        "wallet",
+        [](const Engine::Json& cmd) {
         InventoryManager* inv = InventoryManager::Instance();
         if (!inv) throw Engine::ConsoleError("no inventory manager in the scene");
         std::string action = Engine::Console::String(cmd, "action", "");
@@ -251,8 +262,9 @@ void InventoryManager::RegisterConsoleCommands() {
             throw Engine::ConsoleError("unknown action '" + action + "' (add, buy, equip)");
         }
         return inv->Describe();
-    }, "balances, pending balances and item states; {\"action\":\"add\",\"id\":C,\"amount\":N}, "
-       "{\"action\":\"buy\"|\"equip\",\"id\":ITEM}");
+        },
+        "balances, pending balances and item states; {\"action\":\"add\",\"id\":C,\"amount\":N}, "
+        "{\"action\":\"buy\"|\"equip\",\"id\":ITEM}");
 }
 
 } // namespace Veko::Inventory

@@ -51,7 +51,8 @@ public:
     InventoryItem* GetItem(const std::string& id) const;
     std::vector<InventoryItem*> GetItems(const std::vector<std::string>& types,
                                          std::optional<InventoryItemState> state = std::nullopt);
-    std::vector<InventoryItem*> GetItems(const std::string& type, std::optional<InventoryItemState> state = std::nullopt);
+    std::vector<InventoryItem*> GetItems(const std::string& type,
+                                         std::optional<InventoryItemState> state = std::nullopt);
     std::vector<InventoryItem*> GetItems(std::optional<InventoryItemState> state = std::nullopt);
     static bool HasType(const InventoryItem& item, const std::vector<std::string>& types);
     static bool HasType(const InventoryItem& item, const std::string& type);

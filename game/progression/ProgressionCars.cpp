@@ -82,7 +82,8 @@ void ProgressionManager::UpgradeStrength(const std::string& carId) {
 
 int ProgressionManager::GetUpgradeCost(int targetLevel) const {
     const float rounded = static_cast<float>(std::max(1, m_settings.UpgradeRoundedValue));
-    float raw = (m_settings.UpgradeCostCoef * static_cast<float>(targetLevel - 1) + m_settings.UpgradeCostOrigin) / rounded;
+    float raw = (m_settings.UpgradeCostCoef * static_cast<float>(targetLevel - 1) + m_settings.UpgradeCostOrigin) /
+                rounded;
     return static_cast<int>(std::floor(raw)) * static_cast<int>(rounded);
 }
 
@@ -191,8 +192,8 @@ int ProgressionManager::GetCoinsPerPosition(int p) const {
     return value;
 }
 
-ProgressionManager::DrivingValues ProgressionManager::GetDrivingValues(const CarStats& car, int speed, int steer, int strength,
-                                                                       bool raceLevel) const {
+ProgressionManager::DrivingValues ProgressionManager::GetDrivingValues(const CarStats& car, int speed, int steer,
+                                                                       int strength, bool raceLevel) const {
     const GeneralSettings& s = m_settings;
     const float speedMul = raceLevel ? s.RaceSpeedMultiplier : s.ArenaSpeedMultiplier;
     const float steerMul = raceLevel ? s.RaceSteeringMultiplier : s.ArenaSteeringMultiplier;
@@ -204,7 +205,8 @@ ProgressionManager::DrivingValues ProgressionManager::GetDrivingValues(const Car
     v.maxVelocity = CarStatsRange::GetRangeValue(p.VelocityRange, speed, coef) * speedMul;
     v.acceleration = CarStatsRange::GetRangeValue(p.AccelerationRange, speed, coef) * speedMul;
     v.steering = CarStatsRange::GetRangeValue(p.SteeringRange, steer, coef) * steerMul;
-    v.damageMultiplier = CarStatsRange::GetRangeValue(p.DamageMultiplierRange, 5 - std::clamp(strength, 0, 5), coef) * damageMul;
+    v.damageMultiplier = CarStatsRange::GetRangeValue(p.DamageMultiplierRange, 5 - std::clamp(strength, 0, 5), coef) *
+                         damageMul;
     v.weight = p.WeightCoef * weightMul;
     return v;
 }
@@ -226,7 +228,9 @@ void ProgressionManager::SavePB(const std::string& arena, float time) {
     Store::ForceSave();
 }
 
-float ProgressionManager::GetPB(const std::string& arena) { return Store::GetFloat(K::PP_RacePersonalBest + arena, 0.0f); }
+float ProgressionManager::GetPB(const std::string& arena) {
+    return Store::GetFloat(K::PP_RacePersonalBest + arena, 0.0f);
+}
 
 bool ProgressionManager::IsNewPB(const std::string& arena, float time) {
     if (!(time > 0.0f)) return false;
@@ -236,7 +240,9 @@ bool ProgressionManager::IsNewPB(const std::string& arena, float time) {
 
 std::string ProgressionManager::GetLastPB() { return Store::GetString(K::PP_LastPB, ""); }
 void ProgressionManager::ClearLastPB() { Store::SetString(K::PP_LastPB, ""); }
-bool ProgressionManager::HasPlayed(const std::string& levelId) { return Store::GetBool(K::PP_HasPlayed + levelId, false); }
+bool ProgressionManager::HasPlayed(const std::string& levelId) {
+    return Store::GetBool(K::PP_HasPlayed + levelId, false);
+}
 void ProgressionManager::SetPlayed(const std::string& levelId) {
     Store::SetBool(K::PP_HasPlayed + levelId, true);
     Store::ForceSave();

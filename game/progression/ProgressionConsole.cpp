@@ -75,7 +75,9 @@ Json ProgressionManager::Describe() {
 }
 
 void ProgressionManager::RegisterConsoleCommands() {
-    Engine::Console::Register("progression", [](const Json& cmd) {
+    Engine::Console::Register(
+        "progression",
+        [](const Json& cmd) {
         ProgressionManager* p = ProgressionManager::Instance();
         if (!p) throw Engine::ConsoleError("no progression manager in the scene");
         const std::string action = Engine::Console::String(cmd, "action", "");
@@ -114,6 +116,7 @@ void ProgressionManager::RegisterConsoleCommands() {
         Json r = p->Describe();
         for (auto& [k, v] : extra.members()) r[k] = v;
         return r;
-    }, "rank, experience, next goal, claimable rewards, energy and seconds to the next point; actions: "
-       "add_exp (amount), claim, spend, upgrade (car, stat), equip_car (car)");
+        },
+        "rank, experience, next goal, claimable rewards, energy and seconds to the next point; actions: "
+        "add_exp (amount), claim, spend, upgrade (car, stat), equip_car (car)");
 }

@@ -98,12 +98,14 @@ void ProgressionManager::OnPlayerUpdateFailed(const std::string& error) {
 
 void ProgressionManager::PostScoreOnBackend(const std::string& arena, int score) {
     if (auto* b = BackendManager::Instance())
-        b->SendScore(GetPlayerId(), GetCountry(), arena, score, [this](const std::string& e) { OnPlayerUpdateFailed(e); });
+        b->SendScore(GetPlayerId(), GetCountry(), arena, score,
+                     [this](const std::string& e) { OnPlayerUpdateFailed(e); });
 }
 
 void ProgressionManager::PostTimeOnBackend(const std::string& arena, int time) {
     if (auto* b = BackendManager::Instance())
-        b->SendRaceTime(GetPlayerId(), GetCountry(), arena, time, [this](const std::string& e) { OnPlayerUpdateFailed(e); });
+        b->SendRaceTime(GetPlayerId(), GetCountry(), arena, time,
+                        [this](const std::string& e) { OnPlayerUpdateFailed(e); });
 }
 
 void ProgressionManager::ValidateCarOnBackEnd() {
@@ -144,7 +146,8 @@ int ProgressionManager::EnergyEarnTime() const {
     static bool warned = false;
     if (!warned) {
         warned = true;
-        Engine::Log::Warning("[Progression] energy_earn_time " + std::to_string(v) + " is not positive; using the default");
+        Engine::Log::Warning("[Progression] energy_earn_time " + std::to_string(v) +
+                             " is not positive; using the default");
     }
     int def = std::get<int>(RemoteConfigManager::DefaultTable().at(K::RC_EnergyEarnTime));
     return def > 0 ? def : 720;
@@ -237,8 +240,8 @@ void ProgressionManager::OnApplicationPause(bool isPause) {
 int ProgressionManager::GetSecondsLeftForNextEnergy() {
     if (GetEnergy() >= m_maxEnergyCapacity) return 0;
     // Paused seconds can push the timer past the earn time until the next step: never below 0.
-    return std::max(0, static_cast<int>(RoundHalfEven(static_cast<float>(EnergyEarnTime()) -
-                                                      static_cast<float>(m_nextLifeTimer))));
+    return std::max(
+        0, static_cast<int>(RoundHalfEven(static_cast<float>(EnergyEarnTime()) - static_cast<float>(m_nextLifeTimer))));
 }
 
 int ProgressionManager::GetSecondsLeftForFullEnergy() {

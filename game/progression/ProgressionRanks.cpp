@@ -54,7 +54,8 @@ int ProgressionManager::GetExperiencePerPosition(int p) const {
     return value;
 }
 
-int ProgressionManager::ComputeResultExperience(int position, bool doubleXP, const std::string& levelId, int extraXPFirstPlay) {
+int ProgressionManager::ComputeResultExperience(int position, bool doubleXP, const std::string& levelId,
+                                                int extraXPFirstPlay) {
     int xp = GetExperiencePerPosition(position);
     if (doubleXP) xp *= 2;
     if (!levelId.empty() && !HasPlayed(levelId)) {
@@ -230,8 +231,9 @@ void ProgressionManager::ApplyReward(const UnlockContent& c) {
     }
 }
 
-std::string ProgressionManager::GetPreviewForUnlock(const UnlockContent& c,
-                                                    const std::function<BonusFamily(const std::string&)>& familyOf) const {
+std::string
+ProgressionManager::GetPreviewForUnlock(const UnlockContent& c,
+                                        const std::function<BonusFamily(const std::string&)>& familyOf) const {
     return m_unlocks.GetSpriteForUnlock(c, familyOf);
 }
 std::string ProgressionManager::GetBackgroundForUnlock(const UnlockContent& c) const {

@@ -27,7 +27,8 @@ const char* UnlockTypeName(UnlockType type) {
     return "None";
 }
 
-int UnlockData::GetSpriteIndexForUnlock(const UnlockContent& c, const std::function<BonusFamily(const std::string&)>& familyOf) {
+int UnlockData::GetSpriteIndexForUnlock(const UnlockContent& c,
+                                        const std::function<BonusFamily(const std::string&)>& familyOf) {
     switch (c.Type) {
     case UnlockType::Bonus: {
         BonusFamily f = familyOf ? familyOf(c.Value) : BonusFamily::None;
@@ -57,15 +58,17 @@ int UnlockData::GetBackgroundIndexForUnlock(const UnlockContent& c) {
     }
 }
 
-std::string UnlockData::GetSpriteForUnlock(const UnlockContent& c, const std::function<BonusFamily(const std::string&)>& familyOf) const {
+std::string UnlockData::GetSpriteForUnlock(const UnlockContent& c,
+                                           const std::function<BonusFamily(const std::string&)>& familyOf) const {
     int i = GetSpriteIndexForUnlock(c, familyOf);
-    return i >= 0 && i < static_cast<int>(m_trophySprites.size()) ? m_trophySprites[static_cast<size_t>(i)] : std::string();
+    return i >= 0 && i < static_cast<int>(m_trophySprites.size()) ? m_trophySprites[static_cast<size_t>(i)]
+                                                                  : std::string();
 }
 
 std::string UnlockData::GetBackgroundForUnlock(const UnlockContent& c) const {
     int i = GetBackgroundIndexForUnlock(c);
     return i >= 0 && i < static_cast<int>(m_trophyBackgrounds.size()) ? m_trophyBackgrounds[static_cast<size_t>(i)]
-                                                                        : std::string();
+                                                                      : std::string();
 }
 
 std::vector<std::string> UnlockData::CheckDuplicate(std::vector<std::string>& values, std::vector<int>& ranks,

@@ -30,11 +30,13 @@ public:
 
     // Icon index of a reward: bonus by family (Heal 0, Defense 1, Support 2, Attack 3), car 4,
     // coins 5, energy 6; -1 for none and for a race (whose picture is the level's preview).
-    static int GetSpriteIndexForUnlock(const UnlockContent& content, const std::function<BonusFamily(const std::string&)>& familyOf);
+    static int GetSpriteIndexForUnlock(const UnlockContent& content,
+                                       const std::function<BonusFamily(const std::string&)>& familyOf);
     // Background index: bonus 0, car 1, coins 2, energy 3, race 4; -1 for none.
     static int GetBackgroundIndexForUnlock(const UnlockContent& content);
     // Texture names for the indexes above; empty when there is none.
-    std::string GetSpriteForUnlock(const UnlockContent& content, const std::function<BonusFamily(const std::string&)>& familyOf) const;
+    std::string GetSpriteForUnlock(const UnlockContent& content,
+                                   const std::function<BonusFamily(const std::string&)>& familyOf) const;
     std::string GetBackgroundForUnlock(const UnlockContent& content) const;
 
     // Consistency check of the road for its authors. Each predicate says whether an id is

@@ -221,14 +221,16 @@ void BackendManager::SendScore(const std::string& uniqueId, const std::string& c
                                int score, ErrorCallback cb) {
     if (score <= 0) return;
     std::string checksum = MakeChecksum();
-    Json body = Body({{"checksum", checksum}, {"uniqueId", uniqueId}, {"country", country}, {"arena", arena}, {"score", score}});
+    Json body = Body(
+        {{"checksum", checksum}, {"uniqueId", uniqueId}, {"country", country}, {"arena", arena}, {"score", score}});
     Request("send score error : ", "POST", "/scores/kills", body.Dump(2), ErrorOf(cb), OkOf(cb));
 }
 
 void BackendManager::SendRaceTime(const std::string& uniqueId, const std::string& country, const std::string& arena,
                                   int time, ErrorCallback cb) {
     std::string checksum = MakeChecksum();
-    Json body = Body({{"checksum", checksum}, {"uniqueId", uniqueId}, {"country", country}, {"arena", arena}, {"score", time}});
+    Json body = Body(
+        {{"checksum", checksum}, {"uniqueId", uniqueId}, {"country", country}, {"arena", arena}, {"score", time}});
     Request("send time error : ", "POST", "/scores/times", body.Dump(2), ErrorOf(cb), OkOf(cb));
 }
 
@@ -316,20 +318,20 @@ void BackendManager::GetPilots(int size, PilotsCallback cb) {
     };
     Request(prefix.c_str(), "GET", "/players/random/" + std::to_string(size), "", fail,
             [cb, fail, prefix, size](const std::string& text) {
-                std::vector<RankedPlayerData> pilots;
-                // The first size players; the list ends at the first one that does not read.
-                auto read = [&](const Json& json, std::string&) {
-                    if (!json.IsArray()) return false;
-                    for (int i = 0; i < size && static_cast<size_t>(i) < json.size(); ++i) {
-                        RankedPlayerData p;
-                        if (!ParsePlayer(json[static_cast<size_t>(i)], p)) break;
-                        pilots.push_back(std::move(p));
-                    }
-                    return true;
-                };
-                if (!ParseAnswer(prefix, text, "a list of players", read, fail)) return;
-                if (cb) cb("", pilots);
-            });
+        std::vector<RankedPlayerData> pilots;
+        // The first size players; the list ends at the first one that does not read.
+        auto read = [&](const Json& json, std::string&) {
+            if (!json.IsArray()) return false;
+            for (int i = 0; i < size && static_cast<size_t>(i) < json.size(); ++i) {
+                RankedPlayerData p;
+                if (!ParsePlayer(json[static_cast<size_t>(i)], p)) break;
+                pilots.push_back(std::move(p));
+            }
+            return true;
+        };
+        if (!ParseAnswer(prefix, text, "a list of players", read, fail)) return;
+        if (cb) cb("", pilots);
+    });
 }
 
 // --- parsers -----------------------------------------------------------------------------
@@ -391,7 +393,9 @@ bool BackendManager::ParseTopData(const Json& json, const std::string& id, RaceT
 // --- console -----------------------------------------------------------------------------
 
 void BackendManager::RegisterConsoleCommands() {
-    Engine::Console::Register("backend", [](const Json&) {
+    Engine::Console::Register(
+        "backend",
+        [](const Json&) {
         BackendManager* b = BackendManager::Instance();
         if (!b) throw Engine::ConsoleError("no BackendManager in the scene");
         bool usable = b->EnsureBackend();
@@ -401,7 +405,8 @@ void BackendManager::RegisterConsoleCommands() {
         r["usable"] = usable;
         r["problem"] = b->ConfigurationError();
         return r;
-    }, "the backend address in use, whether it is the game's own local backend, and whether it can be used");
+        },
+        "the backend address in use, whether it is the game's own local backend, and whether it can be used");
 }
 
 } // namespace Game::Backend

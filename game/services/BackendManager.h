@@ -47,15 +47,19 @@ public:
     void OnDestroy() override;
     void Deserialize(const Engine::Fields& f) override;
 
-    void CreatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country, ErrorCallback cb);
-    void UpdatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country, ErrorCallback cb);
+    void CreatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
+                      ErrorCallback cb);
+    void UpdatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
+                      ErrorCallback cb);
     // color: the colour index as decimal text.
     void UpdateCar(const std::string& uniqueId, const std::string& carId, const std::string& color,
                    const std::string& stickerId, ErrorCallback cb);
     // Sends nothing and never calls back when score <= 0.
-    void SendScore(const std::string& uniqueId, const std::string& country, const std::string& arena, int score, ErrorCallback cb);
+    void SendScore(const std::string& uniqueId, const std::string& country, const std::string& arena, int score,
+                   ErrorCallback cb);
     // time: hundredths of a second.
-    void SendRaceTime(const std::string& uniqueId, const std::string& country, const std::string& arena, int time, ErrorCallback cb);
+    void SendRaceTime(const std::string& uniqueId, const std::string& country, const std::string& arena, int time,
+                      ErrorCallback cb);
     // country: the device's country code, or "World".
     void GetLeaderboard(const std::string& uniqueId, const std::string& country, bool monthly, bool raceTimes,
                         const std::string& arena, LeaderboardCallback cb);
@@ -99,7 +103,8 @@ private:
     Engine::Routine Wait(uint64_t id);
     // Sends and reports a failure with the operation's log prefix; onOk gets the body.
     void Request(const char* prefix, const std::string& method, const std::string& path, const std::string& body,
-                 std::function<void(const std::string& error)> onError, std::function<void(const std::string& body)> onOk);
+                 std::function<void(const std::string& error)> onError,
+                 std::function<void(const std::string& body)> onOk);
     std::string MakeChecksum();
     std::string EquippedCar() const;
 

@@ -24,7 +24,8 @@ BackendSettings BackendSettings::Resolve(const std::string& profileDir, const st
         } else {
             struct stat st {};
             if (stat(path.c_str(), &st) == 0 && (st.st_mode & 077))
-                Engine::Log::Warning("[BackendManager] " + path + " holds the backend token and can be read by other "
+                Engine::Log::Warning("[BackendManager] " + path +
+                                     " holds the backend token and can be read by other "
                                      "users; make it private with chmod 600");
         }
     }

@@ -30,7 +30,8 @@ bool ConsentManager::IsGDPRCountry(const std::string& code) {
                                         "GR", "HU", "IE", "IT", "LV", "LT", "LU", "MT", "NL", "PL", "PT",
                                         "RO", "SK", "SI", "ES", "SE", "IS", "LI", "NO", "GB", "CH"};
     std::string up = code;
-    std::transform(up.begin(), up.end(), up.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(up.begin(), up.end(), up.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     for (const char* c : c_Countries)
         if (up == c) return true;
     return false;

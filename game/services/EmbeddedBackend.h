@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace SkidlarkServer { class BackendServer; }
+namespace SkidlarkServer {
+class BackendServer;
+}
 
 namespace Game::Backend {
 
@@ -29,7 +31,8 @@ public:
     const std::string& KeyHex() const { return m_key; }
 
     // Reads the credentials file, or makes a new one (mode 0600) when it is missing or damaged.
-    static bool LoadOrCreateCredentials(const std::string& folder, std::string& token, std::string& key, std::string& error);
+    static bool LoadOrCreateCredentials(const std::string& folder, std::string& token, std::string& key,
+                                        std::string& error);
 
 private:
     std::unique_ptr<SkidlarkServer::BackendServer> m_server;

@@ -35,12 +35,14 @@ void PilotNames::LoadRealNames() {
     BackendManager* backend = BackendManager::Instance();
     if (!backend) return;
     m_loading = true;
-    backend->GetPilots(c_RealNamesCount, [](const std::string& error, const std::vector<Game::Backend::RankedPlayerData>& pilots) {
+    backend->GetPilots(c_RealNamesCount,
+                       [](const std::string& error, const std::vector<Game::Backend::RankedPlayerData>& pilots) {
         OnPilotsReceived(error, pilots);
     });
 }
 
-void PilotNames::OnPilotsReceived(const std::string& error, const std::vector<Game::Backend::RankedPlayerData>& pilots) {
+void PilotNames::OnPilotsReceived(const std::string& error,
+                                  const std::vector<Game::Backend::RankedPlayerData>& pilots) {
     m_loading = false;
     if (!error.empty()) {
         Engine::Log::Warning("Error fetching pilots: " + error);

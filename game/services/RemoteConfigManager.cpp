@@ -61,9 +61,12 @@ bool ToBool(const Json& v, bool& out) {
         return true;
     }
     std::string t;
-    if (v.IsInt()) t = std::to_string(v.AsInt64());
-    else if (v.IsString()) t = Trim(v.AsString());
-    else return false;
+    if (v.IsInt())
+        t = std::to_string(v.AsInt64());
+    else if (v.IsString())
+        t = Trim(v.AsString());
+    else
+        return false;
     for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (t == "1" || t == "true" || t == "t" || t == "yes" || t == "y" || t == "on") {
         out = true;
@@ -146,7 +149,9 @@ Engine::Routine RemoteConfigManager::InitRoutine() {
 
 void RemoteConfigManager::InitializeService() {
     BackendManager* backend = BackendManager::Instance();
-    m_service->Open(Engine::Application::ProfileDir(), backend && backend->IsEmbedded() ? "local" : backend ? backend->Endpoint() : "");
+    m_service->Open(Engine::Application::ProfileDir(), backend && backend->IsEmbedded() ? "local"
+                                                       : backend                        ? backend->Endpoint()
+                                                                                        : "");
     Json defaults = Json::MakeObject();
     for (const auto& [k, v] : m_defaultValues) defaults[k] = Boxed(v);
     m_service->SetDefaults(defaults);
@@ -159,10 +164,11 @@ Engine::Routine RemoteConfigManager::RaceRoutine() {
     // GCC 12 destroys the temporaries of a co_await expression twice, so the predicate holds
     // nothing that owns memory (no shared_ptr captures, no class-type coroutine parameters).
     const double deadline = Engine::Time::unscaledTime + m_timeOut / 1000.0;
-    co_await Engine::WaitUntil([this, deadline] {
-        return (m_raceTask && m_raceTask->done) || Engine::Time::unscaledTime >= deadline;
-    });
-    if (!(m_raceTask && m_raceTask->done)) Log::Error("[RemoteConfigManager] Fetch timed out after " + std::to_string(m_timeOut) + " ms; using the defaults");
+    co_await Engine::WaitUntil(
+        [this, deadline] { return (m_raceTask && m_raceTask->done) || Engine::Time::unscaledTime >= deadline; });
+    if (!(m_raceTask && m_raceTask->done))
+        Log::Error("[RemoteConfigManager] Fetch timed out after " + std::to_string(m_timeOut) +
+                   " ms; using the defaults");
     NotifyReady();
 }
 
@@ -171,14 +177,15 @@ std::shared_ptr<RemoteConfigManager::FetchTask> RemoteConfigManager::FetchDataAs
     Engine::Handle<RemoteConfigManager> self(this);
     m_service->Fetch(BackendManager::Instance(), c_CacheExpirationSeconds, DateHelper::NowUnix(),
                      [self, task, onFetched](RemoteConfigService::Outcome outcome) {
-                         // Not cancelled by the time limit: a late answer still lands here.
-                         if (RemoteConfigManager* m = self.Get()) m->FetchComplete(outcome, onFetched);
-                         task->done = true;
-                     });
+        // Not cancelled by the time limit: a late answer still lands here.
+        if (RemoteConfigManager* m = self.Get()) m->FetchComplete(outcome, onFetched);
+        task->done = true;
+    });
     return task;
 }
 
-void RemoteConfigManager::FetchComplete(const RemoteConfigService::Outcome& outcome, const std::function<void()>& onFetched) {
+void RemoteConfigManager::FetchComplete(const RemoteConfigService::Outcome& outcome,
+                                        const std::function<void()>& onFetched) {
     if (outcome.cancelled)
         Log::Info("Fetch canceled.");
     else if (outcome.faulted)

@@ -76,8 +76,8 @@ void RemoteConfigService::Answer(const Engine::HttpResponse& r, int64_t now, con
             }
             Engine::Log::Warning("[RemoteConfigManager] The configuration answer is not { \"values\": {...} }");
         } else {
-            Engine::Log::Warning("[RemoteConfigManager] Configuration request failed: " + std::to_string(r.status) + " " +
-                                 r.error);
+            Engine::Log::Warning("[RemoteConfigManager] Configuration request failed: " + std::to_string(r.status) +
+                                 " " + r.error);
         }
         outcome.faulted = true;
         m_info.lastFetchStatus = RemoteFetchStatus::Failure;

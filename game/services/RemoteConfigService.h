@@ -14,7 +14,9 @@
 #include "engine/core/Json.h"
 #include "engine/platform/Http.h"
 
-namespace Game::Backend { class BackendManager; }
+namespace Game::Backend {
+class BackendManager;
+}
 
 enum class RemoteFetchStatus { Success, Failure, Pending };
 enum class RemoteFailureReason { None, Error, Throttled };

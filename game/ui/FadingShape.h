@@ -9,7 +9,10 @@
 #include "engine/tween/Tween.h"
 #include "game/core/SingletonMB.h"
 
-namespace Engine { class RectTransform; class Canvas; }
+namespace Engine {
+class RectTransform;
+class Canvas;
+} // namespace Engine
 
 namespace Veko::UI {
 

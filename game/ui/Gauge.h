@@ -6,7 +6,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 
-namespace Engine { class UIImage; class Text; }
+namespace Engine {
+class UIImage;
+class Text;
+}
 
 namespace Veko::UI {
 

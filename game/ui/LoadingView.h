@@ -7,7 +7,11 @@
 #include "engine/core/Handle.h"
 #include "game/ui/UIView.h"
 
-namespace Engine { class UIImage; class Text; class Transform; }
+namespace Engine {
+class UIImage;
+class Text;
+class Transform;
+}
 
 class LoadingView : public Engine::ComponentT<LoadingView, UIView> {
 public:

@@ -48,7 +48,8 @@ void PopUp::Play(const std::string& state) {
         }
     } else {
         Engine::Tweens::Scale(tr, 0.85f, 0.2f)->SetEase(Engine::Ease::InBack)->SetUpdate(true);
-        if (auto* g = gameObject()->GetComponent<Engine::CanvasGroup>()) Engine::UITweens::Fade(g, 0.0f, 0.2f)->SetUpdate(true);
+        if (auto* g = gameObject()->GetComponent<Engine::CanvasGroup>())
+            Engine::UITweens::Fade(g, 0.0f, 0.2f)->SetUpdate(true);
     }
 }
 

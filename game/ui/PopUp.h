@@ -8,7 +8,9 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 
-namespace Engine { class Text; }
+namespace Engine {
+class Text;
+}
 
 namespace Veko::UI {
 

@@ -16,8 +16,10 @@ void ScreenView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     UIManager* ui = UIManager::Instance();
     if (!ui || !ui->GetView(ViewId::Wallet)) return;
-    if (m_hasWallet) ui->OpenViewAdditive(ViewId::Wallet);
-    else ui->CloseView(ViewId::Wallet);
+    if (m_hasWallet)
+        ui->OpenViewAdditive(ViewId::Wallet);
+    else
+        ui->CloseView(ViewId::Wallet);
 }
 
 void InGameView::Clean() {}

@@ -10,7 +10,11 @@ REGISTER_COMPONENT(SlicedFilledImage)
 
 void SlicedFilledImage::Deserialize(const Engine::Fields& f) {
     Engine::UIImage::Deserialize(f);
-    f.GetEnum("fillDirection", fillDirection, {{"Right", FillDirection::Right}, {"Left", FillDirection::Left}, {"Up", FillDirection::Up}, {"Down", FillDirection::Down}});
+    f.GetEnum("fillDirection", fillDirection,
+              {{"Right", FillDirection::Right},
+               {"Left", FillDirection::Left},
+               {"Up", FillDirection::Up},
+               {"Down", FillDirection::Down}});
     f.Get("alphaHitTestMinimumThreshold", alphaHitTestMinimumThreshold);
     if (f.Has("overrideSprite")) {
         std::string s;

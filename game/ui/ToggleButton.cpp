@@ -44,11 +44,15 @@ void ToggleButton::Toggle() {
     Selected = !Selected;
     if (Engine::UIImage* bg = m_toggleBackground.Get()) {
         Engine::Tweens::Kill(bg);
-        Engine::UITweens::Color(bg, Selected ? m_colorEnabled : m_colorDisabled, 0.15f)->SetEase(Engine::Ease::OutCubic)->SetUpdate(true);
+        Engine::UITweens::Color(bg, Selected ? m_colorEnabled : m_colorDisabled, 0.15f)
+            ->SetEase(Engine::Ease::OutCubic)
+            ->SetUpdate(true);
     }
     if (Engine::RectTransform* c = m_toggleButton.Get()) {
         Engine::Tweens::Kill(c);
-        Engine::UITweens::AnchorPos(c, Selected ? m_selectedPosition : m_unselectedPosition, 0.15f)->SetEase(Engine::Ease::OutCubic)->SetUpdate(true);
+        Engine::UITweens::AnchorPos(c, Selected ? m_selectedPosition : m_unselectedPosition, 0.15f)
+            ->SetEase(Engine::Ease::OutCubic)
+            ->SetUpdate(true);
     }
     OnToggleChanged.Invoke(Selected);
 }

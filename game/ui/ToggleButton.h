@@ -8,7 +8,10 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/EventHandlers.h"
 
-namespace Engine { class UIImage; class RectTransform; }
+namespace Engine {
+class UIImage;
+class RectTransform;
+}
 
 namespace Veko::UI {
 

@@ -82,7 +82,8 @@ Json ClickCommand(const Json& c) {
     e.pointerCurrentRaycast = top;
     e.pointerPress = handler;
     e.eligibleForClick = true;
-    Engine::EventSystem::Execute<Engine::IPointerClickHandler>(handler, [&](Engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
+    Engine::EventSystem::Execute<Engine::IPointerClickHandler>(
+        handler, [&](Engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
     Json r = Json::MakeObject();
     r["clicked"] = PathOf(handler);
     return r;
@@ -142,12 +143,15 @@ Json PointerCommand(const Json& c) {
     int id = static_cast<int>(Console::Number(c, "id", 0));
     if (id < 0 || id > 9) throw ConsoleError("\"id\" must be between 0 and 9");
     glm::vec2 p = ToScreen(CanvasPoint(c));
-    if (action == "down") Engine::Input::PointerDown(id, p);
-    else if (action == "move") Engine::Input::PointerMove(id, p);
+    if (action == "down")
+        Engine::Input::PointerDown(id, p);
+    else if (action == "move")
+        Engine::Input::PointerMove(id, p);
     else if (action == "up") {
         if (!Engine::Input::IsPointerHeld(id)) throw ConsoleError("pointer " + std::to_string(id) + " is not down");
         Engine::Input::PointerUp(id, p);
-    } else throw ConsoleError("\"action\" must be down, move or up");
+    } else
+        throw ConsoleError("\"action\" must be down, move or up");
     Json r = Json::MakeObject();
     Json s = Json::MakeArray();
     s.push_back(p.x);
@@ -184,15 +188,16 @@ Json SwipeCommand(const Json& c) {
 
 void UIConsole::Register() {
     Console::Register("click", ClickCommand,
-                      "click a button: view (id) and path (child path in the view); refused when hidden, not interactable or covered");
-    Console::Register("text", TextCommand,
-                      "the plain text (tags removed) and raw text of a label: view and path");
-    Console::Register("type", TypeCommand,
-                      "type text into the focused text field (seen on the next frame)");
+                      "click a button: view (id) and path (child path in the view); refused when hidden, not "
+                      "interactable or covered");
+    Console::Register("text", TextCommand, "the plain text (tags removed) and raw text of a label: view and path");
+    Console::Register("type", TypeCommand, "type text into the focused text field (seen on the next frame)");
     Console::Register("views", ViewsCommand,
                       "every view with its state (closed, opening, opened, closing), the open ones top first");
-    Console::Register("pointer", PointerCommand,
-                      "pointer down, move or up at canvas coordinates x, y (bottom-left origin); seen on the next frame");
-    Console::Register("swipe", SwipeCommand,
-                      "drag the first pointer from [x, y] to [x, y] (canvas units) over seconds, then release; advances time");
+    Console::Register(
+        "pointer", PointerCommand,
+        "pointer down, move or up at canvas coordinates x, y (bottom-left origin); seen on the next frame");
+    Console::Register(
+        "swipe", SwipeCommand,
+        "drag the first pointer from [x, y] to [x, y] (canvas units) over seconds, then release; advances time");
 }

@@ -12,7 +12,9 @@
 #include "game/core/SingletonMB.h"
 #include "game/ui/UIView.h"
 
-namespace Engine { class Canvas; }
+namespace Engine {
+class Canvas;
+}
 
 namespace Veko::UI {
 

@@ -22,12 +22,15 @@ void UIParticleTargetFollow::Deserialize(const Engine::Fields& f) {
 
 void UIParticleTargetFollow::LateUpdate() {
     if (!m_goal && !m_goalPath.empty())
-        if (Engine::GameObject* g = gameObject()->world()->Find(m_goalPath)) m_goal.Reset(g->GetComponent<Engine::RectTransform>());
+        if (Engine::GameObject* g = gameObject()->world()->Find(m_goalPath))
+            m_goal.Reset(g->GetComponent<Engine::RectTransform>());
     Engine::RectTransform* goal = m_goal.Get();
     if (!goal) return;
     std::vector<Engine::UIParticleSystem*> effects;
-    if (m_withChildren) effects = gameObject()->GetComponentsInChildren<Engine::UIParticleSystem>();
-    else if (auto* p = gameObject()->GetComponent<Engine::UIParticleSystem>()) effects.push_back(p);
+    if (m_withChildren)
+        effects = gameObject()->GetComponentsInChildren<Engine::UIParticleSystem>();
+    else if (auto* p = gameObject()->GetComponent<Engine::UIParticleSystem>())
+        effects.push_back(p);
     if (effects.empty()) return;
     if (m_scale < 0) m_scale = std::max(0.0001f, effects.front()->m_scale);
     glm::vec3 goalWorld = goal->transform()->TransformPoint(glm::vec3(goal->rect().center(), 0.0f));

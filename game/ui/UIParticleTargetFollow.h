@@ -8,7 +8,9 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/UIParticleSystem.h"
 
-namespace Engine { class RectTransform; }
+namespace Engine {
+class RectTransform;
+}
 
 namespace Veko::UI {
 

@@ -9,7 +9,9 @@
 #include "engine/core/Event.h"
 #include "engine/core/Template.h"
 
-namespace Engine { class CanvasGroup; }
+namespace Engine {
+class CanvasGroup;
+}
 
 namespace Veko::UI {
 

@@ -7,7 +7,10 @@
 #include "engine/core/Handle.h"
 #include "game/ui/UIView.h"
 
-namespace Engine { class Button; class GameObject; }
+namespace Engine {
+class Button;
+class GameObject;
+}
 
 class WalletView : public Engine::ComponentT<WalletView, UIView> {
 public:

@@ -121,8 +121,8 @@ TEST(SimulatorProgram, ListsLevelsRunsMatchesAndRefusesBadArguments) {
     };
     std::string out;
     ASSERT_EQ(run("--list", out), 0);
-    for (const char* id : {"arena_crater", "arena_docks", "arena_rooftop", "arena_foundry", "race_loop", "race_canyon",
-                           "race_harbour"})
+    for (const char* id :
+         {"arena_crater", "arena_docks", "arena_rooftop", "arena_foundry", "race_loop", "race_canyon", "race_harbour"})
         EXPECT_NE(out.find(std::string(id) + "\n"), std::string::npos) << id;
     EXPECT_EQ(run("--level nowhere", out), 2);
     EXPECT_EQ(run("--level race_loop --matches 0", out), 2);
@@ -142,8 +142,8 @@ TEST(SimulatorProgram, ListsLevelsRunsMatchesAndRefusesBadArguments) {
             // A race ends when the player finishes or is lost.
             EXPECT_TRUE(c["finished"].AsBool() || !c["alive"].AsBool()) << c.Dump();
         }
-        for (const char* k : {"name", "position", "kills", "alive", "finished", "race_time", "best_lap", "falls",
-                              "recoveries"})
+        for (const char* k :
+             {"name", "position", "kills", "alive", "finished", "race_time", "best_lap", "falls", "recoveries"})
             EXPECT_TRUE(c.Contains(k)) << k;
     }
     EXPECT_EQ(players, 1);

@@ -69,13 +69,19 @@ TEST_F(ServerTest, UnknownPathsAndWrongMethodsGet404And405) {
         const char* path;
         long status;
     } cases[] = {
-        {"GET", "/nothing", 404},          {"GET", "/players//car", 404},  {"GET", "/scores/x", 404},
-        {"DELETE", "/players", 405},       {"GET", "/players", 405},       {"GET", "/scores/kills", 405},
-        {"POST", "/config", 405},          {"PUT", "/scores/career/global", 405},
+        {"GET", "/nothing", 404},
+        {"GET", "/players//car", 404},
+        {"GET", "/scores/x", 404},
+        {"DELETE", "/players", 405},
+        {"GET", "/players", 405},
+        {"GET", "/scores/kills", 405},
+        {"POST", "/config", 405},
+        {"PUT", "/scores/career/global", 405},
         {"POST", "/scores/World/global/player/p1/kills", 405},
         {"GET", "/scores/World/global/player/p1/laps", 404},
     };
-    for (const Case& c : cases) EXPECT_EQ(Fetch(c.method, Url(c.path), "{}").status, c.status) << c.method << " " << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(Fetch(c.method, Url(c.path), "{}").status, c.status) << c.method << " " << c.path;
 }
 
 TEST_F(ServerTest, MalformedAndImplausibleBodiesGet400) {
@@ -97,9 +103,11 @@ TEST_F(ServerTest, MalformedAndImplausibleBodiesGet400) {
         {"/scores/kills", "{\"checksum\":\"x\",\"uniqueId\":\"p1\",\"country\":\"FR\",\"arena\":\"a\",\"score\":0}"},
         {"/scores/kills", "{\"checksum\":\"x\",\"uniqueId\":\"p1\",\"country\":\"FR\",\"arena\":\"a\",\"score\":201}"},
         {"/scores/kills", "{\"checksum\":\"x\",\"uniqueId\":\"p1\",\"country\":\"FR\",\"arena\":\"a\",\"score\":2.5}"},
-        {"/scores/kills", "{\"checksum\":\"x\",\"uniqueId\":\"p1\",\"country\":\"FR\",\"arena\":\"a\",\"score\":\"3\"}"},
+        {"/scores/kills",
+         "{\"checksum\":\"x\",\"uniqueId\":\"p1\",\"country\":\"FR\",\"arena\":\"a\",\"score\":\"3\"}"},
         {"/scores/times", "{\"checksum\":\"x\",\"uniqueId\":\"p1\",\"country\":\"FR\",\"arena\":\"a\",\"score\":10}"},
-        {"/scores/times", "{\"checksum\":\"x\",\"uniqueId\":\"p1\",\"country\":\"FR\",\"arena\":\"a b\",\"score\":4000}"},
+        {"/scores/times",
+         "{\"checksum\":\"x\",\"uniqueId\":\"p1\",\"country\":\"FR\",\"arena\":\"a b\",\"score\":4000}"},
         {"/scores/career/global", "{\"uniqueId\":\"p1\",\"country\":\"FR\",\"arenas\":\"race_1\"}"},
         {"/scores/career/global", "{\"uniqueId\":\"p1\",\"country\":\"FR\",\"arenas\":[1]}"},
         {"/scores/career/weekly", "{\"uniqueId\":\"p1\",\"country\":\"FR\",\"arenas\":[]}"},
@@ -125,10 +133,14 @@ TEST_F(ServerTest, OversizedBodiesGet413) {
 TEST_F(ServerTest, BadPathSegmentsGet400) {
     AddPlayer("p1", "Ann");
     const char* paths[] = {
-        "/scores/World/global/player/p%20x/kills",  "/scores/World/global/player/%2e%2e/kills",
-        "/scores/F/global/player/p1/kills",        "/scores/World/weekly/player/p1/kills",
-        "/scores/World/global/player/p1/times/a%3Bb", "/players/random/0",
-        "/players/random/101",                      "/players/random/abc",
+        "/scores/World/global/player/p%20x/kills",
+        "/scores/World/global/player/%2e%2e/kills",
+        "/scores/F/global/player/p1/kills",
+        "/scores/World/weekly/player/p1/kills",
+        "/scores/World/global/player/p1/times/a%3Bb",
+        "/players/random/0",
+        "/players/random/101",
+        "/players/random/abc",
         "/players/random/-1",
     };
     for (const char* p : paths) EXPECT_EQ(Fetch("GET", Url(p)).status, 400) << p;
@@ -156,7 +168,8 @@ TEST_F(ServerTest, PlayersAreCreatedUpdatedAndMustExistForScores) {
     // Registering again is harmless: the client does it after any failed write.
     EXPECT_EQ(Post("/players", "{\"uniqueId\":\"p1\",\"name\":\"Ann2\",\"country\":\"DE\"}"), 200);
     EXPECT_EQ(Put("/players/p1", "{\"name\":\"Annie\",\"country\":\"DE\"}"), 200);
-    EXPECT_EQ(Put("/players/p1/car", "{\"idCar\":\"car_monster\",\"colorCar\":\"3\",\"idSticker\":\"sticker_skull\"}"), 200);
+    EXPECT_EQ(Put("/players/p1/car", "{\"idCar\":\"car_monster\",\"colorCar\":\"3\",\"idSticker\":\"sticker_skull\"}"),
+              200);
     EXPECT_EQ(Score("kills", "p1", 4, "DE"), 201);
     Json board = Get("/scores/DE/global/player/p1/kills");
     ASSERT_EQ(board.At("leaderboard").size(), 1u);
@@ -182,8 +195,10 @@ TEST_F(ServerTest, ChecksumsMustBeFreshUnusedAndMadeWithTheKey) {
 
     SkidlarkServer::ChecksumVerifier other;
     ASSERT_TRUE(other.SetKey("ffeeddccbbaa99887766554433221100"));
-    for (const std::string& bad : {other.Make(now + 1), std::string("not base64!"), std::string("QUFB"), std::string("")}) {
-        Json b = Json::MakeObject({{"checksum", bad}, {"uniqueId", "p1"}, {"country", "FR"}, {"arena", "arena_1"}, {"score", 1}});
+    for (const std::string& bad :
+         {other.Make(now + 1), std::string("not base64!"), std::string("QUFB"), std::string("")}) {
+        Json b = Json::MakeObject(
+            {{"checksum", bad}, {"uniqueId", "p1"}, {"country", "FR"}, {"arena", "arena_1"}, {"score", 1}});
         EXPECT_EQ(Post("/scores/kills", b.Dump()), 401) << bad;
     }
 }
@@ -230,7 +245,9 @@ TEST_F(ServerTest, RankingKeepsBestTimesSumsKillsAndSharesTies) {
     EXPECT_EQ(Get("/scores/DE/global/player/a/kills").At("playerRank").AsString(""), "no ranking");
 
     Json career = Json::ParseOrNull(
-        Fetch("POST", Url("/scores/career/global"), "{\"uniqueId\":\"a\",\"country\":\"World\",\"arenas\":[\"race_2\",\"race_1\"]}").body);
+        Fetch("POST", Url("/scores/career/global"),
+              "{\"uniqueId\":\"a\",\"country\":\"World\",\"arenas\":[\"race_2\",\"race_1\"]}")
+            .body);
     ASSERT_TRUE(career.IsObject());
     EXPECT_EQ(career.At("kills").At("playerRank").GetInt("rank"), 2);
     ASSERT_EQ(career.At("times").members().size(), 2u);
@@ -267,7 +284,8 @@ TEST_F(ServerTest, RandomPilotsAreASampleOfRegisteredPlayers) {
 TEST_F(ServerTest, GarbageNeverCrashesTheServer) {
     AddPlayer("p1", "Ann");
     Engine::Rng::Seed(7);
-    const char* targets[] = {"/players", "/players/p1", "/players/p1/car", "/scores/kills", "/scores/times", "/scores/career/global"};
+    const char* targets[] = {"/players",      "/players/p1",   "/players/p1/car",
+                             "/scores/kills", "/scores/times", "/scores/career/global"};
     const char* methods[] = {"POST", "PUT", "POST", "POST", "POST", "POST"};
     for (int round = 0; round < 40; ++round) {
         std::string body;
@@ -369,12 +387,16 @@ TEST(ServerProgram, StartsServesAndStopsCleanly) {
     const std::string bin = SKIDLARK_SERVER_BINARY;
     ASSERT_FALSE(bin.empty());
     EXPECT_EQ(WEXITSTATUS(std::system((bin + " --help > /dev/null").c_str())), 0);
-    EXPECT_EQ(WEXITSTATUS(std::system(("env -u SKIDLARK_BACKEND_TOKEN -u SKIDLARK_BACKEND_KEY " + bin + " 2> /dev/null").c_str())), 2);
+    EXPECT_EQ(WEXITSTATUS(std::system(
+                  ("env -u SKIDLARK_BACKEND_TOKEN -u SKIDLARK_BACKEND_KEY " + bin + " 2> /dev/null").c_str())),
+              2);
     EXPECT_EQ(WEXITSTATUS(std::system((bin + " --listen nowhere 2> /dev/null").c_str())), 2);
 
     TestSupport::TempDir dir;
-    { std::ofstream(dir.File("server.conf")) << "# test\nSKIDLARK_BACKEND_TOKEN = " << TestSupport::c_Token
-                                              << "\nSKIDLARK_BACKEND_KEY=" << TestSupport::c_Key << "\n"; }
+    {
+        std::ofstream(dir.File("server.conf")) << "# test\nSKIDLARK_BACKEND_TOKEN = " << TestSupport::c_Token
+                                               << "\nSKIDLARK_BACKEND_KEY=" << TestSupport::c_Key << "\n";
+    }
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     pid_t pid = fork();

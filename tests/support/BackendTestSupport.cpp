@@ -89,8 +89,9 @@ std::vector<std::string> RawServer::Requests() {
 }
 
 std::string RawServer::Answer(int status, const std::string& body, const std::string& reason) {
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 void RawServer::Serve(int fd) {
@@ -146,7 +147,7 @@ void RunFrames(Engine::World& world, int n) {
 }
 
 Engine::HttpResponse Fetch(const std::string& method, const std::string& url, const std::string& body,
-                          const std::string& token) {
+                           const std::string& token) {
     Engine::HttpRequest rq;
     rq.method = method;
     rq.url = url;
@@ -161,7 +162,8 @@ Engine::HttpResponse Fetch(const std::string& method, const std::string& url, co
         done = true;
     });
     auto start = std::chrono::steady_clock::now();
-    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) Engine::Http::PumpCompletions(1.0);
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+        Engine::Http::PumpCompletions(1.0);
     return out;
 }
 

@@ -75,6 +75,6 @@ void RunFrames(Engine::World& world, int n);
 
 // One request through the engine's HTTP layer, waited for (bearer token when not empty).
 Engine::HttpResponse Fetch(const std::string& method, const std::string& url, const std::string& body = "",
-                          const std::string& token = c_Token);
+                           const std::string& token = c_Token);
 
 } // namespace TestSupport

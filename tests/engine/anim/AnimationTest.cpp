@@ -76,7 +76,8 @@ TEST_F(AnimationTest, BadClipsAreContentErrorsWithTheirPlace) {
         {R"({"name": "x", "events": [{"time": 1}]})", "name"},
     };
     for (const Case& c : cases) {
-        std::string text = std::string(R"({"name": "B", "components": [{"type": "Animation", "clips": [)") + c.json + "]}]}";
+        std::string text = std::string(R"({"name": "B", "components": [{"type": "Animation", "clips": [)") + c.json +
+                           "]}]}";
         try {
             Build(text);
             ADD_FAILURE() << c.json;
@@ -124,7 +125,8 @@ TEST_F(AnimationTest, AnimatorTriggersMoveStatesWithHooksSpeedAndClipEvents) {
 }
 
 TEST_F(AnimationTest, CameraIntroDrivesItsTargetAlongThePath) {
-    GameObject* path = Build(R"({"name": "IntroPath", "components": [{"type": "Camera"}, {"type": "Animation", "clips": [
+    GameObject* path = Build(
+        R"({"name": "IntroPath", "components": [{"type": "Camera"}, {"type": "Animation", "clips": [
         {"name": "fly", "curves": [{"property": "position", "keys": [[0, 0,20,-30], [3, 0,8,-12]]}]}]},
         {"type": "CameraIntro"}]})");
     GameObject* vcam = m_world->CreateObject("IntroCamera");

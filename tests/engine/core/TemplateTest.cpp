@@ -44,7 +44,8 @@ TEST_F(TemplateTest, BuildsNodesWithTransformsFieldsAndPaths) {
     Json node;
     ASSERT_TRUE(Json::Parse(R"({"name":"Car","position":[1,2,3],"rotation":[0,90,0],
         "children":[{"name":"Model","children":[{"name":"Wheels","children":[{"name":"WheelFrontL","position":[1,0,0],
-        "components":[{"type":"TestTuned","speed":2.5,"count":3,"label":"x","color":"#ff0000"}]}]}]}]})", node));
+        "components":[{"type":"TestTuned","speed":2.5,"count":3,"label":"x","color":"#ff0000"}]}]}]}]})",
+                            node));
     GameObject* car = Templates::Instantiate(node, "inline", nullptr);
     Transform* wheel = car->transform()->Find("Model/Wheels/WheelFrontL");
     ASSERT_NE(wheel, nullptr);
@@ -66,10 +67,13 @@ TEST_F(TemplateTest, ContentErrorsNameThePlace) {
         const char* expected;
     };
     const Case cases[] = {
-        {R"({"name":"A","components":[{"type":"NoSuchType"}]})", "test.json: /components/0/type: unknown component type 'NoSuchType'"},
+        {R"({"name":"A","components":[{"type":"NoSuchType"}]})",
+         "test.json: /components/0/type: unknown component type 'NoSuchType'"},
         {R"({"name":"A","components":[{"type":"TestTuned","sped":3}]})", "/components/0/sped: unknown field 'sped'"},
-        {R"({"name":"A","components":[{"type":"TestTuned","count":1.5}]})", "/components/0/count: expected a whole number"},
-        {R"({"name":"A","children":[{"name":"B","position":[1,2]}]})", "/children/0/position: expected an array of 3 numbers"},
+        {R"({"name":"A","components":[{"type":"TestTuned","count":1.5}]})",
+         "/components/0/count: expected a whole number"},
+        {R"({"name":"A","children":[{"name":"B","position":[1,2]}]})",
+         "/children/0/position: expected an array of 3 numbers"},
         {R"({"name":"A","layer":"Nowhere"})", "/layer: unknown layer 'Nowhere'"},
         {R"({"name":"A","colour":"red"})", "/colour: unknown node key 'colour'"},
         {R"({"name":"A","template":"does/not/exist"})", "templates/does/not/exist.json: template not found"},
@@ -86,7 +90,8 @@ TEST_F(TemplateTest, ContentErrorsNameThePlace) {
 TEST_F(TemplateTest, CloneCopiesComponentsAndInactiveChildren) {
     Json node;
     ASSERT_TRUE(Json::Parse(R"({"name":"A","components":[{"type":"TestTuned","speed":4}],
-        "children":[{"name":"Hidden","active":false}]})", node));
+        "children":[{"name":"Hidden","active":false}]})",
+                            node));
     GameObject* a = Templates::Instantiate(node, "inline", nullptr);
     a->GetComponent<Tuned>()->speed = 7.0f;
     GameObject* b = Instantiate(a);

@@ -78,7 +78,8 @@ protected:
 TEST_F(WorldTest, HooksRunInLifecycleOrderAndStartFollowsEveryAwakeOfAnInstantiation) {
     Json node;
     ASSERT_TRUE(Json::Parse(R"({"name":"A","components":[{"type":"TestRecorder","tag":"a"}],
-        "children":[{"name":"B","components":[{"type":"TestRecorder","tag":"b"}]}]})", node));
+        "children":[{"name":"B","components":[{"type":"TestRecorder","tag":"b"}]}]})",
+                            node));
     GameObject* a = Templates::Instantiate(node, "inline", nullptr);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
     g_calls.clear();

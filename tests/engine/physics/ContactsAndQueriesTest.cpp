@@ -33,10 +33,10 @@ TEST(Contacts, EnterStayExitWithPointsAndNormals) {
     EXPECT_EQ(grec->enter, 1);
     ASSERT_FALSE(rec->last.contacts.empty());
     EXPECT_EQ(rec->last.gameObject, ground);
-    EXPECT_GT(rec->last.contacts[0].normal.y, 0.9f);          // toward the ball
-    EXPECT_LT(grec->last.contacts[0].normal.y, -0.9f);        // toward the ground
+    EXPECT_GT(rec->last.contacts[0].normal.y, 0.9f);   // toward the ball
+    EXPECT_LT(grec->last.contacts[0].normal.y, -0.9f); // toward the ground
     EXPECT_NEAR(rec->last.contacts[0].point.y, 0.0f, 0.05f);
-    ball->GetComponent<Rigidbody>()->SetVelocity({0, 8, 0});  // jump away
+    ball->GetComponent<Rigidbody>()->SetVelocity({0, 8, 0}); // jump away
     w.Frames(10);
     EXPECT_EQ(rec->exit, 1);
     EXPECT_EQ(grec->exit, 1);
@@ -109,11 +109,14 @@ TEST(Queries, RaycastFiltersByLayerAndTriggers) {
     EXPECT_EQ(hit.transform, wall->transform());
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
-    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, &hit, 20.0f, Physics::c_AllLayers, QueryTriggerInteraction::Collide));
+    ASSERT_TRUE(
+        Physics::Raycast({0, 1, 0}, {0, 0, 1}, &hit, 20.0f, Physics::c_AllLayers, QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.transform, trig->transform());
     EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, &hit, 20.0f, 1 << 1)); // ground only
     EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, -1, 0}, &hit, 20.0f, 1 << 1));
-    EXPECT_EQ(Physics::RaycastAll({0, 1, 0}, {0, 0, 1}, 20.0f, Physics::c_AllLayers, QueryTriggerInteraction::Collide).size(), 2u);
+    EXPECT_EQ(
+        Physics::RaycastAll({0, 1, 0}, {0, 0, 1}, 20.0f, Physics::c_AllLayers, QueryTriggerInteraction::Collide).size(),
+        2u);
     // Bad directions never reach the physics.
     EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 0}, &hit, 20.0f));
     EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {NAN, 0, 1}, &hit, 20.0f));

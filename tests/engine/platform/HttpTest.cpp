@@ -17,10 +17,17 @@ TEST(Http, PlainHttpOnlyToLoopbackAndOnlyHttpSchemes) {
         const char* url;
         bool ok;
     } cases[] = {
-        {"https://backend.example.org", true}, {"http://127.0.0.1:8080", true},  {"http://localhost:1/x", true},
-        {"http://[::1]:80", true},             {"http://127.9.9.9", true},       {"http://example.org", false},
-        {"http://10.0.0.1", false},            {"http://127.0.0.1.example.org", false}, {"ftp://127.0.0.1", false},
-        {"file:///etc/passwd", false},         {"not a url", false},
+        {"https://backend.example.org", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost:1/x", true},
+        {"http://[::1]:80", true},
+        {"http://127.9.9.9", true},
+        {"http://example.org", false},
+        {"http://10.0.0.1", false},
+        {"http://127.0.0.1.example.org", false},
+        {"ftp://127.0.0.1", false},
+        {"file:///etc/passwd", false},
+        {"not a url", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Http::CheckUrl(c.url).empty(), c.ok) << c.url;
 }
@@ -30,7 +37,8 @@ TEST(Http, RefusedAddressesFailWithoutNetworkAndStatusCodesComeThrough) {
     EXPECT_EQ(r.result, Engine::HttpResult::ConnectionError);
     EXPECT_NE(r.error.find("loopback"), std::string::npos) << r.error;
 
-    TestSupport::RawServer raw([](const std::string&) { return TestSupport::RawServer::Answer(404, "{\"error\":\"no\"}", "Not Found"); });
+    TestSupport::RawServer raw(
+        [](const std::string&) { return TestSupport::RawServer::Answer(404, "{\"error\":\"no\"}", "Not Found"); });
     r = TestSupport::Fetch("PUT", raw.Url() + "/a", "{\"x\":1}");
     EXPECT_EQ(r.result, Engine::HttpResult::ProtocolError);
     EXPECT_EQ(r.status, 404);

@@ -78,7 +78,7 @@ TEST_F(EffectsTest, LetterboxKeepsTheCanvasProportions) {
     };
     const Case cases[] = {
         {1125, 2436, {0, 0, 1125, 2436}},
-        {1920, 1080, {(1920 - 498) / 2, 0, 498, 1080}}, // landscape: side bars
+        {1920, 1080, {(1920 - 498) / 2, 0, 498, 1080}},   // landscape: side bars
         {1080, 3000, {0, (3000 - 2338) / 2, 1080, 2338}}, // taller phone: top and bottom bars
     };
     for (const Case& c : cases) {

@@ -45,8 +45,8 @@ TEST(MeshBuilder, ClosedShapesAreOutwardWithMatchingNormalsAndVolume) {
         }
         for (size_t i = 0; i < c.mesh.vertices.size(); i += 3) {
             auto& a = c.mesh.vertices[i];
-            glm::vec3 n = glm::normalize(glm::cross(c.mesh.vertices[i + 1].position - a.position,
-                                                    c.mesh.vertices[i + 2].position - a.position));
+            glm::vec3 n = glm::normalize(
+                glm::cross(c.mesh.vertices[i + 1].position - a.position, c.mesh.vertices[i + 2].position - a.position));
             EXPECT_GT(glm::dot(n, a.normal), 0.99f) << "face " << i / 3;
         }
     }

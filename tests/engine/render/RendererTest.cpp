@@ -71,7 +71,11 @@ TEST_F(RenderFixture, ShadowDarkensTheGroundUnderABox) {
     glm::ivec2 under = screen({4, 0, 0}), lit = screen({-4, 0, 0});
     float dark = glm::length(At(under.x, under.y)), bright = glm::length(At(lit.x, lit.y));
     if (std::getenv("RENDER_TEST_DUMP")) {
-        Image img; img.width = c_W; img.height = c_H; img.pixels = pixels; img.WritePng("/tmp/shadow.png");
+        Image img;
+        img.width = c_W;
+        img.height = c_H;
+        img.pixels = pixels;
+        img.WritePng("/tmp/shadow.png");
     }
     EXPECT_LT(dark, bright * 0.8f) << dark << " vs " << bright;
     EXPECT_GT(renderer->stats().shadowDrawCalls, 0);

@@ -13,11 +13,21 @@ using namespace Engine;
 
 TEST(Ease, MatchesTheStandardFormulasAtSamplePoints) {
     const float pi = 3.14159265f;
-    struct Case { Ease e; float t; float expected; };
+    struct Case {
+        Ease e;
+        float t;
+        float expected;
+    };
     auto outBounce = [](float t) {
         if (t < 1 / 2.75f) return 7.5625f * t * t;
-        if (t < 2 / 2.75f) { t -= 1.5f / 2.75f; return 7.5625f * t * t + 0.75f; }
-        if (t < 2.5f / 2.75f) { t -= 2.25f / 2.75f; return 7.5625f * t * t + 0.9375f; }
+        if (t < 2 / 2.75f) {
+            t -= 1.5f / 2.75f;
+            return 7.5625f * t * t + 0.75f;
+        }
+        if (t < 2.5f / 2.75f) {
+            t -= 2.25f / 2.75f;
+            return 7.5625f * t * t + 0.9375f;
+        }
         t -= 2.625f / 2.75f;
         return 7.5625f * t * t + 0.984375f;
     };
@@ -49,7 +59,8 @@ TEST(Ease, MatchesTheStandardFormulasAtSamplePoints) {
         {Ease::OutBounce, 0.8f, outBounce(0.8f)},
         {Ease::InBounce, 0.3f, 1 - outBounce(0.7f)},
     };
-    for (const Case& c : cases) EXPECT_NEAR(EvaluateEase(c.e, c.t), c.expected, 1e-5f) << EaseName(c.e) << " at " << c.t;
+    for (const Case& c : cases)
+        EXPECT_NEAR(EvaluateEase(c.e, c.t), c.expected, 1e-5f) << EaseName(c.e) << " at " << c.t;
     for (int i = 0; i < static_cast<int>(Ease::Count); ++i) {
         Ease e = static_cast<Ease>(i);
         EXPECT_NEAR(EvaluateEase(e, 0.0f), 0.0f, 1e-5f) << EaseName(e);
@@ -125,8 +136,11 @@ TEST_F(TweenTest, YoyoLoopsGoBackAndForthAndCountSteps) {
     float v = 0;
     int steps = 0;
     bool done = false;
-    Tweens::Value(0, 1, 0.5f, [&](float x) { v = x; })->SetEase(Ease::Linear)->SetLoops(3, LoopType::Yoyo)
-        ->OnStepComplete([&] { ++steps; })->OnComplete([&] { done = true; });
+    Tweens::Value(0, 1, 0.5f, [&](float x) { v = x; })
+        ->SetEase(Ease::Linear)
+        ->SetLoops(3, LoopType::Yoyo)
+        ->OnStepComplete([&] { ++steps; })
+        ->OnComplete([&] { done = true; });
     Frames(1);
     Seconds(0.75f); // half way back
     EXPECT_NEAR(v, 0.5f, 0.05f);

@@ -113,7 +113,9 @@ TEST_F(EventSystemTest, TogglesFlipAndTheTextFieldTakesTypedTextUpToItsLimit) {
     EXPECT_EQ(seen, std::vector<bool>({false, true}));
 
     UIImage* fieldImg = Box("Field", nullptr, {200, 0}, {400, 100});
-    auto* fieldText = Rect("Text", fieldImg->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})->gameObject()->AddComponent<Text>();
+    auto* fieldText = Rect("Text", fieldImg->transform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})
+                          ->gameObject()
+                          ->AddComponent<Text>();
     (void)fieldText;
     auto* field = fieldImg->gameObject()->AddComponent<InputField>();
     field->m_characterLimit = 5;

@@ -15,15 +15,20 @@ class LayoutTest : public UIFixture {};
 } // namespace
 
 TEST_F(LayoutTest, AnchorsAndPivotsPlaceRectanglesAtEveryScreenSize) {
-    struct Screen_ { int w, h; float scale; };
+    struct Screen_ {
+        int w, h;
+        float scale;
+    };
     // The reference phone, a smaller phone of the same shape, a wider tablet, a desktop window.
     // Half-way between fitting the width and the height: the geometric mean of both ratios.
-    const Screen_ screens[] = {{1125, 2436, 1.0f}, {450, 975, 0.40012f}, {1536, 2048, 1.07139f}, {1920, 1080, 0.86986f}};
+    const Screen_ screens[] = {
+        {1125, 2436, 1.0f}, {450, 975, 0.40012f}, {1536, 2048, 1.07139f}, {1920, 1080, 0.86986f}};
     for (const Screen_& s : screens) {
         Engine::Screen::SetVirtualSize(s.w, s.h);
         RectTransform* topRight = Rect("TR", nullptr, {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100});
         RectTransform* stretch = Rect("S", nullptr, {0, 0}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-40, -20});
-        RectTransform* centred = Rect("C", stretch->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}, {50, 50});
+        RectTransform* centred = Rect("C", stretch->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10},
+                                      {50, 50});
         Canvas::ForceUpdateCanvases();
         EXPECT_NEAR(m_canvas->scaleFactor(), s.scale, 0.002f) << s.w << "x" << s.h;
         UIRect tr = topRight->ScreenBounds();
@@ -86,7 +91,9 @@ TEST_F(LayoutTest, AVerticalGroupStacksItsChildrenAndTheFitterGrowsWithThem) {
     auto* fit = list->gameObject()->AddComponent<ContentSizeFitter>();
     fit->m_verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     RectTransform* items[3];
-    for (int i = 0; i < 3; ++i) items[i] = Rect("Item", list->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100.0f + float(i) * 50});
+    for (int i = 0; i < 3; ++i)
+        items[i] = Rect("Item", list->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                        {100, 100.0f + float(i) * 50});
     Canvas::ForceUpdateCanvases();
     EXPECT_NEAR(list->size().y, 20 + 100 + 15 + 150 + 15 + 200 + 30, 1e-3f);
     UIRect l = list->ScreenBounds();
@@ -113,7 +120,8 @@ TEST_F(LayoutTest, AHorizontalRowCentresAndAGridWrapsIntoRows) {
     auto* fit = grid->gameObject()->AddComponent<ContentSizeFitter>();
     fit->m_verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     std::vector<RectTransform*> cells;
-    for (int i = 0; i < 7; ++i) cells.push_back(Rect("Cell", grid->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1, 1}));
+    for (int i = 0; i < 7; ++i)
+        cells.push_back(Rect("Cell", grid->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1, 1}));
     Canvas::ForceUpdateCanvases();
     // Row: 100 + 20 + 200 = 320 wide, centred in 1000; children centred vertically.
     UIRect r = row->ScreenBounds();

@@ -22,7 +22,8 @@ protected:
 } // namespace
 
 TEST_F(RichTextTest, TagsSetSizeAndColourAndUnknownTagsStayAsText) {
-    RichText t = ParseRichText("a<size=80>b<color=#ff0000>c</color></size><size=50%>d</size><x>e<sprite name=\"trophy\">!", 40, {1, 1, 1, 1});
+    RichText t = ParseRichText(
+        "a<size=80>b<color=#ff0000>c</color></size><size=50%>d</size><x>e<sprite name=\"trophy\">!", 40, {1, 1, 1, 1});
     ASSERT_EQ(t.plain, "abcd<x>e!");
     ASSERT_EQ(t.glyphs.size(), 10u); // a b c d < x > e sprite !
     EXPECT_FLOAT_EQ(t.glyphs[0].size, 40);
@@ -83,7 +84,8 @@ TEST_F(RichTextTest, BestFitShrinksUntilTheTextFitsAndSpritesTakeRoom) {
     EXPECT_NEAR(lay.scale, 0.5f, 0.02f);
     EXPECT_LE(lay.contentSize.x, natural / 2 + 0.5f);
     // A sprite glyph is laid out like a letter, from the icon font.
-    TextLayout withIcon = LayoutRichText(ParseRichText("<sprite name=\"bolt\">5", 40, {1, 1, 1, 1}), Plain(), {{0, 0}, {500, 100}});
+    TextLayout withIcon = LayoutRichText(ParseRichText("<sprite name=\"bolt\">5", 40, {1, 1, 1, 1}), Plain(),
+                                         {{0, 0}, {500, 100}});
     ASSERT_EQ(withIcon.glyphs.size(), 2u);
     EXPECT_EQ(withIcon.glyphs[0].font, Fonts::Get("icons"));
     EXPECT_GT(withIcon.glyphs[1].pen.x, withIcon.glyphs[0].pen.x + 10);
@@ -110,13 +112,20 @@ TEST_F(RichTextTest, ALabelReportsPlainTextAndItsPreferredSize) {
 #include "engine/core/Template.h"
 
 TEST_F(RichTextTest, UIContentMistakesNameTheFileAndThePlace) {
-    struct Case { const char* json; const char* place; };
+    struct Case {
+        const char* json;
+        const char* place;
+    };
     const Case cases[] = {
-        {R"({"name":"L","components":[{"type":"RectTransform"},{"type":"Text","font":"comic"}]})", "/components/1/font"},
-        {R"({"name":"I","components":[{"type":"RectTransform"},{"type":"Image","sprite":"nosuch"}]})", "/components/1/sprite"},
+        {R"({"name":"L","components":[{"type":"RectTransform"},{"type":"Text","font":"comic"}]})",
+         "/components/1/font"},
+        {R"({"name":"I","components":[{"type":"RectTransform"},{"type":"Image","sprite":"nosuch"}]})",
+         "/components/1/sprite"},
         {R"({"name":"R","components":[{"type":"RectTransform","preset":"middle"}]})", "/components/0/preset"},
-        {R"({"name":"G","components":[{"type":"RectTransform"},{"type":"GridLayoutGroup","m_constraint":"Rows"}]})", "/components/1/m_constraint"},
-        {R"({"name":"T","components":[{"type":"RectTransform"},{"type":"Text","alignment":"Middle"}]})", "/components/1/alignment"},
+        {R"({"name":"G","components":[{"type":"RectTransform"},{"type":"GridLayoutGroup","m_constraint":"Rows"}]})",
+         "/components/1/m_constraint"},
+        {R"({"name":"T","components":[{"type":"RectTransform"},{"type":"Text","alignment":"Middle"}]})",
+         "/components/1/alignment"},
     };
     for (const Case& c : cases) {
         Json node;

@@ -22,7 +22,8 @@ protected:
             auto* row = content->gameObject()->AddComponent<HorizontalLayoutGroup>();
             row->m_childControlHeight = true;
             row->m_childForceExpandHeight = true;
-            for (int i = 0; i < 5; ++i) Rect("Page", content->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 600});
+            for (int i = 0; i < 5; ++i)
+                Rect("Page", content->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 600});
         } else {
             content = Rect("Content", view->transform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 1800});
         }

@@ -44,7 +44,8 @@ protected:
         Engine::UIRenderer::Render(m_window->Width(), m_window->Height());
         auto px = Engine::UIRenderer::ReadPixels(m_window->Width(), m_window->Height());
         if (const char* dir = std::getenv("SKIDLARK_SCREENSHOT_DIR"))
-            Engine::UIRenderer::WritePng(std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png",
+            Engine::UIRenderer::WritePng(std::string(dir) + "/" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png",
                                          m_window->Width(), m_window->Height(), px);
         return px;
     }
@@ -84,7 +85,8 @@ TEST_F(UIRenderTest, TheLoadingViewDrawsItsArtBarAndTitle) {
         }
     EXPECT_GT(bright, 200) << "title letters";
     // The bar's fill is orange on its left and the dark track on its right, half way through.
-    Engine::RectTransform* fill = view->transform()->Find("SafeArea/Progress/Fill")->gameObject()->GetComponent<Engine::RectTransform>();
+    Engine::RectTransform* fill =
+        view->transform()->Find("SafeArea/Progress/Fill")->gameObject()->GetComponent<Engine::RectTransform>();
     Engine::UIRect b = fill->ScreenBounds();
     int y = int(b.center().y);
     glm::ivec4 left = At(px, int(b.min.x + b.width() * 0.1f), y);

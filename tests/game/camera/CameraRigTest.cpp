@@ -28,7 +28,8 @@ protected:
     CameraManager* BuildRig(bool withBrain = true) {
         std::string brain = withBrain ? R"(, {"type": "CameraBrain", "defaultBlend": 0.5})" : "";
         std::string text = R"({"name": "CameraRig", "children": [
-            {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "Camera"})" + brain + R"(]},
+            {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "Camera"})" +
+                           brain + R"(]},
             {"name": "VirtualCameras", "children": [
                 {"name": "MenuCamera", "components": [{"type": "VirtualCamera", "noise": {"amplitude": 0.5}}]},
                 {"name": "GameCamera", "position": [0, 10, -10], "components": [{"type": "VirtualCamera", "noise": {}}]},
@@ -164,10 +165,12 @@ TEST_F(CameraRigTest, BoothDragTurnsByTheScreenScaledValueAndSwingsWhenIdle) {
     CameraManager* cm = BuildRig();
     (void)cm;
     Json j;
-    ASSERT_TRUE(Json::Parse(R"({"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
+    ASSERT_TRUE(
+        Json::Parse(R"({"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
         "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8],
                        "components": [{"type": "Camera"}]}]},
-                     {"name": "CarDummy"}, {"name": "Crowd"}]})", j));
+                     {"name": "CarDummy"}, {"name": "Crowd"}]})",
+                    j));
     Templates::Instantiate(j, "test booth", nullptr);
     PhotoBooth* booth = m_world->FindObjectOfType<PhotoBooth>();
     ASSERT_TRUE(booth);
@@ -223,7 +226,8 @@ TEST_F(CameraRigTest, AHoldDragOfTheTouchRecogniserTurnsTheBooth) {
         {"name": "Input", "components": [{"type": "InputManager", "m_holdEnabled": true}]},
         {"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
          "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8]}]},
-                      {"name": "CarDummy"}]}]})", j));
+                      {"name": "CarDummy"}]}]})",
+                            j));
     Templates::Instantiate(j, "test booth", nullptr);
     Frames(1);
     PhotoBooth* booth = m_world->FindObjectOfType<PhotoBooth>();

@@ -21,8 +21,8 @@ TEST_F(CarTestWorld, ReachesCloseToTopSpeedAndNoMore) {
     float speed = glm::length(car->GetVelocity());
     EXPECT_GT(speed, car->MaxVelocity() * 0.95f);
     EXPECT_LT(top, car->MaxVelocity() * 1.08f);
-    EXPECT_GT(car->GetPosition().z, 50.0f);          // forward is +z
-    EXPECT_NEAR(car->GetPosition().x, 0.0f, 0.5f);   // and straight
+    EXPECT_GT(car->GetPosition().z, 50.0f);        // forward is +z
+    EXPECT_NEAR(car->GetPosition().x, 0.0f, 0.5f); // and straight
     EXPECT_TRUE(car->OnGround());
     EXPECT_TRUE(car->ControlledBySphere());
 }
@@ -110,7 +110,8 @@ TEST_F(CarTestWorld, OffARampItFliesOnItsBoxWithItsVelocityAndLandsBackOnTheSphe
     }
     ASSERT_TRUE(flew) << "the car never left the ground";
     EXPECT_GT(glm::length(sphereBefore), 15.0f);
-    EXPECT_TRUE(relanded) << "at " << car->GetPosition().y << " " << car->GetPosition().z << " up " << car->GetGroundUp().y;
+    EXPECT_TRUE(relanded) << "at " << car->GetPosition().y << " " << car->GetPosition().z << " up "
+                          << car->GetGroundUp().y;
     EXPECT_TRUE(car->OnGround());
     EXPECT_TRUE(car->BoxBody()->isKinematic());
     EXPECT_GT(car->GetPosition().z, 5.0f); // it landed beyond the ramp
@@ -213,7 +214,7 @@ TEST_F(CarTestWorld, PlayerKillCreditOnlyForThePlayersAttack) {
     b->Explode(); // 27 units away: no slow motion
     Car* c = MakeCar({-3, 0, 0}, {-3, 0, 10});
     c->m_lastAttacker.Reset(a);
-    c->Explode(); // a computer car's kill
+    c->Explode();      // a computer car's kill
     player->Explode(); // the player's own end: the death line and its snapshot
     ASSERT_EQ(m_context.outs.size(), 4u);
     EXPECT_EQ(m_context.outs[0].killer, player);
@@ -227,10 +228,10 @@ TEST_F(CarTestWorld, PlayerKillCreditOnlyForThePlayersAttack) {
 
 struct SlipCase {
     const char* name;
-    float distance;   // centre to centre, along the heading
-    float otherYaw;   // heading of the car ahead, degrees from ours
-    float factor;     // throttle of the player car
-    float expected;   // multiplier of the current speed
+    float distance; // centre to centre, along the heading
+    float otherYaw; // heading of the car ahead, degrees from ours
+    float factor;   // throttle of the player car
+    float expected; // multiplier of the current speed
 };
 
 class Slipstream : public CarTestWorld, public ::testing::WithParamInterface<SlipCase> {};
@@ -250,20 +251,20 @@ TEST_P(Slipstream, Table) {
 }
 
 // The ray hits the near face of the other car's trigger volume (half length 2 on car_rally).
-INSTANTIATE_TEST_SUITE_P(Cases, Slipstream,
-                         ::testing::Values(SlipCase{"right behind", 12.0f, 0.0f, 1.0f, 1.0f + 0.15f * (1.0f - 10.0f / 100.0f)},
-                                           SlipCase{"far behind", 72.0f, 0.0f, 1.0f, 1.0f + 0.15f * (1.0f - 70.0f / 100.0f)},
-                                           SlipCase{"slanted 65 deg", 12.0f, 65.0f, 1.0f, 1.0f},
-                                           SlipCase{"crossing", 12.0f, 90.0f, 1.0f, 1.0f},
-                                           SlipCase{"oncoming", 12.0f, 180.0f, 1.0f, 1.0f},
-                                           SlipCase{"out of reach", 130.0f, 0.0f, 1.0f, 1.0f},
-                                           SlipCase{"reversing", 12.0f, 0.0f, -1.0f, 1.0f}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Slipstream,
+    ::testing::Values(SlipCase{"right behind", 12.0f, 0.0f, 1.0f, 1.0f + 0.15f * (1.0f - 10.0f / 100.0f)},
+                      SlipCase{"far behind", 72.0f, 0.0f, 1.0f, 1.0f + 0.15f * (1.0f - 70.0f / 100.0f)},
+                      SlipCase{"slanted 65 deg", 12.0f, 65.0f, 1.0f, 1.0f},
+                      SlipCase{"crossing", 12.0f, 90.0f, 1.0f, 1.0f}, SlipCase{"oncoming", 12.0f, 180.0f, 1.0f, 1.0f},
+                      SlipCase{"out of reach", 130.0f, 0.0f, 1.0f, 1.0f},
+                      SlipCase{"reversing", 12.0f, 0.0f, -1.0f, 1.0f}),
+    [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+    });
 
 TEST_F(CarTestWorld, AGamepadStickDrivesThePlayersCarInWorldDirections) {
     FlatGround();

@@ -49,7 +49,7 @@ TEST(CarDamageRulesTest, PullAccelerationAndEngineTables) {
         const char* point;
         float change;
         bool accel;
-    } pulls[] = {{"FrontL", -0.33f, true}, {"FrontR", 0.33f, true}, {"BackL", -0.15f, true},
+    } pulls[] = {{"FrontL", -0.33f, true}, {"FrontR", 0.33f, true},    {"BackL", -0.15f, true},
                  {"BackR", 0.15f, true},   {"MiddleL", -0.15f, false}, {"MiddleR", 0.15f, false}};
     for (auto& p : pulls) {
         EXPECT_FLOAT_EQ(CarDamages::SteeringChangeFor(p.point), p.change) << p.point;
@@ -66,8 +66,8 @@ TEST(CarDamageRulesTest, PullAccelerationAndEngineTables) {
         float m;
         bool exploded;
         int state;
-    } engines[] = {{1.0f, false, 0}, {0.76f, false, 0}, {0.75f, false, 1}, {0.56f, false, 1}, {0.55f, false, 2},
-                   {0.21f, false, 2}, {0.2f, false, 3},  {1.0f, true, 3}};
+    } engines[] = {{1.0f, false, 0},  {0.76f, false, 0}, {0.75f, false, 1}, {0.56f, false, 1},
+                   {0.55f, false, 2}, {0.21f, false, 2}, {0.2f, false, 3},  {1.0f, true, 3}};
     for (auto& e : engines) EXPECT_EQ(CarDamages::EngineStateFor(e.m, e.exploded), e.state) << e.m;
 }
 

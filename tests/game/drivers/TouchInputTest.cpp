@@ -96,8 +96,13 @@ TEST_F(TouchInputTest, HoldValuesByHoldType) {
     Frames(1);
     EXPECT_EQ(stops.size(), 1u);
 
-    struct Case { HoldType type; glm::vec3 expected; };
-    const Case cases[] = {{HoldType::ScreenPosition, {130, 90, 0}}, {HoldType::DeltaFromStart, {30, -10, 0}}, {HoldType::DeltaFromPrevious, {10, -10, 0}}};
+    struct Case {
+        HoldType type;
+        glm::vec3 expected;
+    };
+    const Case cases[] = {{HoldType::ScreenPosition, {130, 90, 0}},
+                          {HoldType::DeltaFromStart, {30, -10, 0}},
+                          {HoldType::DeltaFromPrevious, {10, -10, 0}}};
     for (const Case& c : cases) {
         moves.clear();
         im->m_holdType = c.type;
@@ -125,7 +130,10 @@ TEST_F(TouchInputTest, TheStickFollowsTheFingerPulsesOnceAtTheRimAndReleasesAtOn
     stick->m_maxAmplitude = 100;
     glm::vec2 value{-9};
     int frames = 0, pulses = 0;
-    auto s1 = VirtualStick::OnSpeedDirectionChange.Subscribe([&](glm::vec2 v) { value = v; ++frames; });
+    auto s1 = VirtualStick::OnSpeedDirectionChange.Subscribe([&](glm::vec2 v) {
+        value = v;
+        ++frames;
+    });
     auto s2 = VirtualStick::OnHaptic.Subscribe([&](Veko::Inputs::HapticPulse) { ++pulses; });
     Frames(2);
     glm::vec3 rest = base->transform()->position();
@@ -143,7 +151,8 @@ TEST_F(TouchInputTest, TheStickFollowsTheFingerPulsesOnceAtTheRimAndReleasesAtOn
     EXPECT_NEAR(glm::length(value), 1.0f, 1e-4f);
     EXPECT_EQ(pulses, 2) << "rim pulse";
     for (int i = 0; i < 10; ++i) { // wiggling along the rim
-        Input::PointerMove(0, glm::vec2(400, 600) + 150.0f * glm::vec2(std::cos(float(i) * 0.2f), std::sin(float(i) * 0.2f)));
+        Input::PointerMove(0, glm::vec2(400, 600) +
+                                  150.0f * glm::vec2(std::cos(float(i) * 0.2f), std::sin(float(i) * 0.2f)));
         Frames(1);
     }
     EXPECT_EQ(pulses, 2) << "no repeat along the rim";

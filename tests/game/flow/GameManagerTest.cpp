@@ -117,10 +117,10 @@ TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
     const Case cases[] = {
         {"trophy", "menu", "", "menu"},
         {"stageselect", "garage", "", "garage"},
-        {"shop", "menu", "garage", "garage"},      // opened from the garage's buy button
+        {"shop", "menu", "garage", "garage"},       // opened from the garage's buy button
         {"shop", "stageselect", "", "stageselect"}, // no origin: roll back
         {"career", "menu", "menu", "menu"},
-        {"game", "stageselect", "", "game"},      // no way back out of a match
+        {"game", "stageselect", "", "game"}, // no way back out of a match
         {"success", "game", "", "success"},
         {"garage", "menu", "", "menu"},
     };

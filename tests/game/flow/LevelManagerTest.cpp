@@ -22,18 +22,17 @@ protected:
         m_content = m_dir + "/content";
         std::filesystem::create_directories(m_content + "/levels");
         std::filesystem::create_directories(m_content + "/templates/arenas");
-        Write("templates/arenas/plain.json",
-              R"({"name":"Plain","components":[{"type":"Arena"}],"children":[{"name":"PhotoBooth","components":[{"type":"PhotoBooth"}],
+        Write(
+            "templates/arenas/plain.json",
+            R"({"name":"Plain","components":[{"type":"Arena"}],"children":[{"name":"PhotoBooth","components":[{"type":"PhotoBooth"}],
                   "children":[{"name":"CameraPivot","children":[{"name":"CameraDummy"}]},{"name":"CarDummy"}]}]})");
         Engine::Resources::SetRoots({m_content, SKIDLARK_CONTENT_DIR});
         Engine::Templates::ClearCache();
     }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(m_content + "/" + name) << text;
-    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(m_content + "/" + name) << text; }
     void Level(const std::string& id, const std::string& extra = "") {
-        Write("levels/" + id + ".json", R"({"LevelId":")" + id +
-                                            R"(","Arena":"arenas/plain","OpponentsCount":1)" + extra + "}");
+        Write("levels/" + id + ".json",
+              R"({"LevelId":")" + id + R"(","Arena":"arenas/plain","OpponentsCount":1)" + extra + "}");
     }
     LevelManager* Make(const std::vector<std::string>& ids) {
         auto* go = m_world->CreateObject("LevelManager");
@@ -138,8 +137,7 @@ TEST_F(LevelManagerTest, BadLevelFilesAreRefusedWithTheirPlace) {
         {R"({"LevelId":"bad","Arena":"arenas/plain","OpponentsCount":1,"RaceMode":true,"RaceLaps":0})", "RaceLaps"},
         {R"({"LevelId":"bad","Arena":"arenas/plain","OpponentsCount":1,"Lapz":2})", "Lapz"},
         {R"({"LevelId":"other","Arena":"arenas/plain","OpponentsCount":1})", "file name"},
-        {R"({"LevelId":"bad","Arena":"arenas/plain","OpponentsCount":1,"RaceMode":true,"GoldRaceTime":500})",
-         "medal"},
+        {R"({"LevelId":"bad","Arena":"arenas/plain","OpponentsCount":1,"RaceMode":true,"GoldRaceTime":500})", "medal"},
     };
     for (auto& c : cases) {
         Write("levels/bad.json", c.body);

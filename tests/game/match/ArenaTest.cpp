@@ -139,7 +139,7 @@ TEST_F(ArenaTest, RacingLineTargetsInterpolateByClampedSkill) {
         float skill;
         glm::vec3 expected;
     } cases[] = {
-        {0, 1.0f, {-40, 0, 40}}, {0, 0.0f, {-60, 0, 60}}, {0, 0.5f, {-50, 0, 50}},
+        {0, 1.0f, {-40, 0, 40}},  {0, 0.0f, {-60, 0, 60}},   {0, 0.5f, {-50, 0, 50}},
         {3, 2.0f, {-40, 0, -40}}, {3, -1.0f, {-60, 0, -60}},
     };
     for (auto& c : cases) ExpectNear(arena->GetInterpolatedPositionAfter(c.current, c.skill), c.expected);

@@ -28,8 +28,10 @@ protected:
         m_content = m_dir + "/content";
         std::filesystem::create_directories(m_content + "/levels");
         Level("test_solo", R"("Arena":"arenas/crater","OpponentsCount":1)");
-        Level("test_still", R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
-        Level("test_race", R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
+        Level("test_still",
+              R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
+        Level("test_race",
+              R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
         Level("test_badcars", R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_nope","car_rally"])");
         // An arena with one spawn point over its floor and one over the void.
         std::filesystem::create_directories(m_content + "/templates/arenas");
@@ -44,8 +46,12 @@ protected:
             << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[300,1,300]}]},)"
             << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
             << R"({"name":"Player","position":[15,0,5]},{"name":"Hunter","position":[0,0,0]}]}]})";
-        Level("test_hunt1", R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":1)");
-        Level("test_hunt0", R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
+        Level(
+            "test_hunt1",
+            R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":1)");
+        Level(
+            "test_hunt0",
+            R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
         Level("test_void", R"("Arena":"arenas/test_void","OpponentsCount":2,"OpponentsCars":["car_rally"])");
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();

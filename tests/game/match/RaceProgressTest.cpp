@@ -119,7 +119,9 @@ TEST_F(RaceProgressTest, PersonalBestIsStoredOnlyWhenBeaten) {
         float stored, time;
         bool pb;
         float after;
-    } cases[] = {{0.0f, 50.0f, true, 50.0f}, {0.05f, 70.0f, true, 70.0f}, {60.0f, 55.0f, true, 55.0f},
+    } cases[] = {{0.0f, 50.0f, true, 50.0f},
+                 {0.05f, 70.0f, true, 70.0f},
+                 {60.0f, 55.0f, true, 55.0f},
                  {40.0f, 55.0f, false, 40.0f}};
     for (auto& c : cases) {
         save->SetFloat(key, c.stored);

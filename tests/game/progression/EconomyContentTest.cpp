@@ -26,11 +26,16 @@ struct BadFile {
 };
 
 void Load(const std::string& name) {
-    if (name == "progression/settings") EconomyContent::LoadSettings(name);
-    else if (name == "progression/ranks") EconomyContent::LoadRanks(name);
-    else if (name == "progression/unlocks") EconomyContent::LoadUnlocks(name);
-    else if (name == "progression/palette") EconomyContent::LoadPalette(name);
-    else EconomyContent::LoadItems(name);
+    if (name == "progression/settings")
+        EconomyContent::LoadSettings(name);
+    else if (name == "progression/ranks")
+        EconomyContent::LoadRanks(name);
+    else if (name == "progression/unlocks")
+        EconomyContent::LoadUnlocks(name);
+    else if (name == "progression/palette")
+        EconomyContent::LoadPalette(name);
+    else
+        EconomyContent::LoadItems(name);
 }
 
 std::string ShippedWith(const std::string& name, const std::string& member, const std::string& value) {
@@ -53,19 +58,23 @@ TEST(EconomyContent, MalformedFilesNameTheFileAndThePlace) {
     const std::string settingsRound0 = ShippedWith("progression/settings", "UpgradeRoundedValue", "0");
     const std::string settingsTypo = ShippedWith("progression/settings", "CoinsPerKil", "5");
     const std::string rollEmpty = ShippedWith("progression/unlocks", "EndGameRoll", "[]");
-    const std::string roadBonus =
-        ShippedWith("progression/unlocks", "Unlocks", R"([{"Rank":1,"Type":"Race","Value":"a"},{"Rank":2,"Type":"Bonus","Value":"bonus_laser"}])");
-    const std::string roadNoArena = ShippedWith("progression/unlocks", "Unlocks", R"([{"Rank":1,"Type":"Coins","Value":"10"}])");
+    const std::string roadBonus = ShippedWith(
+        "progression/unlocks", "Unlocks",
+        R"([{"Rank":1,"Type":"Race","Value":"a"},{"Rank":2,"Type":"Bonus","Value":"bonus_laser"}])");
+    const std::string roadNoArena = ShippedWith("progression/unlocks", "Unlocks",
+                                                R"([{"Rank":1,"Type":"Coins","Value":"10"}])");
     const std::string roadOrder = ShippedWith(
         "progression/unlocks", "Unlocks",
         R"([{"Rank":1,"Type":"Race","Value":"a"},{"Rank":3,"Type":"Coins","Value":"5"},{"Rank":3,"Type":"Energy","Value":"5"}])");
-    const std::string roadAmount =
-        ShippedWith("progression/unlocks", "Unlocks", R"([{"Rank":1,"Type":"Race","Value":"a"},{"Rank":2,"Type":"Coins","Value":"ten"}])");
+    const std::string roadAmount = ShippedWith(
+        "progression/unlocks", "Unlocks",
+        R"([{"Rank":1,"Type":"Race","Value":"a"},{"Rank":2,"Type":"Coins","Value":"ten"}])");
     BadFile cases[] = {
         {"not JSON", "progression/ranks", "{\"Ranks\": [", "ranks.json"},
         {"goal of zero", "progression/ranks", R"({"Ranks":[{"Rank":2,"Experience":0}]})", "/Ranks/0/Experience"},
         {"first rank not 2", "progression/ranks", R"({"Ranks":[{"Rank":3,"Experience":10}]})", "/Ranks/0/Rank"},
-        {"ranks falling", "progression/ranks", R"({"Ranks":[{"Rank":2,"Experience":10},{"Rank":2,"Experience":20}]})", "/Ranks/1/Rank"},
+        {"ranks falling", "progression/ranks", R"({"Ranks":[{"Rank":2,"Experience":10},{"Rank":2,"Experience":20}]})",
+         "/Ranks/1/Rank"},
         {"missing field", "progression/settings", settingsNoKill.c_str(), "/CoinsPerKill"},
         {"rounded value 0", "progression/settings", settingsRound0.c_str(), "/UpgradeRoundedValue"},
         {"unknown field", "progression/settings", settingsTypo.c_str(), "/CoinsPerKil"},
@@ -114,7 +123,8 @@ TEST(EconomyContent, RoadCarsMustBeCatalogueCars) {
     auto items = EconomyContent::LoadItems(EconomyContent::c_CarsFile);
     UnlockData road = EconomyContent::LoadUnlocks(EconomyContent::c_UnlocksFile);
     road.Unlocks.push_back({99, UnlockType::Car, "car_hover"});
-    EXPECT_THROW(EconomyContent::CheckUnlocksAgainstCatalogue(road, items, "progression/unlocks.json"), Engine::ContentError);
+    EXPECT_THROW(EconomyContent::CheckUnlocksAgainstCatalogue(road, items, "progression/unlocks.json"),
+                 Engine::ContentError);
     EXPECT_THROW(EconomyContent::CheckCatalogue(items, "car_hover", "progression/cars.json"), Engine::ContentError);
 }
 
@@ -138,7 +148,8 @@ TEST(EconomyContent, ShippedNumbersMakeASensibleGame) {
     EXPECT_LE(ranks.GetExperienceToRank(2), 2 * s.CoinsPerPosition[2].Experience + 50);
     // Two middling matches (third place, one kill) pay for the first upgrade of the starting car.
     const float rounded = static_cast<float>(s.UpgradeRoundedValue);
-    const int firstUpgrade = static_cast<int>(std::floor((s.UpgradeCostCoef + s.UpgradeCostOrigin) / rounded)) * s.UpgradeRoundedValue;
+    const int firstUpgrade = static_cast<int>(std::floor((s.UpgradeCostCoef + s.UpgradeCostOrigin) / rounded)) *
+                             s.UpgradeRoundedValue;
     EXPECT_LE(firstUpgrade, 2 * (s.CoinsPerPosition[2].Coins + s.CoinsPerKill));
     // A new arena every few ranks: no gap of more than 4 ranks between arena rewards.
     int last = 0;

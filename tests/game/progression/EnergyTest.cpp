@@ -34,11 +34,9 @@ TEST_F(EnergyTest, RelaunchRegeneratesByElapsedTime) {
         int expected;
         double timer;
     } cases[] = {
-        {3, 7200, 10, 0.0},      // 10 points earned, clamped to the capacity
-        {3, 720 * 2 + 100, 5, 100.0},
-        {9, 719, 9, 719.0},
-        {12, 99999, 12, 0.0},    // above capacity: nothing happens
-        {3, -3600, 3, 0.0},      // stamp in the future (clock set back): no loss
+        {3, 7200, 10, 0.0}, // 10 points earned, clamped to the capacity
+        {3, 720 * 2 + 100, 5, 100.0}, {9, 719, 9, 719.0}, {12, 99999, 12, 0.0}, // above capacity: nothing happens
+        {3, -3600, 3, 0.0}, // stamp in the future (clock set back): no loss
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.energy) + " after " + std::to_string(c.ago));

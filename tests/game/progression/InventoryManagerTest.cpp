@@ -12,8 +12,8 @@
 
 namespace {
 
-std::shared_ptr<InventoryItem> Item(const std::string& id, std::vector<std::string> types, const std::string& buy = "currency",
-                                    int price = 0) {
+std::shared_ptr<InventoryItem> Item(const std::string& id, std::vector<std::string> types,
+                                    const std::string& buy = "currency", int price = 0) {
     auto it = std::make_shared<InventoryItem>();
     it->Id = id;
     it->Type = std::move(types);
@@ -34,10 +34,10 @@ protected:
         go->AddComponent<SaveManager>();
         inv = go->AddComponent<InventoryManager>();
         world->EndBuild(go);
-        inv->SetCatalogue({Item("sticker_a", {"sticker"}, "currency", 500), Item("sticker_b", {"sticker"}, "currency", 501),
-                           Item("sticker_free", {"sticker"}, "free"), Item("sticker_ad", {"sticker"}, "rewarded"),
-                           Item("car_a", {"car"}), Item("car_skin", {"car", "skin"}), Item("skin_a", {"skin"}),
-                           Item("untyped", {})});
+        inv->SetCatalogue({Item("sticker_a", {"sticker"}, "currency", 500),
+                           Item("sticker_b", {"sticker"}, "currency", 501), Item("sticker_free", {"sticker"}, "free"),
+                           Item("sticker_ad", {"sticker"}, "rewarded"), Item("car_a", {"car"}),
+                           Item("car_skin", {"car", "skin"}), Item("skin_a", {"skin"}), Item("untyped", {})});
         sub = inv->OnInventoryItemChanged.Subscribe([this] { ++itemEvents; });
     }
     void TearDown() override {
@@ -58,12 +58,12 @@ TEST_F(InventoryTest, BuyingChecksPriceOwnershipAndBuyMethod) {
         bool bought;
         int coinsAfter;
     } cases[] = {
-        {"sticker_a", 500, false, true, 0},       // exactly the price
-        {"sticker_b", 500, false, false, 500},    // one coin short
+        {"sticker_a", 500, false, true, 0},         // exactly the price
+        {"sticker_b", 500, false, false, 500},      // one coin short
         {"sticker_ad", 10000, false, false, 10000}, // rewarded: only free grants it
         {"sticker_ad", 0, true, true, 0},
-        {"sticker_free", 0, false, false, 0},     // "free" buy method is granted, not bought
-        {"sticker_b", 0, true, true, 0},          // a reward costs nothing
+        {"sticker_free", 0, false, false, 0}, // "free" buy method is granted, not bought
+        {"sticker_b", 0, true, true, 0},      // a reward costs nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -151,7 +151,8 @@ TEST_F(InventoryTest, ItemQueriesFollowCatalogueOrderAndState) {
 TEST_F(InventoryTest, BalancesAndPendingBalances) {
     std::vector<std::pair<std::string, int>> changes, pendingChanges;
     auto s1 = inv->OnCurrencyChanged.Subscribe([&](const std::string& id, int v) { changes.emplace_back(id, v); });
-    auto s2 = inv->OnTempCurrencyChanged.Subscribe([&](const std::string& id, int v) { pendingChanges.emplace_back(id, v); });
+    auto s2 = inv->OnTempCurrencyChanged.Subscribe(
+        [&](const std::string& id, int v) { pendingChanges.emplace_back(id, v); });
     EXPECT_FALSE(Engine::Prefs::Current().HasKey("Currencygems"));
     EXPECT_EQ(inv->GetCurrency("gems"), 0);
     EXPECT_TRUE(Engine::Prefs::Current().HasKey("Currencygems"));

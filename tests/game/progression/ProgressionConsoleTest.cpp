@@ -79,7 +79,8 @@ TEST(ProgressionConsole, FreshLaunchCreatesTheProfileKeys) {
 
 TEST(ProgressionConsole, ProgressSurvivesARelaunch) {
     ConsoleRun run;
-    auto first = run.Run({R"({"cmd":"advance","seconds":0.1})", R"({"cmd":"progression","action":"add_exp","amount":400})",
+    auto first = run.Run({R"({"cmd":"advance","seconds":0.1})",
+                          R"({"cmd":"progression","action":"add_exp","amount":400})",
                           R"({"cmd":"progression","action":"claim"})", R"({"cmd":"progression","action":"spend"})",
                           R"({"cmd":"wallet","action":"add","id":"coin","amount":500})",
                           R"({"cmd":"progression","action":"upgrade","stat":"speed"})", R"({"cmd":"quit"})"});

@@ -53,7 +53,8 @@ protected:
             for (const auto& r : m_backendServer.Requests()) n += r.rfind(start, 0) == 0 ? 1 : 0;
             return n;
         };
-        TestSupport::PumpUntil(*m_world, [&] { return count() >= atLeast; }, 5.0);
+        TestSupport::PumpUntil(
+            *m_world, [&] { return count() >= atLeast; }, 5.0);
         TestSupport::RunFrames(*m_world, 3);
         return count();
     }
@@ -69,7 +70,8 @@ protected:
 
     int64_t m_now = 1700000000; // a fixed instant; tests move it
     TestSupport::RawServer m_backendServer{[](const std::string& rq) {
-        if (rq.rfind("PUT ", 0) == 0) return TestSupport::RawServer::Answer(404, "{\"error\":\"unknown player\"}", "Not Found");
+        if (rq.rfind("PUT ", 0) == 0)
+            return TestSupport::RawServer::Answer(404, "{\"error\":\"unknown player\"}", "Not Found");
         return TestSupport::RawServer::Answer(201, "{}", "Created");
     }};
     std::unique_ptr<Engine::World> m_world;

@@ -40,9 +40,9 @@ TEST(FormatRaceTime, Table) {
     struct Case {
         float t;
         const char* text;
-    } cases[] = {{0.0f, "--:--:--"},  {-3.0f, "--:--:--"}, {9.05f, "0:09:05"},   {61.07f, "1:01:07"},
-                 {600.0f, "10:00:00"}, {83.456f, "1:23:46"}, {59.999f, "1:00:00"}, {0.004f, "0:00:00"},
-                 {3599.99f, "59:59:99"}};
+    } cases[] = {{0.0f, "--:--:--"},   {-3.0f, "--:--:--"},  {9.05f, "0:09:05"},
+                 {61.07f, "1:01:07"},  {600.0f, "10:00:00"}, {83.456f, "1:23:46"},
+                 {59.999f, "1:00:00"}, {0.004f, "0:00:00"},  {3599.99f, "59:59:99"}};
     for (const Case& c : cases) EXPECT_EQ(ProgressionManager::FormatRaceTime(c.t), c.text) << c.t;
     EXPECT_EQ(ProgressionManager::FormatRaceTime(std::nanf("")), "--:--:--");
 }
@@ -130,7 +130,8 @@ TEST_F(ProgressionFixture, StrengthAboveFiveAddsNothing) {
     const float arenaScale = prog->m_settings.ArenaDamageMultiplier;
     EXPECT_FLOAT_EQ(at(5), car->StatsProfile->DamageMultiplierRange.min * arenaScale);
     EXPECT_FLOAT_EQ(at(9), at(5));
-    EXPECT_FLOAT_EQ(at(0), CarStatsRange::GetRangeValue(car->StatsProfile->DamageMultiplierRange, 5, 0.5f) * arenaScale);
+    EXPECT_FLOAT_EQ(at(0),
+                    CarStatsRange::GetRangeValue(car->StatsProfile->DamageMultiplierRange, 5, 0.5f) * arenaScale);
     EXPECT_GT(at(1), at(4)); // stronger cars take less damage
     // Race levels scale by the race multipliers.
     auto race = prog->GetDrivingValues(*car, 3, 3, 3, true);
@@ -180,7 +181,7 @@ TEST_F(ProgressionFixture, DoubleExperienceNeedsArenasAndTheGamesCountStep) {
     prog->m_settings.DoubleXPMinArenas = 3;
     prog->m_settings.DoubleXPModulo = 5;
     EXPECT_EQ(prog->GetDoubleXPArenaIndex(2), -1); // too few arenas
-    int pick = prog->GetDoubleXPArenaIndex(4);    // games count 0 is a multiple of 5
+    int pick = prog->GetDoubleXPArenaIndex(4);     // games count 0 is a multiple of 5
     EXPECT_GE(pick, 0);
     EXPECT_LT(pick, 4);
     EXPECT_EQ(prog->GetDoubleXPArenaIndex(4), pick); // stable while browsing

@@ -16,12 +16,12 @@ TEST_F(ProgressionFixture, RankUpCarriesOverAcrossSeveralRanks) {
         int endRank, endExp;
         size_t steps;
     } cases[] = {
-        {2, 120, 100, 3, 70, 1 + 1},   // 120 + 100 - 150: one rank-up, the rest fills rank 3
-        {1, 0, 99, 1, 99, 1},          // just short
-        {1, 0, 100, 2, 0, 1},          // exactly the goal
-        {1, 50, 600, 4, 250, 4},       // 50+600 = 100 + 150 + 150, 250 left in rank 4
-        {4, 0, 950, 7, 50, 4},         // rank 5 and beyond cost 300: 300 + 300 + 300, 50 left
-        {3, 10, 0, 3, 10, 0},          // nothing earned
+        {2, 120, 100, 3, 70, 1 + 1}, // 120 + 100 - 150: one rank-up, the rest fills rank 3
+        {1, 0, 99, 1, 99, 1},        // just short
+        {1, 0, 100, 2, 0, 1},        // exactly the goal
+        {1, 50, 600, 4, 250, 4},     // 50+600 = 100 + 150 + 150, 250 left in rank 4
+        {4, 0, 950, 7, 50, 4},       // rank 5 and beyond cost 300: 300 + 300 + 300, 50 left
+        {3, 10, 0, 3, 10, 0},        // nothing earned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rank) + "/" + std::to_string(c.exp) + "+" + std::to_string(c.collected));
@@ -77,7 +77,8 @@ TEST_F(ProgressionFixture, RankUpIsOnDiskTogetherWithTheReset) {
 TEST_F(ProgressionFixture, RoadRewardsAndTheEndGameRoll) {
     prog->m_unlocks.Unlocks.clear();
     for (int r = 2; r <= 30; ++r) prog->m_unlocks.Unlocks.push_back({r, UnlockType::Coins, std::to_string(r * 10)});
-    prog->m_unlocks.EndGameRoll = {{1, UnlockType::Coins, "100"}, {1, UnlockType::Energy, "3"}, {1, UnlockType::Coins, "500"}};
+    prog->m_unlocks.EndGameRoll = {
+        {1, UnlockType::Coins, "100"}, {1, UnlockType::Energy, "3"}, {1, UnlockType::Coins, "500"}};
     EXPECT_EQ(prog->GetContentUnlockedAtRank(7).Value, "70");
     UnlockContent past = prog->GetContentUnlockedAtRank(31); // 31 mod 3 = 1
     EXPECT_EQ(past.Type, UnlockType::Energy);
@@ -109,8 +110,10 @@ TEST_F(ProgressionFixture, ClaimsGoOneAtATimeInRankOrder) {
 
 TEST_F(ProgressionFixture, UnlockQueriesOverTheRoad) {
     Launch();
-    prog->m_unlocks.Unlocks = {{1, UnlockType::Race, "arena_a"},  {2, UnlockType::Bonus, "bonus_hammer"},
-                               {4, UnlockType::Car, "car_buggy"},  {6, UnlockType::Race, "race_b"},
+    prog->m_unlocks.Unlocks = {{1, UnlockType::Race, "arena_a"},
+                               {2, UnlockType::Bonus, "bonus_hammer"},
+                               {4, UnlockType::Car, "car_buggy"},
+                               {6, UnlockType::Race, "race_b"},
                                {8, UnlockType::Bonus, "bonus_gun"}};
     prog->SetUnlockRank(4);
     save->SetLevel(5);
@@ -166,8 +169,8 @@ TEST_F(ProgressionFixture, ResultsScreenClaimsTheRewardOfTheRankReached) {
 
 TEST_F(ProgressionFixture, ValidateUnlocksReportsAuthoringErrors) {
     prog->m_unlocks.Unlocks = {{1, UnlockType::Race, "arena_a"}, {2, UnlockType::Bonus, "bonus_nope"},
-                               {3, UnlockType::Car, "car_nope"},  {3, UnlockType::Coins, "12x"},
-                               {4, UnlockType::Race, "arena_a"},  {5, UnlockType::Energy, "5"}};
+                               {3, UnlockType::Car, "car_nope"}, {3, UnlockType::Coins, "12x"},
+                               {4, UnlockType::Race, "arena_a"}, {5, UnlockType::Energy, "5"}};
     Engine::LogCapture log;
     UnlockData::Known known;
     known.bonus = [](const std::string& id) { return id == "bonus_hammer"; };

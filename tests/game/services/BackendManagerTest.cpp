@@ -45,13 +45,14 @@ protected:
         EXPECT_TRUE(PumpUntil(world, [&] { return done; }));
         return error;
     }
-    BoardResult Board(const std::string& id, const std::string& country, bool monthly, bool race, const std::string& arena) {
+    BoardResult Board(const std::string& id, const std::string& country, bool monthly, bool race,
+                      const std::string& arena) {
         BoardResult r;
         backend->GetLeaderboard(id, country, monthly, race, arena,
                                 [&](const std::string& e, int rank, int score, const std::string& car,
                                     const std::vector<RankedPlayerData>& list) {
-                                    r = BoardResult{true, e, rank, score, car, list};
-                                });
+            r = BoardResult{true, e, rank, score, car, list};
+        });
         EXPECT_TRUE(PumpUntil(world, [&] { return r.done; }));
         return r;
     }
@@ -106,7 +107,8 @@ TEST_F(ClientAgainstServer, PlayersScoresBoardsCareerAndPilots) {
 
     bool done = false;
     std::vector<RaceTopData> career;
-    backend->GetCareer("u2", "World", false, {"race_1", "race_2"}, [&](const std::string& e, const std::vector<RaceTopData>& b) {
+    backend->GetCareer("u2", "World", false, {"race_1", "race_2"},
+                       [&](const std::string& e, const std::vector<RaceTopData>& b) {
         EXPECT_EQ(e, "");
         career = b;
         done = true;
@@ -144,7 +146,8 @@ class ClientWire : public ClientFixture {
 protected:
     TestSupport::RawServer raw{[](const std::string& rq) {
         if (rq.find("GET /players/random") == 0) return TestSupport::RawServer::Answer(200, "[]");
-        if (rq.find("GET /scores") == 0) return TestSupport::RawServer::Answer(200, R"({"playerRank":"no ranking","leaderboard":[]})");
+        if (rq.find("GET /scores") == 0)
+            return TestSupport::RawServer::Answer(200, R"({"playerRank":"no ranking","leaderboard":[]})");
         if (rq.find("POST /scores/career") == 0)
             return TestSupport::RawServer::Answer(200, R"({"kills":{"playerRank":{},"leaderboard":[]},"times":{}})");
         return TestSupport::RawServer::Answer(201, "{}");
@@ -175,9 +178,11 @@ TEST_F(ClientWire, RequestsHaveTheFixedFormAndBodyOrder) {
         {[&](auto cb) { backend->UpdateCar("u1", "car_x", "7", "", cb); }, "PUT /players/u1/car HTTP/1.1",
          "{\n  \"idCar\": \"car_x\",\n  \"colorCar\": \"7\",\n  \"idSticker\": \"\"\n}"},
         {[&](auto cb) { backend->SendScore("u1", "FR", "arena_1", 4, cb); }, "POST /scores/kills HTTP/1.1",
-         "{\n  \"checksum\": \"Qtq/JzMX+s8ktBACklBnkw==\",\n  \"uniqueId\": \"u1\",\n  \"country\": \"FR\",\n  \"arena\": \"arena_1\",\n  \"score\": 4\n}"},
+         "{\n  \"checksum\": \"Qtq/JzMX+s8ktBACklBnkw==\",\n  \"uniqueId\": \"u1\",\n  \"country\": \"FR\",\n  "
+         "\"arena\": \"arena_1\",\n  \"score\": 4\n}"},
         {[&](auto cb) { backend->SendRaceTime("u1", "FR", "race_1", 4321, cb); }, "POST /scores/times HTTP/1.1",
-         "{\n  \"checksum\": \"Qtq/JzMX+s8ktBACklBnkw==\",\n  \"uniqueId\": \"u1\",\n  \"country\": \"FR\",\n  \"arena\": \"race_1\",\n  \"score\": 4321\n}"},
+         "{\n  \"checksum\": \"Qtq/JzMX+s8ktBACklBnkw==\",\n  \"uniqueId\": \"u1\",\n  \"country\": \"FR\",\n  "
+         "\"arena\": \"race_1\",\n  \"score\": 4321\n}"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Write(c.op), "");
@@ -196,10 +201,12 @@ TEST_F(ClientWire, RequestsHaveTheFixedFormAndBodyOrder) {
 
     LogCapture log;
     bool done = false;
-    backend->GetCareer("u1", "World", true, {"race_1", "race_2"}, [&](const std::string&, const std::vector<RaceTopData>&) { done = true; });
+    backend->GetCareer("u1", "World", true, {"race_1", "race_2"},
+                       [&](const std::string&, const std::vector<RaceTopData>&) { done = true; });
     ASSERT_TRUE(PumpUntil(world, [&] { return done; }));
     EXPECT_EQ(LineOf(Last()), "POST /scores/career/monthly HTTP/1.1");
-    EXPECT_EQ(BodyOf(Last()), "{\n  \"uniqueId\": \"u1\",\n  \"country\": \"World\",\n  \"arenas\": [\n    \"race_1\",\n    \"race_2\"\n  ]\n}");
+    EXPECT_EQ(BodyOf(Last()), "{\n  \"uniqueId\": \"u1\",\n  \"country\": \"World\",\n  \"arenas\": [\n    "
+                              "\"race_1\",\n    \"race_2\"\n  ]\n}");
     EXPECT_TRUE(log.Contains(raw.Url() + "/scores/career/monthly")) << "the address is logged";
     EXPECT_FALSE(log.Contains("Tok3n")) << "the token is never logged";
 
@@ -263,10 +270,10 @@ TEST_P(ClientBadAnswers, EveryReadReportsAnErrorWithEmptyData) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ClientBadAnswers,
-    ::testing::Values(BadAnswer{"ServerError", TestSupport::RawServer::Answer(500, "{}", "Internal Server Error"), "500 Internal Server Error"},
+    ::testing::Values(BadAnswer{"ServerError", TestSupport::RawServer::Answer(500, "{}", "Internal Server Error"),
+                                "500 Internal Server Error"},
                       BadAnswer{"Garbage", TestSupport::RawServer::Answer(200, "<html>oops"), "not valid JSON"},
-                      BadAnswer{"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n", ""},
-                      BadAnswer{"Silence", "", "timed out"}),
+                      BadAnswer{"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n", ""}, BadAnswer{"Silence", "", "timed out"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // JSON of the wrong shape fails the read that asked, naming what was expected (or the bad
@@ -297,7 +304,8 @@ TEST_F(ClientFixture, AnswersOfTheWrongShapeFailTheirRead) {
             data = !b.list.empty() || b.rank != -1;
             done = true;
         } else if (which == "career") {
-            backend->GetCareer("u1", "World", false, {"race_1"}, [&](const std::string& e, const std::vector<RaceTopData>& b) {
+            backend->GetCareer("u1", "World", false, {"race_1"},
+                               [&](const std::string& e, const std::vector<RaceTopData>& b) {
                 error = e;
                 data = !b.empty();
                 done = true;

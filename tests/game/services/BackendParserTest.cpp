@@ -19,8 +19,8 @@ Json Board(int entries, const std::string& playerRank = "\"no ranking\"") {
     std::string list;
     for (int i = 0; i < entries; ++i)
         list += (i ? "," : "") + std::string("{\"name\":\"n") + std::to_string(i) +
-                "\",\"car\":{\"idCar\":\"car_x\",\"idSticker\":\"s\",\"colorCar\":2},\"rank\":" + std::to_string(i + 1) +
-                ",\"score\":" + std::to_string(100 - i) + "}";
+                "\",\"car\":{\"idCar\":\"car_x\",\"idSticker\":\"s\",\"colorCar\":2},\"rank\":" +
+                std::to_string(i + 1) + ",\"score\":" + std::to_string(100 - i) + "}";
     return P("{\"playerRank\":" + playerRank + ",\"leaderboard\":[" + list + "]}");
 }
 } // namespace
@@ -34,7 +34,8 @@ TEST(BackendParsers, PlayerObjectsTakeDefaultsAndFailWithoutACar) {
         const char* sticker;
         int color, rank, score;
     } cases[] = {
-        {R"({"name":"Ann","car":{"idCar":"car_x","idSticker":"st","colorCar":3},"rank":2,"score":40})", true, "Ann", "car_x", "st", 3, 2, 40},
+        {R"({"name":"Ann","car":{"idCar":"car_x","idSticker":"st","colorCar":3},"rank":2,"score":40})", true, "Ann",
+         "car_x", "st", 3, 2, 40},
         {R"({"car":{}})", true, "Player", "car_rally", "", 0, 0, 0},
         {R"({"name":"B","car":{"colorCar":"12"},"rank":"7","score":"1234"})", true, "B", "car_rally", "", 12, 7, 1234},
         {R"({"name":"C"})", false, "", "", "", 0, 0, 0},
@@ -61,7 +62,8 @@ TEST(BackendParsers, LeaderboardsStopAtAThousandEntriesOrTheFirstBadOne) {
     int rank = 0, score = 0;
     std::vector<RankedPlayerData> list;
     std::string error;
-    ASSERT_TRUE(BackendManager::ParseBoard(Board(1500), BackendManager::c_MaxLeaderboardEntries, rank, score, list, error));
+    ASSERT_TRUE(
+        BackendManager::ParseBoard(Board(1500), BackendManager::c_MaxLeaderboardEntries, rank, score, list, error));
     EXPECT_EQ(list.size(), 1000u);
     EXPECT_EQ(rank, -1);
     EXPECT_EQ(score, 0);
@@ -83,8 +85,9 @@ TEST(BackendParsers, LeaderboardsStopAtAThousandEntriesOrTheFirstBadOne) {
     EXPECT_EQ(rank, -1);
     EXPECT_TRUE(list.empty());
 
-    for (const char* bad : {R"({"playerRank":{"rank":1},"leaderboard":[]})", R"({"playerRank":"ranked","leaderboard":[]})",
-                            R"({"leaderboard":[]})", R"({"playerRank":{"rank":"x","score":1}})"}) {
+    for (const char* bad :
+         {R"({"playerRank":{"rank":1},"leaderboard":[]})", R"({"playerRank":"ranked","leaderboard":[]})",
+          R"({"leaderboard":[]})", R"({"playerRank":{"rank":"x","score":1}})"}) {
         error.clear();
         EXPECT_FALSE(BackendManager::ParseBoard(P(bad), 1000, rank, score, list, error)) << bad;
         EXPECT_FALSE(error.empty());

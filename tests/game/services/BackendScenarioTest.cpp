@@ -10,11 +10,13 @@
 #include "tests/support/BackendTestSupport.h"
 
 namespace {
-std::vector<Engine::Json> RunGame(const TestSupport::TempDir& dir, const std::string& extra, const std::string& commands) {
+std::vector<Engine::Json> RunGame(const TestSupport::TempDir& dir, const std::string& extra,
+                                  const std::string& commands) {
     { std::ofstream(dir.File("cmds")) << commands; }
-    std::string cmd = "env -u SKIDLARK_BACKEND_URL SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + std::string(SKIDLARK_BINARY) +
-                      " --headless --control - --quiet --seed 1 --profile " + dir.File("profile") + " " + extra + " < " +
-                      dir.File("cmds") + " > " + dir.File("out") + " 2> " + dir.File("err");
+    std::string cmd = "env -u SKIDLARK_BACKEND_URL SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " +
+                      std::string(SKIDLARK_BINARY) + " --headless --control - --quiet --seed 1 --profile " +
+                      dir.File("profile") + " " + extra + " < " + dir.File("cmds") + " > " + dir.File("out") + " 2> " +
+                      dir.File("err");
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(dir.File("out"));
     std::vector<Engine::Json> answers;

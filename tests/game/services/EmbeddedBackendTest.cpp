@@ -71,7 +71,8 @@ TEST(EmbeddedBackend, StartsOnLoopbackWithPrivateCredentialsMadeOnce) {
         EXPECT_EQ(text.substr(text.find("TOKEN=") + 6, 32), token);
         int rank = 0;
         bool done = false;
-        s.backend->GetLeaderboard("me", "World", false, false, "", [&](const std::string& e, int r, int, const std::string&, const auto&) {
+        s.backend->GetLeaderboard("me", "World", false, false, "",
+                                  [&](const std::string& e, int r, int, const std::string&, const auto&) {
             EXPECT_EQ(e, "");
             rank = r;
             done = true;
@@ -105,9 +106,11 @@ TEST(BackendSettings, EnvironmentThenProfileFileThenOptionDecide) {
     unsetenv("SKIDLARK_BACKEND_KEY");
     EXPECT_TRUE(BackendSettings::Resolve(profile.path(), "").embedded);
 
-    { std::ofstream(profile.File(BackendSettings::c_SettingsFile))
-          << "SKIDLARK_BACKEND_URL=https://backend.example.org/\nSKIDLARK_BACKEND_TOKEN=fileToken\n"
-             "SKIDLARK_BACKEND_KEY=000102030405060708090a0b0c0d0e0f\n"; }
+    {
+        std::ofstream(profile.File(BackendSettings::c_SettingsFile))
+            << "SKIDLARK_BACKEND_URL=https://backend.example.org/\nSKIDLARK_BACKEND_TOKEN=fileToken\n"
+               "SKIDLARK_BACKEND_KEY=000102030405060708090a0b0c0d0e0f\n";
+    }
     BackendSettings s = BackendSettings::Resolve(profile.path(), "");
     EXPECT_FALSE(s.embedded);
     EXPECT_EQ(s.endpoint, "https://backend.example.org");

@@ -36,7 +36,9 @@ struct Launch {
         sub = rc->OnRemoteConfigReady.Subscribe([this] { ++ready; });
         rc->Init();
     }
-    bool UntilReady() { return PumpUntil(world, [this] { return ready > 0; }); }
+    bool UntilReady() {
+        return PumpUntil(world, [this] { return ready > 0; });
+    }
 };
 
 class RemoteConfig : public ::testing::Test {
@@ -66,7 +68,8 @@ TEST_F(RemoteConfig, WithoutABackendEveryReadIsTheDefault) {
 }
 
 TEST_F(RemoteConfig, ServerValuesReplaceDefaultsAndKeysItLacksKeepThem) {
-    TestSupport::TestBackend server("{\"energy_earn_time\": 600, \"survey_url\": \"https://example.org/s\", \"ads_caping\": 30.5}");
+    TestSupport::TestBackend server(
+        "{\"energy_earn_time\": 600, \"survey_url\": \"https://example.org/s\", \"ads_caping\": 30.5}");
     Launch l(server.Url());
     ASSERT_TRUE(l.UntilReady());
     ASSERT_TRUE(PumpUntil(l.world, [&] { return l.rc->IsFetchedFromRemote(); }));

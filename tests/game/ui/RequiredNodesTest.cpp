@@ -81,7 +81,8 @@ TEST_F(RequiredNodesTest, ARenamedNodeFailsTheStartUpCheckNamingTemplateAndPath)
 TEST_F(RequiredNodesTest, ATemplateBuiltInAPlayingSceneLeavesNothingHalfBuilt) {
     Engine::Json j;
     ASSERT_TRUE(Engine::Json::Parse(R"({"name": "Pad", "components": [{"type": "VirtualStick"}],
-                                        "children": [{"name": "Knob"}]})", j));
+                                        "children": [{"name": "Knob"}]})",
+                                    j));
     try {
         Engine::Templates::Instantiate(j, "templates/test_pad.json", nullptr);
         ADD_FAILURE() << "a stick without its Stick node was built";

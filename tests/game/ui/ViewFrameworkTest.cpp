@@ -196,10 +196,13 @@ TEST_F(ViewFrameworkTest, TheWalletFollowsItsStateTable) {
     bool reward = true;
     WalletView::s_hasRewardToClaim = [&] { return reward; };
     ui->GetView("shop")->m_origin = "garage";
-    struct Case { const char* state; bool back, settings, backNotif; };
+    struct Case {
+        const char* state;
+        bool back, settings, backNotif;
+    };
     const Case cases[] = {
-        {"menu", false, true, false}, {"garage", true, false, true}, {"stageselect", true, false, true},
-        {"career", true, false, true}, {"trophy", true, false, false}, {"shop", true, false, false},
+        {"menu", false, true, false},    {"garage", true, false, true},  {"stageselect", true, false, true},
+        {"career", true, false, true},   {"trophy", true, false, false}, {"shop", true, false, false},
         {"success", false, true, false}, {"game", false, true, false}, // unchanged from before
     };
     for (const Case& c : cases) {
@@ -262,9 +265,10 @@ TEST_F(ViewFrameworkTest, TheConsoleClicksOnlyWhatAFingerCouldAndReadsLabels) {
     play->SetActive(false);
     r = run(R"({"cmd":"click","view":"menu","path":"Play"})");
     EXPECT_NE(r.GetString("error").find("hidden"), std::string::npos) << r.Dump();
-    for (const char* bad : {R"({"cmd":"click","view":"nope","path":"Play"})", R"({"cmd":"click","view":"menu","path":"Nope"})",
-                            R"({"cmd":"text","view":"garage"})", R"({"cmd":"pointer","action":"tap","x":1,"y":1})",
-                            R"({"cmd":"pointer","action":"up","x":1,"y":1})", R"({"cmd":"pointer","action":"down","x":"a","y":1})"}) {
+    for (const char* bad :
+         {R"({"cmd":"click","view":"nope","path":"Play"})", R"({"cmd":"click","view":"menu","path":"Nope"})",
+          R"({"cmd":"text","view":"garage"})", R"({"cmd":"pointer","action":"tap","x":1,"y":1})",
+          R"({"cmd":"pointer","action":"up","x":1,"y":1})", R"({"cmd":"pointer","action":"down","x":"a","y":1})"}) {
         Json a = run(bad);
         EXPECT_FALSE(a.GetBool("ok", true)) << bad;
         EXPECT_FALSE(a.GetString("error").empty()) << bad;

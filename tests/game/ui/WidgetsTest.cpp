@@ -20,7 +20,9 @@ namespace {
 class WidgetsTest : public UIFixture {
 protected:
     Text* Label(const char* name, Transform* parent) {
-        return Rect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50})->gameObject()->AddComponent<Text>();
+        return Rect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50})
+            ->gameObject()
+            ->AddComponent<Text>();
     }
 };
 } // namespace
@@ -54,7 +56,8 @@ TEST_F(WidgetsTest, TheToggleSwitchSlidesOnRealTimeAndNotifies) {
     RectTransform* root = Rect("Toggle", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {250, 120});
     root->gameObject()->AddComponent<UIImage>();
     UIImage* bg = Box("Background", root->transform(), {0, 0}, {250, 120});
-    RectTransform* cursor = Rect("Cursor", bg->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {110, 110});
+    RectTransform* cursor = Rect("Cursor", bg->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                                 {110, 110});
     auto* t = root->gameObject()->AddComponent<Veko::UI::ToggleButton>();
     std::vector<bool> seen;
     auto sub = t->OnToggleChanged.Subscribe([&](bool b) { seen.push_back(b); });
