@@ -61,6 +61,15 @@ const std::vector<std::string> c_Layout{
     "GroundHug/ModelRoot/Model/Body/ExtraContent/BoosterTrail",
     "GroundHug/ModelRoot/Model/Body/ExtraContent/Shield",
     "GroundHug/ModelRoot/Model/Body/ExtraContent/Shadow",
+    // Attachment nodes of the bonus effects.
+    "GroundHug/ModelRoot/Model/Body/ExtraContent/IceAura",
+    "GroundHug/ModelRoot/Model/Body/ExtraContent/IceCube",
+    "GroundHug/ModelRoot/Model/Body/ExtraContent/HammerDummy",
+    "GroundHug/ModelRoot/Model/Body/ExtraContent/Guns/GunLeft",
+    "GroundHug/ModelRoot/Model/Body/ExtraContent/Guns/GunRight",
+    "GroundHug/ModelRoot/Model/Body/ExtraContent/FireTrails/Left",
+    "GroundHug/ModelRoot/Model/Body/ExtraContent/FireTrails/Right",
+    "GroundHug/ModelRoot/Model/Body/ExtraContent/BigSizeTrail",
     "GroundHug/ModelRoot/Sensors",
 };
 } // namespace
@@ -413,6 +422,13 @@ bool Car::IsBigSized() const { return m_carCollider && m_carCollider->transform(
 bool Car::IsShielded() const {
     Transform* s = m_extraContent ? m_extraContent->Find("Shield") : nullptr;
     return s && s->gameObject()->activeSelf();
+}
+
+std::string Car::ActiveBonus() const {
+    for (auto& c : gameObject()->components())
+        if (auto* l = dynamic_cast<const CarListener*>(c.get()))
+            if (const char* id = l->ActiveBonus(); id && c->enabled()) return id;
+    return {};
 }
 
 float Car::GetDefenseDamageMultiplier() const {

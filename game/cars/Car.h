@@ -123,6 +123,8 @@ public:
     bool GoesForward() const { return m_currentSpeed >= 0.0f; }
     bool IsBigSized() const;
     bool IsShielded() const;
+    // The id of the bonus effect running on the car ("bonus_gun"...); empty when none.
+    std::string ActiveBonus() const;
     bool IsColorizable() const { return m_matIndex >= 0; }
     float CurrentSpeed() const { return m_currentSpeed; }
     float CurrentTurn() const { return m_currentTurn; }
@@ -154,6 +156,9 @@ public:
     // State read and written by the collision model.
     glm::vec3 m_airRotation{0.0f};
     Engine::Handle<Car> m_lastAttacker;
+    // The weapon of the last hit that credited an attacker ("gun", "hammer"...); empty for a
+    // ram. Weapons set it before they hit; the simulator reads it to count kills by weapon.
+    std::string m_lastWeapon;
     int m_maxDamageParticlesCount = 0;
     bool m_feedbackLock = false;
     bool m_canVibrateFast = true;

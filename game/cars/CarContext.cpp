@@ -1,5 +1,8 @@
 #include "game/cars/CarContext.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "game/cars/Car.h"
 
 CarContext& CarContext::Standalone() {
@@ -8,3 +11,7 @@ CarContext& CarContext::Standalone() {
 }
 
 float CarContext::GroundHeight(const glm::vec3& position) const { return Car::RaycastGroundHeight(position); }
+
+void CarContext::ReturnPooled(Engine::Transform* object) {
+    if (object) Engine::Component::Destroy(object->gameObject());
+}

@@ -108,4 +108,20 @@ public:
     virtual Engine::GameObject* Particle(const std::string& /*id*/, const glm::vec3& /*at*/) { return nullptr; }
     // A pooled object (sparks, scorch marks); nullptr when the pool has none of that id.
     virtual Engine::Transform* Pooled(const std::string& /*id*/) { return nullptr; }
+    // Gives back an object taken with Pooled; without a pool it is destroyed.
+    virtual void ReturnPooled(Engine::Transform* object);
+    // A sound by id at a world point, volume 0 to 1 (weapons, bonus effects).
+    virtual void Sound(const std::string& /*id*/, const glm::vec3& /*at*/, float /*volume*/) {}
+    // The announcer's line for a bonus the player's car took.
+    virtual void AnnounceBonus(const std::string& /*bonusId*/) {}
+    // A short camera shake (the hammer's strike on the player's side).
+    virtual void CameraShake(float /*duration*/, float /*amplitude*/) {}
+
+    // --- crates and weapons
+    // The player's car of the match; nullptr without one.
+    virtual Car* PlayerCar() const { return nullptr; }
+    // A car's race position (1 leads); 1 outside races.
+    virtual int RacePosition(const Car& /*car*/) const { return 1; }
+    // The nearest crate lying in the arena within maxDistance of the car; false when none.
+    virtual bool NearestCrate(const Car& /*car*/, float /*maxDistance*/, glm::vec3& /*at*/) const { return false; }
 };

@@ -23,6 +23,7 @@ void Car::ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& dire
     if (attacker == this) attacker = nullptr;
 
     CreditAttacker(attacker);
+    if (!fromWeapon && attacker && attacker->Alive()) m_lastWeapon.clear();
     // 2. Multipliers.
     CarHitRules::Inputs in;
     in.defense = GetDefenseDamageMultiplier();

@@ -12,4 +12,6 @@ public:
     virtual void OnCarRank(int /*rank*/) {} // race rank when the car leaves the match
     virtual void OnCarRemoveBonuses() {}    // an active bonus effect completes itself
     virtual void OnCarJump() {}             // skid marks stop
+    // The id of the bonus effect this part is ("bonus_gun"...); nullptr for other parts.
+    virtual const char* ActiveBonus() const { return nullptr; }
 };

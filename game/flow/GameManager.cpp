@@ -21,7 +21,10 @@
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
 #include "game/flow/LevelManager.h"
+#include "engine/core/Transform.h"
+#include "game/match/Arena.h"
 #include "game/match/CarsManager.h"
+#include "game/match/LevelData.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/ConsentManager.h"
 #include "game/services/PilotNames.h"
@@ -182,7 +185,18 @@ void GameManager::CleanMatch() {
 void GameManager::InitMatch() {
     if (LevelManager* level = LevelManager::Instance()) level->Init(false);
     if (CarsManager* cars = CarsManager::Instance()) cars->Init();
-    if (BonusManager* bonus = BonusManager::Instance()) bonus->Init();
+    if (BonusManager* bonus = BonusManager::Instance()) {
+        LevelManager* level = LevelManager::Instance();
+        const LevelData* data = level ? level->GetLevel() : nullptr;
+        Arena* arena = level ? level->GetArena() : nullptr;
+        BonusSchedule schedule;
+        if (data) {
+            schedule.firstSpawn = data->FirstSpawnDelay;
+            schedule.spawnInterval = data->SpawnInterval;
+            if (data->ForceFirstBossBonus) schedule.firstBossBonus = data->FirstBossBonus;
+        }
+        bonus->Init(schedule, arena ? arena->transform() : nullptr, CarsManager::Instance());
+    }
 }
 
 void GameManager::OnStateChanged(const std::string& stateId) {

@@ -56,6 +56,7 @@ public:
     const LevelData* HostedLevel() const override { return m_currentLevel.get(); }
     Arena* HostedArena() const override { return GetArena(); }
     Engine::Transform* HostNode() const override;
+    void ShakeCamera(float duration, float amplitude) override;
     Engine::VirtualCamera* HostCamera(const std::string& name) const override;
     void SwitchCamera(const std::string& name) override;
     void StartPlay(CarsManager& cars) override;

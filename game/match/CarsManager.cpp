@@ -10,8 +10,10 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "game/bonuses/BonusManager.h"
 #include "game/cars/Car.h"
 #include "game/core/ConstantKeys.h"
+#include "game/core/Pool.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
@@ -81,6 +83,21 @@ const CarTrack* CarsManager::Track() const { return m_rules->FollowsTrack() && C
 Engine::Transform* CarsManager::LevelNode() const {
     MatchHost* h = Host();
     return h ? h->HostNode() : nullptr;
+}
+
+int CarsManager::RacePosition(const Car& car) const {
+    if (&car == m_playerCar.Get()) return std::max(1, PlayerPosition());
+    auto* rp = car.gameObject()->GetComponent<CarRaceProgress>();
+    return rp && rp->Rank() > 0 ? rp->Rank() : 1;
+}
+
+bool CarsManager::NearestCrate(const Car& car, float maxDistance, glm::vec3& at) const {
+    BonusManager* bm = BonusManager::Instance();
+    return bm && bm->NearestCrate(car.GetPosition(), maxDistance, at);
+}
+
+void CarsManager::CameraShake(float duration, float amplitude) {
+    if (MatchHost* h = Host()) h->ShakeCamera(duration, amplitude);
 }
 
 Engine::Transform* CarsManager::ArenaNode() const {
@@ -265,8 +282,14 @@ Engine::Routine CarsManager::AutoStart() {
 }
 
 void CarsManager::Clean() {
+    Pool* pool = Pool::Instance();
     for (auto& h : m_cars)
-        if (Car* c = h.Get()) Engine::Component::Destroy(c->gameObject());
+        if (Car* c = h.Get()) {
+            // Weapons riding on a car (a hammer) go back to the pool, not down with the car.
+            if (pool)
+                for (Poolable* p : c->gameObject()->GetComponentsInChildren<Poolable>(true)) pool->PoolObject(p);
+            Engine::Component::Destroy(c->gameObject());
+        }
     m_finishSubs.clear();
     m_outRecords.clear();
     m_outFrame = -1;

@@ -105,6 +105,10 @@ public:
     bool InPlay() const override;
     std::optional<CarDriverTuning> DriverTuning() const override;
     void CarOut(Car& car, CarOutCause cause, Car* killer) override;
+    Car* PlayerCar() const override { return m_playerCar.Get(); }
+    int RacePosition(const Car& car) const override;
+    bool NearestCrate(const Car& car, float maxDistance, glm::vec3& at) const override;
+    void CameraShake(float duration, float amplitude) override;
 
     // CarTrack.
     int CheckpointsCount() const override;

@@ -38,3 +38,13 @@ Engine::Transform* SceneCarContext::Pooled(const std::string& id) {
     Poolable* p = pool->GetObject(id);
     return p ? p->transform() : nullptr;
 }
+
+void SceneCarContext::ReturnPooled(Engine::Transform* object) {
+    if (!object) return;
+    Pool* pool = Pool::Instance();
+    Poolable* p = object->gameObject()->GetComponent<Poolable>();
+    if (pool && p)
+        pool->PoolObject(p);
+    else
+        CarContext::ReturnPooled(object);
+}

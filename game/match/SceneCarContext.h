@@ -12,4 +12,5 @@ public:
     void SlowMo(float duration, float timeScale) override;
     Engine::GameObject* Particle(const std::string& id, const glm::vec3& at) override;
     Engine::Transform* Pooled(const std::string& id) override;
+    void ReturnPooled(Engine::Transform* object) override;
 };

@@ -12,6 +12,8 @@ import json
 import math
 import os
 
+import bonus_spawns
+
 ARENAS = os.path.join("content", "templates", "arenas")
 LEVELS = os.path.join("content", "levels")
 
@@ -338,6 +340,10 @@ def main():
             ("canyon", canyon_points(), 20, [0.02, 0.4, 0.72], "A winding canyon road with a chicane."),
             ("harbour", harbour_points(), 22, [0.08, 0.5], "A harbour circuit between the docks.")):
         arenas[key], lengths[key] = track("Race" + key.capitalize(), title, pts, width, "#5a5a60", "#e04040", boosts)
+    # Crate spawn points (tools/arenas/bonus_spawns.py).
+    tracks = {"loop": loop_points(), "canyon": canyon_points(), "harbour": harbour_points()}
+    for key, a in arenas.items():
+        a["children"] += bonus_spawns.spawn_points(key, tracks.get(key))
     for key, a in arenas.items():
         with open(os.path.join(ARENAS, key + ".json"), "w") as f:
             json.dump(a, f, indent=1)

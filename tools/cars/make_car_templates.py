@@ -81,6 +81,23 @@ def smoke(name, pos, color, end, rate, size, speed):
          "speed": speed, "spread": 18, "size": size, "endSize": size * 2.5, "color": color, "endColor": end}]}
 
 
+def gun(name, pos):
+    """A gun barrel pointing forward (x) with its muzzle flash at the end."""
+    return {"name": name, "position": pos, "components": [
+        renderer(mesh("cylinder", radius=0.09, height=0.9, segments=8), ["#202020"])], "rotation": [0, 0, 90],
+        "children": [{"name": "Flash", "position": [0, -0.5, 0], "components": [
+            {"type": "ParticleSystem", "playOnAwake": False, "loop": False, "duration": 0.05, "rate": 0, "burst": 3,
+             "lifetime": 0.08, "speed": 3, "spread": 20, "size": 0.35, "endSize": 0.05,
+             "color": "#fff0a0", "endColor": "#ff800000"}]}]}
+
+
+def flames(name, pos):
+    """A flame jet behind the car (the fire trail bonus)."""
+    return {"name": name, "position": pos, "rotation": [0, 0, 90], "components": [
+        {"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": 40, "lifetime": 0.45, "speed": 4,
+         "spread": 15, "size": 0.6, "endSize": 0.1, "color": "#ffb020", "endColor": "#ff200000"}]}
+
+
 def damage_particles(L, H, body_y):
     at = [0, round(body_y + H / 2.0, 3), round(L / 2.0 - 0.6, 3)]
     return {"name": "DamageParticles", "children": [
@@ -112,8 +129,30 @@ def car(cid, model):
             {"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": 60, "lifetime": 0.4,
              "speed": 6, "spread": 12, "size": 0.5, "endSize": 0.05,
              "color": "#ffd040", "endColor": "#ff400000"}]},
-        {"name": "Shield", "active": False, "components": [
-            renderer(mesh("sphere", radius=max(L, W) * 0.75, segments=20), ["#60c0ff60"], cast=False)]},
+        # The shield effect opens its bubble to 4.5 times the node's size, the ice aura to the
+        # node's own size; the meshes and trigger spheres are sized for that.
+        {"name": "Shield", "active": False, "layer": "ShieldCollider", "components": [
+            renderer(mesh("sphere", radius=round(max(L, W) * 0.72 / 4.5, 3), segments=20), ["#60c0ff60"], cast=False),
+            {"type": "SphereCollider", "isTrigger": True, "radius": round(max(L, W) * 0.72 / 4.5, 3)},
+            {"type": "ShieldCollider"}]},
+        {"name": "IceAura", "active": False, "layer": "Weapon", "components": [
+            renderer(mesh("sphere", radius=round(max(L, W) * 0.9, 3), segments=20), ["#b0f0ff50"], cast=False),
+            {"type": "SphereCollider", "isTrigger": True, "radius": round(max(L, W) * 0.9, 3)},
+            {"type": "IceCubeCollider"}]},
+        {"name": "IceCube", "active": False, "components": [
+            renderer(mesh("box", size=[L + 0.5, H + 1.0, W + 0.5]), ["#a8e8ffa0"], cast=False)]},
+        # The hammer pivots on the roof about the car's left axis: at 0 it points up, at -90
+        # straight ahead.
+        {"name": "HammerDummy", "position": [-0.2, round(H / 2.0 + 0.35, 3), 0], "rotation": [0, 90, 90]},
+        {"name": "Guns", "active": False, "children": [
+            gun("GunLeft", [round(L / 2.0 - 0.5, 3), round(H / 2.0 + 0.15, 3), round(W / 2.0 - 0.25, 3)]),
+            gun("GunRight", [round(L / 2.0 - 0.5, 3), round(H / 2.0 + 0.15, 3), round(-(W / 2.0 - 0.25), 3)])]},
+        {"name": "FireTrails", "children": [
+            flames("Left", [round(-L / 2.0, 3), round(-H / 2.0 + 0.2, 3), round(W / 2.0 - 0.3, 3)]),
+            flames("Right", [round(-L / 2.0, 3), round(-H / 2.0 + 0.2, 3), round(-(W / 2.0 - 0.3), 3)])]},
+        {"name": "BigSizeTrail", "active": False, "position": [round(-L / 2.0, 3), 0, 0], "components": [
+            {"type": "TrailRenderer", "time": 0.5, "width": round(W, 2), "endWidth": 0, "color": "#c080ff80",
+             "endColor": "#8040ff00", "minVertexDistance": 0.3, "additive": True, "emitting": False}]},
         {"name": "Shadow", "position": [0, -body_y + 0.02, 0], "components": [
             renderer(mesh("plane", size=[L * 1.1, W * 1.2]), ["#00000080"], cast=False)]},
     ]})

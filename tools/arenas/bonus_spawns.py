@@ -1,0 +1,36 @@
+"""Crate spawn points of the arenas, added to each arena by make_arenas.py.
+
+A point is a node with a BonusSpawn under the arena's root, on the ground (the crate floats
+above it). Fight arenas get six points clear of their props; race tracks one on every third
+control point after the start. The foundry, where a boss fight may follow, also has points
+that only serve the boss phase.
+"""
+
+FIGHTS = {
+    "crater": [(20, 20), (-20, -20), (30, -22), (-30, 22), (0, 35), (0, -35)],
+    "docks": [(-20, -10), (15, -12), (-45, -5), (20, 28), (45, 5), (-50, 30)],
+    "rooftop": [(0, 15), (0, -15), (15, 0), (-15, 0), (34, 0), (-34, 0)],
+    "foundry": [(20, 0), (-20, 0), (0, 20), (0, -20), (14, 14), (-14, -14)],
+}
+BOSS = {"foundry": [(26, 26), (-26, -26)]}
+
+
+def point(name, x, y, z, state="game"):
+    comp = {"type": "BonusSpawn"}
+    if state != "game":
+        comp["m_state"] = state
+    return {"name": name, "position": [round(x, 2), round(y, 2), round(z, 2)], "components": [comp]}
+
+
+def spawn_points(key, track=None):
+    """The spawn point nodes of one arena; track: the race track's control points, if any."""
+    nodes = []
+    for i, (x, z) in enumerate(FIGHTS.get(key, [])):
+        nodes.append(point("BonusSpawn%d" % i, x, 0, z))
+    for i, (x, z) in enumerate(BOSS.get(key, [])):
+        nodes.append(point("BossBonusSpawn%d" % i, x, 0, z, "bossfight"))
+    if track:
+        for i in range(2, len(track), 3):
+            p = track[i]
+            nodes.append(point("BonusSpawn%d" % len(nodes), p[0], p[1], p[2]))
+    return nodes
