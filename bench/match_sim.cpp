@@ -26,9 +26,11 @@
 #include "game/core/StateManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
+#include "game/progression/ProgressionManager.h"
 
 namespace {
-void RunMatchBench(benchmark::State& state, const char* level, double seconds) {
+// crates: every bonus unlocked (the reward road claimed to its end), so crates and weapons are in play.
+void RunMatchBench(benchmark::State& state, const char* level, double seconds, bool crates = false) {
     char tmpl[] = "/tmp/skidlark-bench-XXXXXX";
     std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
     Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
@@ -53,6 +55,7 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds) {
         StateManager* sm = StateManager::Instance();
         for (int i = 0; i < 600 && sm->CurrentState() != "menu" && sm->CurrentState() != "gdpr"; ++i) frame();
         SaveManager::Instance()->SetLevel(3);
+        if (crates) ProgressionManager::Instance()->SetUnlockRank(30);
         CarsManager* cm = CarsManager::Instance();
         cm->m_autopilot = true;
         for (auto _ : state) {
@@ -88,8 +91,10 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds) {
 
 void BM_Fight20Cars(benchmark::State& state) { RunMatchBench(state, "arena_foundry", 60.0); }
 void BM_Race8Cars(benchmark::State& state) { RunMatchBench(state, "race_canyon", 60.0); }
+void BM_Fight20CarsCrates(benchmark::State& state) { RunMatchBench(state, "arena_foundry", 120.0, true); }
 } // namespace
 
 BENCHMARK(BM_Fight20Cars)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Race8Cars)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fight20CarsCrates)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "game/app/MatchSimulator.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "game/bonuses/BonusManager.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarDamages.h"
 #include "game/core/ConstantKeys.h"
@@ -19,6 +21,7 @@
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
+#include "game/progression/ProgressionManager.h"
 
 using Engine::Json;
 
@@ -32,6 +35,8 @@ struct Record {
     bool fell = false;
     int kills = 0;
     int position = 0;
+    int bonuses = 0;                       // crates taken (and freezes suffered)
+    std::map<std::string, int> killsBy;    // kills by what dealt the last hit ("ram", "gun"...)
 };
 
 bool ParseInt(const std::string& s, long long& out) {
@@ -78,8 +83,17 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
         r->exploded = out.cause == CarOutCause::Wreck;
         r->fell = out.cause == CarOutCause::Fall;
         if (r->exploded)
-            if (Record* k = find(out.killer.Get())) ++k->kills;
+            if (Record* k = find(out.killer.Get())) {
+                ++k->kills;
+                Car* victim = out.car.Get();
+                ++k->killsBy[victim && !victim->m_lastWeapon.empty() ? victim->m_lastWeapon : "ram"];
+            }
     });
+    Engine::Subscription bonusSub;
+    if (BonusManager* bm = BonusManager::Instance())
+        bonusSub = bm->OnAnyBonusTaken.Subscribe([&](Car& car, const std::string&) {
+            if (Record* r = find(&car)) ++r->bonuses;
+        });
     while (!Engine::Application::IsQuitting()) {
         if (sm.CurrentState() == StateId::Success) return true;
         if (Engine::Time::time - start > timeout) return false;
@@ -105,6 +119,10 @@ Json CarResult(const Record& r, bool race) {
     j["player"] = r.player;
     j["position"] = r.position;
     j["kills"] = r.kills;
+    Json by = Json::MakeObject();
+    for (auto& [weapon, n] : r.killsBy) by[weapon] = n;
+    j["kills_by"] = by;
+    j["bonuses"] = r.bonuses;
     j["alive"] = r.alive;
     j["finished"] = race && rp && rp->HasFinishedRace();
     j["race_time"] = race && rp && rp->HasFinishedRace() ? static_cast<double>(rp->RaceTime()) : 0.0;
@@ -168,20 +186,26 @@ std::string MatchSimulator::FormatTable(const Json& m) {
     std::string s = "level " + m["level"].AsString("") + "  mode " + m["mode"].AsString("") + "  seed " +
                     std::to_string(m["seed"].AsInt64()) + "  length " + Fixed(m["length"].AsDouble(), 1) + " s  " +
                     (m["ended"].AsBool() ? "ended" : "NOT ENDED") + "\n";
-    char line[256];
-    std::snprintf(line, sizeof line, "%-4s %-20s %-6s %5s %8s %5s %6s %9s %9s %6s %6s\n", "pos", "name", "player",
-                  "kills", "exploded", "falls", "recov", "race_time", "best_lap", "dealt", "taken");
+    char line[512];
+    std::snprintf(line, sizeof line, "%-4s %-20s %-6s %5s %8s %5s %6s %9s %9s %6s %6s %5s  %s\n", "pos", "name",
+                  "player", "kills", "exploded", "falls", "recov", "race_time", "best_lap", "dealt", "taken", "bonus",
+                  "kills_by");
     s += line;
     std::vector<Json> cars = m["cars"].items();
     std::stable_sort(cars.begin(), cars.end(),
                      [](const Json& a, const Json& b) { return a["position"].AsInt() < b["position"].AsInt(); });
     for (const Json& c : cars) {
-        std::snprintf(line, sizeof line, "%-4d %-20.20s %-6s %5d %8d %5d %6d %9s %9s %6s %6s\n", c["position"].AsInt(),
+        std::string by;
+        for (auto& [weapon, n] : c["kills_by"].members())
+            by += (by.empty() ? "" : " ") + weapon + ":" + std::to_string(n.AsInt());
+        std::snprintf(line, sizeof line, "%-4d %-20.20s %-6s %5d %8d %5d %6d %9s %9s %6s %6s %5d  %s\n",
+                      c["position"].AsInt(),
                       c["name"].AsString("").c_str(), c["player"].AsBool() ? "yes" : "", c["kills"].AsInt(),
                       c["explosions"].AsInt(), c["falls"].AsInt(), c["recoveries"].AsInt(),
                       c["race_time"].AsDouble() > 0 ? Fixed(c["race_time"].AsDouble()).c_str() : "-",
                       c["best_lap"].AsDouble() > 0 ? Fixed(c["best_lap"].AsDouble()).c_str() : "-",
-                      Fixed(c["damage_dealt"].AsDouble()).c_str(), Fixed(c["damage_taken"].AsDouble()).c_str());
+                      Fixed(c["damage_dealt"].AsDouble()).c_str(), Fixed(c["damage_taken"].AsDouble()).c_str(),
+                      c["bonuses"].AsInt(), by.c_str());
         s += line;
     }
     return s;
@@ -237,6 +261,8 @@ int MatchSimulator::Run(Engine::App& app) {
     app.RunUntil([sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); },
                  60.0);
     if (SaveManager* save = SaveManager::Instance()) save->SetLevel(rank);
+    // The rewards up to that rank are claimed, so its bonuses come out of the crates.
+    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->SetUnlockRank(rank);
     int rc = 0;
     for (int i = 0; i < o.matches && !Engine::Application::IsQuitting(); ++i) {
         Json m = RunMatch(app, o.level, o.seed + static_cast<unsigned long long>(i), o.timeout);
