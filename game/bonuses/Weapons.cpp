@@ -18,6 +18,7 @@
 #include "game/cars/CarContext.h"
 
 REGISTER_COMPONENT(Hammer)
+REGISTER_COMPONENT(HammerHead)
 REGISTER_COMPONENT(GunBullet)
 REGISTER_COMPONENT(Landmine)
 REGISTER_COMPONENT(WreckingBall)
@@ -103,20 +104,34 @@ void Hammer::StartHiting(Car* owner) {
     StartRoutine(Swing());
 }
 
+// Turns the hammer about its dummy's y axis; eased by ease(k) for k from 0 to 1.
+Engine::Routine Hammer::Turn(float from, float to, float duration, bool easeIn) {
+    for (float e = 0.0f; e < duration;) {
+        co_await Engine::NextFrame();
+        e += Engine::Time::deltaTime;
+        const float k = std::min(1.0f, e / duration);
+        const float eased = easeIn ? k * k : 1.0f - (1.0f - k) * (1.0f - k);
+        SetAngle(from + (to - from) * eased);
+    }
+}
+
+void Hammer::SetAngle(float degrees) {
+    m_angle = degrees;
+    transform()->SetLocalRotation(Engine::AngleAxis(degrees, glm::vec3(0, 1, 0)));
+}
+
 Engine::Routine Hammer::Swing() {
     Transform* t = transform();
-    t->SetLocalEulerAngles(glm::vec3(0.0f, m_moveRange.max, 0.0f));
+    SetAngle(m_moveRange.max);
     t->SetLocalScale(glm::vec3(0.0f));
     Engine::Tweens::Scale(t, 1.0f, 0.5f)->SetEase(Engine::Ease::OutQuad);
     co_await Engine::NextFrame();
     for (;;) {
         Car* owner = m_owner.Get();
         if (owner && owner->Alive() && owner->OnGround()) {
-            Engine::Tweens::LocalRotate(t, glm::vec3(0.0f, m_moveRange.min, 0.0f), 0.15f)
-                ->SetEase(Engine::Ease::InQuad);
             if (m_collider) m_collider->SetEnabled(true);
             m_striking = true;
-            co_await Engine::WaitForSeconds(0.15f);
+            co_await Engine::WaitForRoutine(StartRoutine(Turn(m_angle, m_moveRange.min, 0.15f, true)));
             ++m_strikes;
             if (Car* o = m_owner.Get()) {
                 o->Context().Sound("hammer_hit", t->position(), 1.0f);
@@ -129,7 +144,7 @@ Engine::Routine Hammer::Swing() {
         if (m_collider) m_collider->SetEnabled(false);
         m_striking = false;
         co_await Engine::WaitForSeconds(0.3f);
-        Engine::Tweens::LocalRotate(t, glm::vec3(0.0f, m_moveRange.max, 0.0f), 0.25f)->SetEase(Engine::Ease::OutQuad);
+        co_await Engine::WaitForRoutine(StartRoutine(Turn(m_angle, m_moveRange.max, 0.25f, false)));
         co_await Engine::WaitForSeconds(0.3f);
     }
 }
@@ -162,6 +177,10 @@ void Hammer::OnTriggerEnter(Collider* other) {
     // Straight down: no sideways push; the lift of the kick pops the victim up.
     WeaponHits::Hit(*victim, "hammer", victim->GetPosition(), glm::vec3(0, -1, 0), m_damage, m_bump, true,
                     m_owner.Get());
+}
+
+void HammerHead::OnTriggerEnter(Collider* other) {
+    if (Hammer* h = gameObject()->GetComponentInParent<Hammer>()) h->OnTriggerEnter(other);
 }
 
 // ------------------------------------------------------------------ gun bullet

@@ -76,13 +76,23 @@ public:
 
 private:
     Engine::Routine Swing();
+    Engine::Routine Turn(float from, float to, float duration, bool easeIn);
     Engine::Routine Shrink();
+    void SetAngle(float degrees);
+    float m_angle = 0.0f;
     Engine::Collider* m_collider = nullptr;
     Engine::Handle<Car> m_owner;
     Car* m_ownerPtr = nullptr; // compared with, never used once gone
     bool m_active = false;
     bool m_striking = false;
     int m_strikes = 0;
+};
+
+// The hammer's head, where its trigger is: hands what it touches to the hammer above it.
+class HammerHead : public Engine::ComponentT<HammerHead> {
+public:
+    static constexpr const char* c_TypeName = "HammerHead";
+    void OnTriggerEnter(Engine::Collider* other) override;
 };
 
 // A gun bullet. It moves every physics step and sweeps the way it went with a ray, so it

@@ -140,11 +140,14 @@ def weapons():
     w["hammer"] = {"name": "hammer", "layer": "Weapon",
                    "components": [{"type": "Hammer", "m_poolId": "hammer", "m_damage": 100, "m_bump": 0,
                                    "m_moveRange": {"min": -90, "max": -25}, "m_bossDamage": 1}],
-                   "children": [
-                       node("Handle", [1.1, 0, 0], mesh("box", size=[2.2, 0.22, 0.22]), "#8a5a30"),
-                       {"name": "Head", "position": [2.3, 0, 0], "layer": "Weapon", "components": [
+                   # The arm leans 30 degrees further forward than the hammer's angle, so the
+                   # strike ends below the horizontal, on the roof of the car in front.
+                   "children": [{"name": "Arm", "rotation": [0, -30, 0], "children": [
+                       node("Handle", [1.4, 0, 0], mesh("box", size=[2.8, 0.22, 0.22]), "#8a5a30"),
+                       {"name": "Head", "position": [2.9, 0, 0], "layer": "Weapon", "components": [
                            renderer(mesh("bevel_box", size=[0.8, 0.8, 1.4], bevel=0.1), "#b8b8c0"),
-                           {"type": "BoxCollider", "isTrigger": True, "size": [1.4, 1.4, 2.2]}]}]}
+                           {"type": "BoxCollider", "isTrigger": True, "size": [1.6, 1.6, 2.2]},
+                           {"type": "HammerHead"}]}]}]}
     w["gun_bullet"] = {"name": "gun_bullet", "layer": "Bullet",
                        "components": [{"type": "GunBullet", "m_poolId": "gun_bullet", "m_speed": 70,
                                        "m_timeAlive": 1.2, "m_damage": 0.1, "m_bossDamage": 0.1},
