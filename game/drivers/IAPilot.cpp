@@ -7,6 +7,7 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
 #include "game/cars/Car.h"
 #include "game/drivers/CarSensor.h"
 #include "game/drivers/RubberBanding.h"
@@ -122,7 +123,14 @@ void IAPilot::ResolveSensors() {
 
     std::optional<glm::vec3> target;
     bool raceTarget = false;
-    if (m_raceTarget) {
+    bool keepStraight = false;
+    if (std::optional<glm::vec3> b = BonusTarget(*car, closest, distance, keepStraight)) {
+        target = b;
+        raceTarget = true; // followed without the aggressiveness draw
+    } else if (keepStraight) {
+        m_steer = 0.0f;
+        return;
+    } else if (m_raceTarget) {
         target = m_raceTarget;
         raceTarget = true;
     } else if (closest && distance < c_ChaseDistance) {
@@ -164,6 +172,34 @@ void IAPilot::ResolveSensors() {
     float k = d < 0.6f ? 1.0f : 1.0f - std::fabs(d);
     float s = (right ? 2.0f : -2.0f) * k;
     m_steer = pursue ? s : -s;
+}
+
+// Bonuses. The weapons fire and drop by themselves; what the driver adds is where it goes:
+// with a gun, a hammer, a wrecking ball, a shield, an ice aura or the size-up it goes for the
+// nearest car; with mines or fire it keeps straight on while chased, so they land in the
+// chaser's way; with nothing running it fetches a crate in reach (on a track one ahead).
+std::optional<glm::vec3> IAPilot::BonusTarget(Car& car, Car* closest, float distance, bool& keepStraight) const {
+    const std::string bonus = car.ActiveBonus();
+    const glm::vec3 at = car.GetPosition();
+    if (bonus == "bonus_landmine" || bonus == "bonus_fire") {
+        if (closest && distance < c_ChasedDistance) {
+            glm::vec3 to = closest->GetPosition() - at;
+            keepStraight = glm::dot(to, car.GetDirection()) < 0.0f; // the nearest car is behind
+        }
+        return std::nullopt;
+    }
+    if (!bonus.empty() && bonus != "malus_icecube") {
+        if (closest && distance < c_ChaseDistance && !m_track) return closest->GetPosition();
+        return std::nullopt;
+    }
+    glm::vec3 crate;
+    if (!bonus.empty() || !car.Context().NearestCrate(car, c_CrateReach, crate)) return std::nullopt;
+    if (m_track) {
+        glm::vec3 to = crate - at;
+        to.y = 0.0f;
+        if (glm::dot(Engine::SafeNormalize(to), car.GetDirection()) < 0.8f) return std::nullopt;
+    }
+    return crate;
 }
 
 void IAPilot::NextRandomDecision(float time) {

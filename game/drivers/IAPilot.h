@@ -17,6 +17,11 @@ class IAPilot : public Engine::ComponentT<IAPilot, Pilot> {
 public:
     static constexpr const char* c_TypeName = "IAPilot";
     static constexpr float c_ChaseDistance = 40.0f;
+    // Bonus use (an addition to the driver's rules): a crate this close is worth a detour,
+    // on a track only when it lies ahead.
+    static constexpr float c_CrateReach = 30.0f;
+    // A car this close behind is chasing: a car laying mines or fire keeps straight on.
+    static constexpr float c_ChasedDistance = 20.0f;
 
     MinMaxFloat m_randomDecisionTime{5.0f, 10.0f};
     // Drives the player's own car (the simulator's autopilot): the car stays the player's.
@@ -51,6 +56,9 @@ private:
     void ResolveRaceTarget();
     void UpdateRubberBanding();
     bool Blocked(CarSensor* s) const;
+    // Where the running bonus or a crate in reach asks to go; nullopt when they do not.
+    // keepStraight: a chased car that drops mines or fire holds its line.
+    std::optional<glm::vec3> BonusTarget(Car& car, Car* closest, float distance, bool& keepStraight) const;
 
     float m_agressivity = 1.0f;
     float m_skill = 0.5f;
