@@ -35,8 +35,8 @@ struct Record {
     bool fell = false;
     int kills = 0;
     int position = 0;
-    int bonuses = 0;                       // crates taken (and freezes suffered)
-    std::map<std::string, int> killsBy;    // kills by what dealt the last hit ("ram", "gun"...)
+    int bonuses = 0;                    // crates taken (and freezes suffered)
+    std::map<std::string, int> killsBy; // kills by what dealt the last hit ("ram", "gun"...)
 };
 
 bool ParseInt(const std::string& s, long long& out) {
@@ -199,9 +199,8 @@ std::string MatchSimulator::FormatTable(const Json& m) {
         for (auto& [weapon, n] : c["kills_by"].members())
             by += (by.empty() ? "" : " ") + weapon + ":" + std::to_string(n.AsInt());
         std::snprintf(line, sizeof line, "%-4d %-20.20s %-6s %5d %8d %5d %6d %9s %9s %6s %6s %5d  %s\n",
-                      c["position"].AsInt(),
-                      c["name"].AsString("").c_str(), c["player"].AsBool() ? "yes" : "", c["kills"].AsInt(),
-                      c["explosions"].AsInt(), c["falls"].AsInt(), c["recoveries"].AsInt(),
+                      c["position"].AsInt(), c["name"].AsString("").c_str(), c["player"].AsBool() ? "yes" : "",
+                      c["kills"].AsInt(), c["explosions"].AsInt(), c["falls"].AsInt(), c["recoveries"].AsInt(),
                       c["race_time"].AsDouble() > 0 ? Fixed(c["race_time"].AsDouble()).c_str() : "-",
                       c["best_lap"].AsDouble() > 0 ? Fixed(c["best_lap"].AsDouble()).c_str() : "-",
                       Fixed(c["damage_dealt"].AsDouble()).c_str(), Fixed(c["damage_taken"].AsDouble()).c_str(),

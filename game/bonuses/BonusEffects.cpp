@@ -56,9 +56,7 @@ void BonusEffect::ScheduleComplete(float duration) {
     Invoke("Complete", duration, [this] { Complete(); });
 }
 
-float BonusEffect::TimeLeft() const {
-    return std::max(0.0f, m_endsAt - static_cast<float>(Engine::Time::time));
-}
+float BonusEffect::TimeLeft() const { return std::max(0.0f, m_endsAt - static_cast<float>(Engine::Time::time)); }
 
 Transform* BonusEffect::Node(const std::string& path) const {
     Car* car = m_car.Get();

@@ -300,14 +300,14 @@ Engine::Json BonusManager::Describe() const {
     out["spawns"] = spawns;
     Json effects = Json::MakeArray();
     for (BonusEffect* e : gameObject()->world()->FindObjectsOfType<BonusEffect>(false))
-                if (!e->Completed() && e->GetCar()) {
-                    Json j = Json::MakeObject();
-                    j["car"] = e->gameObject()->name();
-                    j["player"] = e->GetCar()->IsPlayer();
-                    j["effect"] = e->Id();
-                    j["time_left"] = e->TimeLeft();
-                    effects.push_back(j);
-                }
+        if (!e->Completed() && e->GetCar()) {
+            Json j = Json::MakeObject();
+            j["car"] = e->gameObject()->name();
+            j["player"] = e->GetCar()->IsPlayer();
+            j["effect"] = e->Id();
+            j["time_left"] = e->TimeLeft();
+            effects.push_back(j);
+        }
     out["effects"] = effects;
     return out;
 }
@@ -316,21 +316,22 @@ void BonusManager::RegisterConsoleCommands() {
     Engine::Console::Register(
         "bonuses",
         [](const Engine::Json& cmd) {
-            BonusManager* bm = BonusManager::Instance();
-            if (!bm) throw Engine::ConsoleError("no bonus manager in the scene");
-            std::string force = Engine::Console::String(cmd, "force", "");
-            if (cmd.Contains("force")) {
-                if (!force.empty() && !IsEffectRegistered(force))
-                    throw Engine::ConsoleError("unknown bonus '" + force + "'");
-                if (force.empty())
-                    bm->m_forceDraw = nullptr;
-                else
-                    bm->m_forceDraw = [force](Car&, BonusFamily) { return force; };
-            }
-            Engine::Json out = bm->Describe();
-            out["ok"] = true;
-            out["forced"] = force;
-            return out;
+        BonusManager* bm = BonusManager::Instance();
+        if (!bm) throw Engine::ConsoleError("no bonus manager in the scene");
+        std::string force = Engine::Console::String(cmd, "force", "");
+        if (cmd.Contains("force")) {
+            if (!force.empty() && !IsEffectRegistered(force))
+                throw Engine::ConsoleError("unknown bonus '" + force + "'");
+            bm->m_forceCrate = force;
+            if (force.empty())
+                bm->m_forceDraw = nullptr;
+            else
+                bm->m_forceDraw = [force](Car&, BonusFamily) { return force; };
+        }
+        Engine::Json out = bm->Describe();
+        out["ok"] = true;
+        out["forced"] = bm->m_forceCrate;
+        return out;
         },
         "live crates, spawn points and active bonus effects; {\"force\":\"bonus_gun\"} makes every crate give "
         "that bonus, {\"force\":\"\"} goes back to the normal draw");

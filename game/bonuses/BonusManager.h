@@ -30,9 +30,9 @@ class CarContext;
 
 // What a level tells the crate schedule.
 struct BonusSchedule {
-    float firstSpawn = 15.0f;             // seconds of game time before a point's first crate
+    float firstSpawn = 15.0f;                // seconds of game time before a point's first crate
     MinMaxFloat spawnInterval{15.0f, 30.0f}; // seconds between a pickup and the next crate
-    std::string firstBossBonus;           // forced first crate of the boss phase; empty: none
+    std::string firstBossBonus;              // forced first crate of the boss phase; empty: none
 };
 
 class BonusManager : public Engine::ComponentT<BonusManager, SingletonMB<BonusManager>> {
@@ -89,6 +89,8 @@ public:
     // A draw override: every crate gives what this returns (empty: the normal draw). Used by
     // the console's `bonuses force` and by tests that need every bonus to come up.
     std::function<std::string(Car&, BonusFamily)> m_forceDraw;
+    // The console's force also decides which crate a point makes (empty: the point's list).
+    std::string m_forceCrate;
 
     // The player's car received a bonus (the in-game view shows its banner).
     Engine::Event<Car&, const std::string&> OnBonusTaken;

@@ -67,7 +67,9 @@ void BonusSpawn::SpawnBonus() {
     BonusManager* manager = m_manager.Get();
     if (!manager || Crate()) return; // one crate per point
     std::string id;
-    if (!m_forced.empty()) {
+    if (!manager->m_forceCrate.empty()) {
+        id = manager->m_forceCrate;
+    } else if (!m_forced.empty()) {
         id = m_forced;
         m_forced.clear();
     } else if (!m_list.empty()) {

@@ -41,19 +41,20 @@ TEST_F(BonusEffectsTest, EachEffectLastsItsDurationThenUndoesItself) {
         const char* id;
         std::function<bool(BonusEffectsTest&, Car*)> on; // the effect's mark on the car
     };
-    const std::vector<Case> cases = {
-        {"bonus_shield", [](BonusEffectsTest&, Car* c) { return c->IsShielded(); }},
-        {"bonus_icecube", [](BonusEffectsTest& t, Car* c) { return t.NodeOn(c, "IceAura"); }},
-        {"malus_icecube", [](BonusEffectsTest& t, Car* c) { return !c->CanDrive() && t.NodeOn(c, "IceCube"); }},
-        {"bonus_size", [](BonusEffectsTest&, Car* c) { return c->IsBigSized(); }},
-        {"bonus_gun", [](BonusEffectsTest& t, Car* c) { return t.NodeOn(c, "Guns"); }},
-        {"bonus_fire",
-         [](BonusEffectsTest& t, Car* c) {
-             return t.Extra(c, "FireTrails/Left")->gameObject()->GetComponent<Engine::ParticleSystem>()->isEmitting();
-         }},
-        {"bonus_hammer", [](BonusEffectsTest& t, Car*) { return t.Active("hammer") == 1; }},
-        {"bonus_ball", [](BonusEffectsTest& t, Car*) { return t.Active("wrecking_ball") == 1; }},
-        {"bonus_landmine", [](BonusEffectsTest&, Car* c) { return c->ActiveBonus() == "bonus_landmine"; }},
+    const std::vector<Case> cases =
+        {
+            {"bonus_shield", [](BonusEffectsTest&, Car* c) { return c->IsShielded(); }},
+            {"bonus_icecube", [](BonusEffectsTest& t, Car* c) { return t.NodeOn(c, "IceAura"); }},
+            {"malus_icecube", [](BonusEffectsTest& t, Car* c) { return !c->CanDrive() && t.NodeOn(c, "IceCube"); }},
+            {"bonus_size", [](BonusEffectsTest&, Car* c) { return c->IsBigSized(); }},
+            {"bonus_gun", [](BonusEffectsTest& t, Car* c) { return t.NodeOn(c, "Guns"); }},
+            {"bonus_fire",
+             [](BonusEffectsTest& t, Car* c) {
+        return t.Extra(c, "FireTrails/Left")->gameObject()->GetComponent<Engine::ParticleSystem>()->isEmitting();
+             }},
+            {"bonus_hammer", [](BonusEffectsTest& t, Car*) { return t.Active("hammer") == 1; }},
+            {"bonus_ball", [](BonusEffectsTest& t, Car*) { return t.Active("wrecking_ball") == 1; }},
+            {"bonus_landmine", [](BonusEffectsTest&, Car* c) { return c->ActiveBonus() == "bonus_landmine"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -129,12 +130,11 @@ TEST_F(BonusEffectsTest, AFrozenCarCannotDriveAndIsNotFrozenTwice) {
     ASSERT_EQ(car->ActiveBonus(), "malus_icecube");
     const glm::vec3 at = car->GetPosition();
     int frozen = 0;
-    auto sub = m_manager->OnAnyBonusTaken.Subscribe([&](Car& c, const std::string& id) {
-        frozen += &c == car && id == "malus_icecube";
-    });
+    auto sub = m_manager->OnAnyBonusTaken.Subscribe(
+        [&](Car& c, const std::string& id) { frozen += &c == car && id == "malus_icecube"; });
     Drive(car, 1.0f, 0.0f, 60); // its driver pushes the pedal: nothing happens
     EXPECT_FALSE(car->CanDrive());
-    EXPECT_EQ(frozen, 0);        // the aura still touches it: no second freeze
+    EXPECT_EQ(frozen, 0);                       // the aura still touches it: no second freeze
     EXPECT_NE(car->ActiveBonus(), "bonus_gun"); // the freeze took its guns
     Seconds(1.5f);
     EXPECT_TRUE(car->CanDrive());
@@ -171,45 +171,46 @@ TEST_F(BonusEffectsTest, WeaponsHurtOthersAndSpareTheirOwner) {
         std::function<void(BonusEffectsTest&, Car* owner, Car* victim)> hit;
         const char* weapon;
     };
-    const std::vector<Case> cases = {
-        {"gun",
-         [](BonusEffectsTest& t, Car* owner, Car* victim) {
-             for (Car* target : {victim, owner}) {
-                 GunBullet* b = t.Take<GunBullet>("gun_bullet");
-                 b->transform()->SetPosition(owner->GetPosition() + glm::vec3(0, 0.8f, 0));
-                 b->Init(target == victim ? victim->GetPosition() - owner->GetPosition() : glm::vec3(0, 0, -1), owner);
-             }
-             t.Steps(30);
-         },
-         "gun"},
-        {"fire",
-         [](BonusEffectsTest& t, Car* owner, Car* victim) {
-             for (Car* c : {victim, owner}) {
-                 DamageZone* z = t.Take<DamageZone>("damage_zone");
-                 z->transform()->SetPosition(c->GetPosition() - glm::vec3(0, 0.8f, 0));
-                 z->Init(owner, 1.0f, 1.0f);
-             }
-             t.Steps(60);
-         },
-         "fire"},
-        {"mine",
-         [](BonusEffectsTest& t, Car* owner, Car* victim) {
-             Landmine* m = t.Take<Landmine>("landmine");
-             m->transform()->SetPosition(victim->GetPosition() + glm::vec3(0, 6, 0)); // nobody leaves it
-             m->Init(owner);
-             t.Steps(5);
-             EXPECT_FALSE(m->Armed());
-             t.Teleport(victim, victim->GetPosition() + glm::vec3(0, 0, 20));
-             m->transform()->SetPosition(victim->GetPosition() + glm::vec3(0, 0.2f, 0));
-             t.Steps(3);
-             t.Teleport(victim, victim->GetPosition() + glm::vec3(0, 0, -20)); // drives off: armed
-             t.Steps(3);
-             EXPECT_TRUE(m->Armed());
-             t.Teleport(victim, m->transform()->position() - glm::vec3(0, 0.2f, 0));
-             t.Steps(3);
-         },
-         "landmine"},
-    };
+    const std::vector<Case> cases =
+        {
+            {"gun",
+             [](BonusEffectsTest& t, Car* owner, Car* victim) {
+        for (Car* target : {victim, owner}) {
+            GunBullet* b = t.Take<GunBullet>("gun_bullet");
+            b->transform()->SetPosition(owner->GetPosition() + glm::vec3(0, 0.8f, 0));
+            b->Init(target == victim ? victim->GetPosition() - owner->GetPosition() : glm::vec3(0, 0, -1), owner);
+        }
+        t.Steps(30);
+             },
+             "gun"},
+            {"fire",
+             [](BonusEffectsTest& t, Car* owner, Car* victim) {
+        for (Car* c : {victim, owner}) {
+            DamageZone* z = t.Take<DamageZone>("damage_zone");
+            z->transform()->SetPosition(c->GetPosition() - glm::vec3(0, 0.8f, 0));
+            z->Init(owner, 1.0f, 1.0f);
+        }
+        t.Steps(60);
+             },
+             "fire"},
+                            {"mine",
+                             [](BonusEffectsTest& t, Car* owner, Car* victim) {
+        Landmine* m = t.Take<Landmine>("landmine");
+        m->transform()->SetPosition(victim->GetPosition() + glm::vec3(0, 6, 0)); // nobody leaves it
+        m->Init(owner);
+        t.Steps(5);
+        EXPECT_FALSE(m->Armed());
+        t.Teleport(victim, victim->GetPosition() + glm::vec3(0, 0, 20));
+        m->transform()->SetPosition(victim->GetPosition() + glm::vec3(0, 0.2f, 0));
+        t.Steps(3);
+        t.Teleport(victim, victim->GetPosition() + glm::vec3(0, 0, -20)); // drives off: armed
+        t.Steps(3);
+        EXPECT_TRUE(m->Armed());
+        t.Teleport(victim, m->transform()->position() - glm::vec3(0, 0.2f, 0));
+        t.Steps(3);
+                             },
+                             "landmine"},
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Car* owner = Spawn({-6, 0, 0});

@@ -138,11 +138,20 @@ TEST_F(BonusScheduleTest, TheFamilyDrawFollowsThePlayersRacePosition) {
     };
     const std::vector<Case> cases = {
         {"leader: only what position 1 allows", {"bonus_hammer", "bonus_gun", "bonus_ball"}, 1, true, {"bonus_hammer"}},
-        {"third: everything", {"bonus_hammer", "bonus_gun", "bonus_ball"}, 3, true,
+        {"third: everything",
+         {"bonus_hammer", "bonus_gun", "bonus_ball"},
+         3,
+         true,
          {"bonus_hammer", "bonus_gun", "bonus_ball"}},
-        {"nothing allowed at 1: the position is ignored", {"bonus_gun", "bonus_ball"}, 1, true,
+        {"nothing allowed at 1: the position is ignored",
+         {"bonus_gun", "bonus_ball"},
+         1,
+         true,
          {"bonus_gun", "bonus_ball"}},
-        {"computer cars are not checked", {"bonus_hammer", "bonus_gun", "bonus_ball"}, 1, false,
+        {"computer cars are not checked",
+         {"bonus_hammer", "bonus_gun", "bonus_ball"},
+         1,
+         false,
          {"bonus_hammer", "bonus_gun", "bonus_ball"}},
         {"no such family in the list: nothing", {"bonus_heal", "bonus_shield"}, 1, true, {}},
     };
