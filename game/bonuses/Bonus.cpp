@@ -76,6 +76,7 @@ void Bonus::PoolInit() {
 }
 
 void Bonus::PoolRelease() {
+    Engine::Tweens::Kill(transform());
     FindParts();
     if (m_crate) {
         Engine::Tweens::Kill(m_crate);

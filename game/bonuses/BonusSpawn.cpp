@@ -6,6 +6,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/tween/Tween.h"
 #include "game/bonuses/Bonus.h"
 #include "game/bonuses/BonusManager.h"
 #include "game/cars/CarContext.h"
@@ -86,7 +87,10 @@ void BonusSpawn::SpawnBonus() {
     t->SetParent(manager->CratesNode(), false);
     t->SetLocalPosition(glm::vec3(0.0f));
     t->SetLocalRotation(glm::quat(1, 0, 0, 0));
-    t->SetPosition(transform()->position());
+    // The crate drops in from above and bounces onto its point.
+    const glm::vec3 at = transform()->position();
+    t->SetPosition(at + glm::vec3(0.0f, c_DropHeight, 0.0f));
+    Engine::Tweens::Move(t, at, c_DropTime)->SetEase(Engine::Ease::OutBounce);
     crate->Init(this, manager);
     m_crate.Reset(crate);
     ++m_spawnedCount;

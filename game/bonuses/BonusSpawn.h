@@ -16,6 +16,8 @@ class BonusManager;
 class BonusSpawn : public Engine::ComponentT<BonusSpawn> {
 public:
     static constexpr const char* c_TypeName = "BonusSpawn";
+    static constexpr float c_DropHeight = 6.0f; // a new crate falls from this high
+    static constexpr float c_DropTime = 0.5f;   // seconds
 
     // Editor values (unset ones are filled from the manager when the point starts).
     std::string m_state = "game";

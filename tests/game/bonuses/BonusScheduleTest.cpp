@@ -77,7 +77,7 @@ TEST_F(BonusScheduleTest, InTheBossPhaseAnIntactPlayerWaitsTwiceTheInterval) {
     Car* car = Spawn({0, 0, 0});
     car->SetPlayer(true, true);
     m_ctx.player = car;
-    Seconds(0.6f);
+    Seconds(1.1f); // the crate has dropped onto its point
     ASSERT_TRUE(p->Crate());
     Teleport(car, {0, 0, 10});
     Step(2);
@@ -93,7 +93,7 @@ TEST_F(BonusScheduleTest, TwoCarsInOneStepMakeOnePickup) {
     Car* b = Spawn({20, 0, 0});
     int pickups = 0;
     auto sub = m_manager->OnAnyBonusTaken.Subscribe([&](Car&, const std::string&) { ++pickups; });
-    Seconds(0.6f);
+    Seconds(1.1f);
     ASSERT_TRUE(p->Crate());
     Teleport(a, {-0.6f, 0, 10});
     Teleport(b, {0.6f, 0, 10});
@@ -115,7 +115,7 @@ TEST_F(BonusScheduleTest, AirborneAndWreckedCarsPassThrough) {
         Prepare({"bonus_shield"}, 0.3f, 30.0f);
         m_manager->InitSpawns("game");
         Car* car = Spawn({c.wrecked ? 30.0f : -30.0f, 0, -5});
-        Seconds(0.4f);
+        Seconds(1.0f);
         ASSERT_TRUE(p->Crate());
         if (c.wrecked) car->Explode();
         // Dropped from above, the airborne car falls through the crate and lands under it.
