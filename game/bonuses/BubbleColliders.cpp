@@ -12,6 +12,7 @@
 #include "game/bonuses/BonusManager.h"
 #include "game/bonuses/Weapons.h"
 #include "game/cars/Car.h"
+#include "game/cars/CarCollider.h"
 #include "game/cars/CarContext.h"
 
 REGISTER_COMPONENT(ShieldCollider)
@@ -51,7 +52,8 @@ void ShieldCollider::Touch(Engine::Collider* other, bool begin) {
         if (!begin) return;
         WeaponHits::HitBoss(other, 1.0f, true);
         glm::vec3 away = Engine::SafeNormalize(transform()->position() - other->transform()->position());
-        m_car->ApplyCollision(other->transform()->position(), away, 0.0f, 1.0f, true, nullptr, false);
+        m_car->ApplyCollision(other->transform()->position(), away, 0.0f, CarCollider::s_bossBounciness, true, nullptr,
+                              false);
         Flash(m_car, transform(), other->transform()->position());
     } else if (begin && other->isTrigger()) {
         Flash(m_car, transform(), other->transform()->position());

@@ -265,4 +265,31 @@ TEST_F(BonusEffectsTest, TheHammerStrikesTheCarInFrontAndNotItsOwner) {
     EXPECT_EQ(Taken(owner), 0.0f);
     EXPECT_EQ(victim->m_lastWeapon, "hammer");
 }
+TEST_F(BonusEffectsTest, AShieldRamsOtherCarsButTwoShieldsCancelOut) {
+    struct Case {
+        const char* name;
+        bool victimShielded;
+    };
+    for (const Case& c : {Case{"open victim", false}, Case{"shielded victim", true}}) {
+        SCOPED_TRACE(c.name);
+        // Close enough for the owner's bubble to reach the other car's side, too far for the
+        // two bodies to touch: whatever the other car takes comes from the bubble.
+        Car* owner = Spawn({0, 0, -3.2f});
+        Car* victim = Spawn({0, 0, 0}, {100, 0, 0});
+        m_manager->TakeBonus(*owner, "bonus_shield", 10.0f);
+        if (c.victimShielded) m_manager->TakeBonus(*victim, "bonus_shield", 10.0f);
+        Step(1);
+        const float owner0 = Taken(owner), victim0 = Taken(victim); // the two settling at the start
+        Step(30);
+        EXPECT_EQ(Taken(owner), owner0);
+        if (c.victimShielded) {
+            EXPECT_EQ(Taken(victim), victim0);
+        } else {
+            EXPECT_GT(Taken(victim), victim0);
+            EXPECT_EQ(victim->m_lastAttacker.Get(), owner);
+        }
+        for (Car* car : {owner, victim}) Engine::Component::Destroy(car->gameObject());
+        Step(1);
+    }
+}
 } // namespace
