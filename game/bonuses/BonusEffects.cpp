@@ -235,6 +235,7 @@ void GunBonusEffect::Shoot() {
         if (t) ctx.ReturnPooled(t);
         return;
     }
+    t->SetParent(ctx.LevelNode(), false); // the level's clean-up brings bullets in flight home
     t->SetLocalRotation(glm::quat(1, 0, 0, 0));
     t->SetLocalScale(glm::vec3(1.0f));
     t->SetPosition(muzzle->position());

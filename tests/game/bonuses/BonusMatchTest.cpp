@@ -55,7 +55,8 @@ TEST_F(BonusMatchTest, ATwentyCarFightWithCratesUsesEveryBonusAndEnds) {
     std::map<std::string, int> taken;
     auto sub = bm->OnAnyBonusTaken.Subscribe([&](Car&, const std::string& id) { ++taken[id]; });
     std::map<std::string, int> idleBefore;
-    for (const char* kind : {"hammer", "wrecking_ball", "bonus_heal", "bonus_gun"})
+    for (const char* kind :
+         {"hammer", "wrecking_ball", "gun_bullet", "landmine", "damage_zone", "bonus_heal", "bonus_gun"})
         idleBefore[kind] = pool->IdleCount(kind);
 
     ASSERT_TRUE(LevelManager::Instance()->SelectLevelId("test_crates"));
