@@ -292,4 +292,18 @@ TEST_F(BonusEffectsTest, AShieldRamsOtherCarsButTwoShieldsCancelOut) {
         Step(1);
     }
 }
+TEST_F(BonusEffectsTest, TheWreckingBallHitsWhatItRunsIntoForItsOwner) {
+    Car* owner = Spawn({0, 0, 0});
+    // Broadside across the spot 5 behind the owner where the ball is put down.
+    Car* victim = Spawn({0, 0, -5.0f}, {100, 0, -5.0f});
+    Step(10);
+    const float before = Taken(victim);
+    auto* effect = dynamic_cast<BallBonusEffect*>(m_manager->TakeBonus(*owner, "bonus_ball", 10.0f));
+    ASSERT_TRUE(effect);
+    Step(3);
+    // One hit: 15 x the ball's damage (2) at the car's intake (0.015).
+    EXPECT_NEAR(Taken(victim) - before, 15.0f * 2.0f * 0.015f, 0.01f);
+    EXPECT_EQ(victim->m_lastWeapon, "ball");
+    EXPECT_EQ(Taken(owner), 0.0f);
+}
 } // namespace
