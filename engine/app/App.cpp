@@ -450,6 +450,17 @@ void App::RegisterEngineCommands() {
         },
         "flush the saved data and exit 0");
     Console::Register(
+        "focus",
+        [this](const Json& c) {
+        const Json* f = c.Find("focused");
+        if (!f || !f->IsBool()) throw ConsoleError("\"focused\" must be true or false");
+        HandleFocus(f->AsBool());
+        Json r = Json::MakeObject();
+        r["focused"] = f->AsBool();
+        return r;
+        },
+        "the window loses (false) or regains (true) the focus, as when the player leaves the game");
+    Console::Register(
         "screenshot",
         [this](const Json& c) {
         std::string file = Console::String(c, "file");

@@ -18,6 +18,7 @@
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
 #include "game/app/MatchConsole.h"
+#include "game/app/ServicesConsole.h"
 #include "game/app/MatchSimulator.h"
 #include "game/progression/EconomyContent.h"
 
@@ -68,6 +69,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         GameConsole::Register();
         MatchConsole::Register();
         UIConsole::Register();
+        ServicesConsole::Register();
         BackendManager::RegisterConsoleCommands();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);

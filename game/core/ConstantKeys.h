@@ -96,9 +96,11 @@ struct ViewId {
     static constexpr const char* Survey = "survey";
     static constexpr const char* SurveyResult = "survey_result";
     static constexpr const char* Wallet = "wallet";
+    static constexpr const char* Ad = "ad";         // the test ad network's full-screen panel
+    static constexpr const char* Review = "review"; // our own rating prompt
 
     static constexpr const char* All[] = {Loading,     Menu,    Gdpr,         Garage, StageSelect, Game,
                                           BossFight,   Success, Failed,       Trophy, Shop,        Career,
                                           Leaderboard, Pause,   EnergyRefill, Reward, Message,     Settings,
-                                          EditName,    Survey,  SurveyResult, Wallet};
+                                          EditName,    Survey,  SurveyResult, Wallet, Ad, Review};
 };

@@ -48,6 +48,9 @@ private:
     Engine::Routine AdReadyWatchdog();
     bool m_loadingStarted = false;
     void InitConsentServices();
+    // The service screens the game itself opens: the test ad panel, the ad failure message
+    // and the rating pop-up.
+    void ConnectServiceScreens();
     // CleanMatch takes down the level's arena, the cars, the bonuses and the boss; InitMatch
     // builds a match's arena, cars and bonuses. A retry runs one after the other.
     void CleanMatch();
@@ -60,4 +63,6 @@ private:
     Engine::Subscription m_deepLinkSub;
     Engine::Subscription m_adReadySub;
     Engine::Subscription m_remoteReadySub;
+    Engine::Subscription m_adPresentSub;
+    Engine::Subscription m_adMessageSub;
 };
