@@ -88,7 +88,8 @@ void AdManager::ConnectEvents() {
         OnAdMessage.Invoke(c_AdErrorKey);
     }));
     m_subs.push_back(ads.OnRewardedAdOpening.Subscribe([this] { PauseForAd(); }));
-    m_subs.push_back(ads.OnRewardedAdUserRewarded.Subscribe([this](const QAd::Reward&) {
+    m_subs.push_back(ads.OnRewardedAdUserRewarded.Subscribe([this](const QAd::Reward& r) {
+        Engine::Log::Info("[AdManager] Reward received : " + r.Type);
         OnRewardReceived.Invoke();
         ResetCaping();
     }));

@@ -49,6 +49,16 @@ struct ConstantKeys {
     // Rewarded-video origins.
     static constexpr const char* AD_ExtraEnergy = "extra_energy";
     static constexpr const char* AD_FreeCoins = "free_coins";
+
+    static constexpr const char* AN_BossStart = "boss_start";
+    static constexpr const char* AN_BossSuccess = "boss_success";
+    static constexpr const char* AN_BossFail = "boss_fail";
+    static constexpr const char* AN_BuyUpgrade = "buy_upgrade";
+    static constexpr const char* AN_BuySticker = "buy_sticker";
+    static constexpr const char* AN_BuyCar = "buy_car";
+    static constexpr const char* AN_RewardedOffered = "rewarded_offered";
+    static constexpr const char* AN_RewardedWatched = "rewarded_watched";
+    static constexpr const char* AN_LevelStats = "level_stats";
 };
 
 // The game's states, as content/ids/StateIds.json lists them (StateManager refuses any other).

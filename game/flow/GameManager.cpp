@@ -23,6 +23,7 @@
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
+#include "game/flow/AnalyticsReporter.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
 #include "game/progression/InventoryManager.h"
@@ -68,6 +69,7 @@ void GameManager::OnStart() {
     if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Loading);
     SetRemoteConfigDefaults();
     ConnectServiceScreens();
+    m_analyticsReporter.Connect();
     if (AdManager* ads = AdManager::Instance()) {
         m_adReadySub = ads->OnAdvertisingReady.Subscribe([this] { OnAdvertisingReady(); });
         ads->Initialize();

@@ -6,6 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Routine.h"
 #include "game/core/BaseGameManager.h"
+#include "game/flow/AnalyticsReporter.h"
 
 class GameManager : public Engine::ComponentT<GameManager, BaseGameManager> {
 public:
@@ -65,4 +66,5 @@ private:
     Engine::Subscription m_remoteReadySub;
     Engine::Subscription m_adPresentSub;
     Engine::Subscription m_adMessageSub;
+    AnalyticsReporter m_analyticsReporter;
 };

@@ -216,6 +216,8 @@ public:
     bool CanVibrateFast() const;
 
     Engine::Event<> OnEnergySpent;
+    // A stat upgrade was bought: car, stat, its new level, the coins paid.
+    Engine::Event<const std::string&, Stat, int, int> OnUpgradeBought;
     Engine::Event<> OnEnergyEarned;
     Engine::Event<> OnPlayerNicknameChanged;
 
