@@ -78,3 +78,19 @@ TEST(ServicesScenario, PurchasesReachAnalyticsAndRemindersFollowTheWindow) {
     game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);
 }
+
+TEST(ServicesScenario, ALaterLaunchHandsItsLinkToTheRunningGameAndEnds) {
+    const TestSupport::TempDir tmp("handoff");
+    TestSupport::GameProcess game({"--seed", "5"}, tmp.path());
+    ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"menu","timeout":15})").GetBool("ok"));
+    {
+        // The second launch has the same profile and a link: it gives the link and exits 0.
+        TestSupport::GameProcess second({"skidlark://survey"}, tmp.path());
+        EXPECT_EQ(second.Wait(10), 0);
+    }
+    game.Send(R"({"cmd":"advance","seconds":0.1})");
+    EXPECT_TRUE(LogHas(game, "[InstanceLink] Link from a later launch"));
+    EXPECT_TRUE(LogHas(game, "DEEP LINK URL : skidlark://survey"));
+    game.Send(R"({"cmd":"quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
