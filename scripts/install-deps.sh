@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-league-spartan fonts-dejavu-core fonts-font-awesome
   espeak-ng sox imagemagick
   wrk
+  xdg-utils desktop-file-utils libnotify-bin
 )
 
 missing=()

@@ -5,4 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+# The menu entry and the skidlark:// link handler (best effort: a machine without a desktop
+# still plays).
+bash scripts/install-desktop.sh || echo "skidlark: the desktop entry was not installed" >&2
 exec ./build/skidlark "$@"

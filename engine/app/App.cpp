@@ -18,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/InstanceLink.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Image.h"
@@ -115,6 +116,8 @@ int App::Main(int argc, char** argv, Hooks hooks) {
     if (int rc = ApplyWindowOptions()) return rc;
     if (int rc = SetContentRoots()) return rc;
     if (auto p = Option("--profile")) Application::SetProfileDir(*p);
+    // A game already runs on this profile: it takes this launch's links and this one ends.
+    if (m_hooks.handOff && m_hooks.handOff(*this)) return 0;
     Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
 
     Time::Reset();
@@ -296,6 +299,8 @@ void App::Frame(float dt) {
     }
     // Finished HTTP requests hand their answers to game code here, on the main thread.
     Http::PumpCompletions(m_headless ? Http::c_HeadlessWaitSeconds : 0.0);
+    // Links that later launches handed over arrive here, on the main thread.
+    InstanceLink::Poll();
     m_world->BeginFrame(dt);
     m_world->RunFixedSteps();
     m_world->RunUpdate();
@@ -344,6 +349,7 @@ bool App::RunUntil(const std::function<bool()>& pred, double timeoutSeconds) {
 void App::Shutdown() {
     if (m_shutdown || !m_world) return;
     m_shutdown = true;
+    InstanceLink::Close();
     m_world->BroadcastQuit();
     Prefs::Current().Save();
     m_world->Clear();
@@ -449,6 +455,17 @@ void App::RegisterEngineCommands() {
         return Json::MakeObject();
         },
         "flush the saved data and exit 0");
+    Console::Register(
+        "focus",
+        [this](const Json& c) {
+        const Json* f = c.Find("focused");
+        if (!f || !f->IsBool()) throw ConsoleError("\"focused\" must be true or false");
+        HandleFocus(f->AsBool());
+        Json r = Json::MakeObject();
+        r["focused"] = f->AsBool();
+        return r;
+        },
+        "the window loses (false) or regains (true) the focus, as when the player leaves the game");
     Console::Register(
         "screenshot",
         [this](const Json& c) {

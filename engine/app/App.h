@@ -44,6 +44,9 @@ public:
         std::function<void(App&)> afterFirstFrame;
         // Called after the window is made (renderer set-up).
         std::function<void(App&)> windowCreated;
+        // Called once the profile folder is known, before anything opens it: true ends this
+        // launch with exit code 0 (its work was handed to a game already running).
+        std::function<bool(App&)> handOff;
         // Runs instead of the normal loop when set (sub-commands such as a simulator).
         std::function<int(App&)> run;
         std::string title = "Skidlark";

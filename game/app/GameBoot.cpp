@@ -6,6 +6,7 @@
 #include "engine/core/Template.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/InstanceLink.h"
 #include "game/cars/Car.h"
 #include "game/flow/TestDrive.h"
 #include "game/app/GameConsole.h"
@@ -18,9 +19,11 @@
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
 #include "game/app/MatchConsole.h"
+#include "game/app/ServicesConsole.h"
 #include "game/app/MatchSimulator.h"
 #include "game/progression/EconomyContent.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +71,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         GameConsole::Register();
         MatchConsole::Register();
         UIConsole::Register();
+        ServicesConsole::Register();
         BackendManager::RegisterConsoleCommands();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
@@ -86,7 +90,18 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
             throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
         }
     };
-    hooks.afterFirstFrame = [](Engine::App& a) {
+    hooks.handOff = [simulate](Engine::App& a) {
+        if (simulate) return false;
+        std::vector<std::string> links;
+        for (const std::string& arg : a.Positional())
+            if (arg.rfind("skidlark://", 0) == 0) links.push_back(arg);
+        if (!Engine::InstanceLink::HandOff(Engine::Application::ProfileDir(), links)) return false;
+        std::fprintf(stderr, "skidlark: the game already running on this profile took the link\n");
+        return true;
+    };
+    hooks.afterFirstFrame = [simulate](Engine::App& a) {
+        // From now on later launches on this profile hand their links to this game.
+        if (!simulate) Engine::InstanceLink::Listen(Engine::Application::ProfileDir());
         // Deep links arrive as arguments ("skidlark skidlark://survey"), once the scene runs.
         for (const std::string& arg : a.Positional()) {
             if (arg.rfind("skidlark://", 0) == 0)

@@ -49,6 +49,16 @@ struct ConstantKeys {
     // Rewarded-video origins.
     static constexpr const char* AD_ExtraEnergy = "extra_energy";
     static constexpr const char* AD_FreeCoins = "free_coins";
+
+    static constexpr const char* AN_BossStart = "boss_start";
+    static constexpr const char* AN_BossSuccess = "boss_success";
+    static constexpr const char* AN_BossFail = "boss_fail";
+    static constexpr const char* AN_BuyUpgrade = "buy_upgrade";
+    static constexpr const char* AN_BuySticker = "buy_sticker";
+    static constexpr const char* AN_BuyCar = "buy_car";
+    static constexpr const char* AN_RewardedOffered = "rewarded_offered";
+    static constexpr const char* AN_RewardedWatched = "rewarded_watched";
+    static constexpr const char* AN_LevelStats = "level_stats";
 };
 
 // The game's states, as content/ids/StateIds.json lists them (StateManager refuses any other).
@@ -96,9 +106,11 @@ struct ViewId {
     static constexpr const char* Survey = "survey";
     static constexpr const char* SurveyResult = "survey_result";
     static constexpr const char* Wallet = "wallet";
+    static constexpr const char* Ad = "ad";         // the test ad network's full-screen panel
+    static constexpr const char* Review = "review"; // our own rating prompt
 
     static constexpr const char* All[] = {Loading,     Menu,    Gdpr,         Garage, StageSelect, Game,
                                           BossFight,   Success, Failed,       Trophy, Shop,        Career,
                                           Leaderboard, Pause,   EnergyRefill, Reward, Message,     Settings,
-                                          EditName,    Survey,  SurveyResult, Wallet};
+                                          EditName,    Survey,  SurveyResult, Wallet, Ad, Review};
 };

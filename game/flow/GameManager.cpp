@@ -1,5 +1,7 @@
 #include "game/flow/GameManager.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/platform/Application.h"
 #include "engine/render/RenderSettings.h"
 #include "game/ads/AdManager.h"
+#include "game/ads/TestAdNetwork.h"
 #include "game/analytics/Analytics.h"
 #include "game/analytics/Attribution.h"
 #include "game/audio/AudioSnapshotActivator.h"
@@ -20,13 +23,16 @@
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
+#include "game/flow/AnalyticsReporter.h"
 #include "game/flow/LevelManager.h"
 #include "engine/core/Transform.h"
 #include "game/match/Arena.h"
 #include "game/match/CarsManager.h"
 #include "game/match/LevelData.h"
+#include "game/progression/InventoryManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/ConsentManager.h"
+#include "game/services/MobileNotificationManager.h"
 #include "game/services/PilotNames.h"
 #include "game/services/RemoteConfigManager.h"
 #include "game/services/ReviewDialogManager.h"
@@ -65,6 +71,8 @@ void GameManager::OnStart() {
     m_servicesInited = false;
     if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Loading);
     SetRemoteConfigDefaults();
+    ConnectServiceScreens();
+    m_analyticsReporter.Connect();
     if (AdManager* ads = AdManager::Instance()) {
         m_adReadySub = ads->OnAdvertisingReady.Subscribe([this] { OnAdvertisingReady(); });
         ads->Initialize();
@@ -87,15 +95,21 @@ void GameManager::OnAdvertisingReady() {
     AdManager* ads = AdManager::Instance();
     bool settled = false;
     bool stored = consent && consent->IsConsentAlreadySet();
+    // Every path that settles the consent goes through SetConsent, so the choice reaches the
+    // analytics engines, the ad network and attribution on every launch, not only when made.
     if (ads && ads->IsATECompatible()) {
-        if (save) save->SetInt(ConstantKeys::PP_ConsentState, ads->GetATE() ? 2 : 1);
+        if (consent)
+            consent->SetConsent(ads->GetATE() ? 2 : 1);
+        else if (save)
+            save->SetInt(ConstantKeys::PP_ConsentState, ads->GetATE() ? 2 : 1);
         settled = true;
     } else if (!stored) {
         if (consent && !consent->IsGDPRApplicable()) {
-            if (save) save->SetInt(ConstantKeys::PP_ConsentState, 2);
+            consent->SetConsent(2);
             settled = true;
         }
     } else {
+        consent->ApplyConsent();
         settled = true;
     }
     m_consentSettled = settled;
@@ -128,7 +142,13 @@ void GameManager::InitConsentServices() {
     engines.push_back(std::make_unique<QA::GameEventsEngine>());
     engines.push_back(std::make_unique<QA::SocialEventsEngine>(false));
     engines.push_back(std::make_unique<QA::RemoteServicesEventsEngine>());
-    QA::Analytics::Setup(consent, std::move(engines), [this](const std::string& name) { OnAnalyticsReady(name); });
+    // An engine that gets ready later takes the consent stored then, not the one read here.
+    QA::Analytics::Setup(
+        QA::ConsentFromInt(consent), std::move(engines), [this](const std::string& name) { OnAnalyticsReady(name); },
+        [] {
+            ConsentManager* cm = ConsentManager::Instance();
+            return QA::ConsentFromInt(cm ? cm->GetConsent() : 0);
+        });
     m_servicesInited = true;
     CheckPlayerNickname();
 }
@@ -270,6 +290,7 @@ void GameManager::RetryGame() {
 
 void GameManager::CompleteLevel(bool) {
     FadeToState(StateId::Menu);
+    if (ReviewDialogManager* review = ReviewDialogManager::Instance()) review->PreloadAndroidReview();
     CancelInvoke("ExtraViewsCheck");
     Invoke("ExtraViewsCheck", 1.0f, [this] { ExtraViewsCheck(); });
 }
@@ -319,14 +340,59 @@ void GameManager::OnDeepLinkActivated(const std::string& url) {
     Log::Info("DEEP LINK URL : " + url);
     SaveManager* save = SaveManager::Instance();
     if (url != c_SurveyLink || !save || save->GetBool(ConstantKeys::PP_SurveyAnswered, false)) return;
+    // Only a survey that was offered pays; a link typed by hand on a fresh profile does not.
+    if (save->GetString(ConstantKeys::PP_SurveyUrl, "").empty()) {
+        Log::Warning("[GameManager] Survey link without a survey offered: ignored");
+        return;
+    }
     save->SetBool(ConstantKeys::PP_SurveyAnswered, true);
+    // Paid on arrival, in the same flush as the answered mark: a game that quits before the
+    // result pop-up closes neither loses the reward nor pays it twice.
+    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+    const int reward = rc ? rc->GetIntValue(ConstantKeys::RC_SurveyCoinsReward) : 1000;
+    if (InventoryManager* inv = InventoryManager::Instance()) inv->AddCurrency("coin", std::max(0, reward));
     save->ForceSave();
-    if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::SurveyResult);
+    if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::SurveyResult, std::to_string(reward));
 }
 
 void GameManager::Update() {
     // Escape in a text field belongs to the field (it must not quit from the name prompt).
     if (Engine::Input::GetKeyDown(Engine::Key::Escape) && !Engine::Input::IsTextInputActive()) NavigationBack();
+}
+
+void GameManager::ConnectServiceScreens() {
+    UIManager* ui = UIManager::Instance();
+    AdManager* ads = AdManager::Instance();
+    if (ads && ads->Network())
+        m_adPresentSub = ads->Network()->OnPresent.Subscribe(
+            [](Quasar::Advertise::TestAdNetwork::Kind, const std::string&, float) {
+                if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Ad);
+            });
+    if (ads)
+        m_adMessageSub = ads->OnAdMessage.Subscribe([](const std::string&) {
+            if (UIManager* u = UIManager::Instance())
+                u->OpenViewAdditive(ViewId::Message, std::string("No video available right now. Try again later!"));
+        });
+    if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
+        review->m_gamesCount = [] {
+            ProgressionManager* pm = ProgressionManager::Instance();
+            return pm ? pm->GamesCount() : 0;
+        };
+        review->m_launchFlow = [](std::function<void(bool)> done) {
+            UIManager* u = UIManager::Instance();
+            if (!u || !u->GetView(ViewId::Review)) {
+                done(false);
+                return;
+            }
+            u->OpenViewAdditive(ViewId::Review, std::move(done));
+        };
+    }
+    if (MobileNotificationManager* notes = MobileNotificationManager::Instance())
+        notes->m_secondsToFullEnergy = [] {
+            ProgressionManager* pm = ProgressionManager::Instance();
+            return pm ? static_cast<float>(pm->GetSecondsLeftForFullEnergy()) : 0.0f;
+        };
+    (void)ui;
 }
 
 void GameManager::OnApplicationPause(bool paused) {

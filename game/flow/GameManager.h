@@ -6,6 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Routine.h"
 #include "game/core/BaseGameManager.h"
+#include "game/flow/AnalyticsReporter.h"
 
 class GameManager : public Engine::ComponentT<GameManager, BaseGameManager> {
 public:
@@ -48,6 +49,9 @@ private:
     Engine::Routine AdReadyWatchdog();
     bool m_loadingStarted = false;
     void InitConsentServices();
+    // The service screens the game itself opens: the test ad panel, the ad failure message
+    // and the rating pop-up.
+    void ConnectServiceScreens();
     // CleanMatch takes down the level's arena, the cars, the bonuses and the boss; InitMatch
     // builds a match's arena, cars and bonuses. A retry runs one after the other.
     void CleanMatch();
@@ -60,4 +64,7 @@ private:
     Engine::Subscription m_deepLinkSub;
     Engine::Subscription m_adReadySub;
     Engine::Subscription m_remoteReadySub;
+    Engine::Subscription m_adPresentSub;
+    Engine::Subscription m_adMessageSub;
+    AnalyticsReporter m_analyticsReporter;
 };

@@ -172,6 +172,7 @@ bool InventoryManager::BuyItem(const std::string& id, bool free) {
     SetItemState(id, InventoryItemState::OWNED);
     Engine::Log::Info("[ItemManager] Item obtained : " + id + (free ? " (free)" : ""));
     OnInventoryItemChanged.Invoke();
+    if (!free) OnItemBought.Invoke(*item);
     return true;
 }
 

@@ -70,6 +70,8 @@ public:
     Engine::Event<const std::string&, int> OnCurrencyChanged;
     Engine::Event<const std::string&, int> OnTempCurrencyChanged;
     Engine::Event<> OnInventoryItemChanged;
+    // An item bought with its price (not one given for free).
+    Engine::Event<const InventoryItem&> OnItemBought;
 
     static void RegisterConsoleCommands();
 

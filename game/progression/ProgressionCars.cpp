@@ -106,6 +106,7 @@ bool ProgressionManager::BuyUpgrade(const std::string& carId, Stat stat) {
     }
     Engine::Log::Info("[Progression] Upgrade bought : " + carId + " " + StatPrefix(stat) + " level " +
                       std::to_string(level + 1) + " for " + std::to_string(cost) + " coins");
+    OnUpgradeBought.Invoke(carId, stat, level + 1, cost);
     return true;
 }
 

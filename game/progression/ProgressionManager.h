@@ -66,8 +66,10 @@ public:
     void ValidateCarOnBackEnd();
     // The remote configuration is ready: copies the energy parameters.
     void RemoteConfigSet();
-    // The survey rule belongs to the consent and survey screens; until they exist it is off.
-    bool CanShowSurvey() const { return false; }
+    // Whether to offer the survey now: a new remote survey address, a rank high enough and
+    // the remote frequency's draw. Offering it stores the address (never offered twice) and
+    // marks it not answered.
+    bool CanShowSurvey() const;
 
     // ---------------------------------------------------------------- energy
     // Remote parameters, read at every call. An earn time of 0 or less falls back to the
@@ -214,6 +216,8 @@ public:
     bool CanVibrateFast() const;
 
     Engine::Event<> OnEnergySpent;
+    // A stat upgrade was bought: car, stat, its new level, the coins paid.
+    Engine::Event<const std::string&, Stat, int, int> OnUpgradeBought;
     Engine::Event<> OnEnergyEarned;
     Engine::Event<> OnPlayerNicknameChanged;
 

@@ -8,9 +8,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
+#include "engine/core/StringUtils.h"
 #include "engine/platform/Application.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/DateHelper.h"
+#include "game/core/SaveManager.h"
 #include "game/progression/ProgressionShared.h"
 #include "game/progression/ProgressionStore.h"
 #include "game/services/BackendManager.h"
@@ -262,4 +264,19 @@ std::optional<double> ProgressionManager::SecondsSince(const std::string& localT
     // absolute instant with the zone rules in force at that date, so a daylight-saving change
     // between the two moments does not add or remove an hour.
     return static_cast<double>(DateHelper::NowUnix() - DateHelper::FromLocal(*dt));
+}
+
+bool ProgressionManager::CanShowSurvey() const {
+    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+    SaveManager* save = SaveManager::Instance();
+    if (!rc || !save) return false;
+    const std::string url = Engine::Trim(rc->GetStringValue(ConstantKeys::RC_SurveyUrl));
+    if (url.empty() || url == save->GetString(ConstantKeys::PP_SurveyUrl, "")) return false;
+    if (save->GetLevel() < rc->GetIntValue(ConstantKeys::RC_SurveyMinRank)) return false;
+    const float draw = Engine::Rng::Value();
+    if (draw > rc->GetFloatValue(ConstantKeys::RC_SurveyFrequency) / 100.0f) return false;
+    save->SetBool(ConstantKeys::PP_SurveyAnswered, false);
+    save->SetString(ConstantKeys::PP_SurveyUrl, url);
+    save->ForceSave();
+    return true;
 }

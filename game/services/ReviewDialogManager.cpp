@@ -1,7 +1,50 @@
 #include "game/services/ReviewDialogManager.h"
 
 #include "engine/core/Log.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/SaveManager.h"
+#include "game/services/RemoteConfigManager.h"
 
 REGISTER_COMPONENT(ReviewDialogManager)
 
-void ReviewDialogManager::RequestRatingReviewIfNeeded() { Engine::Log::Info("[ReviewDialogManager] Review not due"); }
+bool ReviewDialogManager::CanShowRatingReview() const {
+    SaveManager* save = SaveManager::Instance();
+    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+    const int rank = save ? save->GetLevel() : 1;
+    const int minRank = rc ? rc->GetIntValue(ConstantKeys::RC_ReviewMinRank) : 2;
+    if (rank < minRank) return false;
+    if (save && save->GetBool(ConstantKeys::PP_ShowReviewDialog, false)) {
+        const int step = rc ? rc->GetIntValue(ConstantKeys::RC_ReviewGamesStep) : 10;
+        const int games = m_gamesCount ? m_gamesCount() : 0;
+        if (step <= 0) return games == 0;
+        return games % step == 0;
+    }
+    return true;
+}
+
+bool ReviewDialogManager::RequestRatingReviewIfNeeded() {
+    if (!CanShowRatingReview()) return false;
+    Engine::Log::Info("Showing review dialog");
+    ShowAndroidReview();
+    return true;
+}
+
+void ReviewDialogManager::PreloadAndroidReview() {
+    if (!CanShowRatingReview()) return;
+    // Our own pop-up needs nothing fetched: the request is ready at once.
+    m_prepared = true;
+}
+
+void ReviewDialogManager::ShowAndroidReview() {
+    if (!m_prepared || !m_launchFlow || m_launched) return;
+    m_launched = true;
+    m_launchFlow([this](bool success) {
+        m_launched = false;
+        m_prepared = false;
+        if (!success) return;
+        if (SaveManager* save = SaveManager::Instance()) {
+            save->SetBool(ConstantKeys::PP_ShowReviewDialog, true);
+            save->ForceSave();
+        }
+    });
+}

@@ -58,18 +58,19 @@ TEST(BootScenario, ABrokenContentFileStopsTheGameWithExitCodeTwo) {
 TEST(BootScenario, AValueSavedBeforeQuitIsThereOnTheNextLaunch) {
     const TestSupport::TempDir tmp("relaunch");
     const std::string& profile = tmp.path();
+    int coins = -1;
     {
         TestSupport::GameProcess game({}, profile);
         game.Send(R"({"cmd":"until","state":"menu","timeout":5})");
-        game.Send(R"({"cmd":"deeplink","url":"skidlark://survey"})");
-        Json s = game.Send(R"({"cmd":"state"})");
-        EXPECT_EQ(s["views"][0].AsString(), "survey_result");
+        Json w = game.Send(R"({"cmd":"wallet","action":"add","id":"coin","amount":77})");
+        coins = w["balances"].GetInt("coin", -1);
+        EXPECT_GE(coins, 77);
         game.Send(R"({"cmd":"quit"})");
         EXPECT_EQ(game.Wait(), 0);
     }
     TestSupport::GameProcess again({}, profile);
     Json prefs = again.Send(R"({"cmd":"prefs"})");
-    EXPECT_EQ(prefs["prefs"]["survey_answered"].GetInt("value", 0), 1);
+    EXPECT_EQ(prefs["prefs"]["Currencycoin"].GetInt("value", 0), coins);
     again.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(again.Wait(), 0);
 }

@@ -13,6 +13,7 @@
 #include "engine/platform/Application.h"
 #include "game/ads/AdManager.h"
 #include "game/analytics/Analytics.h"
+#include "game/progression/InventoryManager.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
@@ -145,14 +146,24 @@ TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
 TEST_F(GameFlowTest, TheSurveyLinkIsTakenOnceAndOtherLinksChangeNothing) {
     Boot();
     RunUntilState("menu");
+    InventoryManager* inv = InventoryManager::Instance();
+    const int coins = inv->GetCurrency("coin");
+    // A profile that was never offered a survey gets nothing from the link.
+    Engine::Application::DeliverDeepLink("skidlark://survey");
+    EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_SurveyAnswered, 0), 0);
+    EXPECT_EQ(inv->GetCurrency("coin"), coins);
+    Engine::Prefs::Current().SetString(ConstantKeys::PP_SurveyUrl, "https://survey.invalid/1");
     Engine::Application::DeliverDeepLink("skidlark://survey/extra");
     EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_SurveyAnswered, 0), 0);
     Engine::Application::DeliverDeepLink("skidlark://survey");
     EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_SurveyAnswered, 0), 1);
+    // Paid on arrival, before the pop-up closes: quitting now loses nothing.
+    EXPECT_EQ(inv->GetCurrency("coin"), coins + 1000);
     EXPECT_EQ(TopView(), "survey_result");
     UIManager::Instance()->CloseView("survey_result");
     Engine::Application::DeliverDeepLink("skidlark://survey");
     EXPECT_NE(TopView(), "survey_result");
+    EXPECT_EQ(inv->GetCurrency("coin"), coins + 1000);
 }
 
 TEST_F(GameFlowTest, CompletingALevelFadesToTheMenuThenChecksTheExtraViews) {

@@ -1,0 +1,50 @@
+#include "game/flow/AnalyticsReporter.h"
+
+#include <algorithm>
+
+#include "game/analytics/Analytics.h"
+#include "game/core/ConstantKeys.h"
+#include "game/progression/InventoryManager.h"
+#include "game/progression/ProgressionManager.h"
+
+namespace QA = Quasar::Analytics;
+
+namespace {
+bool HasType(const InventoryItem& item, const char* type) {
+    return std::find(item.Type.begin(), item.Type.end(), type) != item.Type.end();
+}
+const char* StatName(ProgressionManager::Stat s) {
+    switch (s) {
+    case ProgressionManager::Stat::Speed: return "speed";
+    case ProgressionManager::Stat::Steer: return "steer";
+    case ProgressionManager::Stat::Strength: break;
+    }
+    return "strength";
+}
+} // namespace
+
+void AnalyticsReporter::Connect() {
+    Disconnect();
+    if (InventoryManager* inv = InventoryManager::Instance())
+        m_itemSub = inv->OnItemBought.Subscribe([](const InventoryItem& item) {
+            if (HasType(item, "car")) {
+                QA::Analytics::LogEvent(ConstantKeys::AN_BuyCar, "car_id", Engine::Json(item.Id));
+                QA::Analytics::LogSpendVirtualCurrency(item.Currency, item.CurrencyAmount, "car", item.Id);
+            } else if (HasType(item, "sticker")) {
+                QA::Analytics::LogEvent(ConstantKeys::AN_BuySticker, "sticker_id", Engine::Json(item.Id));
+                QA::Analytics::LogSpendVirtualCurrency(item.Currency, item.CurrencyAmount, "sticker", item.Id);
+            }
+        });
+    if (ProgressionManager* pm = ProgressionManager::Instance())
+        m_upgradeSub = pm->OnUpgradeBought.Subscribe(
+            [](const std::string& car, ProgressionManager::Stat stat, int level, int cost) {
+                QA::Analytics::LogEvent(ConstantKeys::AN_BuyUpgrade,
+                                        Engine::Json::MakeObject({{"type", StatName(stat)}, {"car", car}, {"upgrade_rank", level}}));
+                QA::Analytics::LogSpendVirtualCurrency("coin", cost, "stats", StatName(stat));
+            });
+}
+
+void AnalyticsReporter::Disconnect() {
+    m_itemSub.Reset();
+    m_upgradeSub.Reset();
+}
