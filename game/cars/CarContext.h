@@ -108,4 +108,6 @@ public:
     virtual Engine::GameObject* Particle(const std::string& /*id*/, const glm::vec3& /*at*/) { return nullptr; }
     // A pooled object (sparks, scorch marks); nullptr when the pool has none of that id.
     virtual Engine::Transform* Pooled(const std::string& /*id*/) { return nullptr; }
+    // A one-shot sound of the game's sound list (volume 0..1, pitch 1 as recorded).
+    virtual void Sound(const std::string& /*id*/, float /*volume*/, float /*pitch*/) {}
 };

@@ -244,6 +244,10 @@ Engine::VirtualCamera* LevelManager::HostCamera(const std::string& name) const {
     return cams ? cams->GetVirtualCamera(name) : nullptr;
 }
 
+void LevelManager::ShakeCamera(float duration, float amplitude) {
+    if (CameraManager* cams = CameraManager::Instance()) cams->Shake(duration, amplitude);
+}
+
 void LevelManager::SwitchCamera(const std::string& name) {
     if (CameraManager* cams = CameraManager::Instance()) cams->SwitchToVirtualCamera(name);
 }

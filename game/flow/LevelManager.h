@@ -58,6 +58,8 @@ public:
     Engine::Transform* HostNode() const override;
     Engine::VirtualCamera* HostCamera(const std::string& name) const override;
     void SwitchCamera(const std::string& name) override;
+    void ShakeCamera(float duration, float amplitude) override;
+    float HostFieldOfView() const override { return CurrentFOV; }
     void StartPlay(CarsManager& cars) override;
 
     // Field of view of the game camera in this level.
