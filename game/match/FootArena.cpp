@@ -36,6 +36,10 @@ void FootArena::Start() {
         ball->Init();
         ball->LaunchBall();
     }
+    m_goals_.clear();
+    for (Engine::Collider* c : gameObject()->GetComponentsInChildren<Engine::Collider>(true))
+        if (c->isTrigger() && c->gameObject()->name().rfind("GoalTrigger", 0) == 0)
+            m_goals_.push_back(c->transform()->position());
 }
 
 namespace {
@@ -69,6 +73,24 @@ void FootArena::OnGoalScored(FootballBall* ball, Car* owner, Engine::Collider* g
 
 float FootArena::Falloff(float squaredDistance) const {
     return std::clamp(squaredDistance / (m_effectZoneRadius * m_effectZoneRadius), 0.0f, 1.0f);
+}
+
+std::optional<glm::vec3> FootArena::ObjectiveFor(const glm::vec3& position, int index) const {
+    if (index % 2 == 0 || m_balls.empty() || m_goals_.empty()) return std::nullopt;
+    const FootballBall* ball = m_balls[static_cast<size_t>(index / 2) % m_balls.size()].Get();
+    if (!ball) return std::nullopt;
+    const glm::vec3 b = ball->transform()->position();
+    glm::vec3 goal = m_goals_.front();
+    for (const glm::vec3& g : m_goals_)
+        if (glm::distance(g, b) < glm::distance(goal, b)) goal = g;
+    glm::vec3 away = b - goal;
+    away.y = 0.0f;
+    if (glm::length(away) < 1e-3f) return goal;
+    const glm::vec3 behind = b + glm::normalize(away) * 5.0f;
+    glm::vec3 to = behind - position;
+    to.y = 0.0f;
+    // Lined up behind the ball: go through it toward the goal.
+    return glm::length(to) < 4.0f ? goal : behind;
 }
 
 FootArena::GoalHit FootArena::HitAt(const glm::vec3& p, const glm::vec3& centre, bool isOwner) const {

@@ -31,6 +31,9 @@ public:
     void StopGame() override;
 
     void OnGoalScored(FootballBall* ball, Car* owner, Engine::Collider* goalTrigger);
+    // Every other computer car plays the ball: it drives to the side of the ball away from the
+    // nearer goal, then through the ball toward that goal.
+    std::optional<glm::vec3> ObjectiveFor(const glm::vec3& position, int index) const override;
     // The blast of a goal at centre, credited to owner (nullptr: nobody touched the ball).
     void ApplyGoalEffect(Car* owner, const glm::vec3& centre);
     // Falloff of the blast for a squared horizontal distance: 0 at the centre, 1 at the rim.
@@ -53,4 +56,5 @@ private:
     std::vector<Engine::Subscription> m_goalSubs;
     Engine::RoutineId m_zoom;
     int m_goals = 0;
+    std::vector<glm::vec3> m_goals_; // the goal triggers' centres (world space)
 };

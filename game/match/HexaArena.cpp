@@ -14,6 +14,7 @@ void HexaArena::Deserialize(const Engine::Fields& f) {
     f.Get("m_fallTime", m_fallTime);
     f.Get("m_respawnTime", m_respawnTime);
     f.Get("m_fallColor", m_fallColor);
+    f.Get("m_tileRadius", m_tileRadius);
     if (m_removeInterval <= 0.0f) f.Fail("m_removeInterval", "must be above 0");
     if (m_fallTime <= 0.0f) f.Fail("m_fallTime", "must be above 0");
 }
@@ -40,4 +41,22 @@ void HexaArena::DeleteRandomTile() {
             t->Fall(m_fallTime, m_fallColor, m_respawnTime);
             return;
         }
+}
+
+bool HexaArena::IsHazard(const glm::vec3& position) const {
+    // The nearest tile centre is the tile under the point (a regular grid of equal tiles).
+    const HexaTile* nearest = nullptr;
+    float best = 1e30f;
+    for (auto& h : m_tiles) {
+        const HexaTile* t = h.Get();
+        if (!t) continue;
+        glm::vec3 d = t->transform()->position() - position;
+        d.y = 0.0f;
+        const float d2 = glm::dot(d, d);
+        if (d2 < best) {
+            best = d2;
+            nearest = t;
+        }
+    }
+    return nearest && nearest->IsFallen() && best < m_tileRadius * m_tileRadius;
 }

@@ -19,11 +19,14 @@ public:
     float m_fallTime = 5.0f;             // seconds a tile is warned before it drops
     float m_respawnTime = 5.0f;          // seconds a dropped tile stays away; <= 0: for good
     glm::vec4 m_fallColor{1.0f, 0.0f, 0.0f, 1.0f};
+    float m_tileRadius = 5.0f; // corner radius of a floor tile: beyond it a point is off the floor
 
     void Deserialize(const Engine::Fields& f) override;
     void Start() override;
     void StartGame() override;
     void DeleteRandomTile();
+    // Over a tile that is warned, dropping or gone.
+    bool IsHazard(const glm::vec3& position) const override;
     const std::vector<Engine::Handle<HexaTile>>& Tiles() const { return m_tiles; }
 
 private:

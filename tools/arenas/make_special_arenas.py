@@ -152,7 +152,7 @@ def hextiles():
         length = 2 * (rim_r + rim_w / 2.0) * math.tan(math.pi / segs) + 0.5
         kids.append(box("Rim%d" % i, "Ground", [math.cos(a) * rim_r, -0.65, math.sin(a) * rim_r],
                         [length, 1.1, rim_w], "#2b2380", yaw=-math.degrees(a) + 90))
-    kids += base.ring_walls(rim_r + rim_w / 2.0, segs, 0, 2.5, "#ffd23f")
+    kids += base.ring_walls(rim_r + rim_w / 2.0, segs, 0, 4.5, "#ffd23f")
     # Under the floor, far below: a dark slab so the drop reads as a drop.
     kids.append(box("Abyss", "Default", [0, -40, 0], [90, 0.5, 90], "#1b1550", collider=False))
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 16}]},
@@ -161,7 +161,7 @@ def hextiles():
     # No radius rule: the drivers' sensors look for floor under them, so they see the holes.
     return root("ArenaHextiles", "HexaArena", "A floor of %d hexagonal tiles that drop away one by one." % n,
                 34, False, {"m_firstRemoveInterval": 10, "m_removeInterval": 5, "m_fallTime": 5,
-                           "m_respawnTime": 5, "m_fallColor": "#ff0000"}, kids), n
+                           "m_respawnTime": 5, "m_fallColor": "#ff0000", "m_tileRadius": HEX_R}, kids), n
 
 
 # ------------------------------------------------------------------ moon
@@ -173,16 +173,16 @@ def moon():
         kids.append({"name": "Crater%d" % i, "position": r([x, 0.05, z]), "components": [
             {"type": "MeshRenderer", "mesh": {"shape": "torus", "radius": rad, "tube": 0.9, "segments": 24},
              "color": "#b7bcc7"}]})
-    # Ramps for long, slow jumps.
+    # Low ramps for long, slow jumps that land inside the walls at half gravity.
     for i, a in enumerate((0.0, 2.1, 4.2)):
         x, z = math.cos(a) * 30, math.sin(a) * 30
         yaw = -math.degrees(a) - 90
         kids.append({"name": "Ramp%d" % i, "layer": "Ground", "position": r([x, 0, z]), "rotation": r([0, yaw, 0]),
-                     "components": [{"type": "MeshRenderer", "mesh": {"shape": "ramp", "size": [8, 2.5, 10]},
+                     "components": [{"type": "MeshRenderer", "mesh": {"shape": "ramp", "size": [8, 1.0, 12]},
                                      "color": "#ffd23f"},
                                     {"type": "MeshCollider", "convex": True, "vertices": [
-                                        [-4, 0, -5], [4, 0, -5], [-4, 0, 5], [4, 0, 5], [-4, 2.5, 5], [4, 2.5, 5]]}]})
-    kids += base.ring_walls(57, 24, 8, 2.2, "#d7dbe3")
+                                        [-4, 0, -6], [4, 0, -6], [-4, 0, 6], [4, 0, 6], [-4, 1.0, 6], [4, 1.0, 6]]}]})
+    kids += base.ring_walls(57, 24, 0, 6.0, "#d7dbe3")
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 36}]},
              base.photo_booth([0, 0, 0]),
              base.camera_intro([[0, 60, -90], [60, 40, 0], [0, 25, 60]])]
