@@ -18,6 +18,7 @@
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
+#include "game/match/LevelData.h"
 #include "game/app/MatchConsole.h"
 #include "game/app/ServicesConsole.h"
 #include "game/app/MatchSimulator.h"
@@ -137,6 +138,12 @@ void GameBoot::ValidateContent() {
     for (const std::string& name : Engine::Resources::List("templates/cars")) Car::CheckTemplate(name.substr(10));
     EconomyContent::Validate();
     LevelManager::ValidateLevels();
+    // Every level the reward road unlocks is a level of the catalogue.
+    std::vector<std::string> levelIds;
+    for (const std::string& name : Engine::Resources::List(LevelManager::c_LevelsFolder))
+        levelIds.push_back(LevelData::Load(name)->LevelId);
+    EconomyContent::CheckUnlocksAgainstLevels(EconomyContent::LoadUnlocks(EconomyContent::c_UnlocksFile), levelIds,
+                                              std::string(EconomyContent::c_UnlocksFile) + ".json");
 }
 
 void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }

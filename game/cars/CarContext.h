@@ -61,6 +61,11 @@ public:
     virtual float KillHeight() const { return -100.0f; }
     // Radius of a round arena's playing field; nullopt when the field has no such bound.
     virtual std::optional<float> ArenaRadius() const { return std::nullopt; }
+    // Where the arena's own game wants this computer car to drive (the football arena's
+    // ball), or nothing to hunt cars as usual.
+    virtual std::optional<glm::vec3> ArenaObjective(const Car& /*car*/) const { return std::nullopt; }
+    // A point a driver should keep off (a warned or missing floor tile).
+    virtual bool IsHazard(const glm::vec3& /*position*/) const { return false; }
     // Heading a recovered car is turned to (the track's tangent); zero keeps its heading.
     virtual glm::vec3 RecoveryHeading(const glm::vec3& /*position*/) const { return glm::vec3(0.0f); }
     // The track to follow; nullptr when drivers roam the arena.
@@ -124,4 +129,6 @@ public:
     virtual int RacePosition(const Car& /*car*/) const { return 1; }
     // The nearest crate lying in the arena within maxDistance of the car; false when none.
     virtual bool NearestCrate(const Car& /*car*/, float /*maxDistance*/, glm::vec3& /*at*/) const { return false; }
+    // A one-shot sound of the game's sound list (volume 0..1, pitch 1 as recorded).
+    virtual void Sound(const std::string& /*id*/, float /*volume*/, float /*pitch*/) {}
 };

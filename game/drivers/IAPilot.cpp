@@ -133,6 +133,8 @@ void IAPilot::ResolveSensors() {
     } else if (m_raceTarget) {
         target = m_raceTarget;
         raceTarget = true;
+    } else if (std::optional<glm::vec3> objective = car->Context().ArenaObjective(*car)) {
+        target = objective; // the arena's own game first (the football arena's ball)
     } else if (closest && distance < c_ChaseDistance) {
         target = closest->GetPosition();
     }

@@ -59,6 +59,7 @@ public:
     void ShakeCamera(float duration, float amplitude) override;
     Engine::VirtualCamera* HostCamera(const std::string& name) const override;
     void SwitchCamera(const std::string& name) override;
+    float HostFieldOfView() const override { return CurrentFOV; }
     void StartPlay(CarsManager& cars) override;
 
     // Field of view of the game camera in this level.

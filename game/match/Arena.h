@@ -3,6 +3,7 @@
 // splines, the car spawner, and optionally a photo booth and a camera intro path. When built
 // it turns the points of its track spline into race checkpoints. The special arenas derive
 // from it and override the game hooks.
+#include <optional>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -54,6 +55,12 @@ public:
 
     virtual void StartGame() {}
     virtual void StopGame() {}
+    // The arena's own game: where computer car number `index` should drive from `position`
+    // (nothing: hunt cars), and whether a point is one to keep off.
+    virtual std::optional<glm::vec3> ObjectiveFor(const glm::vec3& /*position*/, int /*index*/) const {
+        return std::nullopt;
+    }
+    virtual bool IsHazard(const glm::vec3& /*position*/) const { return false; }
 
     int CheckpointsCount() const;
     float Radius() const { return m_radius; }

@@ -66,6 +66,22 @@ Engine::VirtualCamera* CarsManager::VirtualCamera(const std::string& name) const
 
 // ------------------------------------------------------------------ the cars' context
 
+std::optional<glm::vec3> CarsManager::ArenaObjective(const Car& car) const {
+    const Arena* a = CurrentArena();
+    if (!a) return std::nullopt;
+    int index = 0;
+    for (const auto& h : m_cars) {
+        if (h.Get() == &car) return a->ObjectiveFor(car.GetPosition(), index);
+        ++index;
+    }
+    return std::nullopt;
+}
+
+bool CarsManager::IsHazard(const glm::vec3& position) const {
+    const Arena* a = CurrentArena();
+    return a && a->IsHazard(position);
+}
+
 std::optional<float> CarsManager::ArenaRadius() const {
     Arena* a = CurrentArena();
     if (a && a->UseRadius()) return a->Radius();

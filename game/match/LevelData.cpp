@@ -31,6 +31,7 @@ std::shared_ptr<LevelData> LevelData::FromFields(const Fields& f) {
     f.Get("Arena", d->Arena);
     f.Get("OpponentsCount", d->OpponentsCount);
     f.Get("RaceMode", d->RaceMode);
+    f.Get("Mode", d->Mode);
     f.Get("RaceLaps", d->RaceLaps);
     f.Get("BronzeRaceTime", d->BronzeRaceTime);
     f.Get("SilverRaceTime", d->SilverRaceTime);
@@ -71,6 +72,9 @@ std::shared_ptr<LevelData> LevelData::FromFields(const Fields& f) {
     // holes where cars should be.
     if (d->OpponentsCount > 1 && d->OpponentsCars.empty())
         f.Fail("OpponentsCars", "computer cars are expected but the list is empty");
+    if (!d->Mode.empty() && d->Mode != "football" && d->Mode != "hextiles" && d->Mode != "moon")
+        f.Fail("Mode", "unknown mode '" + d->Mode + "' (football, hextiles or moon)");
+    if (!d->Mode.empty() && d->RaceMode) f.Fail("Mode", "a special arena is a fight, not a race");
     if (d->RaceMode && d->RaceLaps < 1) f.Fail("RaceLaps", "a race needs at least one lap");
     if (d->RaceMode && !(d->DevRaceTime <= d->GoldRaceTime && d->GoldRaceTime <= d->SilverRaceTime &&
                          d->SilverRaceTime <= d->BronzeRaceTime))

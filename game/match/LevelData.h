@@ -20,6 +20,8 @@ public:
     std::string Arena;       // arena template name ("arenas/crater")
     int OpponentsCount = 20; // every car of the match, the player's included
     bool RaceMode = false;
+    // The special arenas' modes: "football", "hextiles", "moon"; empty for a plain fight or race.
+    std::string Mode;
     int RaceLaps = 3;
     float BronzeRaceTime = 120.0f, SilverRaceTime = 60.0f, GoldRaceTime = 30.0f, DevRaceTime = 15.0f;
     std::vector<std::string> OpponentsCars;

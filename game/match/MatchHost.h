@@ -24,8 +24,10 @@ public:
     // A virtual camera of the rig by name, and the one the match is seen through.
     virtual Engine::VirtualCamera* HostCamera(const std::string& name) const = 0;
     virtual void SwitchCamera(const std::string& name) = 0;
-    // A short shake of the camera the match is seen through.
+    // Shakes the match camera (seconds, amplitude in world units).
     virtual void ShakeCamera(float /*duration*/, float /*amplitude*/) {}
+    // The level's field of view for the match camera (degrees).
+    virtual float HostFieldOfView() const { return 40.0f; }
     // Starts play: the director's cars and whatever the flow starts with them.
     virtual void StartPlay(CarsManager& cars) = 0;
 };

@@ -17,6 +17,9 @@ CarRaceProgress* Progress(const Car* car) { return car ? car->gameObject()->GetC
 
 std::unique_ptr<MatchRules> MatchRules::ForLevel(const LevelData& level) {
     if (level.RaceMode) return std::make_unique<RaceRules>();
+    if (level.Mode == "football") return std::make_unique<SpecialFightRules>("football");
+    if (level.Mode == "hextiles") return std::make_unique<SpecialFightRules>("hextiles");
+    if (level.Mode == "moon") return std::make_unique<SpecialFightRules>("moon");
     return std::make_unique<FightRules>();
 }
 

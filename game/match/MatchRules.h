@@ -70,6 +70,17 @@ public:
     void FinalStandings(std::vector<CarStanding>& standings) const override;
 };
 
+// The special arenas are fights whose arena adds its own rules through its game hooks (balls
+// and goals, falling tiles, low gravity): last car standing, under the arena's name.
+class SpecialFightRules : public FightRules {
+public:
+    explicit SpecialFightRules(const char* name) : m_name(name) {}
+    const char* Name() const override { return m_name; }
+
+private:
+    const char* m_name;
+};
+
 // Laps of the track: ranked by checkpoints passed, then by distance to the next one; the
 // match ends when the player finishes (or is out).
 class RaceRules : public MatchRules {

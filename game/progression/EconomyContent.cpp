@@ -1,5 +1,7 @@
 #include "game/progression/EconomyContent.h"
 
+#include <algorithm>
+
 #include <map>
 #include <set>
 
@@ -356,6 +358,19 @@ void EconomyContent::CheckUnlocksAgainstCatalogue(const UnlockData& unlocks,
             throw ContentError(file, "/Unlocks/" + std::to_string(i) + "/Value",
                                "'" + u.Value + "' is not a car of the catalogue");
     }
+}
+
+void EconomyContent::CheckUnlocksAgainstLevels(const UnlockData& unlocks, const std::vector<std::string>& levelIds,
+                                                const std::string& file) {
+    auto known = [&](const std::string& id) { return std::find(levelIds.begin(), levelIds.end(), id) != levelIds.end(); };
+    auto check = [&](const std::vector<UnlockContent>& list, const char* field) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].Type == UnlockType::Race && !known(list[i].Value))
+                throw ContentError(file, std::string("/") + field + "/" + std::to_string(i) + "/Value",
+                                   "'" + list[i].Value + "' is not a level of the catalogue");
+    };
+    check(unlocks.Unlocks, "Unlocks");
+    check(unlocks.EndGameRoll, "EndGameRoll");
 }
 
 void EconomyContent::Validate() {

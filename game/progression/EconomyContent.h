@@ -40,6 +40,10 @@ public:
                                              const std::vector<std::shared_ptr<InventoryItem>>& items,
                                              const std::string& file);
 
+    // The road's levels (and the end-game roll's) are levels of the catalogue.
+    static void CheckUnlocksAgainstLevels(const UnlockData& unlocks, const std::vector<std::string>& levelIds,
+                                          const std::string& file);
+
     // The start-up check of the whole economy under the default file names: loads every file
     // and cross-checks them (the road's cars are catalogue cars, the default car exists).
     static void Validate();

@@ -178,3 +178,20 @@ TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
     game.Send(R"({"cmd":"quit"})");
     game.Wait();
 }
+
+TEST(SimulatorProgram, EachSpecialArenaPlaysAMatchThatEndsUnderItsOwnRules) {
+    for (const char* id : {"arena_football", "arena_hextiles", "arena_moon"}) {
+        SCOPED_TRACE(id);
+        std::string cmd = std::string(SKIDLARK_BINARY) + " simulate --level " + id + " --seed 3 --json 2>/dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        while (p && fgets(buf, sizeof buf, p)) out += buf;
+        int rc = p ? pclose(p) : -1;
+        ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << out;
+        Json m = Json::ParseOrNull(out.substr(0, out.find('\n')));
+        EXPECT_EQ(m["mode"].AsString(""), std::string(id).substr(6));
+        EXPECT_TRUE(m["ended"].AsBool());
+        EXPECT_GT(m["cars"].size(), 6u);
+    }
+}

@@ -167,3 +167,25 @@ TEST(EconomyContent, ShippedNumbersMakeASensibleGame) {
 }
 
 } // namespace
+
+TEST(EconomyContentRoad, EveryLevelTheRoadUnlocksIsInTheCatalogue) {
+    UnlockData road;
+    road.Unlocks = {{2, UnlockType::Race, "arena_docks"}, {3, UnlockType::Coins, "500"},
+                    {4, UnlockType::Race, "arena_nowhere"}};
+    road.EndGameRoll = {{1, UnlockType::Coins, "100"}};
+    const std::vector<std::string> levels = {"arena_crater", "arena_docks"};
+    try {
+        EconomyContent::CheckUnlocksAgainstLevels(road, levels, "progression/unlocks.json");
+        FAIL() << "an unknown level passed";
+    } catch (const Engine::ContentError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("progression/unlocks.json"), std::string::npos) << what;
+        EXPECT_NE(what.find("/Unlocks/2/Value"), std::string::npos) << what;
+        EXPECT_NE(what.find("arena_nowhere"), std::string::npos) << what;
+    }
+    road.Unlocks.pop_back();
+    EXPECT_NO_THROW(EconomyContent::CheckUnlocksAgainstLevels(road, levels, "progression/unlocks.json"));
+    road.EndGameRoll.push_back({1, UnlockType::Race, "race_gone"});
+    EXPECT_THROW(EconomyContent::CheckUnlocksAgainstLevels(road, levels, "progression/unlocks.json"),
+                 Engine::ContentError);
+}
