@@ -114,7 +114,26 @@ int App::Main(int argc, char** argv, Hooks hooks) {
     if (int rc = ApplyRunOptions()) return rc;
     if (int rc = ApplyWindowOptions()) return rc;
     if (int rc = SetContentRoots()) return rc;
-    if (auto p = Option("--profile")) Application::SetProfileDir(*p);
+    if (auto p = Option("--profile")) {
+        if (p->empty()) {
+            std::fprintf(stderr, "skidlark: --profile takes a folder name\n");
+            return 2;
+        }
+        Application::SetProfileDir(*p);
+    }
+    std::string lockDetail;
+    switch (Application::LockProfile(lockDetail)) {
+    case Application::ProfileLock::Taken: break;
+    case Application::ProfileLock::HeldByAnother:
+        std::fprintf(stderr,
+                     "skidlark: the profile %s is in use by another running game (%s is locked); close it "
+                     "first or use --profile with another folder\n",
+                     Application::ProfileDir().c_str(), lockDetail.c_str());
+        return 2;
+    case Application::ProfileLock::Unavailable:
+        Log::Warning("[App] The profile lock cannot be taken (" + lockDetail + ")");
+        break;
+    }
     Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
 
     Time::Reset();
@@ -390,6 +409,7 @@ void App::RegisterEngineCommands() {
             keys[e.key] = v;
         }
         r["prefs"] = keys;
+        r["save_problem"] = Prefs::Current().saveProblem();
         return r;
         },
         "every key of the preference store with its kind and value");
