@@ -445,8 +445,7 @@ void App::RegisterEngineCommands() {
     Console::Register(
         "log",
         [](const Json& c) {
-        double since = Console::Number(c, "since", 0);
-        if (since < 0) throw ConsoleError("\"since\" must not be negative");
+        const auto since = Console::Integer(c, "since", 0, INT64_MAX, 0);
         Json lines = Json::MakeArray();
         uint64_t next = Log::NextIndex();
         for (auto& l : Log::Since(static_cast<uint64_t>(since))) {

@@ -2,6 +2,7 @@
 // The automation console: one JSON command per line in, one JSON answer per line out.
 // Every answer has "ok"; a false one has "error". Subsystems register their own commands;
 // the names are a public interface (see docs/automation.md): extend, never rename.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -33,6 +34,13 @@ public:
     static double Number(const Json& cmd, const char* name, double fallback);
     static std::string String(const Json& cmd, const char* name);
     static std::string String(const Json& cmd, const char* name, const std::string& fallback);
+    // A whole number in [min, max], checked before any conversion (1e300 or 2.5 is refused).
+    static int64_t Integer(const Json& cmd, const char* name, int64_t min, int64_t max);
+    static int64_t Integer(const Json& cmd, const char* name, int64_t min, int64_t max, int64_t fallback);
+
+    // A longer line is refused unread; a quoted piece of input in an error is cut to this.
+    static constexpr size_t c_MaxLineBytes = 1024 * 1024;
+    static constexpr size_t c_MaxQuoteBytes = 300;
 };
 
 } // namespace Engine

@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/StringUtils.h"
+
 #include <cstdio>
 #include <deque>
 
@@ -28,7 +30,10 @@ const char* Log::LevelName(LogLevel level) {
     return "info";
 }
 
-void Log::Write(LogLevel level, const std::string& text) {
+void Log::Write(LogLevel level, const std::string& raw) {
+    // A line quoting outside input (a console line, a deep link, an answer) stays short and
+    // valid UTF-8 whatever that input was.
+    const std::string text = Excerpt(raw, c_MaxLineBytes);
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.lines.push_back({s.next++, level, text});
