@@ -1,5 +1,6 @@
 #include "engine/app/App.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +94,11 @@ int App::ParseArgs(int argc, char** argv) {
             return 2;
         }
         if (opt->takesValue && !hasInline) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "skidlark: %s needs a value\n", a.c_str());
+            // The next word is the value, unless it is another option ("--level --profile P"
+            // would otherwise take "--profile" as the level); write --opt=--x for such a value.
+            if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) {
+                std::fprintf(stderr, "skidlark: %s needs a value (%s %s)\n", a.c_str(), a.c_str(),
+                             opt->valueName.c_str());
                 return 2;
             }
             value = argv[++i];
@@ -167,10 +171,11 @@ int App::ApplyRunOptions() {
     }
     if (Flag("--quiet")) Log::SetMinEchoLevel(LogLevel::Warning);
     if (auto s = Option("--seed")) {
-        char* end = nullptr;
-        unsigned long long v = std::strtoull(s->c_str(), &end, 10);
-        if (s->empty() || *end) {
-            std::fprintf(stderr, "skidlark: --seed takes a whole number\n");
+        // Digits only: strtoull would take "-1" as 2^64-1 and saturate an overflow silently.
+        uint64_t v = 0;
+        auto r = std::from_chars(s->data(), s->data() + s->size(), v);
+        if (s->empty() || r.ec != std::errc() || r.ptr != s->data() + s->size()) {
+            std::fprintf(stderr, "skidlark: --seed takes a whole number from 0 to 18446744073709551615\n");
             return 2;
         }
         Rng::Seed(v);
@@ -178,12 +183,13 @@ int App::ApplyRunOptions() {
         Rng::Seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
     if (auto f = Option("--frames")) {
-        char* end = nullptr;
-        m_maxFrames = std::strtoll(f->c_str(), &end, 10);
-        if (f->empty() || *end || m_maxFrames < 0) {
-            std::fprintf(stderr, "skidlark: --frames takes a whole number\n");
+        int32_t v = 0;
+        auto r = std::from_chars(f->data(), f->data() + f->size(), v);
+        if (f->empty() || r.ec != std::errc() || r.ptr != f->data() + f->size() || v < 0) {
+            std::fprintf(stderr, "skidlark: --frames takes a whole number from 0 to 2147483647\n");
             return 2;
         }
+        m_maxFrames = v;
     }
     return 0;
 }
