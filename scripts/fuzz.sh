@@ -2,6 +2,7 @@
 # Builds the fuzz targets (Clang, libFuzzer, address and undefined-behaviour sanitizers) in
 # build-fuzz/ (or $SKIDLARK_FUZZ_BUILD_DIR) and runs each for SECONDS seconds (default 180).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: json_reader console_line content_file backend_answer
+# fuzz/<target>.dict, when there is one, gives the fuzzer the content's names.
 # New inputs go to build-fuzz/corpus/<target>/ (the committed seeds in fuzz/corpus/<target>/
 # are read, never written). A crash leaves crash-* in build-fuzz/crashes/<target>/; fix it,
 # then commit the input to fuzz/corpus/<target>/ so the unit tests replay it from then on.
@@ -26,9 +27,11 @@ for t in "${TARGETS[@]}"; do
   echo "== fuzz_$t for ${SECONDS_EACH}s"
   # Headless: the content target builds scenes and must not open a window or a sound device.
   rc=0
+  DICT=()
+  [ -f "fuzz/$t.dict" ] && DICT=(-dict="fuzz/$t.dict")
   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0 \
     "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$BUILD_DIR/crashes/$t/" \
+    -print_final_stats=1 -artifact_prefix="$BUILD_DIR/crashes/$t/" "${DICT[@]}" \
     "$BUILD_DIR/corpus/$t" "fuzz/corpus/$t" >"$BUILD_DIR/fuzz_$t.log" 2>&1 || rc=$?
   grep -E "^(stat::|Done|==[0-9]+==ERROR|SUMMARY)|#[0-9]+ *DONE" "$BUILD_DIR/fuzz_$t.log" || true
   if [ $rc -ne 0 ]; then

@@ -51,7 +51,7 @@ void Fields::Get(const char* name, float& out) const {
     if (!Has(name)) return;
     const Json& j = Raw(name);
     if (!j.IsNumber()) Fail(name, std::string("expected a number, found ") + j.TypeName());
-    if (!std::isfinite(j.AsFloat())) Fail(name, "number out of range");
+    if (!Fields::Plausible(j.AsDouble())) Fail(name, Fields::c_RangeError);
     out = j.AsFloat();
 }
 
@@ -59,6 +59,7 @@ void Fields::Get(const char* name, double& out) const {
     if (!Has(name)) return;
     const Json& j = Raw(name);
     if (!j.IsNumber()) Fail(name, std::string("expected a number, found ") + j.TypeName());
+    if (!Fields::Plausible(j.AsDouble())) Fail(name, Fields::c_RangeError);
     out = j.AsDouble();
 }
 
@@ -76,7 +77,7 @@ void ReadVec(const Fields& f, const char* name, const Json& j, float* out) {
     for (int i = 0; i < N; ++i) {
         if (!j[static_cast<size_t>(i)].IsNumber())
             f.Fail(name, "expected an array of " + std::to_string(N) + " numbers");
-        if (!std::isfinite(j[static_cast<size_t>(i)].AsFloat())) f.Fail(name, "number out of range");
+        if (!Fields::Plausible(j[static_cast<size_t>(i)].AsDouble())) f.Fail(name, Fields::c_RangeError);
         out[i] = j[static_cast<size_t>(i)].AsFloat();
     }
 }
@@ -155,7 +156,7 @@ void Fields::Get(const char* name, std::vector<float>& out) const {
     out.clear();
     for (auto& e : j.items()) {
         if (!e.IsNumber()) Fail(name, "expected an array of numbers");
-        if (!std::isfinite(e.AsFloat())) Fail(name, "number out of range");
+        if (!Fields::Plausible(e.AsDouble())) Fail(name, Fields::c_RangeError);
         out.push_back(e.AsFloat());
     }
 }
@@ -299,6 +300,7 @@ void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const
     if (f.Has("scale")) {
         const Json& s = node.At("scale");
         if (s.IsNumber()) {
+            if (!Fields::Plausible(s.AsDouble())) throw ContentError(file, place + "/scale", Fields::c_RangeError);
             t->SetLocalScale(glm::vec3(s.AsFloat()));
         } else {
             glm::vec3 sc;

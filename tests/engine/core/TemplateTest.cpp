@@ -78,6 +78,18 @@ TEST_F(TemplateTest, ContentErrorsNameThePlace) {
         {R"({"name":"A","colour":"red"})", "/colour: unknown node key 'colour'"},
         {R"({"name":"A","template":"does/not/exist"})", "templates/does/not/exist.json: template not found"},
         {R"({"name":"A","components":[{"type":"TestTuned","color":"#12"}]})", "/components/0/color: expected a colour"},
+        // Numbers are range checked before they are converted.
+        {R"({"name":"A","components":[{"type":"TestTuned","count":1e300}]})", "/components/0/count: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","count":2147483648}]})",
+         "/components/0/count: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","count":-2147483649.0}]})",
+         "/components/0/count: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","speed":1e308}]})", "/components/0/speed: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","speed":-2e7}]})", "/components/0/speed: number out of range"},
+        {R"({"name":"A","children":[{"name":"B","position":[1,1e39,2]}]})", "/children/0/position: number out of range"},
+        {R"({"name":"A","scale":1e300})", "/scale: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","color":[1,1,1e300]}]})",
+         "/components/0/color: number out of range"},
     };
     for (const Case& c : cases) {
         size_t before = m_world->ObjectCount();
