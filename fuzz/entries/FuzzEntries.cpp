@@ -1,6 +1,7 @@
 #include "fuzz/entries/FuzzEntries.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,19 @@
 #include "engine/core/StringUtils.h"
 #include "engine/core/Template.h"
 #include "engine/core/World.h"
+#include <memory>
+#include <set>
+#include <stdlib.h>
+
+#include "engine/core/Prefs.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "game/app/GameConsole.h"
+#include "game/app/MatchConsole.h"
+#include "game/drivers/DriveConsole.h"
 #include "game/match/LevelData.h"
+#include "game/ui/UIConsole.h"
 #include "game/services/BackendManager.h"
 
 namespace Fuzz {
@@ -35,6 +48,16 @@ void RequireUtf8(const std::string& s, const char* what) {
 
 std::string_view Text(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
+}
+
+void CheckAnswer(const std::string& answer) {
+    RequireUtf8(answer, "answer is not UTF-8");
+    if (answer.find('\n') != std::string::npos) Broken("answer of more than one line", answer);
+    Engine::Json a;
+    std::string error;
+    if (!Engine::Json::Parse(answer, a, &error)) Broken("answer is not JSON", error + " in " + answer);
+    if (!a.IsObject() || !a.At("ok").IsBool()) Broken("answer without ok", answer);
+    if (!a.At("ok").AsBool() && !a.At("error").IsString()) Broken("refusal without error", answer);
 }
 
 void Quiet() {
@@ -87,14 +110,7 @@ int ConsoleLine(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)registered;
-    const std::string answer = Engine::Console::Execute(std::string(Text(data, size)));
-    RequireUtf8(answer, "answer is not UTF-8");
-    if (answer.find('\n') != std::string::npos) Broken("answer of more than one line", answer);
-    Engine::Json a;
-    std::string error;
-    if (!Engine::Json::Parse(answer, a, &error)) Broken("answer is not JSON", error + " in " + answer);
-    if (!a.IsObject() || !a.At("ok").IsBool()) Broken("answer without ok", answer);
-    if (!a.At("ok").AsBool() && !a.At("error").IsString()) Broken("refusal without error", answer);
+    CheckAnswer(Engine::Console::Execute(std::string(Text(data, size))));
     return 0;
 }
 
@@ -143,6 +159,65 @@ int BackendAnswer(const uint8_t* data, size_t size) {
     Game::Backend::RaceTopData top;
     Game::Backend::BackendManager::ParseTopData(j, "kills", top, error);
     return 0;
+}
+
+namespace {
+struct GameScene {
+    std::string profile;
+    std::unique_ptr<Engine::World> world;
+};
+std::unique_ptr<GameScene>& Scene() {
+    static std::unique_ptr<GameScene> s;
+    return s;
+}
+} // namespace
+
+int GameConsole(const uint8_t* data, size_t size) {
+    Quiet();
+    auto& scene = Scene();
+    if (!scene) {
+        scene = std::make_unique<GameScene>();
+        char tmpl[] = "/tmp/skidlark-fuzz-XXXXXX";
+        scene->profile = mkdtemp(tmpl) ? tmpl : "/tmp";
+#ifdef SKIDLARK_CONTENT_DIR
+        Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+#endif
+        Engine::Templates::ClearCache();
+        Engine::Layers::Load();
+        Engine::Application::SetProfileDir(scene->profile);
+        Engine::Application::SetHeadless(true);
+        Engine::Application::ResetQuit();
+        Engine::Prefs::Current().Open(scene->profile + "/prefs.db");
+        Engine::Time::Reset();
+        Engine::Input::Reset();
+        scene->world = std::make_unique<Engine::World>();
+        ::GameConsole::Register();
+        MatchConsole::Register();
+        UIConsole::Register();
+        DriveConsole::Register();
+        Engine::Templates::Instantiate("scenes/main");
+        Engine::Input::NewFrame();
+        scene->world->Frame(1.0f / 60.0f);
+    }
+    const std::string line(Text(data, size));
+    Engine::Json cmd;
+    if (Engine::Json::Parse(line, cmd) && cmd.IsObject()) {
+        static const std::set<std::string> c_Left = {"advance", "until", "swipe", "quit", "backend"};
+        if (c_Left.count(cmd.At("cmd").AsString())) return 0;
+    }
+    CheckAnswer(Engine::Console::Execute(line));
+    return 0;
+}
+
+void GameConsoleEnd() {
+    auto& scene = Scene();
+    if (!scene) return;
+    scene->world.reset();
+    Engine::Prefs::Current().Close();
+    std::error_code ec;
+    std::filesystem::remove_all(scene->profile, ec);
+    scene.reset();
+    Engine::Time::Reset();
 }
 
 } // namespace Fuzz

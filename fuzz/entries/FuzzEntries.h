@@ -17,5 +17,10 @@ int ConsoleLine(const uint8_t* data, size_t size);
 int ContentFile(const uint8_t* data, size_t size);
 // A backend answer body through the game's answer parsers.
 int BackendAnswer(const uint8_t* data, size_t size);
+// One console line to the game's own commands, on the main scene built once (headless,
+// a throw-away profile). Commands that run frames or quit are left out: time would make the
+// runs slow, not deeper. GameConsoleEnd destroys the scene.
+int GameConsole(const uint8_t* data, size_t size);
+void GameConsoleEnd();
 
 } // namespace Fuzz

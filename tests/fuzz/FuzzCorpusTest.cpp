@@ -43,9 +43,11 @@ TEST(FuzzCorpus, EveryCommittedInputRunsCleanThroughItsTarget) {
         {"console_line", &Fuzz::ConsoleLine},
         {"content_file", &Fuzz::ContentFile},
         {"backend_answer", &Fuzz::BackendAnswer},
+        {"game_console", &Fuzz::GameConsole},
     };
     for (const Target& t : targets) {
         SCOPED_TRACE(t.folder);
         EXPECT_GT(Replay(t), 0u) << "an empty corpus replays nothing";
     }
+    Fuzz::GameConsoleEnd();
 }
