@@ -33,7 +33,6 @@ void SaveManager::OnStoreProblem(const std::string& problem) {
     if (warning == m_saveWarning) return;
     m_saveWarning = warning;
     if (!warning.empty()) Engine::Log::Warning("[SaveManager] " + warning + " (" + problem + ")");
-    OnSaveWarning.Invoke(m_saveWarning);
 }
 
 void SaveManager::CheckSaveVersion() {

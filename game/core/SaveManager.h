@@ -67,11 +67,10 @@ public:
     // The version check of start-up: wipes the store when "v" exists and differs.
     void CheckSaveVersion();
 
-    // The message for the player while progress cannot be saved ("" when it can). Set once
-    // per problem from the store's OnSaveProblem (and at start for a problem of the launch);
-    // the message view reads it, and OnSaveWarning tells it when it changes.
+    // The message for the player while progress cannot be saved ("" when it can): set once
+    // per problem from the store's OnSaveProblem (and at start for a problem of the launch),
+    // with one warning line; a view shows it by reading this.
     const std::string& SaveWarning() const { return m_saveWarning; }
-    Engine::Event<const std::string&> OnSaveWarning;
     static constexpr const char* c_SaveWarningText =
         "Your progress cannot be saved right now. Free some space on the device; the game keeps trying.";
 

@@ -251,6 +251,7 @@ TEST(HardeningScenario, ALaunchOnAFullDiskKeepsTheSave) {
         for (const Json& l : log["lines"].items())
             if (l.GetString("text").find("[SaveManager] Your progress cannot be saved") != std::string::npos) ++told;
         EXPECT_EQ(told, 1) << "the player is told once";
+        EXPECT_NE(game.Send(R"({"cmd":"state"})").GetString("save_warning").find("cannot be saved"), std::string::npos);
         EXPECT_EQ(game.Wait(), 0);
     }
     for (auto& e : fs::directory_iterator(profile))
