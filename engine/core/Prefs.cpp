@@ -212,15 +212,31 @@ bool Prefs::Open(const std::string& path) {
     return false;
 }
 
-// After a failed open: try to open for writing again, and if that works write every value
-// (what was read plus what changed since).
+// After a failed open: try to open for writing again. The file's values are read again and
+// this run's changes laid over them, so that a save the failed open could not read is never
+// written over; then every value is written.
 bool Prefs::Reopen() {
     if (m_path.empty()) return false;
     std::error_code ec;
     fs::create_directories(fs::path(m_path).parent_path(), ec);
     std::string error;
     if (OpenFile(m_path, false, error) != SQLITE_OK) return false;
+    if (!m_cleared) {
+        std::map<std::string, Entry> changed = m_values;
+        if (LoadAll(error) != SQLITE_OK) {
+            sqlite3_close(Db(m_db));
+            m_db = nullptr;
+            return false;
+        }
+        for (auto& [key, deleted] : m_dirty) {
+            if (deleted)
+                m_values.erase(key);
+            else
+                m_values[key] = changed[key];
+        }
+    }
     m_cleared = true;
+    Log::Info("[Prefs] The preference store " + m_path + " is open for writing again");
     return true;
 }
 
