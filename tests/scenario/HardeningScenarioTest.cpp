@@ -280,12 +280,22 @@ TEST(HardeningScenario, ContentOutsidePlausibleRangesOrMissingStopsTheGame) {
          "nested deeper than 256"},
         {"a whole number past 32 bits", "templates/fx/bolts.json",
          R"({"name":"bolts","layer":1e300,"components":[]})", "templates/fx/bolts.json"},
+        {"a level the scene names is missing", "templates/scenes/main.json", "", "levels/nowhere.json: level file not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string content = tmp.File(std::string("content-") + std::to_string(&c - cases.data()));
         fs::copy(SKIDLARK_CONTENT_DIR, content, fs::copy_options::recursive);
-        if (c.text.empty())
+        if (std::string(c.file) == "templates/scenes/main.json") {
+            // The scene's level manager names its levels, one of which is not there.
+            std::ifstream in(content + "/" + c.file);
+            std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string from = "\"type\": \"LevelManager\"";
+            ASSERT_NE(scene.find(from), std::string::npos);
+            scene.replace(scene.find(from), from.size(),
+                          from + ", \"m_levels\": [\"levels/arena_crater\", \"levels/nowhere\"]");
+            std::ofstream(content + "/" + c.file, std::ios::trunc) << scene;
+        } else if (c.text.empty())
             fs::remove(content + "/" + c.file);
         else
             std::ofstream(content + "/" + c.file, std::ios::trunc) << c.text;
