@@ -29,6 +29,25 @@ namespace Engine {
 namespace {
 App* g_app = nullptr;
 
+// One line of in, without its newline; at most max bytes of it are kept (tooLong says when
+// there were more). False at the end of the input with nothing read.
+bool ReadLine(std::istream& in, std::string& line, size_t max, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* sb = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) return any;
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() < max)
+            line.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+}
+
 const std::vector<AppOption> c_EngineOptions = {
     {"--headless", false, "", "run with no window, GPU or sound device, on a virtual clock"},
     {"--control", true, "-", "read automation commands (one JSON object per line) from stdin"},
@@ -524,9 +543,11 @@ int App::RunControl() {
     // Standard output carries only answers; logs go to stderr or the log file.
     std::string line;
     Frame(c_FrameDt); // the scene's Start hooks run before the first command
-    while (!Application::IsQuitting() && std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string answer = Console::Execute(line);
+    bool tooLong = false;
+    while (!Application::IsQuitting() && ReadLine(std::cin, line, Console::c_MaxLineBytes, tooLong)) {
+        if (!tooLong && line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        // A line over the limit is not kept in memory, only skipped up to its end.
+        std::string answer = tooLong ? Console::RefuseLongLine() : Console::Execute(line);
         std::fwrite(answer.data(), 1, answer.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);

@@ -69,6 +69,10 @@ std::string Console::Execute(const std::string& line) {
     return Execute(command).Dump();
 }
 
+std::string Console::RefuseLongLine() {
+    return Fail("line longer than " + std::to_string(c_MaxLineBytes) + " bytes: not read").Dump();
+}
+
 double Console::Number(const Json& cmd, const char* name) {
     const Json* j = cmd.Find(name);
     if (!j) throw ConsoleError(std::string("missing \"") + name + "\"");

@@ -27,6 +27,8 @@ public:
     // Runs one line and returns the answer line (no newline).
     static std::string Execute(const std::string& line);
     static Json Execute(const Json& command);
+    // The answer to a line longer than c_MaxLineBytes (which is skipped unread).
+    static std::string RefuseLongLine();
     static std::map<std::string, std::string> Help();
 
     // Argument helpers: throw ConsoleError with a clear message.
