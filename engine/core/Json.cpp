@@ -530,7 +530,8 @@ private:
                     if (!Hex4(cp)) return false;
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
                         uint32_t lo = 0;
-                        if (m_text.substr(m_pos, 2) != "\\u") return Fail("a high surrogate must be followed by a low one");
+                        if (m_text.substr(m_pos, 2) != "\\u")
+                            return Fail("a high surrogate must be followed by a low one");
                         m_pos += 2;
                         if (!Hex4(lo)) return false;
                         if (lo < 0xDC00 || lo > 0xDFFF) return Fail("a high surrogate must be followed by a low one");

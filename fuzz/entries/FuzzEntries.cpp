@@ -46,9 +46,7 @@ void RequireUtf8(const std::string& s, const char* what) {
     }
 }
 
-std::string_view Text(const uint8_t* data, size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
+std::string_view Text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 void CheckAnswer(const std::string& answer) {
     RequireUtf8(answer, "answer is not UTF-8");
@@ -139,8 +137,7 @@ int ContentFile(const uint8_t* data, size_t size) {
             Engine::Fields f(j, "levels/fuzz", "");
             LevelData::FromFields(f);
         }
-    } catch (const Engine::ContentError&) {
-    }
+    } catch (const Engine::ContentError&) {}
     return 0;
 }
 
@@ -153,7 +150,7 @@ int BackendAnswer(const uint8_t* data, size_t size) {
     std::vector<Game::Backend::RankedPlayerData> list;
     std::string error;
     if (Game::Backend::BackendManager::ParseBoard(j, Game::Backend::BackendManager::c_MaxLeaderboardEntries, rank,
-                                                   score, list, error) &&
+                                                  score, list, error) &&
         list.size() > static_cast<size_t>(Game::Backend::BackendManager::c_MaxLeaderboardEntries))
         Broken("a board longer than its limit", std::to_string(list.size()));
     Game::Backend::RaceTopData top;

@@ -18,8 +18,8 @@ void SaveManager::Deserialize(const Engine::Fields& f) {
 
 void SaveManager::Awake() {
     if (!RegisterSingleton()) return;
-    m_storeProblem =
-        Prefs::Current().OnSaveProblem.Subscribe([this](const std::string& problem) { OnStoreProblem(problem); });
+    m_storeProblem = Prefs::Current().OnSaveProblem.Subscribe(
+        [this](const std::string& problem) { OnStoreProblem(problem); });
 }
 
 void SaveManager::Start() {

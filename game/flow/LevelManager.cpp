@@ -58,7 +58,8 @@ void LevelManager::LoadCatalogue() {
         // A level the scene names must exist: a missing file is a content error, not a level
         // quietly left out of the catalogue.
         if (!Engine::Resources::Exists(file, {".json"}))
-            throw Engine::ContentError(file + ".json", "", "level file not found (named by the LevelManager's m_levels)");
+            throw Engine::ContentError(file + ".json", "",
+                                       "level file not found (named by the LevelManager's m_levels)");
         try {
             m_levels.push_back(LevelData::Load(file));
         } catch (const Engine::ContentError& e) {

@@ -77,8 +77,8 @@ void ProgressionManager::RegisterConsoleCommands() {
         Json extra = Json::MakeObject();
         if (action.empty()) {
         } else if (action == "add_exp") {
-            const int amount =
-                static_cast<int>(Engine::Console::Integer(cmd, "amount", 0, ProgressionManager::c_MaxCollectedExperience));
+            const int amount = static_cast<int>(
+                Engine::Console::Integer(cmd, "amount", 0, ProgressionManager::c_MaxCollectedExperience));
             Json steps = Json::MakeArray();
             for (auto& s : p->CollectExperience(amount)) {
                 Json j = Json::MakeObject();

@@ -43,7 +43,8 @@ constexpr double c_MaxCanvasCoordinate = 1e6;
 float CanvasCoordinate(const Json& v, const char* name) {
     const double d = v.AsDouble();
     if (!v.IsNumber() || !std::isfinite(d) || std::fabs(d) > c_MaxCanvasCoordinate)
-        throw ConsoleError(std::string("\"") + name + "\" must be a number between -1000000 and 1000000 (canvas units)");
+        throw ConsoleError(std::string("\"") + name +
+                           "\" must be a number between -1000000 and 1000000 (canvas units)");
     return static_cast<float>(d);
 }
 

@@ -39,10 +39,8 @@ size_t Replay(const Target& t) {
 
 TEST(FuzzCorpus, EveryCommittedInputRunsCleanThroughItsTarget) {
     const Target targets[] = {
-        {"json_reader", &Fuzz::JsonReader},
-        {"console_line", &Fuzz::ConsoleLine},
-        {"content_file", &Fuzz::ContentFile},
-        {"backend_answer", &Fuzz::BackendAnswer},
+        {"json_reader", &Fuzz::JsonReader},   {"console_line", &Fuzz::ConsoleLine},
+        {"content_file", &Fuzz::ContentFile}, {"backend_answer", &Fuzz::BackendAnswer},
         {"game_console", &Fuzz::GameConsole},
     };
     for (const Target& t : targets) {

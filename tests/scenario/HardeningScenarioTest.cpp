@@ -99,8 +99,8 @@ TEST(HardeningScenario, HostileConsoleLinesGetValidShortAnswersAndTheGameGoesOn)
         {"an unknown command named in valid UTF-8", "{\"cmd\":\"\xE2\x82\xAC-fly\"}", false, "unknown command"},
         {"an unknown key", "{\"cmd\":\"key\",\"key\":\"\xF0\x9F\x98\x80\"}", false, "unknown key"},
         {"a control character", "{\"cmd\":\"key\",\"key\":\"\\u0001\\u007f\"}", false, "unknown key"},
-        {"30,000 levels", "{\"cmd\":\"state\",\"x\":" + std::string(30000, '[') + std::string(30000, ']') + "}",
-         false, "nested deeper than 256"},
+        {"30,000 levels", "{\"cmd\":\"state\",\"x\":" + std::string(30000, '[') + std::string(30000, ']') + "}", false,
+         "nested deeper than 256"},
         {"60,000 keys", manyKeys, true, ""},
         {"a 2 MB line", "{\"cmd\":\"state\",\"x\":\"" + std::string(2 << 20, 'a') + "\"}", false, "line longer than"},
         {"a 10 MB unknown command", "{\"cmd\":\"" + std::string(10 << 20, 'z') + "\"}", false, "line longer than"},
@@ -198,7 +198,7 @@ TEST(HardeningScenario, BadCommandLinesAreRefusedWithExitCodeTwo) {
     }
     // The largest values that are in range are taken.
     RunResult ok = RunGame({"--headless", "--profile", profile, "--seed", "18446744073709551615", "--frames", "1"},
-                     tmp.path());
+                           tmp.path());
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
 }
 
@@ -279,9 +279,10 @@ TEST(HardeningScenario, ContentOutsidePlausibleRangesOrMissingStopsTheGame) {
         {"a template 30,000 levels deep", "templates/fx/bolts.json",
          "{\"name\":\"bolts\",\"x\":" + std::string(30000, '[') + std::string(30000, ']') + "}",
          "nested deeper than 256"},
-        {"a whole number past 32 bits", "templates/fx/bolts.json",
-         R"({"name":"bolts","layer":1e300,"components":[]})", "templates/fx/bolts.json"},
-        {"a level the scene names is missing", "templates/scenes/main.json", "", "levels/nowhere.json: level file not found"},
+        {"a whole number past 32 bits", "templates/fx/bolts.json", R"({"name":"bolts","layer":1e300,"components":[]})",
+         "templates/fx/bolts.json"},
+        {"a level the scene names is missing", "templates/scenes/main.json", "",
+         "levels/nowhere.json: level file not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +302,7 @@ TEST(HardeningScenario, ContentOutsidePlausibleRangesOrMissingStopsTheGame) {
         else
             std::ofstream(content + "/" + c.file, std::ios::trunc) << c.text;
         RunResult r = RunGame({"--headless", "--profile", tmp.File("profile"), "--content", content, "--frames", "1"},
-                        tmp.path());
+                              tmp.path());
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << Engine::Excerpt(r.err, 2000);
         fs::remove_all(content);

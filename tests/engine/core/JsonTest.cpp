@@ -110,9 +110,8 @@ TEST(JsonTest, NestingIsRefusedPastTheDepthLimitWithoutCrashing) {
         bool ok;
     };
     const Case cases[] = {
-        {256, '[', ']', true},   {257, '[', ']', false},     {256, '{', '}', true},
-        {257, '{', '}', false},  {30000, '[', ']', false},   {30000, '{', '}', false},
-        {1000000, '[', ']', false},
+        {256, '[', ']', true},    {257, '[', ']', false},   {256, '{', '}', true},      {257, '{', '}', false},
+        {30000, '[', ']', false}, {30000, '{', '}', false}, {1000000, '[', ']', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.depth) + c.open);
@@ -182,8 +181,8 @@ TEST(JsonTest, TheIndexFollowsInsertsAndErasesAroundItsThreshold) {
 
 TEST(JsonTest, WrittenTextIsValidUtf8WhateverTheStringsHold) {
     const std::string hostile[] = {
-        std::string("\xFF\xFE"), std::string("a\xC3"), std::string("\xED\xA0\x80"), std::string("\x80\x80"),
-        std::string("ok \xE2\x82\xAC"), std::string("\x01\x7F\0z", 4),
+        std::string("\xFF\xFE"), std::string("a\xC3"),           std::string("\xED\xA0\x80"),
+        std::string("\x80\x80"), std::string("ok \xE2\x82\xAC"), std::string("\x01\x7F\0z", 4),
     };
     for (const std::string& s : hostile) {
         Json j = Json::MakeObject();

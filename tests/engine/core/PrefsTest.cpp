@@ -200,7 +200,7 @@ TEST(PrefsTest, AFullDiskKeepsTheSaveAndTheChangesReachTheFileWhenSpaceIsBack) {
         rlimit full{0, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(10);
         Prefs p;
-        if (p.Open(path)) _exit(11);                       // cannot be opened for writing
+        if (p.Open(path)) _exit(11);                        // cannot be opened for writing
         if (p.GetInt("Currencycoin", 0) != 1234) _exit(12); // but the save was read
         p.SetInt("Currencycoin", 1500);
         if (p.Save()) _exit(13);

@@ -85,14 +85,18 @@ TEST_F(TemplateTest, ContentErrorsNameThePlace) {
         {R"({"name":"A","template":"does/not/exist"})", "templates/does/not/exist.json: template not found"},
         {R"({"name":"A","components":[{"type":"TestTuned","color":"#12"}]})", "/components/0/color: expected a colour"},
         // Numbers are range checked before they are converted.
-        {R"({"name":"A","components":[{"type":"TestTuned","count":1e300}]})", "/components/0/count: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","count":1e300}]})",
+         "/components/0/count: number out of range"},
         {R"({"name":"A","components":[{"type":"TestTuned","count":2147483648}]})",
          "/components/0/count: number out of range"},
         {R"({"name":"A","components":[{"type":"TestTuned","count":-2147483649.0}]})",
          "/components/0/count: number out of range"},
-        {R"({"name":"A","components":[{"type":"TestTuned","speed":1e308}]})", "/components/0/speed: number out of range"},
-        {R"({"name":"A","components":[{"type":"TestTuned","speed":-2e7}]})", "/components/0/speed: number out of range"},
-        {R"({"name":"A","children":[{"name":"B","position":[1,1e39,2]}]})", "/children/0/position: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","speed":1e308}]})",
+         "/components/0/speed: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","speed":-2e7}]})",
+         "/components/0/speed: number out of range"},
+        {R"({"name":"A","children":[{"name":"B","position":[1,1e39,2]}]})",
+         "/children/0/position: number out of range"},
         {R"({"name":"A","scale":1e300})", "/scale: number out of range"},
         {R"({"name":"A","components":[{"type":"TestTuned","color":[1,1,1e300]}]})",
          "/components/0/color: number out of range"},
@@ -139,7 +143,8 @@ TEST(ResourcesTest, ContentFilesNestedTooDeepAreRefusedAndManyKeysLoadQuickly) {
         ADD_FAILURE() << "a file 30,000 levels deep loaded";
     } catch (const ContentError& e) {
         const std::string what = e.what();
-        EXPECT_NE(what.find("templates/deep.json: line 1, column 275: nested deeper than 256 levels"), std::string::npos)
+        EXPECT_NE(what.find("templates/deep.json: line 1, column 275: nested deeper than 256 levels"),
+                  std::string::npos)
             << what;
     }
     const auto start = std::chrono::steady_clock::now();
