@@ -105,6 +105,8 @@ TEST(HardeningScenario, HostileConsoleLinesGetValidShortAnswersAndTheGameGoesOn)
         {"a 2 MB line", "{\"cmd\":\"state\",\"x\":\"" + std::string(2 << 20, 'a') + "\"}", false, "line longer than"},
         {"a 10 MB unknown command", "{\"cmd\":\"" + std::string(10 << 20, 'z') + "\"}", false, "line longer than"},
         {"an unknown command of 900 KB", "{\"cmd\":\"" + std::string(900000, 'z') + "\"}", false, "unknown command"},
+        {"a deep link that forges a log line", R"({"cmd":"deeplink","url":"skidlark://x\nE [Forged] line\u001b[2J"})",
+         true, ""},
         {"a deep link of 900 KB", "{\"cmd\":\"deeplink\",\"url\":\"skidlark://" + std::string(900000, 'q') + "\"}",
          true, ""},
         {"a key name of 900 KB", "{\"cmd\":\"key\",\"key\":\"" + Repeat("\xC3\xA9", 450000) + "\"}", false,
@@ -142,6 +144,13 @@ TEST(HardeningScenario, HostileConsoleLinesGetValidShortAnswersAndTheGameGoesOn)
     for (const Json& l : log["lines"].items()) EXPECT_LE(l.GetString("text").size(), 4200u);
     EXPECT_TRUE(game.Send(R"({"cmd":"state"})").GetBool("ok"));
     EXPECT_EQ(game.Wait(), 0);
+    std::ifstream err(game.stderrPath());
+    std::string line;
+    while (std::getline(err, line)) {
+        EXPECT_NE(line.rfind("E [Forged]", 0), 0u) << "outside input started a log line of its own";
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << "a terminal escape reached the log";
+        EXPECT_LE(line.size(), 4200u);
+    }
 }
 
 // Three adds of a billion used to leave coin at -1,294,967,296; a big add_exp looped 1.7 s.
