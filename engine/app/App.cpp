@@ -1,5 +1,6 @@
 #include "engine/app/App.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,25 @@ namespace Engine {
 
 namespace {
 App* g_app = nullptr;
+
+// One line of in, without its newline; at most max bytes of it are kept (tooLong says when
+// there were more). False at the end of the input with nothing read.
+bool ReadLine(std::istream& in, std::string& line, size_t max, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* sb = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) return any;
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() < max)
+            line.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+}
 
 const std::vector<AppOption> c_EngineOptions = {
     {"--headless", false, "", "run with no window, GPU or sound device, on a virtual clock"},
@@ -94,8 +114,11 @@ int App::ParseArgs(int argc, char** argv) {
             return 2;
         }
         if (opt->takesValue && !hasInline) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "skidlark: %s needs a value\n", a.c_str());
+            // The next word is the value, unless it is another option ("--level --profile P"
+            // would otherwise take "--profile" as the level); write --opt=--x for such a value.
+            if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) {
+                std::fprintf(stderr, "skidlark: %s needs a value (%s %s)\n", a.c_str(), a.c_str(),
+                             opt->valueName.c_str());
                 return 2;
             }
             value = argv[++i];
@@ -115,9 +138,29 @@ int App::Main(int argc, char** argv, Hooks hooks) {
     if (int rc = ApplyRunOptions()) return rc;
     if (int rc = ApplyWindowOptions()) return rc;
     if (int rc = SetContentRoots()) return rc;
-    if (auto p = Option("--profile")) Application::SetProfileDir(*p);
-    // A game already runs on this profile: it takes this launch's links and this one ends.
+    if (auto p = Option("--profile")) {
+        if (p->empty()) {
+            std::fprintf(stderr, "skidlark: --profile takes a folder name\n");
+            return 2;
+        }
+        Application::SetProfileDir(*p);
+    }
+    // A game already runs on this profile: it takes this launch's links and this one ends
+    // (before the lock, which that game holds).
     if (m_hooks.handOff && m_hooks.handOff(*this)) return 0;
+    std::string lockDetail;
+    switch (Application::LockProfile(lockDetail)) {
+    case Application::ProfileLock::Taken: break;
+    case Application::ProfileLock::HeldByAnother:
+        std::fprintf(stderr,
+                     "skidlark: the profile %s is in use by another running game (%s is locked); close it "
+                     "first or use --profile with another folder\n",
+                     Application::ProfileDir().c_str(), lockDetail.c_str());
+        return 2;
+    case Application::ProfileLock::Unavailable:
+        Log::Warning("[App] The profile lock cannot be taken (" + lockDetail + ")");
+        break;
+    }
     Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
 
     Time::Reset();
@@ -151,10 +194,11 @@ int App::ApplyRunOptions() {
     }
     if (Flag("--quiet")) Log::SetMinEchoLevel(LogLevel::Warning);
     if (auto s = Option("--seed")) {
-        char* end = nullptr;
-        unsigned long long v = std::strtoull(s->c_str(), &end, 10);
-        if (s->empty() || *end) {
-            std::fprintf(stderr, "skidlark: --seed takes a whole number\n");
+        // Digits only: strtoull would take "-1" as 2^64-1 and saturate an overflow silently.
+        uint64_t v = 0;
+        auto r = std::from_chars(s->data(), s->data() + s->size(), v);
+        if (s->empty() || r.ec != std::errc() || r.ptr != s->data() + s->size()) {
+            std::fprintf(stderr, "skidlark: --seed takes a whole number from 0 to 18446744073709551615\n");
             return 2;
         }
         Rng::Seed(v);
@@ -162,12 +206,13 @@ int App::ApplyRunOptions() {
         Rng::Seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
     if (auto f = Option("--frames")) {
-        char* end = nullptr;
-        m_maxFrames = std::strtoll(f->c_str(), &end, 10);
-        if (f->empty() || *end || m_maxFrames < 0) {
-            std::fprintf(stderr, "skidlark: --frames takes a whole number\n");
+        int32_t v = 0;
+        auto r = std::from_chars(f->data(), f->data() + f->size(), v);
+        if (f->empty() || r.ec != std::errc() || r.ptr != f->data() + f->size() || v < 0) {
+            std::fprintf(stderr, "skidlark: --frames takes a whole number from 0 to 2147483647\n");
             return 2;
         }
+        m_maxFrames = v;
     }
     return 0;
 }
@@ -396,6 +441,7 @@ void App::RegisterEngineCommands() {
             keys[e.key] = v;
         }
         r["prefs"] = keys;
+        r["save_problem"] = Prefs::Current().saveProblem();
         return r;
         },
         "every key of the preference store with its kind and value");
@@ -431,8 +477,7 @@ void App::RegisterEngineCommands() {
     Console::Register(
         "log",
         [](const Json& c) {
-        double since = Console::Number(c, "since", 0);
-        if (since < 0) throw ConsoleError("\"since\" must not be negative");
+        const auto since = Console::Integer(c, "since", 0, INT64_MAX, 0);
         Json lines = Json::MakeArray();
         uint64_t next = Log::NextIndex();
         for (auto& l : Log::Since(static_cast<uint64_t>(since))) {
@@ -516,9 +561,11 @@ int App::RunControl() {
     // Standard output carries only answers; logs go to stderr or the log file.
     std::string line;
     Frame(c_FrameDt); // the scene's Start hooks run before the first command
-    while (!Application::IsQuitting() && std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string answer = Console::Execute(line);
+    bool tooLong = false;
+    while (!Application::IsQuitting() && ReadLine(std::cin, line, Console::c_MaxLineBytes, tooLong)) {
+        if (!tooLong && line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        // A line over the limit is not kept in memory, only skipped up to its end.
+        std::string answer = tooLong ? Console::RefuseLongLine() : Console::Execute(line);
         std::fwrite(answer.data(), 1, answer.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
 
 namespace Engine {
 namespace {
@@ -14,10 +15,11 @@ std::map<std::string, Entry>& Commands() {
     static std::map<std::string, Entry> c;
     return c;
 }
+// Errors may quote the command (an unknown name, a bad value): keep them short.
 Json Fail(const std::string& error) {
     Json j = Json::MakeObject();
     j["ok"] = false;
-    j["error"] = error;
+    j["error"] = Excerpt(error, Console::c_MaxQuoteBytes);
     return j;
 }
 } // namespace
@@ -39,7 +41,7 @@ Json Console::Execute(const Json& command) {
     const Json& cmd = command.At("cmd");
     if (!cmd.IsString()) return Fail("missing \"cmd\"");
     auto it = Commands().find(cmd.AsString());
-    if (it == Commands().end()) return Fail("unknown command '" + cmd.AsString() + "'");
+    if (it == Commands().end()) return Fail("unknown command '" + Excerpt(cmd.AsString(), 100) + "'");
     try {
         Json result = it->second.handler(command);
         Json answer = Json::MakeObject();
@@ -53,7 +55,7 @@ Json Console::Execute(const Json& command) {
     } catch (const ConsoleError& e) {
         return Fail(e.what());
     } catch (const std::exception& e) {
-        Log::Error(std::string("[Console] ") + cmd.AsString() + " failed: " + e.what());
+        Log::Error(std::string("[Console] ") + cmd.AsString() + " failed: " + Excerpt(e.what(), c_MaxQuoteBytes));
         return Fail(std::string("command failed: ") + e.what());
     }
 }
@@ -61,8 +63,14 @@ Json Console::Execute(const Json& command) {
 std::string Console::Execute(const std::string& line) {
     Json command;
     std::string error;
-    if (!Json::Parse(line, command, &error)) return Fail("malformed JSON: " + error).Dump();
+    Json::Limits limits;
+    limits.maxBytes = c_MaxLineBytes;
+    if (!Json::Parse(line, command, &error, limits)) return Fail("malformed JSON: " + error).Dump();
     return Execute(command).Dump();
+}
+
+std::string Console::RefuseLongLine() {
+    return Fail("line longer than " + std::to_string(c_MaxLineBytes) + " bytes: not read").Dump();
 }
 
 double Console::Number(const Json& cmd, const char* name) {
@@ -75,6 +83,28 @@ double Console::Number(const Json& cmd, const char* name) {
 double Console::Number(const Json& cmd, const char* name, double fallback) {
     if (!cmd.Contains(name)) return fallback;
     return Number(cmd, name);
+}
+int64_t Console::Integer(const Json& cmd, const char* name, int64_t min, int64_t max) {
+    const Json* j = cmd.Find(name);
+    if (!j) throw ConsoleError(std::string("missing \"") + name + "\"");
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
+    if (!j->IsNumber()) throw ConsoleError(std::string("\"") + name + "\" must be a whole number from " + range);
+    // Range first, in double for a double: converting one outside int64 is undefined.
+    if (!j->IsInt()) {
+        const double d = j->AsDouble();
+        if (!std::isfinite(d) || d != std::floor(d))
+            throw ConsoleError(std::string("\"") + name + "\" must be a whole number from " + range);
+        if (d < static_cast<double>(min) || d > static_cast<double>(max))
+            throw ConsoleError(std::string("\"") + name + "\" must be from " + range);
+        return static_cast<int64_t>(d);
+    }
+    const int64_t v = j->AsInt64();
+    if (v < min || v > max) throw ConsoleError(std::string("\"") + name + "\" must be from " + range);
+    return v;
+}
+int64_t Console::Integer(const Json& cmd, const char* name, int64_t min, int64_t max, int64_t fallback) {
+    if (!cmd.Contains(name)) return fallback;
+    return Integer(cmd, name, min, max);
 }
 std::string Console::String(const Json& cmd, const char* name) {
     const Json* j = cmd.Find(name);

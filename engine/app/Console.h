@@ -2,6 +2,7 @@
 // The automation console: one JSON command per line in, one JSON answer per line out.
 // Every answer has "ok"; a false one has "error". Subsystems register their own commands;
 // the names are a public interface (see docs/automation.md): extend, never rename.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -26,6 +27,8 @@ public:
     // Runs one line and returns the answer line (no newline).
     static std::string Execute(const std::string& line);
     static Json Execute(const Json& command);
+    // The answer to a line longer than c_MaxLineBytes (which is skipped unread).
+    static std::string RefuseLongLine();
     static std::map<std::string, std::string> Help();
 
     // Argument helpers: throw ConsoleError with a clear message.
@@ -33,6 +36,13 @@ public:
     static double Number(const Json& cmd, const char* name, double fallback);
     static std::string String(const Json& cmd, const char* name);
     static std::string String(const Json& cmd, const char* name, const std::string& fallback);
+    // A whole number in [min, max], checked before any conversion (1e300 or 2.5 is refused).
+    static int64_t Integer(const Json& cmd, const char* name, int64_t min, int64_t max);
+    static int64_t Integer(const Json& cmd, const char* name, int64_t min, int64_t max, int64_t fallback);
+
+    // A longer line is refused unread; a quoted piece of input in an error is cut to this.
+    static constexpr size_t c_MaxLineBytes = 1024 * 1024;
+    static constexpr size_t c_MaxQuoteBytes = 300;
 };
 
 } // namespace Engine

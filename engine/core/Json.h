@@ -1,7 +1,11 @@
 #pragma once
 // The engine's own JSON value: ordered objects (insertion order is kept, so written files and
 // request bodies come out in the order they were built), integers kept apart from doubles.
-// Parsing and printing live in Json.cpp so game code never sees the parser's headers.
+// Objects with more than a handful of members keep a hash index beside the ordered members,
+// so building or reading an object of n keys costs O(n), not O(n^2).
+// Parsing is our own, iterative (no recursion per level), with a depth and a size limit:
+// text from outside (console lines, content files, backend answers) cannot overflow the
+// stack or freeze the game.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -94,8 +98,16 @@ public:
 
     bool operator==(const Json& o) const;
 
-    // Parses text; on failure returns false and sets error to "line L, column C: reason".
+    struct Limits {
+        size_t maxBytes = c_DefaultMaxBytes;
+        int maxDepth = c_DefaultMaxDepth; // nested arrays and objects
+    };
+    static constexpr size_t c_DefaultMaxBytes = 64u * 1024u * 1024u;
+    static constexpr int c_DefaultMaxDepth = 256;
+    // Parses strict JSON (UTF-8, no comments or trailing commas); on failure returns false
+    // and sets error to "line L, column C: reason". Text over the limits is refused.
     static bool Parse(std::string_view text, Json& out, std::string* error = nullptr);
+    static bool Parse(std::string_view text, Json& out, std::string* error, const Limits& limits);
     // Parse or null (for callers that check IsNull).
     static Json ParseOrNull(std::string_view text);
     // Compact with indent < 0, else pretty with that many spaces per level.
@@ -103,6 +115,10 @@ public:
 
 private:
     void DumpTo(std::string& out, int indent, int depth) const;
+    size_t FindIndex(std::string_view key) const; // npos when absent
+    void IndexInsert(size_t member);
+    void RebuildIndex();
+    friend class JsonParser;
 
     Type m_type = Type::Null;
     bool m_bool = false;
@@ -111,6 +127,10 @@ private:
     std::string m_string;
     std::vector<Json> m_array;
     std::vector<Member> m_object;
+    // Open-addressing table of member positions + 1 (0 = empty slot), used once the object
+    // has more than c_IndexFrom members; its size is a power of two.
+    std::vector<uint32_t> m_index;
+    static constexpr size_t c_IndexFrom = 8;
 };
 
 } // namespace Engine

@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/StringUtils.h"
+
 #include <cstdio>
 #include <deque>
 
@@ -28,7 +30,34 @@ const char* Log::LevelName(LogLevel level) {
     return "info";
 }
 
-void Log::Write(LogLevel level, const std::string& text) {
+namespace {
+// Control characters written out ("\n" as the two characters \ and n): a quoted input cannot
+// start a line of its own in the log (a forged "E [...]" line) or send terminal escapes.
+std::string OneLine(std::string s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+} // namespace
+
+void Log::Write(LogLevel level, const std::string& raw) {
+    // A line quoting outside input (a console line, a deep link, an answer) stays one short
+    // line of valid UTF-8 whatever that input was.
+    const std::string text = OneLine(Excerpt(raw, c_MaxLineBytes));
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.lines.push_back({s.next++, level, text});

@@ -37,6 +37,8 @@ public:
 
     static const char* LevelName(LogLevel level);
     static constexpr size_t c_Keep = 20000;
+    // Longer lines are cut (the cut says how long the line was).
+    static constexpr size_t c_MaxLineBytes = 4096;
 };
 
 // Collects every line written while it lives; tests assert on them.

@@ -1,5 +1,7 @@
 #include "engine/core/Prefs.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <sqlite3.h>
@@ -39,31 +41,81 @@ void Prefs::Close() {
     }
 }
 
-bool Prefs::OpenFile(const std::string& path, std::string& error) {
+int Prefs::OpenFile(const std::string& path, bool load, std::string& error) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "cannot open";
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](int code) {
+        if (error.empty()) error = db ? sqlite3_errmsg(db) : "cannot open";
         if (db) sqlite3_close(db);
-        return false;
+        m_db = nullptr;
+        return code == SQLITE_OK ? SQLITE_CANTOPEN : code;
+    };
+    if (rc != SQLITE_OK) return fail(rc);
+    sqlite3_extended_result_codes(db, 1);
+    // SQLite falls back to read-only when the file cannot be opened for writing.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        error = "the file is read-only";
+        return fail(SQLITE_READONLY);
     }
-    m_db = db;
     sqlite3_busy_timeout(db, 2000);
     // WAL with full sync: a committed Save survives a crash or a kill of the process.
-    if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", error)) return false;
+    if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", error)) return fail(sqlite3_errcode(db));
     const char* schema = "CREATE TABLE IF NOT EXISTS prefs ("
                          " key TEXT PRIMARY KEY NOT NULL,"
                          " kind INTEGER NOT NULL CHECK (kind IN (0,1,2)),"
                          " ivalue INTEGER, fvalue REAL, svalue TEXT)";
-    if (!Exec(db, schema, error)) return false;
-    return LoadAll(error);
+    if (!Exec(db, schema, error)) return fail(sqlite3_errcode(db));
+    m_db = db;
+    if (!load) return SQLITE_OK;
+    int lrc = LoadAll(error);
+    if (lrc != SQLITE_OK) {
+        m_db = nullptr;
+        return fail(lrc);
+    }
+    return SQLITE_OK;
 }
 
-bool Prefs::LoadAll(std::string& error) {
+namespace {
+// "file:" URI of a path, for the immutable read-only open.
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            uri += buf;
+        } else {
+            uri.push_back(static_cast<char>(c));
+        }
+    }
+    return uri + "?immutable=1";
+}
+} // namespace
+
+// Reads the file without writing anything next to it (no journal, no shared memory file): the
+// folder may be read-only. The handle is closed again; the values stay in memory.
+int Prefs::OpenReadOnly(const std::string& path, std::string& error) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(FileUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        m_db = db;
+        rc = LoadAll(error);
+        m_db = nullptr;
+    } else {
+        error = db ? sqlite3_errmsg(db) : "cannot open";
+    }
+    if (db) sqlite3_close(db);
+    return rc;
+}
+
+int Prefs::LoadAll(std::string& error) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(Db(m_db), "SELECT key, kind, ivalue, fvalue, svalue FROM prefs", -1, &st, nullptr) !=
-        SQLITE_OK) {
+    int prc = sqlite3_prepare_v2(Db(m_db), "SELECT key, kind, ivalue, fvalue, svalue FROM prefs", -1, &st, nullptr);
+    if (prc != SQLITE_OK) {
         error = sqlite3_errmsg(Db(m_db));
-        return false;
+        return prc;
     }
     std::map<std::string, Entry> loaded;
     int rc;
@@ -72,8 +124,10 @@ bool Prefs::LoadAll(std::string& error) {
         const unsigned char* k = sqlite3_column_text(st, 0);
         e.key = k ? reinterpret_cast<const char*>(k) : "";
         int kind = sqlite3_column_int(st, 1);
+        if (kind < 0 || kind > 2) continue; // the schema refuses it; a hand-edited file may not
         e.kind = static_cast<Kind>(kind);
-        e.i = static_cast<int32_t>(sqlite3_column_int64(st, 2));
+        sqlite3_int64 iv = sqlite3_column_int64(st, 2);
+        e.i = static_cast<int32_t>(std::clamp<sqlite3_int64>(iv, INT32_MIN, INT32_MAX));
         e.f = static_cast<float>(sqlite3_column_double(st, 3));
         const unsigned char* s = sqlite3_column_text(st, 4);
         e.s = s ? reinterpret_cast<const char*>(s) : "";
@@ -82,10 +136,24 @@ bool Prefs::LoadAll(std::string& error) {
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
         error = sqlite3_errmsg(Db(m_db));
-        return false;
+        return rc;
     }
     m_values = std::move(loaded);
-    return true;
+    return SQLITE_OK;
+}
+
+void Prefs::SetProblem(const std::string& problem) {
+    if (problem == m_problem) return;
+    const bool was = !m_problem.empty();
+    m_problem = problem;
+    if (!problem.empty()) {
+        Log::Error("[Prefs] Progress cannot be saved to " + m_path + ": " + problem +
+                   "; changes are kept for this run and saved once writing works again");
+        if (!was) OnSaveProblem.Invoke(m_problem);
+    } else {
+        Log::Info("[Prefs] Progress is saved to " + m_path + " again");
+        OnSaveProblem.Invoke(m_problem);
+    }
 }
 
 bool Prefs::Open(const std::string& path) {
@@ -94,34 +162,82 @@ bool Prefs::Open(const std::string& path) {
     m_dirty.clear();
     m_cleared = false;
     m_movedAside.clear();
+    m_problem.clear();
     m_path = path;
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     std::string error;
-    if (OpenFile(path, error)) return true;
-    if (m_db) {
-        sqlite3_close(Db(m_db));
-        m_db = nullptr;
+    const int rc = OpenFile(path, true, error);
+    if (rc == SQLITE_OK) return true;
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        // Damaged: keep the old file for inspection and start over.
+        std::string aside = path + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+        std::string renameError;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::string from = path + suffix;
+            if (!fs::exists(from, ec)) continue;
+            fs::rename(from, aside + suffix, ec);
+            if (ec && renameError.empty()) renameError = from + ": " + ec.message();
+        }
+        if (!renameError.empty()) {
+            Log::Error("[Prefs] The preference store " + path + " is damaged (" + error +
+                       ") and could not be moved aside (" + renameError + "); it is left as it is");
+            m_values.clear();
+            SetProblem("the store file is damaged and cannot be moved aside");
+            return false;
+        }
+        m_movedAside = aside;
+        Log::Error("[Prefs] The preference store " + path + " could not be read (" + error + "); it was moved to " +
+                   aside + " and a new store was created");
+        m_values.clear();
+        std::string error2;
+        if (OpenFile(path, true, error2) == SQLITE_OK) return true;
+        SetProblem("no store can be created (" + error2 + ")");
+        return false;
     }
-    // Damaged: keep the old file for inspection and start over.
-    std::string aside = path + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::string from = path + suffix;
-        if (fs::exists(from, ec)) fs::rename(from, aside + suffix, ec);
-    }
-    m_movedAside = aside;
-    Log::Error("[Prefs] The preference store " + path + " could not be read (" + error + "); it was moved to " + aside +
-               " and a new store was created");
+    // Not damaged, only not writable now: read what is there and keep it.
     m_values.clear();
-    std::string error2;
-    if (OpenFile(path, error2)) return true;
-    if (m_db) {
-        sqlite3_close(Db(m_db));
-        m_db = nullptr;
+    if (fs::is_regular_file(path, ec)) {
+        std::string readError;
+        int rrc = OpenReadOnly(path, readError);
+        if (rrc == SQLITE_OK)
+            Log::Warning("[Prefs] The preference store " + path + " was read without writing (" +
+                         std::to_string(m_values.size()) + " keys)");
+        else
+            Log::Error("[Prefs] The preference store " + path + " could not be read either (" + readError +
+                       "); it is left as it is");
     }
-    Log::Error("[Prefs] No preference store could be created at " + path + " (" + error2 +
-               "); preferences stay in memory for this run");
+    SetProblem(error);
     return false;
+}
+
+// After a failed open: try to open for writing again. The file's values are read again and
+// this run's changes laid over them, so that a save the failed open could not read is never
+// written over; then every value is written.
+bool Prefs::Reopen() {
+    if (m_path.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(m_path).parent_path(), ec);
+    std::string error;
+    if (OpenFile(m_path, false, error) != SQLITE_OK) return false;
+    if (!m_cleared) {
+        std::map<std::string, Entry> changed = m_values;
+        if (LoadAll(error) != SQLITE_OK) {
+            sqlite3_close(Db(m_db));
+            m_db = nullptr;
+            return false;
+        }
+        for (auto& [key, deleted] : m_dirty) {
+            if (deleted)
+                m_values.erase(key);
+            else
+                m_values[key] = changed[key];
+        }
+    }
+    m_cleared = true;
+    Log::Info("[Prefs] The preference store " + m_path + " is open for writing again");
+    return true;
 }
 
 bool Prefs::HasKey(const std::string& key) const { return m_values.count(key) > 0; }
@@ -180,11 +296,12 @@ std::vector<Prefs::Entry> Prefs::All() const {
 
 bool Prefs::Save() {
     m_sinceSave = 0.0f;
+    if (!m_db && !m_problem.empty() && !Reopen()) return false;
     if (!m_db || !Dirty()) return m_db != nullptr || !Dirty();
     sqlite3* db = Db(m_db);
     std::string error;
     if (!Exec(db, "BEGIN IMMEDIATE", error)) {
-        Log::Error("[Prefs] Save failed: " + error);
+        SetProblem("save failed: " + error);
         return false;
     }
     bool ok = true;
@@ -226,11 +343,12 @@ bool Prefs::Save() {
     if (!ok) {
         std::string ignored;
         Exec(db, "ROLLBACK", ignored);
-        Log::Error("[Prefs] Save failed: " + error);
+        SetProblem("save failed: " + error);
         return false;
     }
     m_dirty.clear();
     m_cleared = false;
+    SetProblem("");
     return true;
 }
 

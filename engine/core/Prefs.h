@@ -2,14 +2,19 @@
 // The platform preference store: int, float and string values per key, on SQLite in the
 // profile folder. Reads are served from memory; writes go to memory and reach the file on
 // Save (the game's ForceSave), every few seconds of real time, on focus loss and on quit.
-// A value that Save returned for survives a kill of the process. A store file that cannot be
-// read is moved aside with an error line and a fresh store is used.
+// A value that Save returned for survives a kill of the process.
+// Failures keep the save: only a file SQLite calls damaged (not a database, or corrupt) is
+// moved aside for a fresh store. Any other failure to open for writing (a full disk, a
+// read-only folder, something in the way) reads what it can read-only, keeps the changes in
+// memory, raises OnSaveProblem once and retries on every Save until writing works again.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "engine/core/Event.h"
 
 namespace Engine {
 
@@ -27,13 +32,18 @@ public:
     // The store in use; an in-memory one until Open is called.
     static Prefs& Current();
 
-    // Opens (or creates) the store file; a damaged file is moved aside. Returns false only
-    // when no store file could be made at all (the store then stays in memory).
+    // Opens (or creates) the store file; a damaged file is moved aside. Returns false when
+    // the store cannot be written (it then holds what could be read, see saveProblem()).
     bool Open(const std::string& path);
     void Close();
     const std::string& path() const { return m_path; }
     // Where the damaged file went, when Open had to move one aside.
     const std::string& movedAside() const { return m_movedAside; }
+    // Why changes cannot reach the file now ("" while they can).
+    const std::string& saveProblem() const { return m_problem; }
+    // Raised when saving stops working (once until it works again) with the reason, and with
+    // "" when it works again.
+    Event<const std::string&> OnSaveProblem;
 
     bool HasKey(const std::string& key) const;
     std::optional<Kind> KindOf(const std::string& key) const;
@@ -61,13 +71,18 @@ public:
     Prefs& operator=(const Prefs&) = delete;
 
 private:
-    bool OpenFile(const std::string& path, std::string& error);
-    bool LoadAll(std::string& error);
+    // SQLite's result code (SQLITE_OK on success); error gets the message.
+    int OpenFile(const std::string& path, bool load, std::string& error);
+    int OpenReadOnly(const std::string& path, std::string& error);
+    int LoadAll(std::string& error);
+    void SetProblem(const std::string& problem);
+    bool Reopen();
     void MarkDirty(const std::string& key);
 
     void* m_db = nullptr; // sqlite3*
     std::string m_path;
     std::string m_movedAside;
+    std::string m_problem;
     std::map<std::string, Entry> m_values;
     std::map<std::string, bool> m_dirty; // key -> deleted?
     bool m_cleared = false;

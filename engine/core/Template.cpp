@@ -1,5 +1,7 @@
 #include "engine/core/Template.h"
 
+#include <cmath>
+
 #include <map>
 
 #include "engine/core/GameObject.h"
@@ -36,17 +38,20 @@ void Fields::Get(const char* name, bool& out) const {
 void Fields::Get(const char* name, int& out) const {
     if (!Has(name)) return;
     const Json& j = Raw(name);
-    if (!j.IsNumber() || (!j.IsInt() && j.AsDouble() != static_cast<double>(static_cast<int64_t>(j.AsDouble()))))
+    if (!j.IsNumber() || (!j.IsInt() && j.AsDouble() != std::floor(j.AsDouble())))
         Fail(name, std::string("expected a whole number, found ") + j.TypeName());
-    int64_t v = j.AsInt64();
-    if (v < INT32_MIN || v > INT32_MAX) Fail(name, "number out of range");
-    out = static_cast<int>(v);
+    // The range is checked on the value as written, before any conversion.
+    if (j.IsInt() ? (j.AsInt64() < INT32_MIN || j.AsInt64() > INT32_MAX)
+                  : !(j.AsDouble() >= INT32_MIN && j.AsDouble() <= INT32_MAX))
+        Fail(name, "number out of range (a whole number from -2147483648 to 2147483647)");
+    out = static_cast<int>(j.AsInt64());
 }
 
 void Fields::Get(const char* name, float& out) const {
     if (!Has(name)) return;
     const Json& j = Raw(name);
     if (!j.IsNumber()) Fail(name, std::string("expected a number, found ") + j.TypeName());
+    if (!Fields::Plausible(j.AsDouble())) Fail(name, Fields::c_RangeError);
     out = j.AsFloat();
 }
 
@@ -54,6 +59,7 @@ void Fields::Get(const char* name, double& out) const {
     if (!Has(name)) return;
     const Json& j = Raw(name);
     if (!j.IsNumber()) Fail(name, std::string("expected a number, found ") + j.TypeName());
+    if (!Fields::Plausible(j.AsDouble())) Fail(name, Fields::c_RangeError);
     out = j.AsDouble();
 }
 
@@ -71,6 +77,7 @@ void ReadVec(const Fields& f, const char* name, const Json& j, float* out) {
     for (int i = 0; i < N; ++i) {
         if (!j[static_cast<size_t>(i)].IsNumber())
             f.Fail(name, "expected an array of " + std::to_string(N) + " numbers");
+        if (!Fields::Plausible(j[static_cast<size_t>(i)].AsDouble())) f.Fail(name, Fields::c_RangeError);
         out[i] = j[static_cast<size_t>(i)].AsFloat();
     }
 }
@@ -138,6 +145,7 @@ void Fields::Get(const char* name, std::vector<int>& out) const {
     out.clear();
     for (auto& e : j.items()) {
         if (!e.IsInt()) Fail(name, "expected an array of whole numbers");
+        if (e.AsInt64() < INT32_MIN || e.AsInt64() > INT32_MAX) Fail(name, "number out of range");
         out.push_back(e.AsInt());
     }
 }
@@ -148,6 +156,7 @@ void Fields::Get(const char* name, std::vector<float>& out) const {
     out.clear();
     for (auto& e : j.items()) {
         if (!e.IsNumber()) Fail(name, "expected an array of numbers");
+        if (!Fields::Plausible(e.AsDouble())) Fail(name, Fields::c_RangeError);
         out.push_back(e.AsFloat());
     }
 }
@@ -291,6 +300,7 @@ void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const
     if (f.Has("scale")) {
         const Json& s = node.At("scale");
         if (s.IsNumber()) {
+            if (!Fields::Plausible(s.AsDouble())) throw ContentError(file, place + "/scale", Fields::c_RangeError);
             t->SetLocalScale(glm::vec3(s.AsFloat()));
         } else {
             glm::vec3 sc;
@@ -399,7 +409,7 @@ void Layers::Set(std::vector<std::string> names) {
 
 void Layers::Load() {
     auto j = Resources::LoadJson("settings/layers");
-    if (!j) return;
+    if (!j) throw ContentError("settings/layers.json", "", "file not found (the layer names are needed)");
     const Json& arr = j->At("layers");
     if (!arr.IsArray()) throw ContentError("settings/layers.json", "/layers", "expected an array of layer names");
     std::vector<std::string> names;

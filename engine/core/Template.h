@@ -34,6 +34,12 @@ class Fields {
 public:
     Fields(const Json& node, std::string file, std::string place);
 
+    // Numbers of content are sizes, speeds, forces and prices: one past ±1e7 (or one a float
+    // cannot hold) is a typing slip or a hostile file, refused as out of range.
+    static constexpr double c_MaxMagnitude = 1e7;
+    static constexpr const char* c_RangeError = "number out of range (at most 10000000 either way)";
+    static bool Plausible(double v) { return v >= -c_MaxMagnitude && v <= c_MaxMagnitude; }
+
     bool Has(const char* name) const;
     // Each Get leaves out untouched when the field is absent and throws ContentError when it
     // has the wrong type.

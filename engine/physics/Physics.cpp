@@ -193,7 +193,7 @@ void Physics::LoadSettings() {
     auto j = Resources::LoadJson("settings/physics");
     ResetCollisionMatrix();
     s_gravity = glm::vec3(0.0f, -9.81f, 0.0f);
-    if (!j) return;
+    if (!j) throw ContentError(file, "", "file not found (gravity and the collision matrix are needed)");
     if (!j->IsObject()) throw ContentError(file, "/", "expected an object");
     for (auto& [k, v] : j->members())
         if (k != "gravity" && k != "ignoreCollisions" && k != "comment")
@@ -203,6 +203,11 @@ void Physics::LoadSettings() {
         if (!gv.IsArray() || gv.size() != 3 || !gv[size_t(0)].IsNumber() || !gv[size_t(1)].IsNumber() ||
             !gv[size_t(2)].IsNumber())
             throw ContentError(file, "/gravity", "expected [x, y, z]");
+        for (size_t i = 0; i < 3; ++i)
+            if (!(std::fabs(gv[i].AsDouble()) <= c_MaxGravity))
+                throw ContentError(file, "/gravity/" + std::to_string(i),
+                                   "gravity must be between -" + std::to_string(static_cast<int>(c_MaxGravity)) +
+                                       " and " + std::to_string(static_cast<int>(c_MaxGravity)) + " m/s2");
         s_gravity = glm::vec3(gv[size_t(0)].AsFloat(), gv[size_t(1)].AsFloat(), gv[size_t(2)].AsFloat());
     }
     if (const Json* ig = j->Find("ignoreCollisions")) {

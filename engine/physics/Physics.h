@@ -74,9 +74,10 @@ public:
     static void IgnoreLayerCollision(int a, int b, bool ignore = true);
     static bool GetIgnoreLayerCollision(int a, int b);
     static void ResetCollisionMatrix();
-    // Reads gravity and ignored layer pairs; throws ContentError on a malformed file. A
-    // missing file keeps the defaults (everything collides, gravity -9.81 on Y).
+    // Reads gravity and ignored layer pairs from settings/physics.json; throws ContentError
+    // on a missing or malformed file, or a gravity component past c_MaxGravity.
     static void LoadSettings();
+    static constexpr double c_MaxGravity = 1000.0;
 
     // Closest hit along a ray. direction need not be normalised; a zero or non-finite one
     // hits nothing.

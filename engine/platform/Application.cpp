@@ -1,7 +1,11 @@
 #include "engine/platform/Application.h"
 
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -53,6 +57,33 @@ const std::string& Application::ProfileDir() {
     return g_profile;
 }
 void Application::SetProfileDir(const std::string& dir) { g_profile = dir; }
+
+Application::ProfileLock Application::LockProfile(std::string& detail) {
+    static int s_fd = -1;
+    static std::string s_locked;
+    const std::string path = ProfileDir() + "/skidlark.lock";
+    if (s_fd >= 0 && s_locked == path) return ProfileLock::Taken;
+    std::error_code ec;
+    std::filesystem::create_directories(ProfileDir(), ec);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); // a read-only folder
+    if (fd < 0) {
+        detail = path + ": " + std::strerror(errno);
+        return ProfileLock::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        detail = path;
+        if (err == EWOULDBLOCK) return ProfileLock::HeldByAnother;
+        detail += std::string(": ") + std::strerror(err);
+        return ProfileLock::Unavailable;
+    }
+    if (s_fd >= 0) ::close(s_fd);
+    s_fd = fd; // kept open: the lock lasts as long as the process
+    s_locked = path;
+    return ProfileLock::Taken;
+}
 
 Event<const std::string&>& Application::OnDeepLinkActivated() {
     static Event<const std::string&> e;

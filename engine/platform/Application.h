@@ -24,6 +24,10 @@ public:
     static const std::string& ProfileDir();
     static void SetProfileDir(const std::string& dir);
     static std::string DefaultProfileDir();
+    // Takes the profile folder's lock file (held until the process ends), so that a second
+    // game on the same profile cannot write over the first one's progress.
+    enum class ProfileLock { Taken, HeldByAnother, Unavailable };
+    static ProfileLock LockProfile(std::string& detail);
 
     // Raised with the address of a deep link ("skidlark://survey").
     static Event<const std::string&>& OnDeepLinkActivated();

@@ -3,6 +3,7 @@
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
 #include "engine/core/Time.h"
+#include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/ui/UIManager.h"
 
@@ -23,6 +24,9 @@ Json StateJson() {
     r["time"] = Engine::Time::unscaledTime;
     r["gameTime"] = Engine::Time::time;
     r["timeScale"] = Engine::Time::timeScale;
+    // The player's message while progress cannot be saved ("" while it can).
+    SaveManager* save = SaveManager::Instance();
+    r["save_warning"] = save ? save->SaveWarning() : "";
     return r;
 }
 } // namespace

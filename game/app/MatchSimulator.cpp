@@ -1,6 +1,7 @@
 #include "game/app/MatchSimulator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <cstdio>
 #include <cstdlib>
@@ -39,10 +40,10 @@ struct Record {
     std::map<std::string, int> killsBy; // kills by what dealt the last hit ("ram", "gun"...)
 };
 
+// A whole number written out in full: no sign but '-', no spaces, no overflow.
 bool ParseInt(const std::string& s, long long& out) {
-    char* end = nullptr;
-    out = std::strtoll(s.c_str(), &end, 10);
-    return !s.empty() && *end == '\0';
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
 std::string Fixed(double v, int decimals = 2) {
@@ -233,8 +234,8 @@ int MatchSimulator::Run(Engine::App& app) {
         o.matches = static_cast<int>(v);
     }
     if (auto t = app.Option("--timeout")) {
-        if (!ParseInt(*t, v) || v < 1) {
-            std::fprintf(stderr, "skidlark simulate: --timeout takes a whole number of seconds\n");
+        if (!ParseInt(*t, v) || v < 1 || v > 86400) {
+            std::fprintf(stderr, "skidlark simulate: --timeout takes a whole number of seconds from 1 to 86400\n");
             return 2;
         }
         o.timeout = static_cast<double>(v);

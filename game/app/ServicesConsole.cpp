@@ -28,8 +28,7 @@ QAd::TestAdNetwork::Outcome OutcomeArg(const std::string& v, const char* name) {
 
 Json Ads(const Json& c) {
     QAd::TestAdNetwork& net = Network();
-    const int count = static_cast<int>(Console::Number(c, "count", 1.0));
-    if (count < 1 || count > 100) throw ConsoleError("\"count\" must be 1 to 100");
+    const int count = static_cast<int>(Console::Integer(c, "count", 1, 100, 1));
     if (c.Contains("start")) net.ScriptStart(OutcomeArg(Console::String(c, "start"), "start"));
     if (c.Contains("load")) net.ScriptLoads(OutcomeArg(Console::String(c, "load"), "load"), count);
     if (c.Contains("show")) net.ScriptShows(OutcomeArg(Console::String(c, "show"), "show"), count);

@@ -16,9 +16,24 @@ void SaveManager::Deserialize(const Engine::Fields& f) {
     f.Get("m_saveVersion", m_saveVersion);
 }
 
-void SaveManager::Awake() { RegisterSingleton(); }
+void SaveManager::Awake() {
+    if (!RegisterSingleton()) return;
+    m_storeProblem = Prefs::Current().OnSaveProblem.Subscribe(
+        [this](const std::string& problem) { OnStoreProblem(problem); });
+}
 
-void SaveManager::Start() { CheckSaveVersion(); }
+void SaveManager::Start() {
+    CheckSaveVersion();
+    // A problem found when the store was opened, before this manager existed.
+    OnStoreProblem(Prefs::Current().saveProblem());
+}
+
+void SaveManager::OnStoreProblem(const std::string& problem) {
+    const std::string warning = problem.empty() ? "" : c_SaveWarningText;
+    if (warning == m_saveWarning) return;
+    m_saveWarning = warning;
+    if (!warning.empty()) Engine::Log::Warning("[SaveManager] " + warning + " (" + problem + ")");
+}
 
 void SaveManager::CheckSaveVersion() {
     Prefs& p = Prefs::Current();

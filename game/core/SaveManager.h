@@ -3,6 +3,7 @@
 // an absent key stores the caller's default and returns it; booleans are the integers 1/0.
 #include <string>
 
+#include "engine/core/Event.h"
 #include "game/core/SingletonMB.h"
 
 namespace Veko::Core {
@@ -65,6 +66,18 @@ public:
 
     // The version check of start-up: wipes the store when "v" exists and differs.
     void CheckSaveVersion();
+
+    // The message for the player while progress cannot be saved ("" when it can): set once
+    // per problem from the store's OnSaveProblem (and at start for a problem of the launch),
+    // with one warning line; a view shows it by reading this.
+    const std::string& SaveWarning() const { return m_saveWarning; }
+    static constexpr const char* c_SaveWarningText =
+        "Your progress cannot be saved right now. Free some space on the device; the game keeps trying.";
+
+private:
+    void OnStoreProblem(const std::string& problem);
+    std::string m_saveWarning;
+    Engine::Subscription m_storeProblem;
 };
 
 } // namespace Veko::Core

@@ -19,7 +19,8 @@ void DriveConsole::Register() {
         "stick",
         [](const Json& c) {
         double x = Console::Number(c, "x"), y = Console::Number(c, "y");
-        if (!std::isfinite(x) || !std::isfinite(y)) throw ConsoleError("\"x\" and \"y\" must be finite numbers");
+        if (std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+            throw ConsoleError("\"x\" and \"y\" must be numbers between -1000000 and 1000000");
         StickInput::Hold(glm::vec2(static_cast<float>(x), static_cast<float>(y)));
         glm::vec2 held = StickInput::Current();
         Json r = Json::MakeObject();

@@ -55,6 +55,11 @@ void LevelManager::LoadCatalogue() {
     std::vector<std::string> files = m_levelFiles;
     if (files.empty()) files = Engine::Resources::List(c_LevelsFolder);
     for (const std::string& file : files) {
+        // A level the scene names must exist: a missing file is a content error, not a level
+        // quietly left out of the catalogue.
+        if (!Engine::Resources::Exists(file, {".json"}))
+            throw Engine::ContentError(file + ".json", "",
+                                       "level file not found (named by the LevelManager's m_levels)");
         try {
             m_levels.push_back(LevelData::Load(file));
         } catch (const Engine::ContentError& e) {

@@ -68,7 +68,13 @@ void InventoryManager::SetCurrency(const std::string& id, int value) {
     OnCurrencyChanged.Invoke(id, value);
 }
 
-void InventoryManager::AddCurrency(const std::string& id, int value) { SetCurrency(id, GetCurrency(id) + value); }
+int InventoryManager::SaturatedSum(int64_t a, int64_t b) {
+    return static_cast<int>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+void InventoryManager::AddCurrency(const std::string& id, int value) {
+    SetCurrency(id, SaturatedSum(GetCurrency(id), value));
+}
 
 int InventoryManager::GetTempCurrency(const std::string& id) const {
     auto it = m_tempCurrency.find(id);
@@ -81,17 +87,17 @@ void InventoryManager::SetTempCurrency(const std::string& id, int value) {
 }
 
 void InventoryManager::AddTempCurrency(const std::string& id, int value) {
-    SetTempCurrency(id, GetTempCurrency(id) + value);
+    SetTempCurrency(id, SaturatedSum(GetTempCurrency(id), value));
 }
 
 void InventoryManager::CreditTempCurrency(const std::string& id) {
-    SetCurrency(id, GetTempCurrency(id) + GetCurrency(id));
+    SetCurrency(id, SaturatedSum(GetTempCurrency(id), GetCurrency(id)));
 }
 
 void InventoryManager::CreditTempCurrency() {
     // Copy: a handler of OnCurrencyChanged may add pending coins.
     auto pending = m_tempCurrency;
-    for (auto& [id, value] : pending) SetCurrency(id, GetCurrency(id) + value);
+    for (auto& [id, value] : pending) SetCurrency(id, SaturatedSum(GetCurrency(id), value));
 }
 
 // ------------------------------------------------------------------ items
@@ -246,9 +252,7 @@ void InventoryManager::RegisterConsoleCommands() {
         if (action.empty()) return inv->Describe();
         std::string id = Engine::Console::String(cmd, "id");
         if (action == "add") {
-            double amount = Engine::Console::Number(cmd, "amount");
-            if (amount != static_cast<double>(static_cast<int>(amount)) || amount < -1e9 || amount > 1e9)
-                throw Engine::ConsoleError("\"amount\" must be a whole number");
+            const auto amount = Engine::Console::Integer(cmd, "amount", -c_MaxAddAmount, c_MaxAddAmount);
             inv->AddCurrency(id, static_cast<int>(amount));
         } else if (action == "buy" || action == "equip") {
             if (!inv->GetItem(id)) throw Engine::ConsoleError("unknown item '" + id + "'");

@@ -4,6 +4,7 @@
 // they are credited (memory only), and a state per catalogue item (not owned, owned,
 // equipped) with one equipped item per item type. Balances and states live in the save store
 // under "Currency" + id and "ItemState" + id.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ public:
     const std::vector<std::shared_ptr<InventoryItem>>& InventoryItems() const { return m_inventoryItems; }
 
     // Balances.
+    // Balances saturate at the limits of a 32-bit integer: an add never wraps around.
+    static int SaturatedSum(int64_t a, int64_t b);
+    // The most the console's `wallet add` takes at once, either way.
+    static constexpr int64_t c_MaxAddAmount = 1000000000;
     int GetCurrency(const std::string& id);
     void SetCurrency(const std::string& id, int value);
     void AddCurrency(const std::string& id, int value);

@@ -15,13 +15,6 @@ Json UnlockJson(const UnlockContent& c) {
     return j;
 }
 
-int WholeNumber(const Json& cmd, const char* name) {
-    double v = Engine::Console::Number(cmd, name);
-    if (v != static_cast<double>(static_cast<long long>(v)) || v < -1e9 || v > 1e9)
-        throw Engine::ConsoleError(std::string("\"") + name + "\" must be a whole number");
-    return static_cast<int>(v);
-}
-
 ProgressionManager::Stat StatFromName(const std::string& s) {
     if (s == "speed") return ProgressionManager::Stat::Speed;
     if (s == "steer") return ProgressionManager::Stat::Steer;
@@ -84,8 +77,8 @@ void ProgressionManager::RegisterConsoleCommands() {
         Json extra = Json::MakeObject();
         if (action.empty()) {
         } else if (action == "add_exp") {
-            int amount = WholeNumber(cmd, "amount");
-            if (amount < 0) throw Engine::ConsoleError("\"amount\" must not be negative");
+            const int amount = static_cast<int>(
+                Engine::Console::Integer(cmd, "amount", 0, ProgressionManager::c_MaxCollectedExperience));
             Json steps = Json::MakeArray();
             for (auto& s : p->CollectExperience(amount)) {
                 Json j = Json::MakeObject();

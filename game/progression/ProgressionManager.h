@@ -118,7 +118,12 @@ public:
     // Adds a result's experience with carry-over across as many ranks as it covers; returns the
     // gauge steps. The rank is written before the experience is reset and both reach the disk
     // in one flush, so a crash cannot lose the rank.
+    // Experience saturates: past c_MaxRank no rank is gained and the gauge stays full.
     std::vector<ExperienceStep> CollectExperience(int collected);
+    static constexpr int c_MaxRank = 100000;
+    // The most one collection may bring (the console's add_exp refuses more): a few hundred
+    // ranks at the top goal, so one call stays well under a frame's worth of work.
+    static constexpr int c_MaxCollectedExperience = 1000000;
     Engine::Event<int> OnRankUp; // new rank
 
     // Damage ramp of a match: from the settings' min to max over MaxDamagesTime seconds of real

@@ -28,7 +28,8 @@ int ProgressionManager::GetCurrentExperience() {
 }
 
 void ProgressionManager::AddExperience(int value) {
-    if (InventoryManager* inv = Inventory()) inv->SetCurrency(c_Exp, GetCurrentExperience() + value);
+    if (InventoryManager* inv = Inventory())
+        inv->SetCurrency(c_Exp, InventoryManager::SaturatedSum(GetCurrentExperience(), value));
 }
 
 void ProgressionManager::ResetExperience() {
@@ -65,45 +66,50 @@ int ProgressionManager::ComputeResultExperience(int position, bool doubleXP, con
     return xp;
 }
 
-std::vector<ProgressionManager::ExperienceStep> ProgressionManager::CollectExperience(int collected) {
+std::vector<ProgressionManager::ExperienceStep> ProgressionManager::CollectExperience(int collectedIn) {
     std::vector<ExperienceStep> steps;
     int rank = GetRank();
+    // In 64 bits: the experience held plus the collected amount may pass the 32-bit range.
+    int64_t collected = std::clamp(collectedIn, 0, c_MaxCollectedExperience);
+    bool flush = false;
     while (collected > 0) {
         const int current = GetCurrentExperience();
         const int goal = GetExperienceToRank(rank + 1);
-        if (goal <= 0) {
-            // No goal for this rank (the table does not cover it): keep the experience rather
-            // than climbing ranks without end.
-            Engine::Log::Error("[Progression] No experience goal to leave rank " + std::to_string(rank));
-            AddExperience(collected);
+        if (goal <= 0 || rank >= c_MaxRank) {
+            // No goal for this rank (the table does not cover it, or the top rank): keep the
+            // experience (saturating) rather than climbing ranks without end.
+            if (goal <= 0) Engine::Log::Error("[Progression] No experience goal to leave rank " + std::to_string(rank));
+            AddExperience(static_cast<int>(collected));
+            flush = true;
             break;
         }
-        const int toGoal = goal - current;
+        const int64_t toGoal = static_cast<int64_t>(goal) - current;
         ExperienceStep step;
         step.rank = rank;
         step.fromExp = current;
         step.goal = goal;
         step.fromFill = std::clamp(static_cast<float>(current) / static_cast<float>(goal), 0.0f, 1.0f);
-        step.toFill = std::min(1.0f, static_cast<float>(current + collected) / static_cast<float>(goal));
+        step.toFill = std::min(1.0f, static_cast<float>(static_cast<double>(current + collected) / goal));
         if (current + collected >= goal) {
-            // Rank first, then the reset that flushes: both reach the disk together.
+            // Rank first, then the reset; one flush after the loop takes both to the disk.
             if (SaveManager* s = SaveManager::Instance())
                 s->SetLevel(rank + 1);
             else
                 Store::SetInt(SaveManager::c_LevelSave, rank + 1);
-            ResetExperience();
+            if (InventoryManager* inv = Inventory()) inv->SetCurrency(c_Exp, 0);
             ++rank;
             step.rankUp = true;
             Engine::Log::Info("[Progression] Rank up : " + std::to_string(rank));
         } else {
-            AddExperience(collected);
+            AddExperience(static_cast<int>(collected));
         }
         steps.push_back(step);
+        flush = true;
         collected -= toGoal;
         if (step.rankUp) OnRankUp.Invoke(rank);
     }
     // The carry-over of the last step is kept too.
-    if (!steps.empty()) Store::ForceSave();
+    if (flush) Store::ForceSave();
     return steps;
 }
 

@@ -1,6 +1,7 @@
 #include "game/services/BackendManager.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "engine/app/App.h"
@@ -32,8 +33,9 @@ bool ReadInt(const Json& v, int& out) {
     if (v.IsInt()) {
         value = v.AsInt64();
     } else if (v.type() == Json::Type::Double) {
+        // Range first: converting a double outside int64 is undefined.
         double d = v.AsDouble();
-        if (d != static_cast<double>(static_cast<int64_t>(d))) return false;
+        if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 4.0e9) return false;
         value = static_cast<int64_t>(d);
     } else if (v.IsString()) {
         std::string t = Trim(v.AsString());

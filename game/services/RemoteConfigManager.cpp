@@ -252,9 +252,9 @@ int RemoteConfigManager::GetIntValue(const std::string& key) const {
         return 0;
     }
     if (auto* i = std::get_if<int>(v)) return *i;
-    if (auto* f = std::get_if<float>(v)) return static_cast<int>(*f);
+    if (auto* f = std::get_if<float>(v)) return Json(static_cast<double>(*f)).AsInt(0);
     int64_t parsed = 0;
-    return ToInt64(Json(std::get<std::string>(*v)), parsed) ? static_cast<int>(parsed) : 0;
+    return ToInt64(Json(std::get<std::string>(*v)), parsed) ? Json(static_cast<long long>(parsed)).AsInt(0) : 0;
 }
 
 float RemoteConfigManager::GetFloatValue(const std::string& key) const {

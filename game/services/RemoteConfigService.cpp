@@ -1,5 +1,7 @@
 #include "game/services/RemoteConfigService.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "game/services/BackendManager.h"
@@ -11,6 +13,10 @@ std::string RemoteConfigService::CheckDependencies(Game::Backend::BackendManager
     if (!backend->EnsureBackend()) return "BackendUnavailable (" + backend->ConfigurationError() + ")";
     return "Available";
 }
+
+namespace {
+constexpr int64_t c_MaxThrottleSeconds = 7 * 24 * 3600;
+} // namespace
 
 void RemoteConfigService::Open(const std::string& profileDir, const std::string& backendIdentity) {
     m_cachePath = profileDir + "/" + c_CacheFile;
@@ -83,9 +89,11 @@ void RemoteConfigService::Answer(const Engine::HttpResponse& r, int64_t now, con
         m_info.lastFetchStatus = RemoteFetchStatus::Failure;
         if (r.status == 429) {
             Json answer = Json::ParseOrNull(r.body);
+            // At most a week: a hostile number must not wrap the end time.
             int64_t wait = answer.IsObject() ? answer.At("retryAfter").AsInt64(3600) : 3600;
+            wait = std::clamp<int64_t>(wait, 1, c_MaxThrottleSeconds);
             m_info.lastFetchFailureReason = RemoteFailureReason::Throttled;
-            m_info.throttledEndTime = now + std::max<int64_t>(wait, 1);
+            m_info.throttledEndTime = now + wait;
         } else {
             m_info.lastFetchFailureReason = RemoteFailureReason::Error;
         }

@@ -37,11 +37,22 @@ Engine::GameObject* NodeArg(UIView* v, const Json& c) {
     return t->gameObject();
 }
 
+// A canvas coordinate, refused far outside the canvas (a float would turn 1e300 into inf).
+constexpr double c_MaxCanvasCoordinate = 1e6;
+
+float CanvasCoordinate(const Json& v, const char* name) {
+    const double d = v.AsDouble();
+    if (!v.IsNumber() || !std::isfinite(d) || std::fabs(d) > c_MaxCanvasCoordinate)
+        throw ConsoleError(std::string("\"") + name +
+                           "\" must be a number between -1000000 and 1000000 (canvas units)");
+    return static_cast<float>(d);
+}
+
 glm::vec2 CanvasPoint(const Json& c) {
     const Json& x = c.At("x");
     const Json& y = c.At("y");
     if (!x.IsNumber() || !y.IsNumber()) throw ConsoleError("\"x\" and \"y\" must be numbers (canvas units)");
-    return {x.AsFloat(), y.AsFloat()};
+    return {CanvasCoordinate(x, "x"), CanvasCoordinate(y, "y")};
 }
 
 glm::vec2 ToScreen(glm::vec2 canvas) { return canvas * Engine::Canvas::MainScaleFactor(); }
@@ -140,8 +151,7 @@ Json ViewsCommand(const Json&) {
 
 Json PointerCommand(const Json& c) {
     std::string action = Console::String(c, "action");
-    int id = static_cast<int>(Console::Number(c, "id", 0));
-    if (id < 0 || id > 9) throw ConsoleError("\"id\" must be between 0 and 9");
+    const int id = static_cast<int>(Console::Integer(c, "id", 0, 9, 0));
     glm::vec2 p = ToScreen(CanvasPoint(c));
     if (action == "down")
         Engine::Input::PointerDown(id, p);
@@ -168,8 +178,8 @@ Json SwipeCommand(const Json& c) {
     double seconds = Console::Number(c, "seconds", 0.25);
     if (seconds < 0 || seconds > 10) throw ConsoleError("\"seconds\" must be between 0 and 10");
     if (Engine::Input::IsPointerHeld(0)) throw ConsoleError("the pointer is already down");
-    glm::vec2 a = ToScreen({from[size_t(0)].AsFloat(), from[size_t(1)].AsFloat()});
-    glm::vec2 b = ToScreen({to[size_t(0)].AsFloat(), to[size_t(1)].AsFloat()});
+    glm::vec2 a = ToScreen({CanvasCoordinate(from[size_t(0)], "from"), CanvasCoordinate(from[size_t(1)], "from")});
+    glm::vec2 b = ToScreen({CanvasCoordinate(to[size_t(0)], "to"), CanvasCoordinate(to[size_t(1)], "to")});
     Engine::App& app = RunningApp();
     int steps = std::max(1, static_cast<int>(std::lround(seconds / Engine::App::c_FrameDt)));
     Engine::Input::PointerDown(0, a);

@@ -82,13 +82,23 @@ GameProcess::~GameProcess() {
     }
 }
 
-Engine::Json GameProcess::Send(const std::string& line) {
+std::string GameProcess::SendRaw(const std::string& line) {
     if (m_in < 0 || !m_out) return {};
     std::string l = line + "\n";
-    if (write(m_in, l.data(), l.size()) != static_cast<ssize_t>(l.size())) return {};
+    // A long line goes in pieces: the pipe takes 64 KB at a time.
+    for (size_t done = 0; done < l.size();) {
+        ssize_t n = write(m_in, l.data() + done, l.size() - done);
+        if (n <= 0) return {};
+        done += static_cast<size_t>(n);
+    }
     std::string answer;
     int c;
     while ((c = fgetc(m_out)) != EOF && c != '\n') answer.push_back(static_cast<char>(c));
+    return answer;
+}
+
+Engine::Json GameProcess::Send(const std::string& line) {
+    std::string answer = SendRaw(line);
     if (answer.empty()) return {};
     Engine::Json j;
     Engine::Json::Parse(answer, j);

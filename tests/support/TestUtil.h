@@ -36,6 +36,8 @@ public:
 
     // Sends one command line and returns the parsed answer (null when the game closed).
     Engine::Json Send(const std::string& line);
+    // The answer line as the game wrote it ("" when the game closed).
+    std::string SendRaw(const std::string& line);
     Engine::Json SendJson(const Engine::Json& command) { return Send(command.Dump()); }
     // Closes stdin and waits; returns the exit code (-1 on signal or time-out).
     int Wait(int timeoutSeconds = 30);

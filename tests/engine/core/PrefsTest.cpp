@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,4 +104,156 @@ TEST(PrefsTest, DeleteAllThenSaveRewritesOnlyWhatFollows) {
     q.Open(dir + "/p.db");
     EXPECT_EQ(q.All().size(), 1u);
     EXPECT_EQ(q.GetString("v", ""), "2.0");
+}
+
+// ------------------------------------------------------------------ launches that cannot write
+
+namespace {
+namespace fs = std::filesystem;
+
+void WriteSave(const std::string& path) {
+    Prefs p;
+    ASSERT_TRUE(p.Open(path));
+    p.SetInt("Currencycoin", 1234);
+    p.SetString("PlayerName", "Speedy");
+    ASSERT_TRUE(p.Save());
+}
+
+// Makes a folder immutable (even root cannot create files in it); false where the file
+// system has no such attribute.
+bool Immutable(const std::string& dir, bool on) {
+    std::string cmd = std::string("chattr ") + (on ? "+i" : "-i") + " '" + dir + "' 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<std::string> Leftovers(const std::string& dir) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find("damaged") != std::string::npos) out.push_back(e.path().string());
+    return out;
+}
+} // namespace
+
+// Each case blocks writing in its own way, launches on an intact save, checks that the save
+// was read and left in place, then lifts the block and checks that the next Save writes.
+TEST(PrefsTest, ALaunchThatCannotWriteKeepsAndReadsTheSaveAndWritesOnceItCan) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& dir, const std::string& path)> block;
+        std::function<void(const std::string& dir, const std::string& path)> unblock;
+    };
+    const std::vector<Case> cases = {
+        {"a directory in the way of the journal",
+         [](const std::string&, const std::string& path) { return fs::create_directory(path + "-wal"); },
+         [](const std::string&, const std::string& path) { fs::remove(path + "-wal"); }},
+        {"a read-only folder", [](const std::string& dir, const std::string&) { return Immutable(dir, true); },
+         [](const std::string& dir, const std::string&) { Immutable(dir, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestSupport::TempDir tmp("prefs");
+        const std::string path = tmp.File("prefs.db");
+        WriteSave(path);
+        if (!c.block(tmp.path(), path)) {
+            std::printf("skipped '%s': cannot be set up here\n", c.name);
+            continue;
+        }
+        Engine::LogCapture log;
+        std::vector<std::string> told;
+        {
+            Prefs p;
+            auto sub = p.OnSaveProblem.Subscribe([&](const std::string& s) { told.push_back(s); });
+            EXPECT_FALSE(p.Open(path));
+            EXPECT_EQ(p.GetInt("Currencycoin", 0), 1234);
+            EXPECT_EQ(p.GetString("PlayerName", ""), "Speedy");
+            EXPECT_FALSE(p.saveProblem().empty());
+            EXPECT_TRUE(p.movedAside().empty());
+            p.SetInt("Currencycoin", 1300);
+            EXPECT_FALSE(p.Save());
+            EXPECT_FALSE(p.Save());
+            EXPECT_EQ(told.size(), 1u) << "the player is told once, not on every retry";
+            c.unblock(tmp.path(), path);
+            EXPECT_TRUE(p.Save());
+            EXPECT_TRUE(p.saveProblem().empty());
+            ASSERT_EQ(told.size(), 2u);
+            EXPECT_EQ(told.back(), "");
+        }
+        EXPECT_TRUE(Leftovers(tmp.path()).empty());
+        EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, "moved to"));
+        Prefs q;
+        ASSERT_TRUE(q.Open(path));
+        EXPECT_EQ(q.GetInt("Currencycoin", 0), 1300);
+        EXPECT_EQ(q.GetString("PlayerName", ""), "Speedy");
+    }
+}
+
+// A disk that takes no more bytes: the child runs with a file size limit of 0 (writes fail as
+// on a full disk), then lifts it.
+TEST(PrefsTest, AFullDiskKeepsTheSaveAndTheChangesReachTheFileWhenSpaceIsBack) {
+    const TestSupport::TempDir tmp("prefs");
+    const std::string path = tmp.File("prefs.db");
+    WriteSave(path);
+    const auto sizeBefore = fs::file_size(path);
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full{0, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(10);
+        Prefs p;
+        if (p.Open(path)) _exit(11);                        // cannot be opened for writing
+        if (p.GetInt("Currencycoin", 0) != 1234) _exit(12); // but the save was read
+        p.SetInt("Currencycoin", 1500);
+        if (p.Save()) _exit(13);
+        rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &room) != 0) _exit(14);
+        if (!p.Save()) _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "step that failed in the child (see the codes above)";
+    EXPECT_GE(fs::file_size(path), sizeBefore);
+    EXPECT_TRUE(Leftovers(tmp.path()).empty());
+    Prefs q;
+    ASSERT_TRUE(q.Open(path));
+    EXPECT_EQ(q.GetInt("Currencycoin", 0), 1500);
+}
+
+TEST(PrefsTest, AProfilePathThatIsAFileRunsInMemoryAndSaysSo) {
+    const TestSupport::TempDir tmp("prefs");
+    { std::ofstream(tmp.File("profile")) << "a file where the profile folder should be"; }
+    Prefs p;
+    EXPECT_FALSE(p.Open(tmp.File("profile") + "/prefs.db"));
+    EXPECT_FALSE(p.saveProblem().empty());
+    p.SetInt("a", 1);
+    EXPECT_FALSE(p.Save());
+    EXPECT_EQ(p.GetInt("a", 0), 1);
+    std::ifstream in(tmp.File("profile"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "a file where the profile folder should be");
+}
+
+TEST(PrefsTest, ADamagedStoreThatCannotBeMovedAsideIsLeftAndTheFailureReported) {
+    const TestSupport::TempDir tmp("prefs");
+    const std::string path = tmp.File("prefs.db");
+    const std::string garbage(4096, 'x');
+    { std::ofstream(path, std::ios::binary) << garbage; }
+    if (!Immutable(tmp.path(), true)) GTEST_SKIP() << "no immutable folders on this file system";
+    Engine::LogCapture log;
+    bool opened;
+    std::string problem;
+    {
+        Prefs p;
+        opened = p.Open(path);
+        problem = p.saveProblem();
+    }
+    Immutable(tmp.path(), false);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(problem.empty());
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "could not be moved aside"));
+    EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, "moved to"));
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, garbage);
 }

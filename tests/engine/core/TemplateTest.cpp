@@ -1,6 +1,12 @@
 // Templates: building, strict fields, errors that name the file and the place.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <filesystem>
+
+#include <chrono>
+
 #include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
@@ -78,6 +84,22 @@ TEST_F(TemplateTest, ContentErrorsNameThePlace) {
         {R"({"name":"A","colour":"red"})", "/colour: unknown node key 'colour'"},
         {R"({"name":"A","template":"does/not/exist"})", "templates/does/not/exist.json: template not found"},
         {R"({"name":"A","components":[{"type":"TestTuned","color":"#12"}]})", "/components/0/color: expected a colour"},
+        // Numbers are range checked before they are converted.
+        {R"({"name":"A","components":[{"type":"TestTuned","count":1e300}]})",
+         "/components/0/count: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","count":2147483648}]})",
+         "/components/0/count: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","count":-2147483649.0}]})",
+         "/components/0/count: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","speed":1e308}]})",
+         "/components/0/speed: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","speed":-2e7}]})",
+         "/components/0/speed: number out of range"},
+        {R"({"name":"A","children":[{"name":"B","position":[1,1e39,2]}]})",
+         "/children/0/position: number out of range"},
+        {R"({"name":"A","scale":1e300})", "/scale: number out of range"},
+        {R"({"name":"A","components":[{"type":"TestTuned","color":[1,1,1e300]}]})",
+         "/components/0/color: number out of range"},
     };
     for (const Case& c : cases) {
         size_t before = m_world->ObjectCount();
@@ -98,6 +120,39 @@ TEST_F(TemplateTest, CloneCopiesComponentsAndInactiveChildren) {
     EXPECT_FLOAT_EQ(b->GetComponent<Tuned>()->speed, 7.0f);
     ASSERT_NE(b->transform()->Find("Hidden"), nullptr);
     EXPECT_FALSE(b->transform()->Find("Hidden")->gameObject()->activeSelf());
+}
+
+// A content file nested past the reader's depth is a content error naming the file and the
+// place (it crashed the game before); one of many keys loads in linear time.
+TEST(ResourcesTest, ContentFilesNestedTooDeepAreRefusedAndManyKeysLoadQuickly) {
+    const TestSupport::TempDir tmp("deep");
+    std::filesystem::create_directories(tmp.File("templates"));
+    {
+        std::ofstream out(tmp.File("templates/deep.json"));
+        out << "{\"name\":\"deep\",\"x\":" << std::string(30000, '[') << std::string(30000, ']') << "}";
+    }
+    {
+        std::ofstream out(tmp.File("templates/wide.json"));
+        out << "{\"name\":\"wide\"";
+        for (int i = 0; i < 200000; ++i) out << ",\"k" << i << "\":" << i;
+        out << "}";
+    }
+    Resources::SetRoots({tmp.path()});
+    try {
+        Resources::LoadJson("templates/deep");
+        ADD_FAILURE() << "a file 30,000 levels deep loaded";
+    } catch (const ContentError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("templates/deep.json: line 1, column 275: nested deeper than 256 levels"),
+                  std::string::npos)
+            << what;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto wide = Resources::LoadJson("templates/wide");
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(wide->GetInt("k199999"), 199999);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    Resources::SetRoots({SKIDLARK_CONTENT_DIR});
 }
 
 TEST(ResourcesTest, NamesCannotLeaveTheContentFolder) {

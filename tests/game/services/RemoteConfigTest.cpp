@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include "engine/core/Log.h"
@@ -165,6 +166,42 @@ TEST_F(RemoteConfig, AThrottledFetchSaysUntilWhen) {
     ASSERT_TRUE(l.UntilReady());
     EXPECT_TRUE(log.Contains("Fetch throttled until " + DateHelper::Format(DateHelper::ToLocal(now + 60))));
     EXPECT_FALSE(l.rc->IsFetchedFromRemote());
+}
+
+// A broken or hostile backend: answers nested past the reader's depth fail the fetch (they
+// crashed the game before), an answer of many keys is read in linear time, and a throttle
+// time far in the future does not wrap.
+TEST_F(RemoteConfig, HostileConfigurationAnswersFailOrAreReadWithoutFreezingTheGame) {
+    std::string manyKeys = "{\"values\":{";
+    for (int i = 0; i < 150000; ++i) manyKeys += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    manyKeys += "\"energy_earn_time\":300}}";
+    std::string deep = "{\"values\":{\"energy_earn_time\":" + std::string(30000, '[') + std::string(30000, ']') + "}}";
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        bool fetched;
+    };
+    const std::vector<Case> cases = {
+        {"30,000 levels", 200, deep, false},
+        {"150,000 keys", 200, manyKeys, true},
+        {"a retry time past any clock", 429, "{\"retryAfter\": 1e300}", false},
+        {"a retry time of the largest integer", 429, "{\"retryAfter\": 9223372036854775807}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir own("rc");
+        Engine::Application::SetProfileDir(own.path());
+        TestSupport::RawServer raw(
+            [&](const std::string&) { return TestSupport::RawServer::Answer(c.status, c.body, "Answer"); });
+        Launch l(raw.Url());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(l.UntilReady());
+        TestSupport::RunFrames(l.world, 2);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+        EXPECT_EQ(l.rc->IsFetchedFromRemote(), c.fetched);
+        EXPECT_EQ(l.rc->GetIntValue(ConstantKeys::RC_EnergyEarnTime), c.fetched ? 300 : 720);
+    }
 }
 
 } // namespace
