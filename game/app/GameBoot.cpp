@@ -6,7 +6,12 @@
 #include "engine/core/Template.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "game/audio/HapticManager.h"
+#include "game/audio/SoundManager.h"
+#include "game/audio/Speaker.h"
 #include "game/cars/Car.h"
+#include "game/drivers/VirtualStick.h"
+#include "game/ui/WalletView.h"
 #include "game/flow/TestDrive.h"
 #include "game/app/GameConsole.h"
 #include "game/core/IdList.h"
@@ -122,6 +127,38 @@ void GameBoot::ValidateContent() {
     for (const std::string& name : Engine::Resources::List("templates/cars")) Car::CheckTemplate(name.substr(10));
     EconomyContent::Validate();
     LevelManager::ValidateLevels();
+    SoundManager::ValidateContent();
+    // Every announcer line must have its sound: a missing one is a silent match otherwise.
+    Veko::Core::SoundIds sounds;
+    sounds.LoadFromResources(SoundManager::c_SoundIds);
+    for (const std::string& line : Speaker::AllLines())
+        if (!sounds.Exists(line))
+            throw Engine::ContentError("ids/SoundIds.json", "/Ids", "the announcer line '" + line + "' is not listed");
 }
 
-void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }
+namespace {
+Engine::Subscription s_stickHaptics;
+}
+
+void GameBoot::BuildScene() {
+    Engine::Templates::Instantiate("scenes/main");
+    ConnectFeedback();
+}
+
+void GameBoot::ConnectFeedback() {
+    // The stick lives below the haptics and the wallet below the sounds: both call out
+    // through hooks, set here once the scene's managers exist.
+    s_stickHaptics = VirtualStick::OnHaptic.Subscribe([](Veko::Inputs::HapticPulse pulse) {
+        HapticManager* h = HapticManager::Instance();
+        if (!h) return;
+        if (pulse == Veko::Inputs::HapticPulse::Light)
+            h->HapticLightImpact();
+        else if (pulse == Veko::Inputs::HapticPulse::Medium)
+            h->HapticMediumImpact();
+        else
+            h->HapticHeavyImpact();
+    });
+    WalletView::s_playSound = [](const std::string& id) {
+        if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(id);
+    };
+}

@@ -15,6 +15,7 @@
 
 namespace Engine {
 class GameObject;
+class SkidMarks;
 class Transform;
 class VirtualCamera;
 } // namespace Engine
@@ -108,4 +109,14 @@ public:
     virtual Engine::GameObject* Particle(const std::string& /*id*/, const glm::vec3& /*at*/) { return nullptr; }
     // A pooled object (sparks, scorch marks); nullptr when the pool has none of that id.
     virtual Engine::Transform* Pooled(const std::string& /*id*/) { return nullptr; }
+    // A one-shot sound of the game's sound list (volume 0..1, pitch 1 as recorded).
+    virtual void Sound(const std::string& /*id*/, float /*volume*/, float /*pitch*/) {}
+    // The announcer's line for a hit of the player's car.
+    virtual void AnnounceImpact() {}
+    // The repeated light pulses of the player's drift: on or off.
+    virtual void DriftHaptics(bool /*on*/) {}
+    // The player's car of the match; nullptr outside a match.
+    virtual Car* PlayerCar() const { return nullptr; }
+    // The match's skid marks; nullptr where none are drawn.
+    virtual Engine::SkidMarks* SkidMarks() const { return nullptr; }
 };

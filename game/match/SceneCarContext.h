@@ -1,6 +1,6 @@
 #pragma once
 // The scene's services as a car's context: effects from the pool and the particle manager,
-// slow motion, the saved rank and the shared tuning. The match director
+// sounds, the announcer, haptics, the mixer's snapshots, slow motion, the saved rank and the shared tuning. The match director
 // builds on it with the match itself; the driving test ground uses it as it is.
 #include "game/cars/CarContext.h"
 
@@ -12,4 +12,11 @@ public:
     void SlowMo(float duration, float timeScale) override;
     Engine::GameObject* Particle(const std::string& id, const glm::vec3& at) override;
     Engine::Transform* Pooled(const std::string& id) override;
+    void Haptic(CarHaptic kind) override;
+    bool AnnounceKill() override;
+    void AnnounceDeath() override;
+    void DeadSnapshot() override;
+    void Sound(const std::string& id, float volume, float pitch) override;
+    void AnnounceImpact() override;
+    void DriftHaptics(bool on) override;
 };
