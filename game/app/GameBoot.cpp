@@ -10,6 +10,8 @@
 #include "game/audio/SoundManager.h"
 #include "game/audio/Speaker.h"
 #include "game/cars/Car.h"
+#include "game/cars/CarEngineSoundProfile.h"
+#include "game/core/Pool.h"
 #include "game/drivers/VirtualStick.h"
 #include "game/ui/WalletView.h"
 #include "game/flow/TestDrive.h"
@@ -74,6 +76,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         MatchConsole::Register();
         UIConsole::Register();
         BackendManager::RegisterConsoleCommands();
+        SoundManager::RegisterConsoleCommands();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
             return;
@@ -128,6 +131,8 @@ void GameBoot::ValidateContent() {
     EconomyContent::Validate();
     LevelManager::ValidateLevels();
     SoundManager::ValidateContent();
+    CarEngineSoundProfile::ValidateAll();
+    Pool::ValidateScene("scenes/main");
     // Every announcer line must have its sound: a missing one is a silent match otherwise.
     Veko::Core::SoundIds sounds;
     sounds.LoadFromResources(SoundManager::c_SoundIds);

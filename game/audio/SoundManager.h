@@ -47,6 +47,9 @@ public:
     // Start-up check of the sound list, the ids and the mixer.
     static void ValidateContent(const std::string& soundList = "audio/sounds", const std::string& mixer = "audio/Mixer");
 
+    // The "audio" and "play_sound" console commands.
+    static void RegisterConsoleCommands();
+
     void SyncWithSave();
     void SetSoundActive(bool active) { m_active = active; }
     bool IsActive() const { return m_active; }

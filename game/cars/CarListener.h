@@ -12,4 +12,7 @@ public:
     virtual void OnCarRank(int /*rank*/) {} // race rank when the car leaves the match
     virtual void OnCarRemoveBonuses() {}    // an active bonus effect completes itself
     virtual void OnCarJump() {}             // skid marks stop
+    virtual void OnCarImpact(bool /*big*/) {} // a hit by another car or a weapon
+    virtual void OnCarShieldImpact() {}      // a hit on the shield
+    virtual void OnCarHonk() {}              // after a hit: maybe the horn
 };

@@ -12,6 +12,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/render/SkidMarks.h"
 #include "game/core/SingletonMB.h"
 #include "game/match/CarOutRecord.h"
 #include "game/match/MatchHost.h"
@@ -105,6 +106,10 @@ public:
     bool InPlay() const override;
     std::optional<CarDriverTuning> DriverTuning() const override;
     void CarOut(Car& car, CarOutCause cause, Car* killer) override;
+    Car* PlayerCar() const override;
+    Engine::SkidMarks* SkidMarks() const override;
+    // How many computer cars beside the player's play their engine loops.
+    static constexpr size_t c_EngineSounds = 4;
 
     // CarTrack.
     int CheckpointsCount() const override;
@@ -113,6 +118,7 @@ public:
     glm::vec3 PointAfter(int checkpoint, float skill) const override;
 
 private:
+    void ChooseEngineSounds();
     Engine::Routine AutoStart();
     void BuildCars();
     Car* BuildPlayerCar(const LevelData& level, int checkpoints);
@@ -127,6 +133,7 @@ private:
     bool DecideBoss(int playersAlive, int computersAlive);
 
     Engine::Handle<Car> m_playerCar;
+    Engine::Handle<Engine::SkidMarks> m_skidMarks;
     int m_playerPosition = 0;
     int m_playerKills = 0;
     int m_carCount = 20;
