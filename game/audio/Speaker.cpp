@@ -75,6 +75,7 @@ void Speaker::RobotRage() { Say("r-reloading", false, 1.0f, 0.0f); }
 void Speaker::RobotDeath() { Say("r-" + Pick(c_RobotDeathLines), false, 0.7f, 0.0f); }
 
 void Speaker::Say(const std::string& sound, bool useLock, float volume, float delay) {
+    ++m_started;
     StartRoutine(SayRoutine(sound, useLock, volume, delay));
 }
 
@@ -82,6 +83,8 @@ Engine::Routine Speaker::SayRoutine(std::string sound, bool useLock, float volum
     if (delay > 0.0f) co_await Engine::WaitForSeconds(delay);
     if (useLock && m_locked) co_return;
     if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(sound, volume, 1.0f);
+    ++m_said;
+    m_last = sound;
     if (!useLock) co_return;
     m_locked = true;
     co_await Engine::WaitForSeconds(c_LockTime);

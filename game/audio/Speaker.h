@@ -32,6 +32,10 @@ public:
     void RobotDeath();
 
     bool IsLocked() const { return m_locked; }
+    // Lines whose draw passed (on their way), and lines that reached the sound manager.
+    int LinesStarted() const { return m_started; }
+    int LinesSaid() const { return m_said; }
+    const std::string& LastLine() const { return m_last; }
 
     // The line lists, for the content check (every id must have a sound).
     static std::vector<std::string> AllLines();
@@ -41,4 +45,6 @@ private:
     Engine::Routine SayRoutine(std::string sound, bool useLock, float volume, float delay);
     static std::string Pick(const std::vector<const char*>& lines);
     bool m_locked = false;
+    int m_started = 0, m_said = 0;
+    std::string m_last;
 };
