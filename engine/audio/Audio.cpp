@@ -111,6 +111,9 @@ bool Check(const char* what) {
     return false;
 }
 
+// The game's frame is left-handed (X right, Y up, Z forward); OpenAL's is right-handed.
+glm::vec3 ToAl(const glm::vec3& v) { return {v.x, v.y, -v.z}; }
+
 } // namespace
 
 // ---- clips
@@ -315,7 +318,8 @@ void AudioSource::SetPosition(std::optional<glm::vec3> position) {
     ALuint s = AudioDevice::VoiceSource(m_voice);
     if (m_position) {
         alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
-        alSource3f(s, AL_POSITION, m_position->x, m_position->y, m_position->z);
+        glm::vec3 p = ToAl(*m_position);
+        alSource3f(s, AL_POSITION, p.x, p.y, p.z);
     } else {
         alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
@@ -508,10 +512,11 @@ std::vector<float> AudioDevice::TakeCaptured() {
     return out;
 }
 
-void AudioDevice::SetListener(const float position[3], const float forward[3], const float up[3]) {
+void AudioDevice::SetListener(const glm::vec3& position, const glm::vec3& forward, const glm::vec3& up) {
     if (!D().context) return;
-    alListener3f(AL_POSITION, position[0], position[1], position[2]);
-    ALfloat ori[6] = {forward[0], forward[1], forward[2], up[0], up[1], up[2]};
+    glm::vec3 p = ToAl(position), f = ToAl(forward), u = ToAl(up);
+    alListener3f(AL_POSITION, p.x, p.y, p.z);
+    ALfloat ori[6] = {f.x, f.y, f.z, u.x, u.y, u.z};
     alListenerfv(AL_ORIENTATION, ori);
 }
 

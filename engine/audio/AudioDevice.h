@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 namespace Engine {
 
 class AudioSource;
@@ -33,8 +35,8 @@ public:
     static void SetCapture(bool capture);
     static std::vector<float> TakeCaptured();
 
-    // The listener's place and heading (world space) for 3D sources.
-    static void SetListener(const float position[3], const float forward[3], const float up[3]);
+    // The listener's place and heading (world space, the game's frame) for 3D sources.
+    static void SetListener(const glm::vec3& position, const glm::vec3& forward, const glm::vec3& up);
 
     // Voices in the pool and how many play now.
     static int VoiceCount();

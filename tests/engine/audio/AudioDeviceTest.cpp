@@ -46,7 +46,7 @@ Measure Analyse(const std::vector<float>& stereo) {
         if (i > 0 && stereo[2 * (i - 1)] < 0.0f && l >= 0.0f) ++rising;
     }
     m.rms = frames ? static_cast<float>(std::sqrt(sum / static_cast<double>(frames))) : 0.0f;
-    m.balance = right > 0.0 ? static_cast<float>(left / right) : 0.0f;
+    m.balance = right > 0.0 ? static_cast<float>(left / right) : (left > 0.0 ? 1e9f : 0.0f);
     m.hz = frames ? static_cast<float>(rising) * c_Rate / static_cast<float>(frames) : 0.0f;
     return m;
 }
@@ -97,6 +97,30 @@ TEST_F(AudioDeviceTest, APlayedSoundComesOutAtItsVolumeAndPitch) {
         EXPECT_NEAR(m.rms / full.rms, expectedGain, 0.05f) << "volume " << c.volume;
         EXPECT_NEAR(m.hz, 441.0f * c.pitch, 12.0f) << "pitch " << c.pitch;
     }
+}
+
+TEST_F(AudioDeviceTest, APlacedSourceIsHeardFromItsSide) {
+    AudioDevice::SetListener({0, 0, 0}, {0, 0, 1}, {0, 1, 0}); // looking along +z
+    struct Case {
+        glm::vec3 at;
+        bool louderRight;
+    };
+    for (Case c : {Case{{4, 0, 0}, true}, Case{{-4, 0, 0}, false}, Case{{3, 0, 3}, true}, Case{{-3, 0, -3}, false}}) {
+        AudioSource s;
+        s.SetClip(Sine(441.0f, 1.0f));
+        s.SetPosition(c.at);
+        Measure m = PlayAndMeasure(s);
+        if (c.louderRight)
+            EXPECT_LT(m.balance, 0.8f) << c.at.x << "," << c.at.z;
+        else
+            EXPECT_GT(m.balance, 1.25f) << c.at.x << "," << c.at.z;
+    }
+    // Turned round, the same source is on the other side.
+    AudioDevice::SetListener({0, 0, 0}, {0, 0, -1}, {0, 1, 0});
+    AudioSource s;
+    s.SetClip(Sine(441.0f, 1.0f));
+    s.SetPosition(glm::vec3(4, 0, 0));
+    EXPECT_GT(PlayAndMeasure(s).balance, 1.25f);
 }
 
 TEST_F(AudioDeviceTest, TheListenerVolumeMutesEverything) {
