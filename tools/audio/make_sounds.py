@@ -211,7 +211,7 @@ def crowd(rng, seconds, voices=14):
 
 
 def engine_loop(rng, f0, seconds, grit, rough):
-    """A running engine at f0 Hz firing rate; f0 x seconds is whole so the loop is seamless."""
+    """A running engine at f0 Hz firing rate."""
     count = n(seconds)
     out = []
     ph = 0.0
@@ -272,10 +272,11 @@ def effects():
                                                   0.01, None, 1.0, 0.05))
     fx("drift", volume=1.0, sources=4, loop=True)(lambda r: loopable(squeal(r, 1.05)))
     for cls, f0, grit, rough in (("light", 40, 0.35, 0.08), ("medium", 30, 0.5, 0.12), ("heavy", 22, 0.7, 0.2)):
+        # One second each, the end folded onto the start so the loop has no seam.
         fx("engine-%s-idle" % cls, sources=1, loop=True)(
-            lambda r, f0=f0, grit=grit, rough=rough: engine_loop(r, f0 * 0.6, 1.0, grit, rough * 1.5))
+            lambda r, f0=f0, grit=grit, rough=rough: loopable(engine_loop(r, f0 * 0.6, 1.05, grit, rough * 1.5)))
         fx("engine-%s-on" % cls, sources=1, loop=True)(
-            lambda r, f0=f0, grit=grit, rough=rough: engine_loop(r, f0, 1.0, grit, rough))
+            lambda r, f0=f0, grit=grit, rough=rough: loopable(engine_loop(r, f0, 1.05, grit, rough)))
     # weapons and bonuses
     fx("bullet", volume=0.8, sources=6)(lambda r: mix(env(highpass(noise(0.12, r), 1200), 0.001, 0.025),
                                                     env(tone(300, 0.12, "square", 90), 0.001, 0.03)))
