@@ -386,8 +386,8 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
             Log::Warning("[Audio] No loopback rendering in this OpenAL: sound is off");
             return d.mode;
         }
-        auto openLoopback =
-            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         d.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         d.device = openLoopback ? openLoopback(nullptr) : nullptr;
         if (!d.device || !d.renderSamples) {
@@ -395,8 +395,13 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
             d.device = nullptr;
             return d.mode;
         }
-        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY, loopbackRate, 0};
+        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                          ALC_STEREO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY,
+                          loopbackRate,
+                          0};
         d.context = alcCreateContext(d.device, attrs);
         d.rate = loopbackRate;
     } else {

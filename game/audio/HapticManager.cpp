@@ -19,7 +19,9 @@ void HapticManager::Deserialize(const Engine::Fields& f) {
 void HapticManager::Start() {
     // A headless run has no pad at all; a windowed one can rumble a pad plugged in later.
     m_canVibrate = !Engine::Application::IsHeadless();
-    if (m_verbose) Engine::Log::Info(std::string(c_Tag) + "Haptics status on current device : " + (m_canVibrate ? "True" : "False"));
+    if (m_verbose)
+        Engine::Log::Info(std::string(c_Tag) +
+                          "Haptics status on current device : " + (m_canVibrate ? "True" : "False"));
     Invoke("ApplySave", 0.15f, [this] {
         if (SaveManager* save = SaveManager::Instance()) SetHapticsActive(save->GetHapticsEnabled());
     });

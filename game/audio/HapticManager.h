@@ -6,8 +6,16 @@
 
 #include "game/core/SingletonMB.h"
 
-enum class HapticType { Selection = 0, Success = 1, Warning = 2, Failure = 3, LightImpact = 4, MediumImpact = 5,
-                        HeavyImpact = 6, None = 9 };
+enum class HapticType {
+    Selection = 0,
+    Success = 1,
+    Warning = 2,
+    Failure = 3,
+    LightImpact = 4,
+    MediumImpact = 5,
+    HeavyImpact = 6,
+    None = 9
+};
 
 class HapticManager : public Engine::ComponentT<HapticManager, SingletonMB<HapticManager>> {
 public:

@@ -16,9 +16,7 @@ void MusicManager::Awake() {
 }
 
 void MusicManager::SetAudioClips(const std::string& track, const std::string& intro, const std::string& loop) {
-    auto load = [](const std::string& name) {
-        return name.empty() ? nullptr : Veko::Sound::SoundManager::Clip(name);
-    };
+    auto load = [](const std::string& name) { return name.empty() ? nullptr : Veko::Sound::SoundManager::Clip(name); };
     m_track = load(track);
     m_intro = load(intro);
     m_loop = load(loop);

@@ -92,7 +92,8 @@ std::vector<SoundAsset> SoundManager::LoadSoundList(const std::string& name, con
 
 void SoundManager::ValidateContent(const std::string& soundList, const std::string& mixer) {
     Veko::Core::SoundIds ids;
-    if (!ids.LoadFromResources(c_SoundIds)) throw Engine::ContentError("ids/SoundIds", "", "the SoundIds list is missing");
+    if (!ids.LoadFromResources(c_SoundIds))
+        throw Engine::ContentError("ids/SoundIds", "", "the SoundIds list is missing");
     auto list = LoadSoundList(soundList, ids);
     // Every id the game may play has a sound, so no line of the game is silent by mistake.
     for (const std::string& id : ids.Ids) {

@@ -45,7 +45,8 @@ public:
     // A decoded clip by resource name (".ogg" or ".wav"), shared and kept for the run.
     static std::shared_ptr<Engine::AudioClip> Clip(const std::string& name);
     // Start-up check of the sound list, the ids and the mixer.
-    static void ValidateContent(const std::string& soundList = "audio/sounds", const std::string& mixer = "audio/Mixer");
+    static void ValidateContent(const std::string& soundList = "audio/sounds",
+                                const std::string& mixer = "audio/Mixer");
 
     // The "audio" and "play_sound" console commands.
     static void RegisterConsoleCommands();

@@ -10,8 +10,7 @@ REGISTER_COMPONENT(Speaker)
 namespace {
 const std::vector<const char*> c_BonusLines = {"bonus", "wow", "omg"};
 const std::vector<const char*> c_ImpactLines = {"wow", "omg", "whatacrash", "wipeout2", "wipeout3", "yeehaa"};
-const std::vector<const char*> c_KillLines = {"wow",      "omg",      "whatacrash", "wipeout2",
-                                              "wipeout3", "yeehaa",   "boomboom"};
+const std::vector<const char*> c_KillLines = {"wow", "omg", "whatacrash", "wipeout2", "wipeout3", "yeehaa", "boomboom"};
 const std::vector<const char*> c_DeathLines = {"ko", "wowowow", "totaldestruction"};
 const std::vector<const char*> c_RobotIntroLines = {"enemy-detected", "intruder-alert", "engage"};
 const std::vector<const char*> c_RobotDeathLines = {"low-fuel", "low-battery"};

@@ -7,9 +7,9 @@
 #include "game/core/MinMax.h"
 
 struct CarEngineSoundProfile {
-    float Volume = 1.0f;                  // engine volume of the player's car (0..1)
-    float AccelerationPerSecond = 3.0f;   // how fast the note's speed rises, speed-factor units/s
-    float DecelelarationPerSecond = 10.0f; // how fast it falls
+    float Volume = 1.0f;                      // engine volume of the player's car (0..1)
+    float AccelerationPerSecond = 3.0f;       // how fast the note's speed rises, speed-factor units/s
+    float DecelelarationPerSecond = 10.0f;    // how fast it falls
     MinMaxFloat EnginePitchRange{0.5f, 2.0f}; // pitch at speed 0 and at full speed
     std::string EngineOff, EngineOn, Drift;   // clip names: idle loop, driving loop, squeal loop
     std::string Horn = "horn1";               // sound id of the horn
@@ -23,8 +23,8 @@ struct CarEngineSoundProfile {
 
     // The smoothed engine speed of one car (the note follows the throttle with a lag).
     struct State {
-        float current = 0.0f;    // -1..1
-        float timeAtMax = 0.0f;  // seconds held at top speed
+        float current = 0.0f;   // -1..1
+        float timeAtMax = 0.0f; // seconds held at top speed
     };
     static constexpr float c_TopSpeed = 0.8f;
     static constexpr float c_GearTime = 3.0f; // seconds at top speed before the next gear

@@ -8,11 +8,11 @@ public:
     virtual void OnCarStartup() {}   // engine-start shake
     virtual void OnCarStartGame() {} // the match began (race progress)
     virtual void OnCarEndGame() {}
-    virtual void OnCarExplode() {}          // explosion sound
-    virtual void OnCarRank(int /*rank*/) {} // race rank when the car leaves the match
-    virtual void OnCarRemoveBonuses() {}    // an active bonus effect completes itself
-    virtual void OnCarJump() {}             // skid marks stop
+    virtual void OnCarExplode() {}            // explosion sound
+    virtual void OnCarRank(int /*rank*/) {}   // race rank when the car leaves the match
+    virtual void OnCarRemoveBonuses() {}      // an active bonus effect completes itself
+    virtual void OnCarJump() {}               // skid marks stop
     virtual void OnCarImpact(bool /*big*/) {} // a hit by another car or a weapon
-    virtual void OnCarShieldImpact() {}      // a hit on the shield
-    virtual void OnCarHonk() {}              // after a hit: maybe the horn
+    virtual void OnCarShieldImpact() {}       // a hit on the shield
+    virtual void OnCarHonk() {}               // after a hit: maybe the horn
 };

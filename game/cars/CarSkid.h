@@ -16,11 +16,11 @@ class Transform;
 class CarSkid : public Engine::ComponentT<CarSkid>, public CarListener {
 public:
     static constexpr const char* c_TypeName = "CarSkid";
-    static constexpr float c_DriftDot = 0.88f;  // sliding below this heading-to-motion dot
-    static constexpr float c_MinSpeed = 0.5f;   // speed factor needed to drift
-    static constexpr float c_Rise = 2.0f;       // amount per second while sliding
-    static constexpr float c_Fall = 1.0f;       // per second while gripping
-    static constexpr float c_MarkFrom = 0.5f;   // marks from this amount on
+    static constexpr float c_DriftDot = 0.88f; // sliding below this heading-to-motion dot
+    static constexpr float c_MinSpeed = 0.5f;  // speed factor needed to drift
+    static constexpr float c_Rise = 2.0f;      // amount per second while sliding
+    static constexpr float c_Fall = 1.0f;      // per second while gripping
+    static constexpr float c_MarkFrom = 0.5f;  // marks from this amount on
     static constexpr float c_HapticsFrom = 0.9f;
 
     bool m_vibratesInDrifts = true;

@@ -34,9 +34,7 @@ void CarSoundEngine::Awake() {
             if (Engine::Transform* smoke = extra->Find("FatSmoke"))
                 m_speedSmoke.Reset(smoke->gameObject()->GetComponent<Engine::ParticleSystem>());
     }
-    auto clip = [](const std::string& name) {
-        return name.empty() ? nullptr : SoundManager::Clip(name);
-    };
+    auto clip = [](const std::string& name) { return name.empty() ? nullptr : SoundManager::Clip(name); };
     m_offClip = clip(m_profile.EngineOff);
     m_onClipData = clip(m_profile.EngineOn);
     m_driftClip = clip(m_profile.Drift);

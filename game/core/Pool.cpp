@@ -59,7 +59,8 @@ void CollectPoolTemplates(const Engine::Json& node, std::vector<std::string>& ou
             if (const Engine::Json* type = c.Find("type"); type && type->IsString() && type->AsString() == "Pool")
                 if (const Engine::Json* items = c.Find("m_pooledItems"))
                     for (const Engine::Json& item : items->items())
-                        if (const Engine::Json* t = item.Find("template"); t && t->IsString()) out.push_back(t->AsString());
+                        if (const Engine::Json* t = item.Find("template"); t && t->IsString())
+                            out.push_back(t->AsString());
     if (const Engine::Json* nested = node.Find("template"); nested && nested->IsString())
         CollectPoolTemplates(Engine::Templates::Get(nested->AsString()), out);
     if (const Engine::Json* children = node.Find("children"))
@@ -90,7 +91,9 @@ std::set<std::string> Pool::ValidateScene(const std::string& sceneTemplate) {
     std::set<std::string> found;
     for (const std::string& t : templates) {
         std::string id = PoolIdOf(Engine::Templates::Get(t));
-        if (id.empty()) throw Engine::ContentError("templates/" + t + ".json", "/components", "a pooled template needs an m_poolId");
+        if (id.empty())
+            throw Engine::ContentError("templates/" + t + ".json", "/components",
+                                       "a pooled template needs an m_poolId");
         if (!ids.Exists(id))
             throw Engine::ContentError("templates/" + t + ".json", "/components/m_poolId",
                                        "the pool id '" + id + "' is not in the PoolIds list");

@@ -1,7 +1,7 @@
 #pragma once
 // The scene's services as a car's context: effects from the pool and the particle manager,
-// sounds, the announcer, haptics, the mixer's snapshots, slow motion, the saved rank and the shared tuning. The match director
-// builds on it with the match itself; the driving test ground uses it as it is.
+// sounds, the announcer, haptics, the mixer's snapshots, slow motion, the saved rank and the shared tuning. The match
+// director builds on it with the match itself; the driving test ground uses it as it is.
 #include "game/cars/CarContext.h"
 
 class SceneCarContext : public CarContext {

@@ -46,7 +46,8 @@ TEST(BootScenario, ABrokenContentFileStopsTheGameWithExitCodeTwo) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"templates/fx/bolts.json", R"({"name": "bolts", "components": [{"type": "ParticleSystem", "lifetime": "long"}]})",
+        {"templates/fx/bolts.json",
+         R"({"name": "bolts", "components": [{"type": "ParticleSystem", "lifetime": "long"}]})",
          {"templates/fx/bolts.json", "/components/0/lifetime"}},
         {"audio/sfx/gear.ogg", "OggS but cut short", {"audio/sfx/gear.ogg", "does not decode"}},
         {"music/loop.ogg", nullptr, {"music/loop", "not found"}},

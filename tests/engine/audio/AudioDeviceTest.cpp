@@ -28,8 +28,8 @@ std::shared_ptr<AudioClip> Sine(float hz, float seconds, float amplitude = 0.5f)
 }
 
 struct Measure {
-    float rms = 0.0f; // of the left and right samples together
-    float hz = 0.0f;  // from the rising zero crossings of the left channel
+    float rms = 0.0f;     // of the left and right samples together
+    float hz = 0.0f;      // from the rising zero crossings of the left channel
     float balance = 0.0f; // left power / right power
 };
 
@@ -132,11 +132,10 @@ TEST_F(AudioDeviceTest, TheListenerVolumeMutesEverything) {
 }
 
 TEST_F(AudioDeviceTest, ASnapshotMovesGroupGainsOverItsTime) {
-    AudioMixer mixer = AudioMixer::FromJson(
-        Json::ParseOrNull(R"({"groups":["Master","Master/Music","Master/Effects"],
+    AudioMixer mixer = AudioMixer::FromJson(Json::ParseOrNull(R"({"groups":["Master","Master/Music","Master/Effects"],
                         "snapshots":{"normal":{"Music":1,"Effects":1},"quiet":{"Music":0.2,"Effects":0.5}},
                         "start":"normal"})"),
-        "mixer.json");
+                                            "mixer.json");
     AudioMixer::SetMain(&mixer);
     AudioMixerGroup* effects = mixer.FindMatchingGroups("Effects").at(0);
     AudioSource s;
@@ -222,7 +221,7 @@ TEST(AudioClipFiles, WavAndOggDecodeAndBadFilesAreNamed) {
     u16(16);
     wav += "data";
     u32(8);
-    for (short v : {0, 1000, -1000, 32767}) u16(static_cast<uint16_t>(v));
+    for (int v : {0, 1000, -1000, 32767}) u16(static_cast<uint16_t>(static_cast<short>(v)));
     auto clip = AudioClip::Decode("four.wav", wav);
     EXPECT_EQ(clip->frames(), 4u);
     EXPECT_EQ(clip->sampleRate(), 8000);
@@ -236,8 +235,9 @@ TEST(AudioClipFiles, WavAndOggDecodeAndBadFilesAreNamed) {
     struct Bad {
         std::string bytes, why;
     };
-    for (const Bad& b : {Bad{"", "neither"}, Bad{"OggS garbage", "does not decode"}, Bad{std::string("RIFF\4\0\0\0WAVE", 12), "no data"},
-                         Bad{wav.substr(0, 20) + std::string(24, '\0'), "PCM"}}) {
+    for (const Bad& b :
+         {Bad{"", "neither"}, Bad{"OggS garbage", "does not decode"},
+          Bad{std::string("RIFF\4\0\0\0WAVE", 12), "no data"}, Bad{wav.substr(0, 20) + std::string(24, '\0'), "PCM"}}) {
         try {
             AudioClip::Decode("broken.ogg", b.bytes);
             ADD_FAILURE() << "decoded: " << b.why;
@@ -254,10 +254,10 @@ TEST(AudioMixerContent, ABadMixerIsNamedWithItsPlace) {
         const char* json;
         const char* place;
     };
-    for (Case c : {Case{R"({"snapshots":{}})", "groups"},
-                   Case{R"({"groups":["A"],"snapshots":{"s":{"A":2}}})", "snapshots.s.A"},
-                   Case{R"({"groups":["A"],"snapshots":{"s":{"B":1}}})", "snapshots.s.B"},
-                   Case{R"({"groups":["A"],"snapshots":{"s":{"A":1}},"start":"t"})", "start"}}) {
+    for (Case c :
+         {Case{R"({"snapshots":{}})", "groups"}, Case{R"({"groups":["A"],"snapshots":{"s":{"A":2}}})", "snapshots.s.A"},
+          Case{R"({"groups":["A"],"snapshots":{"s":{"B":1}}})", "snapshots.s.B"},
+          Case{R"({"groups":["A"],"snapshots":{"s":{"A":1}},"start":"t"})", "start"}}) {
         try {
             AudioMixer::FromJson(Json::ParseOrNull(c.json), "mixer.json");
             ADD_FAILURE() << c.json;
@@ -266,7 +266,8 @@ TEST(AudioMixerContent, ABadMixerIsNamedWithItsPlace) {
         }
     }
     // Sub-path matching: a part of the path, never a part of a name.
-    AudioMixer m = AudioMixer::FromJson(Json::ParseOrNull(R"({"groups":["Master/Effects","Master/EffectsExtra"]})"), "m");
+    AudioMixer m = AudioMixer::FromJson(Json::ParseOrNull(R"({"groups":["Master/Effects","Master/EffectsExtra"]})"),
+                                        "m");
     ASSERT_EQ(m.FindMatchingGroups("Effects").size(), 1u);
     EXPECT_EQ(m.FindMatchingGroups("Effects")[0]->path(), "Master/Effects");
     EXPECT_EQ(m.FindMatchingGroups("Master").size(), 2u);

@@ -282,7 +282,8 @@ TEST(SoundContent, ABrokenOrMissingSoundStopsTheStartWithItsName) {
                    Case{R"({"Sounds":[{"id":"a","clip":"audio/sfx/gear","soundGroup":"Loud"}]})", "'Loud'"},
                    Case{R"({"Sounds":[{"id":"a","clip":"audio/sfx/gear","soundGroup":"Effects","maxSources":0}]})",
                         "maxSources"},
-                   Case{R"({"Sounds":[{"id":"a","clip":"audio/sfx/gear","soundGroup":"Effects"}]})", "no sound for the id 'b'"}}) {
+                   Case{R"({"Sounds":[{"id":"a","clip":"audio/sfx/gear","soundGroup":"Effects"}]})",
+                        "no sound for the id 'b'"}}) {
         std::ofstream(root + "/audio/list.json", std::ios::trunc) << c.list;
         try {
             Veko::Sound::SoundManager::ValidateContent("audio/list");

@@ -112,8 +112,8 @@ TEST_F(CarFeedbackTest, AHitDropsTheNoteAndASecondHitWithinAQuarterSecondIsSilen
     EXPECT_NEAR(se->EngineSpeed(), note / 3.0f, 1e-5f);
     se->ApplyImpact(false);
     auto impacts = [&] {
-        return m_context.SoundCount("impact1") + m_context.SoundCount("impact2") + m_context.SoundCount("impact-small1") +
-               m_context.SoundCount("impact-small2");
+        return m_context.SoundCount("impact1") + m_context.SoundCount("impact2") +
+               m_context.SoundCount("impact-small1") + m_context.SoundCount("impact-small2");
     };
     EXPECT_EQ(impacts(), 1);
     Step(14); // 0.28 s

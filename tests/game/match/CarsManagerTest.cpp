@@ -326,6 +326,5 @@ TEST_F(CarsManagerTest, ThePlayersAndTheFourNearestEnginesSound) {
     ASSERT_GE(others.size(), 6u);
     std::sort(others.begin(), others.end(), [](auto& a, auto& b) { return a.first < b.first; });
     EXPECT_TRUE(player->GetSoundEngine()->IsEligible());
-    for (size_t i = 0; i < others.size(); ++i)
-        EXPECT_EQ(others[i].second->GetSoundEngine()->IsEligible(), i < 4) << i;
+    for (size_t i = 0; i < others.size(); ++i) EXPECT_EQ(others[i].second->GetSoundEngine()->IsEligible(), i < 4) << i;
 }
