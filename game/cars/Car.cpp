@@ -326,7 +326,6 @@ void Car::Reset() {
     m_aboveVoid = false;
     m_lookDistance = 0.0f;
     m_airRotation = glm::vec3(0.0f);
-    if (m_wheelFrontL) m_wheelFrontL->gameObject()->SetActive(true); // thrown off by a blast
     if (CarDamageModel* d = GetDamages()) d->ResetDamages();
     m_canDrive = true;
 }
@@ -599,7 +598,7 @@ void Car::RemoveBonuses() {
 
 namespace {
 // The scorch mark an explosion leaves.
-const bool s_poolUses = Pool::DeclareUse({"explosion_projector", "car_wheel"});
+const bool s_poolUses = Pool::DeclareUse({"explosion_projector"});
 } // namespace
 
 void Car::Explode() {
@@ -611,7 +610,6 @@ void Car::Explode() {
         mark->SetParent(m_context->LevelNode(), true);
         mark->SetPosition(at + c_Up);
     }
-    ThrowWheel();
     m_rollingSphere->SetVelocity(glm::vec3(0.0f));
     m_rollingSphere->SetAngularVelocity(glm::vec3(0.0f));
     m_isAlive = false;
@@ -637,23 +635,6 @@ void Car::Explode() {
     m_carCollider->SetMass(0.3f);
     ForListeners([](CarListener& l) { l.OnCarExplode(); });
     RemoveBonuses();
-}
-
-// The blast knocks a front wheel off: a pooled one flies up and out, the car's is hidden
-// until its next reset.
-void Car::ThrowWheel() {
-    if (!m_wheelFrontL || !m_wheelFrontL->gameObject()->activeSelf()) return;
-    Transform* wheel = m_context->Pooled("car_wheel");
-    if (!wheel) return;
-    wheel->SetParent(m_context->LevelNode(), true);
-    wheel->SetPosition(m_wheelFrontL->position());
-    wheel->SetRotation(m_wheelFrontL->rotation());
-    if (auto* rb = wheel->gameObject()->GetComponent<Rigidbody>()) {
-        glm::vec3 side = glm::cross(c_Up, m_carModel->forward());
-        rb->AddForce((c_Up * 2.0f - side + 0.5f * m_carModel->forward()) * 4.0f, Engine::ForceMode::VelocityChange);
-        rb->AddTorque(m_carModel->forward() * 8.0f, Engine::ForceMode::VelocityChange);
-    }
-    m_wheelFrontL->gameObject()->SetActive(false);
 }
 
 void Car::Kill() {

@@ -183,7 +183,6 @@ private:
     template <class F>
     void ForListeners(F f);
     void ForEachListener(const std::function<void(CarListener&)>& f);
-    void ThrowWheel();
     Engine::MeshRenderer* BodyRenderer() const;
     void Haptic(int kind) const;
     // The steps of ApplyCollision (CarHit.cpp).

@@ -50,7 +50,7 @@ void CarSkid::SetDriftHaptics(bool on) {
 
 void CarSkid::Mark(Engine::Transform* wheel, Engine::Collider* col, int& last) {
     // A wheel that broke off carries an enabled collider and leaves no mark.
-    if (!wheel || !wheel->gameObject()->activeInHierarchy() || (col && col->enabled())) return;
+    if (!wheel || (col && col->enabled())) return;
     Car& car = *m_car.Get();
     glm::vec3 p = wheel->position();
     float h = car.Context().GroundHeight(p);

@@ -277,7 +277,6 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
     const int sparks = pool->IdleCount("car_part");
     const int walls = pool->IdleCount("wall_contact");
     const int marks = pool->IdleCount("explosion_projector");
-    const int wheels = pool->IdleCount("car_wheel");
     ASSERT_GT(sparks, 0);
     ASSERT_GT(marks, 0);
 
@@ -300,8 +299,6 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
 
     victim->Explode();
     EXPECT_EQ(pool->IdleCount("explosion_projector"), marks - 1);
-    EXPECT_EQ(pool->IdleCount("car_wheel"), wheels - 1);
-    EXPECT_FALSE(victim->FrontWheel(true)->gameObject()->activeSelf()) << "the wheel that flew off";
     bool underLevel = false;
     for (auto* p : m_world->FindObjectsOfType<Engine::DecalProjector>())
         if (p->gameObject()->activeInHierarchy() && p->transform()->parent() == cm->LevelNode()) underLevel = true;
@@ -315,7 +312,6 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
     StateManager::Instance()->ChangeState("menu");
     Frames(3);
     EXPECT_EQ(pool->IdleCount("explosion_projector"), marks);
-    EXPECT_EQ(pool->IdleCount("car_wheel"), wheels);
     EXPECT_EQ(cm->SkidMarks()->MarkCount(), 0u);
 }
 
