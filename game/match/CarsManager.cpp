@@ -292,6 +292,7 @@ Engine::Routine CarsManager::AutoStart() {
             player->SetupCameras();
         else
             Player::AimMatchCameras(car); // a computer drives the player's car (--autopilot)
+        car->Startup();                   // the engine-start shake
     }
     if (MatchHost* host = Host()) {
         host->SwitchCamera(m_rules->CameraName());
