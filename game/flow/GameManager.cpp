@@ -236,7 +236,6 @@ void GameManager::FadeToState(const std::string& state) {
 }
 
 void GameManager::StartGame() {
-    if (MusicManager* music = MusicManager::Instance()) music->PlayGameLoop(0.2f, 0.5f);
     if (CarsManager* cars = CarsManager::Instance()) cars->StartGame();
     if (BonusManager* bonus = BonusManager::Instance()) bonus->InitSpawns();
 }

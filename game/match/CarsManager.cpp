@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/render/SkidMarks.h"
+#include "game/audio/MusicManager.h"
 #include "game/cars/CarSoundEngine.h"
 
 #include <algorithm>
@@ -294,6 +295,8 @@ Engine::Routine CarsManager::AutoStart() {
             Player::AimMatchCameras(car); // a computer drives the player's car (--autopilot)
         car->Startup();                   // the engine-start shake
     }
+    // ... and what its countdown does when it ends: the match's music.
+    if (MusicManager* music = MusicManager::Instance()) music->PlayGameLoop(0.2f, 0.5f);
     if (MatchHost* host = Host()) {
         host->SwitchCamera(m_rules->CameraName());
         host->StartPlay(*this);
