@@ -13,6 +13,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
+#include "game/app/GameBoot.h"
 #include "game/audio/AudioSnapshotActivator.h"
 #include "game/audio/HapticManager.h"
 #include "game/audio/MusicManager.h"
@@ -20,6 +21,8 @@
 #include "game/audio/Speaker.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
+#include "game/drivers/VirtualStick.h"
+#include "game/ui/WalletView.h"
 #include "tests/support/TestUtil.h"
 
 namespace {
@@ -292,4 +295,18 @@ TEST(SoundContent, ABrokenOrMissingSoundStopsTheStartWithItsName) {
             EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
         }
     }
+}
+
+// The game's boot connects the lower modules' feedback to the scene's managers.
+TEST_F(AudioManagersTest, TheBootConnectsTheSticksPulsesAndTheWalletsSound) {
+    Step(0.2f);
+    m_haptics->m_canVibrate = true;
+    GameBoot::ConnectFeedback();
+    int before = m_haptics->PlayedCount();
+    Veko::Inputs::VirtualStick::OnHaptic.Invoke(Veko::Inputs::HapticPulse::Medium);
+    EXPECT_EQ(m_haptics->PlayedCount(), before + 1);
+    EXPECT_EQ(m_haptics->LastPlayed(), HapticType::MediumImpact);
+    ASSERT_TRUE(WalletView::s_playSound);
+    WalletView::s_playSound("select");
+    EXPECT_EQ(m_sounds->PlayingCount("select"), 1);
 }
