@@ -16,12 +16,14 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/render/DecalProjector.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/audio/Speaker.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarContactParticles.h"
 #include "game/cars/CarSoundEngine.h"
 #include "game/core/Pool.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
+#include "game/core/TimeManager.h"
 #include "game/drivers/IAPilot.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
@@ -327,4 +329,33 @@ TEST_F(CarsManagerTest, ThePlayersAndTheFourNearestEnginesSound) {
     std::sort(others.begin(), others.end(), [](auto& a, auto& b) { return a.first < b.first; });
     EXPECT_TRUE(player->GetSoundEngine()->IsEligible());
     for (size_t i = 0; i < others.size(); ++i) EXPECT_EQ(others[i].second->GetSoundEngine()->IsEligible(), i < 4) << i;
+}
+
+TEST_F(CarsManagerTest, APlayersKillUpCloseIsAnnouncedAndSlowsTheGame) {
+    Start("test_still");
+    CarsManager* cm = CarsManager::Instance();
+    Car* player = cm->GetPlayerCar();
+    std::vector<Car*> victims;
+    for (Car* c : cm->GetCars())
+        if (!c->IsPlayer()) victims.push_back(c);
+    ASSERT_GE(victims.size(), 2u);
+    Speaker* speaker = Speaker::Instance();
+    ASSERT_NE(speaker, nullptr);
+    struct Case {
+        float distance;
+        bool slowMo;
+    };
+    size_t v = 0;
+    for (Case c : {Case{40.0f, false}, Case{3.0f, true}}) {
+        Car* victim = victims[v++];
+        player->Translate(victim->GetPosition() + glm::vec3(c.distance, 0, 0) - player->GetPosition());
+        Frames(3);
+        ASSERT_NEAR(glm::distance(player->GetPosition(), victim->GetPosition()), c.distance, 1.0f);
+        int lines = speaker->LinesStarted();
+        victim->ApplyCollision(victim->GetPosition(), {1, 0, 0}, 0.0f, 0.0f, true, player, false);
+        victim->Explode();
+        EXPECT_EQ(speaker->LinesStarted(), lines + 1) << c.distance;
+        EXPECT_EQ(TimeManager::Instance()->IsSlowMo(), c.slowMo) << c.distance;
+        Frames(60); // the slow motion ends by itself
+    }
 }
