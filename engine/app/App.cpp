@@ -1,4 +1,5 @@
 #include "engine/app/App.h"
+#include "engine/audio/AudioDevice.h"
 
 #include <charconv>
 #include <chrono>
@@ -170,6 +171,8 @@ int App::Main(int argc, char** argv, Hooks hooks) {
     RegisterEngineCommands();
 
     if (int rc = CreateDisplay()) return rc;
+    // Headless runs mix on the virtual clock through the loopback device (no sound card).
+    AudioDevice::Open(m_headless ? AudioMode::Loopback : AudioMode::Device);
     if (int rc = BuildScene()) return rc;
     return RunAndShutDown();
 }
@@ -350,6 +353,7 @@ void App::Frame(float dt) {
     m_world->RunFixedSteps();
     m_world->RunUpdate();
     m_world->RunLateUpdate();
+    AudioDevice::Update(Time::unscaledDeltaTime);
     if (m_window) {
         if (m_renderPasses.empty()) m_window->Clear(0.36f, 0.62f, 0.95f);
         for (auto& [order, pass] : m_renderPasses) pass(*this);
@@ -398,6 +402,7 @@ void App::Shutdown() {
     m_world->BroadcastQuit();
     Prefs::Current().Save();
     m_world->Clear();
+    AudioDevice::Close();
     if (Renderer::Current() == m_renderer.get()) Renderer::SetCurrent(nullptr);
     m_renderer.reset(); // while its GL context still exists
     if (m_window) m_window->Close();

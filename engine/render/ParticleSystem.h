@@ -64,8 +64,10 @@ public:
     // Raised once when a play has ended and every particle died.
     Event<> OnFinished;
 
-private:
+    // Emits count particles now (a burst on demand).
     void Emit(int count);
+
+private:
     std::vector<Particle> m_particles;
     bool m_playing = false;
     bool m_emitting = false;

@@ -7,7 +7,14 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/InstanceLink.h"
+#include "game/audio/HapticManager.h"
+#include "game/audio/SoundManager.h"
+#include "game/audio/Speaker.h"
 #include "game/cars/Car.h"
+#include "game/cars/CarEngineSoundProfile.h"
+#include "game/core/Pool.h"
+#include "game/drivers/VirtualStick.h"
+#include "game/ui/WalletView.h"
 #include "game/flow/TestDrive.h"
 #include "game/app/GameConsole.h"
 #include "game/core/IdList.h"
@@ -74,6 +81,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         UIConsole::Register();
         ServicesConsole::Register();
         BackendManager::RegisterConsoleCommands();
+        SoundManager::RegisterConsoleCommands();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
             return;
@@ -144,6 +152,40 @@ void GameBoot::ValidateContent() {
         levelIds.push_back(LevelData::Load(name)->LevelId);
     EconomyContent::CheckUnlocksAgainstLevels(EconomyContent::LoadUnlocks(EconomyContent::c_UnlocksFile), levelIds,
                                               std::string(EconomyContent::c_UnlocksFile) + ".json");
+    SoundManager::ValidateContent();
+    CarEngineSoundProfile::ValidateAll();
+    Pool::ValidateScene("scenes/main");
+    // Every announcer line must have its sound: a missing one is a silent match otherwise.
+    Veko::Core::SoundIds sounds;
+    sounds.LoadFromResources(SoundManager::c_SoundIds);
+    for (const std::string& line : Speaker::AllLines())
+        if (!sounds.Exists(line))
+            throw Engine::ContentError("ids/SoundIds.json", "/Ids", "the announcer line '" + line + "' is not listed");
 }
 
-void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }
+namespace {
+Engine::Subscription s_stickHaptics;
+}
+
+void GameBoot::BuildScene() {
+    Engine::Templates::Instantiate("scenes/main");
+    ConnectFeedback();
+}
+
+void GameBoot::ConnectFeedback() {
+    // The stick lives below the haptics and the wallet below the sounds: both call out
+    // through hooks, set here once the scene's managers exist.
+    s_stickHaptics = VirtualStick::OnHaptic.Subscribe([](Veko::Inputs::HapticPulse pulse) {
+        HapticManager* h = HapticManager::Instance();
+        if (!h) return;
+        if (pulse == Veko::Inputs::HapticPulse::Light)
+            h->HapticLightImpact();
+        else if (pulse == Veko::Inputs::HapticPulse::Medium)
+            h->HapticMediumImpact();
+        else
+            h->HapticHeavyImpact();
+    });
+    WalletView::s_playSound = [](const std::string& id) {
+        if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(id);
+    };
+}

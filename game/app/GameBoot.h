@@ -12,4 +12,7 @@ public:
     static void ValidateContent();
     // Builds the main scene into the current world.
     static void BuildScene();
+    // Connects the hooks of lower modules to the scene's feedback managers (stick haptics,
+    // wallet sounds).
+    static void ConnectFeedback();
 };

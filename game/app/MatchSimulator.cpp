@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/app/App.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
@@ -212,6 +213,8 @@ std::string MatchSimulator::FormatTable(const Json& m) {
 }
 
 int MatchSimulator::Run(Engine::App& app) {
+    // Nobody listens to a balancing run: no mixing on its clock.
+    Engine::AudioDevice::Close();
     LevelManager* lm = LevelManager::Instance();
     if (!lm) {
         std::fprintf(stderr, "skidlark simulate: the scene has no level manager\n");

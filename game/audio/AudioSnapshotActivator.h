@@ -1,14 +1,27 @@
 #pragma once
-// Switches the mixer snapshot with the state and with pause.
+// Switches the mixer between its snapshots: normal, the player's car destroyed, paused.
+#include <string>
+
+#include "engine/core/Event.h"
 #include "game/core/SingletonMB.h"
 
 class AudioSnapshotActivator : public Engine::ComponentT<AudioSnapshotActivator, SingletonMB<AudioSnapshotActivator>> {
 public:
     static constexpr const char* c_TypeName = "AudioSnapshotActivator";
+    static constexpr float c_TransitionTime = 0.01f; // seconds
+
+    std::string m_default = "default", m_dead = "dead", m_paused = "paused";
+
+    void Deserialize(const Engine::Fields& f) override;
     void Awake() override { RegisterSingleton(); }
-    void SetPauseSound(bool paused) { m_paused = paused; }
-    bool IsPauseSound() const { return m_paused; }
+    void Start() override;
+
+    void ActivateDeadSnapshot();
+    void SetPauseSound(bool paused);
+    bool IsPauseSound() const { return m_isPaused; }
 
 private:
-    bool m_paused = false;
+    void TransitionTo(const std::string& snapshot);
+    Engine::Subscription m_stateSub;
+    bool m_isPaused = false;
 };

@@ -1,9 +1,122 @@
 #include "game/audio/MusicManager.h"
 
+#include <algorithm>
+
+#include "engine/audio/AudioMixer.h"
+#include "engine/core/Time.h"
+#include "game/audio/SoundManager.h"
+
 REGISTER_COMPONENT(MusicManager)
 
-void MusicManager::PlayTrack(int index, float volume) {
-    m_track = index;
-    m_volume = volume;
+void MusicManager::Awake() {
+    if (!RegisterSingleton()) return;
+    m_introSource = std::make_shared<Engine::AudioSource>();
+    m_loopSource = std::make_shared<Engine::AudioSource>();
+    m_loopSource->SetLoop(true);
 }
-void MusicManager::StopTrack() { m_track = -1; }
+
+void MusicManager::SetAudioClips(const std::string& track, const std::string& intro, const std::string& loop) {
+    auto load = [](const std::string& name) { return name.empty() ? nullptr : Veko::Sound::SoundManager::Clip(name); };
+    m_track = load(track);
+    m_intro = load(intro);
+    m_loop = load(loop);
+    m_trackName = track;
+    m_introName = intro;
+    m_loopName = loop;
+}
+
+void MusicManager::Route() {
+    Engine::AudioMixerGroup* group = nullptr;
+    if (Engine::AudioMixer* m = Engine::AudioMixer::Main()) {
+        auto groups = m->FindMatchingGroups(c_MusicGroup);
+        if (!groups.empty()) group = groups.front();
+    }
+    m_introSource->SetGroup(group);
+    m_loopSource->SetGroup(group);
+}
+
+std::string MusicManager::LoopClipName() const {
+    const Engine::AudioClip* c = m_loopSource ? m_loopSource->clip() : nullptr;
+    if (!c) return "";
+    if (m_track && c == m_track.get()) return m_trackName;
+    if (m_loop && c == m_loop.get()) return m_loopName;
+    return c->name();
+}
+
+void MusicManager::PlayTrack(float fadeTime, float volume) {
+    if (!m_loopSource) return;
+    // The menu music goes on across menus, not restarted by each.
+    if (m_track && m_loopSource->IsPlaying() && m_loopSource->clip() == m_track.get()) return;
+    Route();
+    m_isInGameMode = false;
+    m_isPlayingIntro = false;
+    m_introSource->Stop();
+    m_loopSource->Stop();
+    m_loopSource->SetClip(m_track);
+    m_loopSource->SetLoop(true);
+    m_loopSource->Play();
+    m_introSource->SetVolume(volume);
+    m_loopSource->SetVolume(volume);
+    if (fadeTime > 0.0f) FadeVolume(fadeTime);
+}
+
+void MusicManager::PlayGameLoop(float fadeTime, float volume) {
+    if (!m_loopSource) return;
+    Route();
+    m_isInGameMode = true;
+    m_isPlayingIntro = false;
+    m_introSource->Stop();
+    m_loopSource->Stop();
+    m_introSource->SetClip(m_intro);
+    m_loopSource->SetClip(m_loop);
+    m_loopSource->SetLoop(true);
+    m_introSource->SetVolume(volume);
+    m_loopSource->SetVolume(volume);
+    if (m_intro)
+        m_introSource->Play();
+    else
+        m_loopSource->Play();
+    if (fadeTime > 0.0f) FadeVolume(fadeTime);
+}
+
+void MusicManager::StopTrack() {
+    m_isInGameMode = false;
+    m_isPlayingIntro = false;
+    m_fading = false;
+    if (m_introSource) m_introSource->Stop();
+    if (m_loopSource) m_loopSource->Stop();
+}
+
+void MusicManager::FadeVolume(float duration) {
+    m_fadeTarget = m_introSource->volume();
+    m_introSource->SetVolume(0.0f);
+    m_loopSource->SetVolume(0.0f);
+    m_fadeTime = 0.0f;
+    m_fadeDuration = duration;
+    m_fading = duration > 0.0f;
+    if (!m_fading) {
+        m_introSource->SetVolume(m_fadeTarget);
+        m_loopSource->SetVolume(m_fadeTarget);
+    }
+}
+
+void MusicManager::Update() {
+    if (!m_loopSource) return;
+    if (m_fading) {
+        // Real time: the music fades in the same under slow motion and pause.
+        m_fadeTime += Engine::Time::unscaledDeltaTime;
+        float v = m_fadeTarget * std::clamp(m_fadeTime / m_fadeDuration, 0.0f, 1.0f);
+        m_introSource->SetVolume(v);
+        m_loopSource->SetVolume(v);
+        if (m_fadeTime >= m_fadeDuration) m_fading = false;
+    }
+    if (!m_isInGameMode) return;
+    if (m_isPlayingIntro) {
+        float len = m_intro ? m_intro->length() : 0.0f;
+        if (!m_introSource->IsPlaying() || m_introSource->time() > 0.999f * len) {
+            m_loopSource->Play();
+            m_isPlayingIntro = false;
+        }
+    }
+    if (m_introSource->IsPlaying()) m_isPlayingIntro = true;
+}

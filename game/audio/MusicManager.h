@@ -1,27 +1,47 @@
 #pragma once
-// Plays the music tracks (intro then loop) with fades.
+// The music: the menu track on a loop, and in a match the level's intro followed by its loop,
+// with a linear fade-in. Tracks are resource names of sound files ("music/intro").
+#include <memory>
 #include <string>
 
+#include "engine/audio/AudioSource.h"
 #include "game/core/SingletonMB.h"
 
 class MusicManager : public Engine::ComponentT<MusicManager, SingletonMB<MusicManager>> {
 public:
     static constexpr const char* c_TypeName = "MusicManager";
-    void Awake() override { RegisterSingleton(); }
-    void PlayTrack(int index, float volume);
+    static constexpr const char* c_MusicGroup = "Music";
+
+    void Awake() override;
+    void Update() override;
+
+    // The current level's music (track, intro, loop), handed over when the level is built;
+    // an empty name means none. A name that does not load is a content error.
+    void SetAudioClips(const std::string& track, const std::string& intro, const std::string& loop);
+    // The track on the loop source, unless it already plays; fadeTime 0 starts at volume.
+    void PlayTrack(float fadeTime, float volume);
+    // The intro, then the loop from its start as soon as the intro ends.
+    void PlayGameLoop(float fadeTime, float volume);
     void StopTrack();
-    // The current level's music (track, intro, loop), handed over when the level is built.
-    void SetAudioClips(const std::string& track, const std::string& intro, const std::string& loop) {
-        m_levelTrack = track;
-        m_levelIntro = intro;
-        m_levelLoop = loop;
-    }
-    const std::string& LevelTrack() const { return m_levelTrack; }
-    int CurrentTrack() const { return m_track; }
-    float Volume() const { return m_volume; }
+    // Both sources rise linearly from 0 to the intro source's volume over duration (real time).
+    void FadeVolume(float duration);
+
+    const std::string& LevelTrack() const { return m_trackName; }
+    const std::string& LevelIntro() const { return m_introName; }
+    const std::string& LevelLoop() const { return m_loopName; }
+    bool IsInGameMode() const { return m_isInGameMode; }
+    const Engine::AudioSource& IntroSource() const { return *m_introSource; }
+    const Engine::AudioSource& LoopSource() const { return *m_loopSource; }
+    // Which clip the loop source plays ("" when none).
+    std::string LoopClipName() const;
 
 private:
-    int m_track = -1;
-    float m_volume = 0.0f;
-    std::string m_levelTrack, m_levelIntro, m_levelLoop;
+    void Route();
+    std::shared_ptr<Engine::AudioClip> m_track, m_intro, m_loop;
+    std::string m_trackName, m_introName, m_loopName;
+    std::shared_ptr<Engine::AudioSource> m_introSource, m_loopSource;
+    bool m_isInGameMode = false;
+    bool m_isPlayingIntro = false;
+    bool m_fading = false;
+    float m_fadeTime = 0.0f, m_fadeDuration = 0.0f, m_fadeTarget = 0.0f;
 };

@@ -72,7 +72,7 @@ CarContext& BonusEffect::Context() const {
 }
 
 void BonusEffect::Sound(const std::string& id, float volume) const {
-    if (Car* car = m_car.Get()) car->Context().Sound(id, car->GetPosition(), volume);
+    if (Car* car = m_car.Get()) car->Context().SoundAt(id, car->GetPosition(), volume);
 }
 
 void BonusEffect::PlayerHaptic(int kind) const {
@@ -122,12 +122,12 @@ void BubbleBonusEffect::Complete() {
 
 void ShieldBonusEffect::Execute(float duration) {
     BonusEffect::Execute(duration);
-    Open("Shield", "shield_up", 1.0f, duration);
+    Open("Shield", "shield-up", 1.0f, duration);
 }
 
 void IceCubeBonusEffect::Execute(float duration) {
     BonusEffect::Execute(duration);
-    Open("IceAura", "ice_wind", 0.5f, duration);
+    Open("IceAura", "ice-wind", 0.5f, duration);
     if (m_node)
         if (auto* aura = m_node->gameObject()->GetComponent<IceCubeCollider>()) aura->SetManager(Manager());
 }
@@ -151,7 +151,7 @@ void IceCubeMalusEffect::Execute(float duration) {
     ScheduleComplete(duration);
     PlayerHaptic(static_cast<int>(CarHaptic::Medium));
     if (m_rb) m_rb->AddTorque(glm::vec3(0.0f, c_MaxSpin, 0.0f), Engine::ForceMode::VelocityChange);
-    Sound("ice_freeze", 0.5f);
+    Sound("ice-freeze", 0.5f);
 }
 
 void IceCubeMalusEffect::Complete() {
@@ -166,7 +166,7 @@ void IceCubeMalusEffect::Complete() {
             m_rollingSphere->material = m_originalMaterial;
             m_rollingSphere->ShapeChanged();
         }
-        Sound("ice_explode", 0.5f);
+        Sound("ice-explode", 0.5f);
         if (Engine::GameObject* fx = car->Context().Particle("ice_explosion", at))
             fx->transform()->SetLocalScale(glm::vec3(8.0f));
         PlayerHaptic(static_cast<int>(CarHaptic::Medium));
@@ -182,7 +182,7 @@ void SizeBonusEffect::Execute(float duration) {
     Car* car = m_car.Get();
     if (!car) return Complete();
     car->SetScale(m_scale);
-    Sound("size_up");
+    Sound("bassdrop");
     if (Transform* t = Node("BigSizeTrail")) {
         m_trail = t->gameObject()->GetComponent<Engine::TrailRenderer>();
         t->gameObject()->SetActive(true);
@@ -218,7 +218,7 @@ void GunBonusEffect::Execute(float duration) {
     for (const char* path : {"Guns/GunLeft", "Guns/GunRight"})
         if (Transform* g = Node(path)) m_guns.push_back(g);
     ScheduleComplete(duration);
-    Sound("gun_reload");
+    Sound("reload");
     InvokeRepeating("Shoot", 0.0f, m_fireSpace, [this] { Shoot(); });
 }
 
@@ -242,7 +242,7 @@ void GunBonusEffect::Shoot() {
     bullet->SetContext(&ctx);
     bullet->Init(car->GetDirection(), car);
     ++m_shots;
-    ctx.Sound("gun_shot", muzzle->position(), 1.0f);
+    ctx.SoundAt("gun_shot", muzzle->position(), 1.0f);
     if (m_haptics) PlayerHaptic(static_cast<int>(CarHaptic::Light));
 }
 
@@ -274,7 +274,7 @@ void FireBonusEffect::Execute(float duration) {
     for (const char* path : {"FireTrails/Left", "FireTrails/Right"})
         if (Transform* t = Node(path))
             if (auto* ps = t->gameObject()->GetComponent<Engine::ParticleSystem>()) ps->Play(true);
-    Sound("fire_ignite");
+    Sound("fire");
     ScheduleComplete(duration);
 }
 
@@ -324,7 +324,7 @@ void LandmineBonusEffect::Drop(const glm::vec3& at) {
     t->SetParent(ctx.LevelNode(), true);
     mine->SetContext(&ctx);
     mine->Init(car);
-    ctx.Sound("mine_drop", t->position(), 0.6f);
+    ctx.SoundAt("mine-drop", t->position(), 0.6f);
     PlayerHaptic(static_cast<int>(CarHaptic::Light));
 }
 

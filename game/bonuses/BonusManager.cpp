@@ -229,7 +229,7 @@ BonusEffect* BonusManager::TakeBonus(Car& car, const std::string& bonusId, float
 
 void BonusManager::OnCrateTaken(Car& car, Bonus& crate) {
     BonusSpawn* spawn = crate.Spawn();
-    car.Context().Sound("bonus_pickup", crate.transform()->position(), 1.0f);
+    car.Context().SoundAt("bonus_pickup", crate.transform()->position(), 1.0f);
     TakeBonusFamily(car, crate.Family(), car.IsPlayer());
     crate.Take();
     if (!spawn) return;

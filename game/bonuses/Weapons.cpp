@@ -134,7 +134,7 @@ Engine::Routine Hammer::Swing() {
             co_await Engine::WaitForRoutine(StartRoutine(Turn(m_angle, m_moveRange.min, 0.15f, true)));
             ++m_strikes;
             if (Car* o = m_owner.Get()) {
-                o->Context().Sound("hammer_hit", t->position(), 1.0f);
+                o->Context().SoundAt("thud", t->position(), 1.0f);
                 if (o->IsPlayer()) {
                     o->Context().Haptic(CarHaptic::Medium);
                     o->Context().CameraShake(0.25f, 0.3f);
@@ -294,7 +294,7 @@ void Landmine::OnTriggerEnter(Collider* other) {
     Car* attacker = own ? nullptr : m_car.Get();
     const float damage = 15.0f * m_damage * (own ? m_ownerFactor : 1.0f);
     WeaponHits::Hit(*victim, "landmine", at, dir, damage, 5.0f * m_damage, true, attacker);
-    victim->Context().Sound("mine_explode", at, 0.5f);
+    victim->Context().SoundAt("mine_explode", at, 0.5f);
     Explode();
 }
 
@@ -395,7 +395,7 @@ void WreckingBall::OnCollisionEnter(const Engine::Collision& c) {
     Car* owner = m_car.Get();
     if (owner) {
         if (owner->IsPlayer()) owner->Context().Haptic(CarHaptic::Heavy);
-        owner->Context().Sound("ball_impact", m_contacts[0].point, 1.0f);
+        owner->Context().SoundAt("impact1", m_contacts[0].point, 1.0f);
     }
     glm::vec3 v = m_rb ? m_rb->velocity() : glm::vec3(0.0f);
     WeaponHits::Hit(*victim, "ball", m_contacts[0].point, v / 10.0f, 15.0f * m_damage, m_damage, true, owner);

@@ -1,4 +1,6 @@
 #include "game/cars/Car.h"
+#include "game/cars/CarSoundEngine.h"
+#include "game/core/Pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +252,10 @@ MeshRenderer* Car::BodyRenderer() const {
 }
 
 void Car::Haptic(int kind) const { m_context->Haptic(static_cast<CarHaptic>(kind)); }
+
+void Car::ForEachListener(const std::function<void(CarListener&)>& f) { ForListeners(f); }
+
+CarSoundEngine* Car::GetSoundEngine() const { return gameObject()->GetComponentInChildren<CarSoundEngine>(true); }
 
 // ------------------------------------------------------------------ set-up
 
@@ -605,6 +611,11 @@ void Car::StopAcceleration() { m_targetSpeed = m_turningSpeed = m_currentSpeed =
 void Car::RemoveBonuses() {
     ForListeners([](CarListener& l) { l.OnCarRemoveBonuses(); });
 }
+
+namespace {
+// The scorch mark an explosion leaves.
+const bool s_poolUses = Pool::DeclareUse({"explosion_projector"});
+} // namespace
 
 void Car::Explode() {
     if (!m_isAlive || !m_partsFound) return;

@@ -5,6 +5,7 @@
 // factor and a steering factor each frame; the car turns them into forces and feedback.
 // The per-frame step runs in LateUpdate, after every driver's Update of the frame; the drive
 // forces and the look target run every physics step.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class Transform;
 
 class CarDamageModel;
 class CarDriver;
+class CarSoundEngine;
+class CarListener;
 
 struct ColoredRendererIndex {
     std::string Renderer; // path from the car's root to a node with a MeshRenderer
@@ -126,6 +129,11 @@ public:
     // The id of the bonus effect running on the car ("bonus_gun"...); empty when none.
     std::string ActiveBonus() const;
     bool IsColorizable() const { return m_matIndex >= 0; }
+    bool CanVibrateFast() const { return m_canVibrateFast; }
+    // A front wheel (after the steering pivots were made); nullptr before the parts are found.
+    Engine::Transform* FrontWheel(bool left) const { return left ? m_wheelFrontL : m_wheelFrontR; }
+    // The car's sound (on the car or below it); nullptr when the template has none.
+    CarSoundEngine* GetSoundEngine() const;
     float CurrentSpeed() const { return m_currentSpeed; }
     float CurrentTurn() const { return m_currentTurn; }
     float TargetSpeed() const { return m_targetSpeed; }
@@ -179,6 +187,7 @@ private:
     void RemoveBonuses();
     template <class F>
     void ForListeners(F f);
+    void ForEachListener(const std::function<void(CarListener&)>& f);
     Engine::MeshRenderer* BodyRenderer() const;
     void Haptic(int kind) const;
     // The steps of ApplyCollision (CarHit.cpp).
@@ -187,7 +196,7 @@ private:
     void HitKick(const glm::vec3& contactPosition, const glm::vec3& dir, float B);
     void HitDamage(CarHitRules::Inputs in, const glm::vec3& contactPosition, const glm::vec3& dir, float D,
                    Car* attacker, bool fromWeapon);
-    void HitFeedback(const glm::vec3& contactPosition, float B, Car* attacker);
+    void HitFeedback(const glm::vec3& contactPosition, float B, Car* attacker, bool fromWeapon);
 
     // Parts.
     Engine::Rigidbody* m_rollingSphere = nullptr;

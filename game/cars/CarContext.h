@@ -15,6 +15,7 @@
 
 namespace Engine {
 class GameObject;
+class SkidMarks;
 class Transform;
 class VirtualCamera;
 } // namespace Engine
@@ -115,8 +116,9 @@ public:
     virtual Engine::Transform* Pooled(const std::string& /*id*/) { return nullptr; }
     // Gives back an object taken with Pooled; without a pool it is destroyed.
     virtual void ReturnPooled(Engine::Transform* object);
-    // A sound by id at a world point, volume 0 to 1 (weapons, bonus effects).
-    virtual void Sound(const std::string& /*id*/, const glm::vec3& /*at*/, float /*volume*/) {}
+    // A sound by id at a world point, volume 0 to 1 before the fall-off with the distance
+    // to the player's car (weapons, bonus effects).
+    virtual void SoundAt(const std::string& /*id*/, const glm::vec3& /*at*/, float /*volume*/) {}
     // The announcer's line for a bonus the player's car took.
     virtual void AnnounceBonus(const std::string& /*bonusId*/) {}
     // A short camera shake (the hammer's strike on the player's side).
@@ -131,4 +133,10 @@ public:
     virtual bool NearestCrate(const Car& /*car*/, float /*maxDistance*/, glm::vec3& /*at*/) const { return false; }
     // A one-shot sound of the game's sound list (volume 0..1, pitch 1 as recorded).
     virtual void Sound(const std::string& /*id*/, float /*volume*/, float /*pitch*/) {}
+    // The announcer's line for a hit of the player's car.
+    virtual void AnnounceImpact() {}
+    // The repeated light pulses of the player's drift: on or off.
+    virtual void DriftHaptics(bool /*on*/) {}
+    // The match's skid marks; nullptr where none are drawn.
+    virtual Engine::SkidMarks* SkidMarks() const { return nullptr; }
 };

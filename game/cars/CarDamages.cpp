@@ -1,4 +1,6 @@
 #include "game/cars/CarDamages.h"
+#include "game/cars/CarWheelPart.h"
+#include "game/core/Pool.h"
 
 #include <algorithm>
 #include <limits>
@@ -98,6 +100,9 @@ void CarDamages::Reset() {
     m_accelerationMultiplier = 1.0f;
     m_damageTaken = m_damageDealt = 0.0f;
     m_recoveries = 0;
+    // Loose pieces parked under the car go back to the pool with the reset.
+    for (CarWheelPart* w : gameObject()->GetComponentsInChildren<CarWheelPart>(true))
+        if (Pool* pool = Pool::Instance()) pool->PoolObject(w);
     OnDamageUpdate.Invoke();
 }
 

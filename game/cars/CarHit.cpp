@@ -9,10 +9,18 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/cars/Car.h"
+#include "game/cars/CarContactParticles.h"
 #include "game/cars/CarDamages.h"
+#include "game/cars/CarListener.h"
 #include "game/cars/CarHitRules.h"
+#include "game/core/Pool.h"
 
 using Engine::ForceMode;
+
+namespace {
+// The sparks of a hit: a car's, or a wall's.
+const bool s_poolUses = Pool::DeclareUse({"car_part", "wall_contact"});
+} // namespace
 
 void Car::ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& direction, float damage, float bump,
                          bool newCollision, Car* attacker, bool fromWeapon) {
@@ -34,7 +42,7 @@ void Car::ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& dire
     if (newCollision && !Engine::Physics::Raycast(m_carModel->position(), dir, 20.0f, m_wallMask))
         HitKick(contactPosition, dir, B);
     HitDamage(in, contactPosition, dir, D, attacker, fromWeapon);
-    if (newCollision && !m_feedbackLock) HitFeedback(contactPosition, B, attacker);
+    if (newCollision && !m_feedbackLock) HitFeedback(contactPosition, B, attacker, fromWeapon);
 }
 
 // 1. Credit: a living attacker takes the credit; a hit with none clears a computer's credit
@@ -98,18 +106,34 @@ void Car::HitDamage(CarHitRules::Inputs in, const glm::vec3& contactPosition, co
     }
 }
 
-// 6. Feedback: sparks, haptics for the player, then a short lock so one crash plays once.
-void Car::HitFeedback(const glm::vec3& contactPosition, float B, Car* attacker) {
-    if (!IsShielded() && m_isAlive) {
-        int before = m_maxDamageParticlesCount++;
-        if (before <= 0)
-            if (Engine::Transform* fx = m_context->Pooled(attacker ? "car_part" : "wall_contact"))
-                fx->SetPosition(contactPosition);
-        if (m_isPlayer && m_context->InPlay()) {
-            if (B >= 0.001f)
-                m_context->Haptic(CarHaptic::Medium);
-            else if (m_canVibrateFast || attacker)
-                m_context->Haptic(CarHaptic::Light);
+// 6. Feedback: a shielded car only rings; any other gets the impact sound and the horn,
+// sparks from the pool painted and sized by the hit, and for the player the announcer and a
+// haptic pulse. Then a short lock, so one crash plays once.
+void Car::HitFeedback(const glm::vec3& contactPosition, float B, Car* attacker, bool fromWeapon) {
+    if (IsShielded()) {
+        ForEachListener([](CarListener& l) { l.OnCarShieldImpact(); });
+    } else {
+        if (attacker && B > 0.01f) {
+            bool big = B > 0.1f && !fromWeapon;
+            ForEachListener([big](CarListener& l) { l.OnCarImpact(big); });
+            ForEachListener([](CarListener& l) { l.OnCarHonk(); });
+        }
+        if (m_isAlive) {
+            int before = m_maxDamageParticlesCount++;
+            if (before <= 0)
+                if (Engine::Transform* fx = m_context->Pooled(attacker ? "car_part" : "wall_contact")) {
+                    if (auto* sparks = fx->gameObject()->GetComponent<CarContactParticles>())
+                        sparks->Init(m_color, contactPosition, B);
+                    else
+                        fx->SetPosition(contactPosition);
+                }
+            if (m_isPlayer && m_context->InPlay()) {
+                m_context->AnnounceImpact();
+                if (B >= 0.001f)
+                    m_context->Haptic(CarHaptic::Medium);
+                else if (m_canVibrateFast || attacker)
+                    m_context->Haptic(CarHaptic::Light);
+            }
         }
     }
     m_feedbackLock = true;

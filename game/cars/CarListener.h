@@ -14,4 +14,7 @@ public:
     virtual void OnCarJump() {}             // skid marks stop
     // The id of the bonus effect this part is ("bonus_gun"...); nullptr for other parts.
     virtual const char* ActiveBonus() const { return nullptr; }
+    virtual void OnCarImpact(bool /*big*/) {} // a hit by another car or a weapon
+    virtual void OnCarShieldImpact() {}       // a hit on the shield
+    virtual void OnCarHonk() {}               // after a hit: maybe the horn
 };

@@ -45,6 +45,67 @@ void Pool::Awake() {
     for (const PoolItem& item : m_pooledItems) RegisterTemplate(item.m_template, item.m_amount);
 }
 
+namespace {
+std::set<std::string>& Uses() {
+    static std::set<std::string> uses;
+    return uses;
+}
+
+// Every Pool component's item templates of a template tree (nested templates too).
+void CollectPoolTemplates(const Engine::Json& node, std::vector<std::string>& out) {
+    if (!node.IsObject()) return;
+    if (const Engine::Json* comps = node.Find("components"))
+        for (const Engine::Json& c : comps->items())
+            if (const Engine::Json* type = c.Find("type"); type && type->IsString() && type->AsString() == "Pool")
+                if (const Engine::Json* items = c.Find("m_pooledItems"))
+                    for (const Engine::Json& item : items->items())
+                        if (const Engine::Json* t = item.Find("template"); t && t->IsString())
+                            out.push_back(t->AsString());
+    if (const Engine::Json* nested = node.Find("template"); nested && nested->IsString())
+        CollectPoolTemplates(Engine::Templates::Get(nested->AsString()), out);
+    if (const Engine::Json* children = node.Find("children"))
+        for (const Engine::Json& child : children->items()) CollectPoolTemplates(child, out);
+}
+
+std::string PoolIdOf(const Engine::Json& node) {
+    if (const Engine::Json* comps = node.Find("components"))
+        for (const Engine::Json& c : comps->items())
+            if (const Engine::Json* id = c.Find("m_poolId"); id && id->IsString()) return id->AsString();
+    return "";
+}
+} // namespace
+
+bool Pool::DeclareUse(std::initializer_list<const char*> poolIds) {
+    for (const char* id : poolIds) Uses().insert(id);
+    return true;
+}
+
+const std::set<std::string>& Pool::DeclaredUses() { return Uses(); }
+
+std::set<std::string> Pool::ValidateScene(const std::string& sceneTemplate) {
+    const std::string file = "templates/" + sceneTemplate + ".json";
+    std::vector<std::string> templates;
+    CollectPoolTemplates(Engine::Templates::Get(sceneTemplate), templates);
+    Veko::Core::PoolIds ids;
+    ids.LoadFromResources("PoolIds");
+    std::set<std::string> found;
+    for (const std::string& t : templates) {
+        std::string id = PoolIdOf(Engine::Templates::Get(t));
+        if (id.empty())
+            throw Engine::ContentError("templates/" + t + ".json", "/components",
+                                       "a pooled template needs an m_poolId");
+        if (!ids.Exists(id))
+            throw Engine::ContentError("templates/" + t + ".json", "/components/m_poolId",
+                                       "the pool id '" + id + "' is not in the PoolIds list");
+        found.insert(id);
+    }
+    for (const std::string& used : Uses())
+        if (!found.count(used))
+            throw Engine::ContentError(file, "/Pool/m_pooledItems",
+                                       "the game takes '" + used + "' from the pool but no template registers it");
+    return found;
+}
+
 Poolable* Pool::RegisterTemplate(const std::string& templateName, int amount) {
     Engine::GameObject* obj = Engine::Templates::Instantiate(templateName, TemplatesNode());
     Poolable* p = obj->GetComponent<Poolable>();

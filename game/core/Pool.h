@@ -2,7 +2,9 @@
 // Recycles objects that appear often (crates, bullets, sparks...). For each pool id, element
 // 0 of its list is the template and the rest are idle instances, oldest first. Taking an
 // object activates an idle instance or makes a new one; returning it deactivates it.
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,15 @@ public:
     // Idle instances of a kind (the template not counted); -1 when unregistered.
     int IdleCount(const std::string& poolId) const;
     bool IsUsable() const { return m_ready; }
+
+    // Game code declares the pooled kinds it takes (at static initialisation), so a start-up
+    // check can refuse a scene that has no template for one of them.
+    static bool DeclareUse(std::initializer_list<const char*> poolIds);
+    static const std::set<std::string>& DeclaredUses();
+    // The pooled kinds a scene template's Pool registers, by pool id. Throws ContentError when
+    // a pool item's template has no pool id or one missing from the PoolIds list, or when a
+    // declared kind has no template.
+    static std::set<std::string> ValidateScene(const std::string& sceneTemplate);
 
 private:
     Engine::Transform* TemplatesNode();

@@ -8,6 +8,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "game/audio/MusicManager.h"
+#include "game/audio/SoundManager.h"
 #include "game/camera/CameraManager.h"
 #include "game/flow/GameManager.h"
 #include "game/match/CarsManager.h"
@@ -96,6 +97,15 @@ void LevelManager::ValidateLevels() {
                 throw Engine::ContentError(name, "/OpponentsCars",
                                            "the car '" + id + "' has no template '" + car->Template + "'");
         }
+        // The level's music must load: a missing track is named here, not silent later.
+        for (const std::string* track : {&level->AudioTrack, &level->AudioIntro, &level->AudioLoop})
+            if (!track->empty()) {
+                try {
+                    SoundManager::Clip(*track);
+                } catch (const Engine::ContentError& e) {
+                    throw Engine::ContentError(name, "/Audio", e.what());
+                }
+            }
         // The arena is built once in a scratch world to check what only a built arena shows.
         Engine::World scratch;
         Engine::GameObject* go = Engine::Templates::Instantiate(level->Arena, nullptr);

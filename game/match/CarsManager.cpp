@@ -1,6 +1,13 @@
 #include "game/match/CarsManager.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "engine/render/SkidMarks.h"
+#include "game/audio/MusicManager.h"
+#include "game/cars/CarSoundEngine.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,7 +47,38 @@ void CarsManager::Deserialize(const Engine::Fields& f) {
     f.Get("m_autoStart", m_autoStart);
 }
 
-void CarsManager::Awake() { RegisterSingleton(); }
+void CarsManager::Awake() {
+    if (!RegisterSingleton()) return;
+    // The match's tyre marks: one layer for every car, cleared with the match.
+    Engine::GameObject* marks = gameObject()->world()->CreateObject("SkidMarks", transform());
+    m_skidMarks.Reset(marks->AddComponent<Engine::SkidMarks>());
+}
+
+Engine::SkidMarks* CarsManager::SkidMarks() const { return m_skidMarks.Get(); }
+
+Car* CarsManager::PlayerCar() const { return m_playerCar.Get(); }
+
+void CarsManager::ChooseEngineSounds() {
+    // The player's car and the c_EngineSounds computer cars nearest to it play their loops.
+    Car* player = m_playerCar.Get();
+    std::vector<std::pair<float, CarSoundEngine*>> others;
+    for (Car* c : GetCars()) {
+        CarSoundEngine* se = c->GetSoundEngine();
+        if (!se) continue;
+        if (c == player) {
+            se->SetEligibility(true);
+            continue;
+        }
+        if (!player || !c->Alive()) {
+            se->SetEligibility(false);
+            continue;
+        }
+        glm::vec3 d = c->GetPosition() - player->GetPosition();
+        others.emplace_back(glm::dot(d, d), se);
+    }
+    std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < others.size(); ++i) others[i].second->SetEligibility(i < c_EngineSounds);
+}
 
 void CarsManager::OnDestroy() {}
 
@@ -288,7 +326,10 @@ Engine::Routine CarsManager::AutoStart() {
             player->SetupCameras();
         else
             Player::AimMatchCameras(car); // a computer drives the player's car (--autopilot)
+        car->Startup();                   // the engine-start shake
     }
+    // ... and what its countdown does when it ends: the match's music.
+    if (MusicManager* music = MusicManager::Instance()) music->PlayGameLoop(0.2f, 0.5f);
     if (MatchHost* host = Host()) {
         host->SwitchCamera(m_rules->CameraName());
         host->StartPlay(*this);
@@ -313,6 +354,7 @@ void CarsManager::Clean() {
     StopAllRoutines();
     m_cars.clear();
     m_playerCar.Reset();
+    if (Engine::SkidMarks* marks = m_skidMarks.Get()) marks->Clear();
     CancelInvoke("EndMatch");
     m_inGame = false;
     m_started = false;
@@ -498,6 +540,7 @@ void CarsManager::Update() {
             if (c->Alive() && c->GetPosition().y < c_FallHeight) c->Kill();
     if (m_inGame && state == StateId::Game) EndTest();
     if (!m_cars.empty()) m_rules->RankCars(m_cars, CurrentArena());
+    ChooseEngineSounds();
 }
 
 void CarsManager::EndTest() {

@@ -12,6 +12,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/render/SkidMarks.h"
 #include "game/core/SingletonMB.h"
 #include "game/match/CarOutRecord.h"
 #include "game/match/MatchHost.h"
@@ -107,10 +108,13 @@ public:
     bool InPlay() const override;
     std::optional<CarDriverTuning> DriverTuning() const override;
     void CarOut(Car& car, CarOutCause cause, Car* killer) override;
-    Car* PlayerCar() const override { return m_playerCar.Get(); }
     int RacePosition(const Car& car) const override;
     bool NearestCrate(const Car& car, float maxDistance, glm::vec3& at) const override;
     void CameraShake(float duration, float amplitude) override;
+    Car* PlayerCar() const override;
+    Engine::SkidMarks* SkidMarks() const override;
+    // How many computer cars beside the player's play their engine loops.
+    static constexpr size_t c_EngineSounds = 4;
 
     // CarTrack.
     int CheckpointsCount() const override;
@@ -119,6 +123,7 @@ public:
     glm::vec3 PointAfter(int checkpoint, float skill) const override;
 
 private:
+    void ChooseEngineSounds();
     Engine::Routine AutoStart();
     void BuildCars();
     Car* BuildPlayerCar(const LevelData& level, int checkpoints);
@@ -133,6 +138,7 @@ private:
     bool DecideBoss(int playersAlive, int computersAlive);
 
     Engine::Handle<Car> m_playerCar;
+    Engine::Handle<Engine::SkidMarks> m_skidMarks;
     int m_playerPosition = 0;
     int m_playerKills = 0;
     int m_carCount = 20;

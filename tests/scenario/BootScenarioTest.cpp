@@ -40,19 +40,34 @@ TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyQuits) {
 }
 
 TEST(BootScenario, ABrokenContentFileStopsTheGameWithExitCodeTwo) {
-    const TestSupport::TempDir tmp("content");
-    const std::string& dir = tmp.path();
-    std::filesystem::copy(SKIDLARK_CONTENT_DIR, dir + "/content", std::filesystem::copy_options::recursive);
-    {
-        std::ofstream out(dir + "/content/templates/fx/bolts.json", std::ios::trunc);
-        out << R"({"name": "bolts", "components": [{"type": "ParticleSystem", "lifetime": "long"}]})";
+    struct Case {
+        const char* file;     // under content/
+        const char* contents; // nullptr: the file is removed
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"templates/fx/bolts.json",
+         R"({"name": "bolts", "components": [{"type": "ParticleSystem", "lifetime": "long"}]})",
+         {"templates/fx/bolts.json", "/components/0/lifetime"}},
+        {"audio/sfx/gear.ogg", "OggS but cut short", {"audio/sfx/gear.ogg", "does not decode"}},
+        {"music/loop.ogg", nullptr, {"music/loop", "not found"}},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::TempDir tmp("content");
+        const std::string& dir = tmp.path();
+        std::filesystem::copy(SKIDLARK_CONTENT_DIR, dir + "/content", std::filesystem::copy_options::recursive);
+        if (c.contents) {
+            std::ofstream out(dir + "/content/" + c.file, std::ios::trunc);
+            out << c.contents;
+        } else {
+            std::filesystem::remove(dir + "/content/" + c.file);
+        }
+        TestSupport::GameProcess game({"--content", dir + "/content"}, dir);
+        EXPECT_EQ(game.Wait(), 2) << c.file;
+        std::ifstream err(game.stderrPath());
+        std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        for (const std::string& e : c.expected) EXPECT_NE(text.find(e), std::string::npos) << c.file << ": " << text;
     }
-    TestSupport::GameProcess game({"--content", dir + "/content"}, dir);
-    EXPECT_EQ(game.Wait(), 2);
-    std::ifstream err(game.stderrPath());
-    std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("templates/fx/bolts.json"), std::string::npos) << text;
-    EXPECT_NE(text.find("/components/0/lifetime"), std::string::npos) << text;
 }
 
 TEST(BootScenario, AValueSavedBeforeQuitIsThereOnTheNextLaunch) {

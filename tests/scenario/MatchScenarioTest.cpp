@@ -173,8 +173,20 @@ TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
     EXPECT_EQ(first["damage"].members().size(), 6u);
     EXPECT_TRUE(first["alive"].AsBool());
     EXPECT_GT(first["speed"].AsDouble(), 1.0);
+    // The match is heard: the intro (or already the loop), five engine loops at most.
+    Json a = game.Send(R"({"cmd":"audio"})");
+    EXPECT_EQ(a.GetString("device"), "loopback");
+    EXPECT_TRUE(a["music"]["inGameMode"].AsBool());
+    EXPECT_TRUE(a["music"]["introPlaying"].AsBool() || a["music"]["loopPlaying"].AsBool());
+    EXPECT_GE(a["voicesPlaying"].AsInt(), 2);
+    EXPECT_LE(a["voicesPlaying"].AsInt(), 1 + 5 * 2 + 16);
     EXPECT_EQ(game.Send(R"({"cmd":"until","state":"success","timeout":300})").GetBool("ok"), true);
     EXPECT_TRUE(game.Send(R"({"cmd":"match"})").GetBool("ended"));
+    // The results bring the track back.
+    game.Send(R"({"cmd":"advance","seconds":0.5})");
+    Json after = game.Send(R"({"cmd":"audio"})");
+    EXPECT_FALSE(after["music"]["inGameMode"].AsBool());
+    EXPECT_TRUE(after["music"]["loopPlaying"].AsBool());
     game.Send(R"({"cmd":"quit"})");
     game.Wait();
 }

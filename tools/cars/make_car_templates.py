@@ -15,6 +15,9 @@ OUT = os.path.join("content", "templates", "cars")
 
 SPHERE_RADIUS = 0.8
 SENSOR = {"type": "CarSensor"}
+# Engine sound profile of each car (content/audio/engine_profiles.json), by class.
+ENGINE_SOUND = {"car_buggy": "light", "car_formula": "light", "car_rally": "medium", "car_muscle": "medium",
+                "car_monster": "heavy", "car_van": "heavy"}
 
 
 def mesh(shape, **kw):
@@ -155,6 +158,15 @@ def car(cid, model):
              "endColor": "#8040ff00", "minVertexDistance": 0.3, "additive": True, "emitting": False}]},
         {"name": "Shadow", "position": [0, -body_y + 0.02, 0], "components": [
             renderer(mesh("plane", size=[L * 1.1, W * 1.2]), ["#00000080"], cast=False)]},
+        # Engine-start puff (played by CarShaker) and the exhaust smoke while speeding up.
+        {"name": "StartSmoke", "active": False, "position": [-L / 2.0, -body_y + 0.3, 0], "components": [
+            {"type": "ParticleSystem", "playOnAwake": False, "loop": False, "duration": 0.3, "rate": 0,
+             "lifetime": 1.2, "speed": 1.5, "spread": 60, "size": 0.5, "endSize": 1.4,
+             "color": "#d8d8d8a0", "endColor": "#ffffff00", "gravity": -0.05}]},
+        {"name": "FatSmoke", "position": [-L / 2.0, -body_y + 0.35, 0], "rotation": [0, 0, 90], "components": [
+            {"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": 18, "lifetime": 0.7,
+             "speed": 2, "spread": 25, "size": 0.35, "endSize": 0.9,
+             "color": "#9a9a9a90", "endColor": "#c0c0c000", "gravity": -0.05}]},
     ]})
 
     extra = [{"Renderer": "GroundHug/ModelRoot/Model/Body/" + p, "Index": 0} for p in model.get("painted", [])]
@@ -178,7 +190,10 @@ def car(cid, model):
                         "m_maxVelocity": stats[0], "m_acceleration": stats[1], "m_steering": stats[2],
                         "m_weight": stats[3]},
                        {"type": "CarDamages", "m_autoRecoverTime": 3},
-                       {"type": "CarRaceProgress"}],
+                       {"type": "CarRaceProgress"},
+                       {"type": "CarSoundEngine", "m_soundProfile": ENGINE_SOUND[cid]},
+                       {"type": "CarSkid"},
+                       {"type": "CarShaker"}],
         "children": [
             {"name": "RollingSphere", "layer": "RollingSphere", "position": [0, SPHERE_RADIUS, 0],
              "scale": SPHERE_RADIUS * 2,

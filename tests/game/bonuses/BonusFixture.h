@@ -27,7 +27,7 @@ struct PoolCarContext : FakeCarContext {
     }
     Car* PlayerCar() const override { return player; }
     int RacePosition(const Car&) const override { return racePosition; }
-    void Sound(const std::string& id, const glm::vec3&, float) override { sounds.push_back(id); }
+    void SoundAt(const std::string& id, const glm::vec3&, float) override { sounds.push_back(id); }
 };
 
 class BonusFixture : public CarTestWorld {

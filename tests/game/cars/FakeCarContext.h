@@ -25,6 +25,15 @@ struct FakeCarContext : CarContext {
     std::vector<Out> outs;
     std::vector<CarHaptic> haptics;
     std::vector<std::string> effects;
+    struct Played {
+        std::string id;
+        float volume;
+    };
+    std::vector<Played> sounds;
+    std::vector<bool> driftHaptics;
+    int impactLines = 0;
+    Car* player = nullptr;
+    Engine::SkidMarks* skids = nullptr;
     int slowMos = 0, deaths = 0, snapshots = 0;
 
     int CarsAlive() const override { return carsAlive; }
@@ -43,6 +52,16 @@ struct FakeCarContext : CarContext {
     Engine::GameObject* Particle(const std::string& id, const glm::vec3&) override {
         effects.push_back(id);
         return nullptr;
+    }
+    void Sound(const std::string& id, float volume, float) override { sounds.push_back({id, volume}); }
+    void AnnounceImpact() override { ++impactLines; }
+    void DriftHaptics(bool on) override { driftHaptics.push_back(on); }
+    Car* PlayerCar() const override { return player; }
+    Engine::SkidMarks* SkidMarks() const override { return skids; }
+    int SoundCount(const std::string& id) const {
+        int n = 0;
+        for (const Played& p : sounds) n += p.id == id ? 1 : 0;
+        return n;
     }
     Engine::Transform* Pooled(const std::string& id) override {
         effects.push_back(id);

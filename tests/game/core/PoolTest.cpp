@@ -1,8 +1,12 @@
 // The object pool and the particle effects.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/TestUtil.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Template.h"
 #include "game/core/ParticleManager.h"
 #include "game/core/Pool.h"
@@ -96,4 +100,39 @@ TEST_F(PoolTest, ParticleEffectsAreCreatedByListedIdAndDestroyThemselves) {
     Engine::Handle<Engine::GameObject> hk(kept);
     Seconds(3.0f);
     EXPECT_TRUE(hk);
+}
+
+TEST_F(PoolTest, TheStartUpCheckRefusesASceneWithoutATemplateForAKindTheGameTakes) {
+    // The main scene registers every kind the game code takes (sparks, scorch marks, ...).
+    std::set<std::string> kinds = Pool::ValidateScene("scenes/main");
+    for (const std::string& used : Pool::DeclaredUses()) EXPECT_TRUE(kinds.count(used)) << used;
+    EXPECT_TRUE(Pool::DeclaredUses().count("car_part"));
+
+    std::string root = m_dir + "/content";
+    std::filesystem::create_directories(root + "/templates/scenes");
+    std::filesystem::create_directories(root + "/templates/fx");
+    Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, root});
+    Engine::Templates::ClearCache();
+    struct Case {
+        const char* items;
+        const char* expect;
+    };
+    for (Case c : {Case{R"([{"template":"fx/car_part"},{"template":"weapons/explosion_projector"}])", "'wall_contact'"},
+                   Case{R"([{"template":"fx/nameless"}])", "m_poolId"},
+                   Case{R"([{"template":"fx/odd"}])", "'odd_kind' is not in the PoolIds list"}}) {
+        std::ofstream(root + "/templates/fx/nameless.json", std::ios::trunc)
+            << R"({"name":"nameless","components":[{"type":"Poolable"}]})";
+        std::ofstream(root + "/templates/fx/odd.json", std::ios::trunc)
+            << R"({"name":"odd","components":[{"type":"Poolable","m_poolId":"odd_kind"}]})";
+        std::ofstream(root + "/templates/scenes/small.json", std::ios::trunc)
+            << R"({"name":"Small","children":[{"name":"Pool","components":[{"type":"Pool","m_pooledItems":)" << c.items
+            << "}]}]}";
+        Engine::Templates::ClearCache();
+        try {
+            Pool::ValidateScene("scenes/small");
+            ADD_FAILURE() << c.items;
+        } catch (const Engine::ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "tests/support/TestUtil.h"
@@ -12,9 +13,17 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
 #include "engine/physics/Physics.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/render/DecalProjector.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/audio/Speaker.h"
 #include "game/cars/Car.h"
+#include "game/cars/CarContactParticles.h"
+#include "game/cars/CarSoundEngine.h"
+#include "game/core/Pool.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
+#include "game/core/TimeManager.h"
 #include "game/drivers/IAPilot.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
@@ -32,6 +41,8 @@ protected:
               R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
         Level("test_race",
               R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
+        Level("test_crowd",
+              R"("Arena":"arenas/crater","OpponentsCount":7,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
         Level("test_badcars", R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_nope","car_rally"])");
         // An arena with one spawn point over its floor and one over the void.
         std::filesystem::create_directories(m_content + "/templates/arenas");
@@ -251,5 +262,100 @@ TEST_F(CarsManagerTest, AggressivenessTurnsTheComputerCarTowardOrAwayFromItsPrey
         EXPECT_FALSE(ai->FirstDecision());
         EXPECT_FLOAT_EQ(ai->Steer(), c.steer) << c.level;
         EXPECT_FLOAT_EQ(cars[1]->GetSpeed(), 1.0f); // full throttle
+    }
+}
+
+// Feedback in a real match: the pool's own counts show what a hit and an explosion took.
+TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
+    Start("test_still");
+    Pool* pool = Pool::Instance();
+    CarsManager* cm = CarsManager::Instance();
+    Car* player = cm->GetPlayerCar();
+    Car* victim = nullptr;
+    for (Car* c : cm->GetCars())
+        if (!c->IsPlayer()) victim = c;
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(victim, nullptr);
+    const int sparks = pool->IdleCount("car_part");
+    const int walls = pool->IdleCount("wall_contact");
+    const int marks = pool->IdleCount("explosion_projector");
+    ASSERT_GT(sparks, 0);
+    ASSERT_GT(marks, 0);
+
+    Frames(2);
+    victim->ApplyCollision(victim->GetPosition(), {1, 0, 0}, 0.0f, 0.5f, true, player, false);
+    EXPECT_EQ(pool->IdleCount("car_part"), sparks - 1);
+    EXPECT_EQ(pool->IdleCount("wall_contact"), walls);
+    CarContactParticles* shown = nullptr;
+    for (auto* p : m_world->FindObjectsOfType<CarContactParticles>())
+        if (p->GetPoolId() == "car_part" && p->gameObject()->activeInHierarchy()) shown = p;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->LastCount(), 20);
+    auto* ps = shown->gameObject()->GetComponentInChildren<Engine::ParticleSystem>(true);
+    EXPECT_EQ(glm::vec3(ps->color), glm::vec3(victim->Color()));
+    Frames(90); // the sparks die and go back
+    EXPECT_EQ(pool->IdleCount("car_part"), sparks);
+    // A hit with no attacker (a wall) takes the wall's sparks.
+    victim->ApplyCollision(victim->GetPosition(), {0, 0, 0}, 1e-7f, 1e-7f, true, nullptr, false);
+    EXPECT_EQ(pool->IdleCount("wall_contact"), walls - 1);
+
+    victim->Explode();
+    EXPECT_EQ(pool->IdleCount("explosion_projector"), marks - 1);
+    bool underLevel = false;
+    for (auto* p : m_world->FindObjectsOfType<Engine::DecalProjector>())
+        if (p->gameObject()->activeInHierarchy() && p->transform()->parent() == cm->LevelNode()) underLevel = true;
+    EXPECT_TRUE(underLevel);
+    // The player's death darkens the mix.
+    player->Explode();
+    ASSERT_NE(Engine::AudioMixer::Main(), nullptr);
+    Frames(2);
+    EXPECT_EQ(Engine::AudioMixer::Main()->snapshot(), "dead");
+    // Cleaning the match brings every mark back and clears the tyre marks.
+    StateManager::Instance()->ChangeState("menu");
+    Frames(3);
+    EXPECT_EQ(pool->IdleCount("explosion_projector"), marks);
+    EXPECT_EQ(cm->SkidMarks()->MarkCount(), 0u);
+}
+
+TEST_F(CarsManagerTest, ThePlayersAndTheFourNearestEnginesSound) {
+    Start("test_crowd");
+    CarsManager* cm = CarsManager::Instance();
+    Frames(2);
+    Car* player = cm->GetPlayerCar();
+    std::vector<std::pair<float, Car*>> others;
+    for (Car* c : cm->GetCars())
+        if (c != player) others.emplace_back(glm::distance(c->GetPosition(), player->GetPosition()), c);
+    ASSERT_GE(others.size(), 6u);
+    std::sort(others.begin(), others.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    EXPECT_TRUE(player->GetSoundEngine()->IsEligible());
+    for (size_t i = 0; i < others.size(); ++i) EXPECT_EQ(others[i].second->GetSoundEngine()->IsEligible(), i < 4) << i;
+}
+
+TEST_F(CarsManagerTest, APlayersKillUpCloseIsAnnouncedAndSlowsTheGame) {
+    Start("test_still");
+    CarsManager* cm = CarsManager::Instance();
+    Car* player = cm->GetPlayerCar();
+    std::vector<Car*> victims;
+    for (Car* c : cm->GetCars())
+        if (!c->IsPlayer()) victims.push_back(c);
+    ASSERT_GE(victims.size(), 2u);
+    Speaker* speaker = Speaker::Instance();
+    ASSERT_NE(speaker, nullptr);
+    struct Case {
+        float distance;
+        bool slowMo;
+    };
+    size_t v = 0;
+    for (Case c : {Case{40.0f, false}, Case{3.0f, true}}) {
+        Car* victim = victims[v++];
+        player->Translate(victim->GetPosition() + glm::vec3(c.distance, 0, 0) - player->GetPosition());
+        Frames(3);
+        ASSERT_NEAR(glm::distance(player->GetPosition(), victim->GetPosition()), c.distance, 1.0f);
+        int lines = speaker->LinesStarted();
+        victim->ApplyCollision(victim->GetPosition(), {1, 0, 0}, 0.0f, 0.0f, true, player, false);
+        victim->Explode();
+        EXPECT_EQ(speaker->LinesStarted(), lines + 1) << c.distance;
+        EXPECT_EQ(TimeManager::Instance()->IsSlowMo(), c.slowMo) << c.distance;
+        Frames(60); // the slow motion ends by itself
     }
 }

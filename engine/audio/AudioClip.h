@@ -1,0 +1,46 @@
+#pragma once
+// A sound's samples, decoded once (WAV or Ogg Vorbis) and shared by every source that plays it.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class AudioClip {
+public:
+    ~AudioClip();
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    // Decodes a file of the content folders by resource name ("audio/sfx/gear.ogg").
+    // Throws ContentError naming the file when it is missing or does not decode.
+    static std::shared_ptr<AudioClip> Load(const std::string& name);
+    // Decodes bytes already read; the name is only used in error messages.
+    static std::shared_ptr<AudioClip> Decode(const std::string& name, const std::string& bytes);
+    // A clip from interleaved 16-bit samples (tests, generated tones).
+    static std::shared_ptr<AudioClip> FromSamples(const std::string& name, std::vector<short> samples, int channels,
+                                                  int sampleRate);
+
+    const std::string& name() const { return m_name; }
+    int channels() const { return m_channels; }
+    int sampleRate() const { return m_rate; }
+    // Frames (one sample per channel).
+    size_t frames() const { return m_samples.size() / static_cast<size_t>(m_channels); }
+    // Seconds at pitch 1.
+    float length() const { return static_cast<float>(frames()) / static_cast<float>(m_rate); }
+    const std::vector<short>& samples() const { return m_samples; }
+
+    // The device buffer holding the samples (0 before a device exists or without one).
+    unsigned Buffer() const;
+
+private:
+    AudioClip() = default;
+    std::string m_name;
+    std::vector<short> m_samples;
+    int m_channels = 1;
+    int m_rate = 22050;
+    mutable unsigned m_buffer = 0;
+    mutable unsigned m_bufferDevice = 0; // device generation the buffer belongs to
+};
+
+} // namespace Engine

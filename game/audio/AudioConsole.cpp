@@ -1,0 +1,77 @@
+// The audio commands of the automation console: what plays, and a way to play a sound.
+#include "engine/app/Console.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioMixer.h"
+#include "game/audio/AudioSnapshotActivator.h"
+#include "game/audio/HapticManager.h"
+#include "game/audio/MusicManager.h"
+#include "game/audio/SoundManager.h"
+
+using Engine::Json;
+
+namespace Veko::Sound {
+
+void SoundManager::RegisterConsoleCommands() {
+    Engine::Console::Register(
+        "audio",
+        [](const Json&) {
+        Json r = Json::MakeObject();
+        Engine::AudioMode mode = Engine::AudioDevice::mode();
+        r["device"] = mode == Engine::AudioMode::Device     ? "device"
+                      : mode == Engine::AudioMode::Loopback ? "loopback"
+                                                            : "silent";
+        r["voicesPlaying"] = Engine::AudioDevice::VoicesPlaying();
+        SoundManager* sm = SoundManager::Instance();
+        r["active"] = sm && sm->IsActive();
+        Json playing = Json::MakeObject();
+        if (sm)
+            for (const SoundAsset& a : sm->m_assets)
+                if (int n = sm->PlayingCount(a.id)) playing[a.id] = n;
+        r["playing"] = playing;
+        Json groups = Json::MakeObject();
+        if (Engine::AudioMixer* m = Engine::AudioMixer::Main()) {
+            r["snapshot"] = m->snapshot();
+            for (const char* g : {"Music", "Effects", "Voices"}) {
+                auto found = m->FindMatchingGroups(g);
+                if (!found.empty()) groups[g] = found.front()->gain();
+            }
+        }
+        r["groups"] = groups;
+        if (MusicManager* mm = MusicManager::Instance()) {
+            Json music = Json::MakeObject();
+            music["inGameMode"] = mm->IsInGameMode();
+            music["introPlaying"] = mm->IntroSource().IsPlaying();
+            music["loopPlaying"] = mm->LoopSource().IsPlaying();
+            music["loopClip"] = mm->LoopClipName();
+            r["music"] = music;
+        }
+        if (HapticManager* h = HapticManager::Instance()) {
+            Json hap = Json::MakeObject();
+            hap["enabled"] = h->HapticsActive();
+            hap["played"] = h->PlayedCount();
+            hap["last"] = HapticManager::Name(h->LastPlayed());
+            hap["continuous"] = h->IsContinuous();
+            r["haptics"] = hap;
+        }
+        return r;
+        },
+        "the sound output, the mixer's snapshot and group gains, the sounds playing (id: sources), the music and "
+        "the haptics");
+    Engine::Console::Register(
+        "play_sound",
+        [](const Json& cmd) {
+        std::string id = Engine::Console::String(cmd, "id");
+        float volume = static_cast<float>(Engine::Console::Number(cmd, "volume", 1.0));
+        if (!(volume >= 0.0f && volume <= 1.0f)) throw Engine::ConsoleError("volume must be from 0 to 1");
+        SoundManager* sm = SoundManager::Instance();
+        if (!sm) throw Engine::ConsoleError("no SoundManager in the scene");
+        if (!sm->GetSoundById(id)) throw Engine::ConsoleError("unknown sound id '" + id + "'");
+        Json r = Json::MakeObject();
+        r["played"] = sm->PlaySound(id, volume, 1.0f) != nullptr;
+        return r;
+        },
+        "plays a sound of the list: id, optional volume 0..1; played is false when its sources are busy or sound is "
+        "off");
+}
+
+} // namespace Veko::Sound
