@@ -17,7 +17,7 @@
 
 #include "server/BackendServer.h"
 #include "server/ChecksumVerifier.h"
-#include "server/ScoreStore.h"
+#include "server/SqliteStore.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string TempDir() {
 std::string Populate(const std::string& dir, int scores) {
     std::string path = dir + "/scores_" + std::to_string(scores) + ".db";
     if (std::filesystem::exists(path)) return path;
-    SkidlarkServer::ScoreStore store;
+    SkidlarkServer::SqliteStore store;
     std::string error;
     if (!store.Open(path, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -54,13 +54,13 @@ std::string Populate(const std::string& dir, int scores) {
 }
 
 std::string g_dir;
-std::map<int, std::unique_ptr<SkidlarkServer::ScoreStore>> g_stores;
+std::map<int, std::unique_ptr<SkidlarkServer::SqliteStore>> g_stores;
 
-SkidlarkServer::ScoreStore& StoreWith(int scores) {
+SkidlarkServer::SqliteStore& StoreWith(int scores) {
     auto& s = g_stores[scores];
     if (!s) {
         std::string path = Populate(g_dir, scores);
-        s = std::make_unique<SkidlarkServer::ScoreStore>();
+        s = std::make_unique<SkidlarkServer::SqliteStore>();
         std::string error;
         s->Open(path, error);
     }

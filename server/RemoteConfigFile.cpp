@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/RequestRules.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +20,15 @@ bool ValidKey(const std::string& k) {
 } // namespace
 
 bool RemoteConfigFile::Parse(const std::string& text, std::string& normalised, std::string& error) {
+    if (text.size() > c_MaxFileBytes) {
+        error = "larger than " + std::to_string(c_MaxFileBytes / 1024) + " KiB";
+        return false;
+    }
+    // Values are plain numbers, strings and booleans: one object, nothing nested in it.
+    if (!RequestRules::JsonDepthWithin(text, 1)) {
+        error = "values must be numbers, strings or true/false, not arrays or objects";
+        return false;
+    }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         error = "not valid JSON";
@@ -25,6 +36,10 @@ bool RemoteConfigFile::Parse(const std::string& text, std::string& normalised, s
     }
     if (!j.is_object()) {
         error = "must be one JSON object of key: value";
+        return false;
+    }
+    if (j.size() > c_MaxKeys) {
+        error = "more than " + std::to_string(c_MaxKeys) + " keys";
         return false;
     }
     for (auto& [k, v] : j.items()) {
