@@ -31,7 +31,8 @@ public:
     void enqueue(std::function<void()> fn) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.push_back(std::move(fn));
-        if (m_idle == 0 && m_live < m_max) Spawn();
+        // Woken threads leave the idle count only once they run: count the waiting jobs.
+        if (m_jobs.size() > static_cast<size_t>(m_idle) && m_live < m_max) Spawn();
         m_wake.notify_one();
     }
     void shutdown() override {
@@ -112,9 +113,13 @@ public:
         m_budget = m_limits.maxHeadBytes;
         m_used = m_len - m_off; // bytes of this request already buffered
         m_overLimit = false;
+        m_inBody = false;
         m_close = false;
     }
-    void AllowBody(size_t bytes) { m_budget = m_used + bytes; }
+    void AllowBody(size_t bytes) {
+        m_budget = m_used + bytes;
+        m_inBody = true;
+    }
     bool Buffered() const { return m_off < m_len; }
 
     bool is_readable() const override { return m_off < m_len || Wait(POLLIN, m_deadline); }
@@ -164,6 +169,7 @@ public:
     }
 
     bool m_overLimit = false;
+    bool m_inBody = false;
     bool m_close = false;
 
 private:
@@ -234,7 +240,7 @@ void GuardedHttp::CloseAfterAnswer() {
     if (t_stream) t_stream->m_close = true;
 }
 
-bool GuardedHttp::OverLimit() { return t_stream && t_stream->m_overLimit; }
+bool GuardedHttp::OverLimit() { return t_stream && t_stream->m_overLimit && t_stream->m_inBody; }
 
 bool GuardedHttp::process_and_close_socket(socket_t sock) {
     {

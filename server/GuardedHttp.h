@@ -38,7 +38,7 @@ public:
     static void AllowBody(size_t bytes);
     // Closes the connection after this answer (its body, if any, stays unread).
     static void CloseAfterAnswer();
-    // True when the request being answered was cut for going over a limit.
+    // True when the body of the request being answered was cut for going over its limit.
     static bool OverLimit();
 
 private:
