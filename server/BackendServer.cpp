@@ -105,22 +105,62 @@ json PlayerJson(const PlayerRecord& p) {
 
 int64_t Clamp32(int64_t v) { return std::min<int64_t>(v, std::numeric_limits<int32_t>::max()); }
 
-json BoardJson(const Board& b) {
-    json o = json::object();
+// Boards are the hottest answers: written straight into text, in the same compact form
+// (members in the same order) as the JSON library would write them.
+void AppendString(std::string& out, const std::string& v) {
+    out.push_back('"');
+    for (char ch : v) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+void AppendBoard(std::string& out, const Board& b) {
+    out += "{\"playerRank\":";
     if (b.playerRanked) {
-        o["playerRank"] = json{{"rank", Clamp32(b.playerRank)}, {"score", Clamp32(b.playerScore)}};
+        out += "{\"rank\":" + std::to_string(Clamp32(b.playerRank)) +
+               ",\"score\":" + std::to_string(Clamp32(b.playerScore)) + "}";
     } else {
-        o["playerRank"] = "no ranking";
+        out += "\"no ranking\"";
     }
-    json list = json::array();
+    out += ",\"leaderboard\":[";
+    bool first = true;
     for (const BoardEntry& e : b.top) {
-        json p = PlayerJson(e.player);
-        p["rank"] = Clamp32(e.rank);
-        p["score"] = Clamp32(e.score);
-        list.push_back(std::move(p));
+        if (!first) out.push_back(',');
+        first = false;
+        out += "{\"name\":";
+        AppendString(out, e.player.name);
+        out += ",\"car\":{\"idCar\":";
+        AppendString(out, e.player.carId);
+        out += ",\"idSticker\":";
+        AppendString(out, e.player.stickerId);
+        out += ",\"colorCar\":";
+        AppendString(out, e.player.carColor);
+        out += "},\"rank\":" + std::to_string(Clamp32(e.rank)) + ",\"score\":" + std::to_string(Clamp32(e.score)) + "}";
     }
-    o["leaderboard"] = std::move(list);
-    return o;
+    out += "]}";
+}
+
+void SendText(httplib::Response& res, std::string body) {
+    res.status = 200;
+    res.set_content(std::move(body), "application/json");
 }
 
 } // namespace
@@ -254,7 +294,10 @@ struct BackendServer::Impl {
         } else {
             throw Reject{404, "no such board"};
         }
-        SendJson(res, 200, BoardJson(board));
+        std::string out;
+        out.reserve(16 * 1024);
+        AppendBoard(out, board);
+        SendText(res, std::move(out));
     }
     void Career(const std::string& periodSegment, const httplib::Request& req, httplib::Response& res) {
         std::string period = Period(periodSegment, Now());
@@ -265,17 +308,20 @@ struct BackendServer::Impl {
         auto arenas = b.find("arenas");
         Require(arenas != b.end() && arenas->is_array(), "\"arenas\" must be an array");
         Require(arenas->size() <= RequestRules::c_MaxCareerArenas, "too many arenas");
-        json times = json::object();
+        // Arena ids are plain words (checked), so they need no escaping as keys.
+        std::string times;
+        std::set<std::string> seen;
         for (auto& a : *arenas) {
             Require(a.is_string() && RequestRules::IsContentId(a.get<std::string>()), "bad arena in \"arenas\"");
             std::string arena = a.get<std::string>();
-            if (times.contains(arena)) continue;
-            times[arena] = BoardJson(store->ReadBoard(BoardKind::Times, arena, period, country, id, c_CareerBoardSize));
+            if (!seen.insert(arena).second) continue;
+            times += (times.empty() ? "\"" : ",\"") + arena + "\":";
+            AppendBoard(times, store->ReadBoard(BoardKind::Times, arena, period, country, id, c_CareerBoardSize));
         }
-        json out = json::object();
-        out["kills"] = BoardJson(store->ReadBoard(BoardKind::Kills, "", period, country, id, c_CareerBoardSize));
-        out["times"] = std::move(times);
-        SendJson(res, 200, out);
+        std::string out = "{\"kills\":";
+        AppendBoard(out, store->ReadBoard(BoardKind::Kills, "", period, country, id, c_CareerBoardSize));
+        out += ",\"times\":{" + times + "}}";
+        SendText(res, std::move(out));
     }
     void Pilots(const std::string& sizeSegment, httplib::Response& res) {
         Require(!sizeSegment.empty() && sizeSegment.size() <= 3 &&
@@ -426,7 +472,8 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         const size_t limit = impl->options.maxBodyBytes;
         if (req.has_header("Content-Length")) {
             const std::string& text = req.get_header_value("Content-Length");
-            bool digits = !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+            bool digits = !text.empty() && text.size() <= 12 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
             if (!digits || std::stoull(text) > limit) {
                 GuardedHttp::CloseAfterAnswer();
                 SendJson(res, digits ? 413 : 400, json{{"error", digits ? "body too large" : "bad Content-Length"}});
@@ -485,12 +532,14 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
             int e = errno;
             error = "cannot listen on " + options.host + ":" + std::to_string(options.port) +
                     (e == EADDRINUSE ? ": the port is already in use (is another server running?)"
-                                     : e ? std::string(": ") + std::strerror(e) : std::string());
+                     : e             ? std::string(": ") + std::strerror(e)
+                                     : std::string());
             m->store.reset();
             return false;
         }
         m->port = options.port;
     }
+    h.Prime();
     m->running = true;
     m->thread = std::thread([impl] {
         impl->http->listen_after_bind();

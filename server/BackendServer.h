@@ -13,8 +13,8 @@ namespace SkidlarkServer {
 
 struct ServerOptions {
     std::string dbPath = "skidlark-server.db"; // the SQLite file when `store` is empty
-    std::string store;                          // "sqlite:FILE" or "redis://HOST:PORT/DB"
-    std::string storePassword;                  // Redis password; never logged
+    std::string store;                         // "sqlite:FILE" or "redis://HOST:PORT/DB"
+    std::string storePassword;                 // Redis password; never logged
     std::string host = "127.0.0.1";
     int port = 8080;                 // 0: any free port (read it back with Port())
     std::string token;               // bearer token every request must carry
@@ -23,8 +23,8 @@ struct ServerOptions {
     int checksumWindowSeconds = 600; // accepted clock difference of a score checksum
     size_t maxBodyBytes = 16 * 1024;
     size_t maxHeadBytes = 16 * 1024;
-    int threads = 8;     // request threads always ready
-    int maxThreads = 256; // request threads at most, while connections wait
+    int threads = 8;         // request threads always ready
+    int maxThreads = 256;    // request threads at most, while connections wait
     int requestSeconds = 10; // a request's head and body must arrive within this time
     int idleSeconds = 2;     // an idle keep-alive connection is closed after this time
     int maxRequestsPerConnection = 100;

@@ -232,6 +232,28 @@ GuardedHttp::GuardedHttp(const HttpLimits& limits) : m_limits(limits) {
     set_payload_max_length(limits.maxBodyBytes);
 }
 
+void GuardedHttp::Prime() {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    const std::string requests = "GET /health HTTP/1.1\r\nHost: prime\r\n\r\n"
+                                 "POST /players HTTP/1.1\r\nHost: prime\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: 2\r\n\r\n{}";
+    ::send(sv[1], requests.data(), requests.size(), MSG_NOSIGNAL);
+    ::shutdown(sv[1], SHUT_WR);
+    {
+        LimitedStream strm(sv[0], m_limits, m_stopping);
+        t_stream = &strm;
+        for (int i = 0; i < 2 && strm.WaitForRequest(1); ++i) {
+            strm.StartRequest();
+            bool closed = false;
+            if (!process_request(strm, i == 1, closed, nullptr)) break;
+        }
+        t_stream = nullptr;
+    }
+    ::close(sv[0]);
+    ::close(sv[1]);
+}
+
 void GuardedHttp::AllowBody(size_t bytes) {
     if (t_stream) t_stream->AllowBody(bytes);
 }

@@ -30,6 +30,10 @@ struct HttpLimits {
 class GuardedHttp : public httplib::Server {
 public:
     explicit GuardedHttp(const HttpLimits& limits);
+    // Runs two requests (a GET and a POST without token) through the request parser on this
+    // thread, before any request thread exists: the library's lazily built tables are then
+    // made once, here, and not raced for by the first concurrent requests.
+    void Prime();
     // Makes every connection loop end at its next check; call before stop().
     void BeginStop() { m_stopping = true; }
 

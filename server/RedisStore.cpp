@@ -291,9 +291,10 @@ struct RedisStore::Impl {
             }
             if (r->type == REDIS_REPLY_ERROR) {
                 std::string e = Str(r.get());
-                // Still loading its data after a restart, or refusing writes: try again shortly.
+                // Still loading its data after a restart, refusing writes, or out of memory
+                // (noeviction): try again shortly.
                 if (e.rfind("LOADING", 0) == 0 || e.rfind("MISCONF", 0) == 0 || e.rfind("READONLY", 0) == 0 ||
-                    e.rfind("BUSY", 0) == 0)
+                    e.rfind("BUSY", 0) == 0 || e.rfind("OOM", 0) == 0)
                     throw StoreUnavailable("Redis is not ready: " + e.substr(0, e.find(' ')));
             }
             return r;
@@ -331,8 +332,8 @@ bool RedisStore::Open(const std::string& host, int port, int db, const std::stri
     m->port = port;
     m->db = db;
     m->password = password;
-    for (Script* s : {&m->addScore, &m->readBoard, &m->createPlayer, &m->updatePlayer, &m->randomPlayers,
-                      &m->importStanding})
+    for (Script* s :
+         {&m->addScore, &m->readBoard, &m->createPlayer, &m->updatePlayer, &m->randomPlayers, &m->importStanding})
         s->sha = Sha1Hex(s->text);
     redisContext* c = m->Connect(error);
     if (!c) return false;
@@ -340,17 +341,15 @@ bool RedisStore::Open(const std::string& host, int port, int db, const std::stri
     return true;
 }
 
-bool RedisStore::CreatePlayer(const std::string& id, const std::string& name, const std::string& country,
-                              int64_t now) {
+bool RedisStore::CreatePlayer(const std::string& id, const std::string& name, const std::string& country, int64_t now) {
     Impl::Lease l(*m);
     return Int(l.Eval(m->createPlayer, {id, name, country, std::to_string(now)}).get()) == 1;
 }
 
-bool RedisStore::UpdatePlayer(const std::string& id, const std::string& name, const std::string& country,
-                              int64_t now) {
+bool RedisStore::UpdatePlayer(const std::string& id, const std::string& name, const std::string& country, int64_t now) {
     Impl::Lease l(*m);
-    return Int(l.Eval(m->updatePlayer, {id, "name", name, "country", country, "updated", std::to_string(now)})
-                   .get()) == 1;
+    return Int(l.Eval(m->updatePlayer, {id, "name", name, "country", country, "updated", std::to_string(now)}).get()) ==
+           1;
 }
 
 bool RedisStore::UpdateCar(const std::string& id, const std::string& carId, const std::string& color,
@@ -399,8 +398,8 @@ Board RedisStore::ReadBoard(BoardKind kind, const std::string& arena, const std:
     Reply r;
     {
         Impl::Lease l(*m);
-        r = l.Eval(m->readBoard, {kind == BoardKind::Kills ? "k" : "t", base, bucket, playerId,
-                                  std::to_string(limit), known});
+        r = l.Eval(m->readBoard,
+                   {kind == BoardKind::Kills ? "k" : "t", base, bucket, playerId, std::to_string(limit), known});
     }
     if (r->type != REDIS_REPLY_ARRAY || r->elements < 2) throw std::runtime_error("unexpected board answer");
     Board board;
@@ -450,7 +449,8 @@ std::vector<PlayerRecord> RedisStore::RandomPlayers(int count) {
     if (count <= 0) return out;
     Impl::Lease l(*m);
     Reply r = l.Eval(m->randomPlayers, {std::to_string(count)});
-    for (size_t i = 0; r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) out.push_back(PlayerFromRow(r->element[i]));
+    for (size_t i = 0; r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i)
+        out.push_back(PlayerFromRow(r->element[i]));
     return out;
 }
 
@@ -535,8 +535,8 @@ void RedisStore::ImportPlayer(const PlayerRecord& p, int64_t createdAt) {
 
 void RedisStore::ImportStanding(const Standing& s) {
     Impl::Lease l(*m);
-    l.Eval(m->importStanding, {s.kind == BoardKind::Kills ? "k" : "t", BoardBase(s.kind, s.arena, s.period),
-                               s.playerId, s.country, std::to_string(s.score), std::to_string(s.reachedAt)});
+    l.Eval(m->importStanding, {s.kind == BoardKind::Kills ? "k" : "t", BoardBase(s.kind, s.arena, s.period), s.playerId,
+                               s.country, std::to_string(s.score), std::to_string(s.reachedAt)});
 }
 
 void RedisStore::ImportPostCount(int64_t posts) {

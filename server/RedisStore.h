@@ -22,16 +22,13 @@ public:
     bool Open(const std::string& host, int port, int db, const std::string& password, std::string& error);
     void Close();
 
-    bool CreatePlayer(const std::string& id, const std::string& name, const std::string& country,
-                      int64_t now) override;
-    bool UpdatePlayer(const std::string& id, const std::string& name, const std::string& country,
-                      int64_t now) override;
+    bool CreatePlayer(const std::string& id, const std::string& name, const std::string& country, int64_t now) override;
+    bool UpdatePlayer(const std::string& id, const std::string& name, const std::string& country, int64_t now) override;
     bool UpdateCar(const std::string& id, const std::string& carId, const std::string& color,
                    const std::string& sticker) override;
     std::optional<PlayerRecord> GetPlayer(const std::string& id) override;
-    PostResult PostScore(BoardKind kind, const std::string& id, const std::string& country,
-                         const std::string& arena, int64_t score, int64_t now, const std::string& checksumKey,
-                         int64_t keepSeconds) override;
+    PostResult PostScore(BoardKind kind, const std::string& id, const std::string& country, const std::string& arena,
+                         int64_t score, int64_t now, const std::string& checksumKey, int64_t keepSeconds) override;
     Board ReadBoard(BoardKind kind, const std::string& arena, const std::string& period, const std::string& country,
                     const std::string& playerId, int limit) override;
     std::vector<PlayerRecord> RandomPlayers(int count) override;

@@ -146,7 +146,6 @@ private:
     int m_i = 0;
 };
 
-
 // One connection with its prepared statements; used by one thread at a time.
 struct Conn {
     sqlite3* db = nullptr;
@@ -175,20 +174,24 @@ struct Conn {
 
 std::atomic<uint64_t> g_nextStoreId{1};
 
-// A write transaction that rolls back unless committed.
+// A write transaction that rolls back unless committed. Inside a batch (a transaction
+// already open on this connection) it joins that one.
 class Transaction {
 public:
-    explicit Transaction(Conn& c) : m_c(c) { m_c.Exec("BEGIN IMMEDIATE"); }
+    explicit Transaction(Conn& c) : m_c(c), m_outer(sqlite3_get_autocommit(c.db) == 0) {
+        if (!m_outer) m_c.Exec("BEGIN IMMEDIATE");
+    }
     ~Transaction() {
-        if (!m_done) sqlite3_exec(m_c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!m_done && !m_outer) sqlite3_exec(m_c.db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void Commit() {
-        m_c.Exec("COMMIT");
+        if (!m_outer) m_c.Exec("COMMIT");
         m_done = true;
     }
 
 private:
     Conn& m_c;
+    bool m_outer;
     bool m_done = false;
 };
 
@@ -204,8 +207,9 @@ struct SqliteStore::Impl {
     uint64_t id = 0; // never reused, so a thread's cached connection of a closed store is never found
     std::mutex connsMutex;
     std::vector<std::unique_ptr<Conn>> conns;
-    // Writers take turns here instead of in SQLite's busy handler, which sleeps.
-    std::mutex writeMutex;
+    // Writers take turns here instead of in SQLite's busy handler, which sleeps. Recursive:
+    // a batch holds it around the writes it runs.
+    std::recursive_mutex writeMutex;
     std::thread checkpointer;
     std::mutex stopMutex;
     std::condition_variable stopSignal;
@@ -323,7 +327,7 @@ bool SqliteStore::Open(const std::string& path, std::string& error) {
 bool SqliteStore::CreatePlayer(const std::string& id, const std::string& name, const std::string& country,
                                int64_t now) {
     Conn& c = m->C();
-    std::lock_guard<std::mutex> lock(m->writeMutex);
+    std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
     Transaction t(c);
     bool existed = false;
     {
@@ -347,7 +351,7 @@ bool SqliteStore::CreatePlayer(const std::string& id, const std::string& name, c
 bool SqliteStore::UpdatePlayer(const std::string& id, const std::string& name, const std::string& country,
                                int64_t now) {
     Conn& c = m->C();
-    std::lock_guard<std::mutex> lock(m->writeMutex);
+    std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
     Use u(c.S("UPDATE players SET name = ?2, country = ?3, updated_at = ?4 WHERE unique_id = ?1"));
     u.Bind(id).Bind(name).Bind(country).Bind(now).Run();
     return sqlite3_changes(c.db) > 0;
@@ -356,7 +360,7 @@ bool SqliteStore::UpdatePlayer(const std::string& id, const std::string& name, c
 bool SqliteStore::UpdateCar(const std::string& id, const std::string& carId, const std::string& color,
                             const std::string& sticker) {
     Conn& c = m->C();
-    std::lock_guard<std::mutex> lock(m->writeMutex);
+    std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
     Use u(c.S("UPDATE players SET car_id = ?2, car_color = ?3, sticker_id = ?4 WHERE unique_id = ?1"));
     u.Bind(id).Bind(carId).Bind(color).Bind(sticker).Run();
     return sqlite3_changes(c.db) > 0;
@@ -372,8 +376,8 @@ std::optional<PlayerRecord> SqliteStore::GetPlayer(const std::string& id) {
 namespace {
 
 // Moves one player's standing on one board (period) and the per-score counts the ranks are read from.
-void PlaceStanding(Conn& c, BoardKind kind, const std::string& id, const std::string& country,
-                   const std::string& arena, const std::string& period, int64_t score, int64_t now, bool replace) {
+void PlaceStanding(Conn& c, BoardKind kind, const std::string& id, const std::string& country, const std::string& arena,
+                   const std::string& period, int64_t score, int64_t now, bool replace) {
     bool had = false;
     std::string oldCountry;
     int64_t oldValue = 0;
@@ -431,10 +435,10 @@ void PlaceStanding(Conn& c, BoardKind kind, const std::string& id, const std::st
 } // namespace
 
 PostResult SqliteStore::PostScore(BoardKind kind, const std::string& id, const std::string& country,
-                                  const std::string& arena, int64_t score, int64_t now,
-                                  const std::string& checksumKey, int64_t keepSeconds) {
+                                  const std::string& arena, int64_t score, int64_t now, const std::string& checksumKey,
+                                  int64_t keepSeconds) {
     Conn& c = m->C();
-    std::lock_guard<std::mutex> lock(m->writeMutex);
+    std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
     Transaction t(c);
     {
         Use u(c.S("SELECT 1 FROM players WHERE unique_id = ?1"));
@@ -644,8 +648,7 @@ void SqliteStore::ExportAll(const std::function<void(const PlayerRecord&, int64_
     }
     {
         Use u(c.S("SELECT unique_id, period, country, total, updated_at FROM kill_totals"));
-        while (u.Row())
-            standing(Standing{BoardKind::Kills, "", u.Text(1), u.Text(0), u.Text(2), u.Int(3), u.Int(4)});
+        while (u.Row()) standing(Standing{BoardKind::Kills, "", u.Text(1), u.Text(0), u.Text(2), u.Int(3), u.Int(4)});
     }
     {
         Use u(c.S("SELECT unique_id, arena, period, country, best, updated_at FROM best_times"));
@@ -656,7 +659,7 @@ void SqliteStore::ExportAll(const std::function<void(const PlayerRecord&, int64_
 
 void SqliteStore::ImportPlayer(const PlayerRecord& p, int64_t createdAt) {
     Conn& c = m->C();
-    std::lock_guard<std::mutex> lock(m->writeMutex);
+    std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
     Transaction t(c);
     {
         Use u(c.S("INSERT INTO players(unique_id, name, country, car_id, car_color, sticker_id, created_at, "
@@ -673,9 +676,17 @@ void SqliteStore::ImportPlayer(const PlayerRecord& p, int64_t createdAt) {
 
 void SqliteStore::ImportStanding(const Standing& s) {
     Conn& c = m->C();
-    std::lock_guard<std::mutex> lock(m->writeMutex);
+    std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
     Transaction t(c);
     PlaceStanding(c, s.kind, s.playerId, s.country, s.arena, s.period, s.score, s.reachedAt, true);
+    t.Commit();
+}
+
+void SqliteStore::Batch(const std::function<void()>& writes) {
+    Conn& c = m->C();
+    std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
+    Transaction t(c);
+    writes();
     t.Commit();
 }
 

@@ -25,16 +25,13 @@ public:
     bool Open(const std::string& path, std::string& error);
     void Close();
 
-    bool CreatePlayer(const std::string& id, const std::string& name, const std::string& country,
-                      int64_t now) override;
-    bool UpdatePlayer(const std::string& id, const std::string& name, const std::string& country,
-                      int64_t now) override;
+    bool CreatePlayer(const std::string& id, const std::string& name, const std::string& country, int64_t now) override;
+    bool UpdatePlayer(const std::string& id, const std::string& name, const std::string& country, int64_t now) override;
     bool UpdateCar(const std::string& id, const std::string& carId, const std::string& color,
                    const std::string& sticker) override;
     std::optional<PlayerRecord> GetPlayer(const std::string& id) override;
-    PostResult PostScore(BoardKind kind, const std::string& id, const std::string& country,
-                         const std::string& arena, int64_t score, int64_t now, const std::string& checksumKey,
-                         int64_t keepSeconds) override;
+    PostResult PostScore(BoardKind kind, const std::string& id, const std::string& country, const std::string& arena,
+                         int64_t score, int64_t now, const std::string& checksumKey, int64_t keepSeconds) override;
     Board ReadBoard(BoardKind kind, const std::string& arena, const std::string& period, const std::string& country,
                     const std::string& playerId, int limit) override;
     std::vector<PlayerRecord> RandomPlayers(int count) override;
@@ -45,6 +42,10 @@ public:
     void ImportPlayer(const PlayerRecord& p, int64_t createdAt) override;
     void ImportStanding(const Standing& s) override;
     void ImportPostCount(int64_t posts) override;
+
+    // Runs `writes` (calls of this store, on this thread) as one transaction: all or nothing,
+    // and much faster for bulk loads than one transaction per call.
+    void Batch(const std::function<void()>& writes);
 
     // The query plans (EXPLAIN QUERY PLAN details) of a board read's statements, for checks
     // that every one of them searches an index instead of scanning a table.

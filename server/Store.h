@@ -42,7 +42,7 @@ enum class PostResult { Stored, UnknownPlayer, Replayed };
 // One player's place on one board, as moved by --migrate.
 struct Standing {
     BoardKind kind = BoardKind::Kills;
-    std::string arena; // empty for kills
+    std::string arena;  // empty for kills
     std::string period; // "all" or "YYYY-MM"
     std::string playerId;
     std::string country;
@@ -75,8 +75,8 @@ public:
     // key already remembered refuses the post, and a post that is refused or fails leaves
     // the key unused, so the client can send it again.
     virtual PostResult PostScore(BoardKind kind, const std::string& id, const std::string& country,
-                                 const std::string& arena, int64_t score, int64_t now,
-                                 const std::string& checksumKey, int64_t keepSeconds) = 0;
+                                 const std::string& arena, int64_t score, int64_t now, const std::string& checksumKey,
+                                 int64_t keepSeconds) = 0;
     // The same without a checksum. False when the player is unknown.
     bool AddScore(BoardKind kind, const std::string& id, const std::string& country, const std::string& arena,
                   int64_t score, int64_t now) {

@@ -77,13 +77,13 @@ int Migrate(const std::string& from, const std::string& to, const std::string& p
         int64_t players = 0, standings = 0;
         source->ExportAll(
             [&](const PlayerRecord& p, int64_t createdAt) {
-                target->ImportPlayer(p, createdAt);
-                ++players;
+            target->ImportPlayer(p, createdAt);
+            ++players;
             },
             [&](const Standing& st) {
-                target->ImportStanding(st);
-                ++standings;
-            });
+            target->ImportStanding(st);
+            ++standings;
+        });
         target->ImportPostCount(source->ScoreCount());
         std::printf("migrated %lld players and %lld board places from %s to %s\n", static_cast<long long>(players),
                     static_cast<long long>(standings), Store::Describe(from).c_str(), Store::Describe(to).c_str());

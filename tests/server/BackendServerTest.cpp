@@ -171,6 +171,13 @@ TEST_P(ServerTest, NamesWithSqlMetacharactersAreStoredVerbatim) {
     std::vector<std::string> want = names;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
+    // And the same names through a board answer.
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Score("kills", "p" + std::to_string(i), 1), 201);
+    Json board = Get("/scores/World/global/player/p0/kills");
+    got.clear();
+    for (const Json& p : board.At("leaderboard").items()) got.push_back(p.GetString("name"));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
 }
 
 TEST_P(ServerTest, PlayersAreCreatedUpdatedAndMustExistForScores) {

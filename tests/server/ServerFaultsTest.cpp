@@ -87,11 +87,8 @@ std::string PlayerBody(const std::string& id, const std::string& name, const std
 
 std::string ScoreBody(const SkidlarkServer::ChecksumVerifier& v, int64_t at, const std::string& id, int score,
                       const std::string& country = "FR", const std::string& arena = "arena_1") {
-    return Json::MakeObject({{"checksum", v.Make(at)},
-                             {"uniqueId", id},
-                             {"country", country},
-                             {"arena", arena},
-                             {"score", score}})
+    return Json::MakeObject(
+               {{"checksum", v.Make(at)}, {"uniqueId", id}, {"country", country}, {"arena", arena}, {"score", score}})
         .Dump();
 }
 
@@ -139,6 +136,25 @@ bool SendAll(int fd, const std::string& data) {
 
 std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
+int PortOf(const std::string& url) { return std::atoi(url.c_str() + url.rfind(':') + 1); }
+
+// One POST on a connection of its own, from any thread (the engine's client is for the main
+// thread). The answer's status, or 0 when none came.
+int RawPost(int port, const std::string& path, const std::string& body) {
+    int fd = Connect(port);
+    if (fd < 0) return 0;
+    std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + TestSupport::c_Token +
+                          "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    int status = 0;
+    if (SendAll(fd, request)) {
+        std::string answer = ReadFor(fd, 5000);
+        if (answer.rfind("HTTP/1.1 ", 0) == 0) status = std::atoi(answer.c_str() + 9);
+    }
+    ::close(fd);
+    return status;
+}
+
 #define REQUIRE_REDIS()                                                                                                \
     if (!TestSupport::TestRedis::Installed()) GTEST_SKIP() << TestSupport::TestRedis::c_Missing
 
@@ -177,9 +193,10 @@ TEST(ServerScale, MigrationMovesASqliteDatabaseIntoRedis) {
     TestSupport::TestRedis redis;
     auto v = Verifier();
     std::string dbPath;
-    std::vector<std::string> paths = {"/scores/World/global/player/a/kills",   "/scores/FR/global/player/b/kills",
-                                      "/scores/DE/monthly/player/c/kills",      "/scores/World/global/player/a/times/race_1",
-                                      "/scores/FR/monthly/player/d/times/race_1", "/scores/World/monthly/player/e/kills"};
+    std::vector<std::string> paths = {
+        "/scores/World/global/player/a/kills",      "/scores/FR/global/player/b/kills",
+        "/scores/DE/monthly/player/c/kills",        "/scores/World/global/player/a/times/race_1",
+        "/scores/FR/monthly/player/d/times/race_1", "/scores/World/monthly/player/e/kills"};
     std::vector<std::string> before;
     TestSupport::TempDir keep;
     {
@@ -188,9 +205,10 @@ TEST(ServerScale, MigrationMovesASqliteDatabaseIntoRedis) {
         const char* ids[] = {"a", "b", "c", "d", "e"};
         const char* countries[] = {"FR", "FR", "DE", "FR", "DE"};
         for (int i = 0; i < 5; ++i)
-            ASSERT_EQ(Fetch("POST", sqlite.Url() + "/players", PlayerBody(ids[i], std::string("N") + ids[i], countries[i]))
-                          .status,
-                      201);
+            ASSERT_EQ(
+                Fetch("POST", sqlite.Url() + "/players", PlayerBody(ids[i], std::string("N") + ids[i], countries[i]))
+                    .status,
+                201);
         ASSERT_EQ(Fetch("PUT", sqlite.Url() + "/players/b/car",
                         "{\"idCar\":\"car_monster\",\"colorCar\":\"4\",\"idSticker\":\"s_1\"}")
                       .status,
@@ -202,16 +220,17 @@ TEST(ServerScale, MigrationMovesASqliteDatabaseIntoRedis) {
             int score;
             const char* country;
             const char* arena;
-        } posts[] = {{"kills", "b", 7, "FR", "arena_1"},  {"kills", "a", 3, "FR", "arena_1"},
-                     {"kills", "a", 4, "FR", "arena_2"},  {"kills", "c", 2, "FR", "arena_1"},
-                     {"kills", "c", 2, "DE", "arena_1"},  {"times", "d", 4000, "FR", "race_1"},
+        } posts[] = {{"kills", "b", 7, "FR", "arena_1"},   {"kills", "a", 3, "FR", "arena_1"},
+                     {"kills", "a", 4, "FR", "arena_2"},   {"kills", "c", 2, "FR", "arena_1"},
+                     {"kills", "c", 2, "DE", "arena_1"},   {"times", "d", 4000, "FR", "race_1"},
                      {"times", "d", 5000, "FR", "race_1"}, {"times", "a", 4000, "FR", "race_1"},
                      {"kills", "e", 1, "DE", "arena_1"}};
         for (const Post& p : posts) {
             sqlite.now = ++t;
-            ASSERT_EQ(Fetch("POST", sqlite.Url() + "/scores/" + p.kind, ScoreBody(v, t, p.id, p.score, p.country, p.arena))
-                          .status,
-                      201);
+            ASSERT_EQ(
+                Fetch("POST", sqlite.Url() + "/scores/" + p.kind, ScoreBody(v, t, p.id, p.score, p.country, p.arena))
+                    .status,
+                201);
         }
         for (const std::string& path : paths) before.push_back(Fetch("GET", sqlite.Url() + path).body);
         sqlite.server().Stop();
@@ -222,12 +241,25 @@ TEST(ServerScale, MigrationMovesASqliteDatabaseIntoRedis) {
     const std::string migrate = bin + " --migrate sqlite:" + dbPath + " " + redis.Spec() + " > /dev/null";
     ASSERT_EQ(WEXITSTATUS(std::system(migrate.c_str())), 0);
     EXPECT_EQ(WEXITSTATUS(std::system((migrate + " 2>&1").c_str())), 1) << "a store that holds players is refused";
-    EXPECT_NE(WEXITSTATUS(std::system((bin + " --migrate sqlite:" + dbPath + " redis://127.0.0.1:1/0 2>/dev/null").c_str())),
-              0);
+    EXPECT_NE(
+        WEXITSTATUS(std::system((bin + " --migrate sqlite:" + dbPath + " redis://127.0.0.1:1/0 2>/dev/null").c_str())),
+        0);
 
     TestSupport::TestBackend moved("", redis.Spec());
     moved.now = 1700000000 + 9;
-    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(Fetch("GET", moved.Url() + paths[i]).body, before[i]) << paths[i];
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(Fetch("GET", moved.Url() + paths[i]).body, before[i]) << paths[i];
+    // And back into a new SQLite file: the same answers again.
+    TestSupport::TempDir back;
+    ASSERT_EQ(WEXITSTATUS(std::system(
+                  (bin + " --migrate " + redis.Spec() + " sqlite:" + back.File("back.db") + " > /dev/null").c_str())),
+              0);
+    {
+        TestSupport::TestBackend returned("", "sqlite:" + back.File("back.db"));
+        returned.now = moved.now.load();
+        for (size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(Fetch("GET", returned.Url() + paths[i]).body, before[i]) << "back: " << paths[i];
+    }
     // Written after the move, the boards go on from where they were.
     ASSERT_EQ(Fetch("POST", moved.Url() + "/scores/kills", ScoreBody(v, moved.now.load(), "e", 9, "DE")).status, 201);
     EXPECT_EQ(Json::ParseOrNull(Fetch("GET", moved.Url() + "/scores/World/global/player/e/kills").body)
@@ -261,7 +293,8 @@ TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
 
     redis.Start();
     EXPECT_EQ(Fetch("GET", board).body, answer) << "the same ranks after the restart";
-    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 201) << "the refused post's checksum is unused";
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 201)
+        << "the refused post's checksum is unused";
     Json after = Json::ParseOrNull(Fetch("GET", board).body);
     EXPECT_EQ(after.At("playerRank").GetInt("score"), 7);
     EXPECT_EQ(after.At("playerRank").GetInt("rank"), 2);
@@ -405,6 +438,7 @@ TEST_P(ServerCrash, KillUnderWriteLoadLosesNoAcknowledgedWrite) {
         for (int w = 0; w < c_Writers; ++w)
             ASSERT_EQ(Fetch("POST", server.Url() + "/players", PlayerBody("w" + std::to_string(w), "W")).status, 201);
         std::atomic<bool> stop{false};
+        const int port = PortOf(server.Url());
         std::vector<std::thread> writers;
         for (int w = 0; w < c_Writers; ++w) {
             writers.emplace_back([&, w] {
@@ -412,8 +446,7 @@ TEST_P(ServerCrash, KillUnderWriteLoadLosesNoAcknowledgedWrite) {
                 // Each post its own checksum second, so none is a replay.
                 for (int k = 0; k < 500 && !stop; ++k) {
                     ++sent[w];
-                    if (Fetch("POST", server.Url() + "/scores/kills", ScoreBody(v, now - k, id, 1)).status == 201)
-                        ++acknowledged[w];
+                    if (RawPost(port, "/scores/kills", ScoreBody(v, now - k, id, 1)) == 201) ++acknowledged[w];
                 }
             });
         }

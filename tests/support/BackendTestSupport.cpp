@@ -72,7 +72,8 @@ bool RedisAnswers(int port) {
         ::send(fd, "PING\r\n", 6, MSG_NOSIGNAL);
         pollfd p{fd, POLLIN, 0};
         char buf[64] = {0};
-        if (::poll(&p, 1, 500) > 0 && ::recv(fd, buf, sizeof buf - 1, 0) > 0) ok = std::string(buf).rfind("+PONG", 0) == 0;
+        if (::poll(&p, 1, 500) > 0 && ::recv(fd, buf, sizeof buf - 1, 0) > 0)
+            ok = std::string(buf).rfind("+PONG", 0) == 0;
     }
     ::close(fd);
     return ok;
@@ -100,8 +101,8 @@ bool TestRedis::Launch() {
         dup2(null, 1);
         dup2(null, 2);
         execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--dir",
-               m_dir.path().c_str(), "--save", "", "--appendonly", "yes", "--appendfsync", "everysec",
-               "--daemonize", "no", "--protected-mode", "no", static_cast<char*>(nullptr));
+               m_dir.path().c_str(), "--save", "", "--appendonly", "yes", "--appendfsync", "everysec", "--daemonize",
+               "no", "--protected-mode", "no", static_cast<char*>(nullptr));
         _exit(127);
     }
     m_pid = pid;

@@ -56,7 +56,9 @@ public:
     void Stop();
     void Start();
     int Port() const { return m_port; }
-    std::string Spec(int db = 0) const { return "redis://127.0.0.1:" + std::to_string(m_port) + "/" + std::to_string(db); }
+    std::string Spec(int db = 0) const {
+        return "redis://127.0.0.1:" + std::to_string(m_port) + "/" + std::to_string(db);
+    }
 
 private:
     bool Launch();
