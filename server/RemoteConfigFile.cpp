@@ -68,6 +68,10 @@ bool RemoteConfigFile::Load(const std::string& path, std::string& error) {
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(path, ec);
     auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > c_MaxFileBytes) {
+        error = "configuration file " + path + ": larger than " + std::to_string(c_MaxFileBytes / 1024) + " KiB";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the configuration file " + path;
@@ -96,11 +100,15 @@ std::string RemoteConfigFile::ValuesJson(const std::function<void(const std::str
     if (stamp == m_stamp && size == m_size) return m_values;
     m_stamp = stamp;
     m_size = ec ? 0 : size;
-    std::ifstream in(m_path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::string normalised, why;
-    if (Parse(ss.str(), normalised, why)) {
+    std::stringstream ss;
+    if (!ec && size > c_MaxFileBytes) {
+        why = "larger than " + std::to_string(c_MaxFileBytes / 1024) + " KiB"; // not even read
+    } else {
+        std::ifstream in(m_path, std::ios::binary);
+        ss << in.rdbuf();
+    }
+    if (why.empty() && Parse(ss.str(), normalised, why)) {
         m_values = normalised;
     } else if (warn) {
         warn("configuration file " + m_path + " changed but does not load (" + why + "); keeping the previous values");

@@ -344,7 +344,13 @@ TEST(ServerConfig, ValuesAreServedAndFollowEditsThatLoad) {
 
 TEST(ServerConfig, ABrokenConfigurationFileStopsTheStart) {
     TestSupport::TempDir dir;
-    for (const char* text : {"not json", "[1]", "{\"Bad Key\": 1}", "{\"k\": {\"nested\": 1}}"}) {
+    std::string manyKeys = "{";
+    for (int i = 0; i <= 10000; ++i) manyKeys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    manyKeys += "}";
+    const std::string deep = "{\"k\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string huge = "{\"k\":\"" + std::string(2 * 1024 * 1024, 'a') + "\"}";
+    for (const std::string& text : {std::string("not json"), std::string("[1]"), std::string("{\"Bad Key\": 1}"),
+                                    std::string("{\"k\": {\"nested\": 1}}"), manyKeys, deep, huge}) {
         { std::ofstream(dir.File("c.json")) << text; }
         SkidlarkServer::ServerOptions o;
         o.dbPath = dir.File("s.db");
@@ -354,7 +360,7 @@ TEST(ServerConfig, ABrokenConfigurationFileStopsTheStart) {
         o.configPath = dir.File("c.json");
         SkidlarkServer::BackendServer s;
         std::string error;
-        EXPECT_FALSE(s.Start(o, error)) << text;
+        EXPECT_FALSE(s.Start(o, error)) << text.substr(0, 40);
         EXPECT_NE(error.find("c.json"), std::string::npos) << error;
     }
 }

@@ -300,6 +300,48 @@ TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
     EXPECT_EQ(after.At("playerRank").GetInt("rank"), 2);
 }
 
+// The Redis password comes from the settings, never from the address, and is never logged.
+TEST(ServerScale, TheRedisPasswordIsUsedAndNeverShown) {
+    REQUIRE_REDIS();
+    const std::string password = "Secret-Redis-Pass-0123456789";
+    TestSupport::TestRedis redis(password);
+    std::vector<std::string> lines;
+    auto tweak = [&lines](const std::string& pass) {
+        return [&lines, pass](SkidlarkServer::ServerOptions& o) {
+            o.storePassword = pass;
+            o.log = [&lines](int, const std::string& line) { lines.push_back(line); };
+        };
+    };
+    {
+        TestSupport::TestBackend backend("", redis.Spec(), tweak(password));
+        EXPECT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    }
+    for (const std::string& wrong : {std::string(""), std::string("not-the-password")}) {
+        try {
+            TestSupport::TestBackend backend("", redis.Spec(), tweak(wrong));
+            ADD_FAILURE() << "started with a wrong password";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("Redis"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find(password), std::string::npos) << e.what();
+        }
+    }
+    // A password in the address is refused: command lines are visible to every user.
+    const std::string bin = SKIDLARK_SERVER_BINARY;
+    const std::string url = "redis://:" + password + "@127.0.0.1:" + std::to_string(redis.Port()) + "/0";
+    TestSupport::TempDir dir;
+    const std::string out = dir.File("out.txt");
+    EXPECT_EQ(WEXITSTATUS(std::system(("SKIDLARK_BACKEND_TOKEN=" + std::string(TestSupport::c_Token) +
+                                       " SKIDLARK_BACKEND_KEY=" + TestSupport::c_Key + " " + bin + " --store '" + url +
+                                       "' --listen 127.0.0.1:0 > " + out + " 2>&1")
+                                          .c_str())),
+              1);
+    std::ifstream in(out);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("SKIDLARK_REDIS_PASSWORD"), std::string::npos) << said;
+    EXPECT_EQ(said.find(password), std::string::npos) << said;
+    for (const std::string& l : lines) EXPECT_EQ(l.find(password), std::string::npos) << l;
+}
+
 TEST(ServerLimits, SlowClientsDoNotStopOthersBeingServed) {
     TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
         o.threads = 2;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/Http.h"
 
@@ -72,8 +73,9 @@ bool RedisAnswers(int port) {
         ::send(fd, "PING\r\n", 6, MSG_NOSIGNAL);
         pollfd p{fd, POLLIN, 0};
         char buf[64] = {0};
+        // A Redis that wants a password answers -NOAUTH: it is up all the same.
         if (::poll(&p, 1, 500) > 0 && ::recv(fd, buf, sizeof buf - 1, 0) > 0)
-            ok = std::string(buf).rfind("+PONG", 0) == 0;
+            ok = std::string(buf).rfind("+PONG", 0) == 0 || std::string(buf).rfind("-NOAUTH", 0) == 0;
     }
     ::close(fd);
     return ok;
@@ -83,7 +85,7 @@ bool RedisAnswers(int port) {
 
 bool TestRedis::Installed() { return std::system("command -v redis-server > /dev/null 2>&1") == 0; }
 
-TestRedis::TestRedis() : m_dir("redis") {
+TestRedis::TestRedis(const std::string& password) : m_dir("redis"), m_password(password) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = FreeLoopbackPort();
         if (Launch()) return;
@@ -100,9 +102,16 @@ bool TestRedis::Launch() {
         int null = ::open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--dir",
-               m_dir.path().c_str(), "--save", "", "--appendonly", "yes", "--appendfsync", "everysec", "--daemonize",
-               "no", "--protected-mode", "no", static_cast<char*>(nullptr));
+        std::vector<const char*> argv = {
+            "redis-server",       "--port",      port.c_str(), "--bind",           "127.0.0.1", "--dir",
+            m_dir.path().c_str(), "--save",      "",           "--appendonly",     "yes",       "--appendfsync",
+            "everysec",           "--daemonize", "no",         "--protected-mode", "no"};
+        if (!m_password.empty()) {
+            argv.push_back("--requirepass");
+            argv.push_back(m_password.c_str());
+        }
+        argv.push_back(nullptr);
+        execvp("redis-server", const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     m_pid = pid;

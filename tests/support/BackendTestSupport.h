@@ -46,7 +46,8 @@ private:
 // a temporary folder. Installed() tells whether redis-server is there at all.
 class TestRedis {
 public:
-    TestRedis();  // starts it; throws when it does not answer
+    // Starts it (with `password` required when not empty); throws when it does not answer.
+    explicit TestRedis(const std::string& password = "");
     ~TestRedis(); // stops it and removes its data
     static bool Installed();
     static constexpr const char* c_Missing =
@@ -63,6 +64,7 @@ public:
 private:
     bool Launch();
     TempDir m_dir;
+    std::string m_password;
     int m_port = 0;
     int m_pid = -1;
 };
