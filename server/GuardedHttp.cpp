@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -133,9 +134,13 @@ public:
                 m_overLimit = true;
                 return -1;
             }
-            if (!Wait(POLLIN, m_deadline)) return -1;
             size_t room = std::min(sizeof m_buf, m_budget - m_used);
-            ssize_t n = ::recv(m_sock, m_buf, room, 0);
+            // Most reads find data waiting: try first, wait only when there is none.
+            ssize_t n = ::recv(m_sock, m_buf, room, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!Wait(POLLIN, m_deadline)) return -1;
+                n = ::recv(m_sock, m_buf, room, MSG_DONTWAIT);
+            }
             if (n <= 0) return -1;
             m_off = 0;
             m_len = static_cast<size_t>(n);
@@ -151,8 +156,11 @@ public:
         size_t sent = 0;
         auto deadline = Clock::now() + std::chrono::seconds(m_limits.requestSeconds);
         while (sent < size) {
-            if (!Wait(POLLOUT, deadline)) return -1;
-            ssize_t n = ::send(m_sock, ptr + sent, size - sent, MSG_NOSIGNAL);
+            ssize_t n = ::send(m_sock, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!Wait(POLLOUT, deadline)) return -1;
+                continue;
+            }
             if (n <= 0) return -1;
             sent += static_cast<size_t>(n);
         }
