@@ -390,7 +390,9 @@ Board RedisStore::ReadBoard(BoardKind kind, const std::string& arena, const std:
     const std::string bucket = country.empty() ? "*" : country;
     const std::string cacheKey = base + "|" + bucket + "|" + std::to_string(limit);
     std::string known = "-";
-    {
+    // A second try (the copy went away meanwhile) always asks for the whole board.
+    thread_local bool retrying = false;
+    if (!retrying) {
         std::shared_lock<std::shared_mutex> lock(m->cacheMutex);
         auto it = m->cache.find(cacheKey);
         if (it != m->cache.end()) known = it->second.version;
@@ -434,9 +436,10 @@ Board RedisStore::ReadBoard(BoardKind kind, const std::string& arena, const std:
         if (it == m->cache.end() || it->second.version != version) {
             lock.unlock();
             // Dropped or replaced meanwhile by another thread: read it whole.
-            std::unique_lock<std::shared_mutex> wlock(m->cacheMutex);
-            m->cache.erase(cacheKey);
-            wlock.unlock();
+            retrying = true;
+            struct Reset {
+                ~Reset() { retrying = false; }
+            } reset;
             return ReadBoard(kind, arena, period, country, playerId, limit);
         }
         board.top = it->second.top;

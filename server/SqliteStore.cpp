@@ -200,13 +200,34 @@ PlayerRecord ReadPlayer(Use& u, int first) {
                         u.Text(first + 3), u.Text(first + 4), u.Text(first + 5)};
 }
 
+// The connections of one open store, shared with the threads that hold one: a thread that
+// ends closes its connection, a store that closes closes them all.
+struct ConnRegistry {
+    std::mutex mutex;
+    std::unordered_map<Conn*, std::unique_ptr<Conn>> conns;
+};
+
+// This thread's connection to each open store, by store id.
+struct ThreadConns {
+    std::unordered_map<uint64_t, std::pair<std::weak_ptr<ConnRegistry>, Conn*>> byStore;
+    ~ThreadConns() {
+        for (auto& entry : byStore) {
+            if (auto registry = entry.second.first.lock()) {
+                std::lock_guard<std::mutex> lock(registry->mutex);
+                registry->conns.erase(entry.second.second);
+            }
+        }
+    }
+};
+
+thread_local ThreadConns t_conns;
+
 } // namespace
 
 struct SqliteStore::Impl {
     std::string path;
-    uint64_t id = 0; // never reused, so a thread's cached connection of a closed store is never found
-    std::mutex connsMutex;
-    std::vector<std::unique_ptr<Conn>> conns;
+    uint64_t id = 0; // never reused, so a thread's connection to a closed store is never found
+    std::shared_ptr<ConnRegistry> registry = std::make_shared<ConnRegistry>();
     // Writers take turns here instead of in SQLite's busy handler, which sleeps. Recursive:
     // a batch holds it around the writes it runs.
     std::recursive_mutex writeMutex;
@@ -230,16 +251,18 @@ struct SqliteStore::Impl {
 
     // This thread's connection to the store.
     Conn& C() {
-        thread_local std::unordered_map<uint64_t, Conn*> mine;
-        auto it = mine.find(id);
-        if (it != mine.end()) return *it->second;
+        auto it = t_conns.byStore.find(id);
+        if (it != t_conns.byStore.end()) return *it->second.second;
         auto c = Connect();
         Conn* raw = c.get();
         {
-            std::lock_guard<std::mutex> lock(connsMutex);
-            conns.push_back(std::move(c));
+            std::lock_guard<std::mutex> lock(registry->mutex);
+            registry->conns.emplace(raw, std::move(c));
         }
-        mine[id] = raw;
+        // Entries of stores closed since are dropped on the way.
+        for (auto e = t_conns.byStore.begin(); e != t_conns.byStore.end();)
+            e = e->second.first.expired() ? t_conns.byStore.erase(e) : std::next(e);
+        t_conns.byStore[id] = {registry, raw};
         return *raw;
     }
 
@@ -271,8 +294,11 @@ struct SqliteStore::Impl {
         }
         stopSignal.notify_all();
         if (checkpointer.joinable()) checkpointer.join();
-        std::lock_guard<std::mutex> lock(connsMutex);
-        conns.clear();
+        {
+            std::lock_guard<std::mutex> lock(registry->mutex);
+            registry->conns.clear();
+        }
+        registry = std::make_shared<ConnRegistry>();
         id = 0;
     }
 };
