@@ -539,7 +539,11 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         }
         m->port = options.port;
     }
+    // The parser's warm-up requests are not clients' requests: they are not logged.
+    const bool logRequests = m->options.logRequests;
+    m->options.logRequests = false;
     h.Prime();
+    m->options.logRequests = logRequests;
     m->running = true;
     m->thread = std::thread([impl] {
         impl->http->listen_after_bind();
