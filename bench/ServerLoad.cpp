@@ -148,9 +148,8 @@ std::string StoreWith(const std::string& kind, int scores) {
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (kind == "redis" && std::system("command -v redis-cli > /dev/null 2>&1") == 0) {
         std::fprintf(stderr, "Redis memory in use now (every board made so far): ");
-        std::system(("redis-cli -p " + std::to_string(g_redis.port) +
-                     " info memory | grep '^used_memory_human' 1>&2")
-                        .c_str());
+        std::system(
+            ("redis-cli -p " + std::to_string(g_redis.port) + " info memory | grep '^used_memory_human' 1>&2").c_str());
     }
     made[key] = spec;
     return spec;
