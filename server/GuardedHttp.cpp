@@ -116,6 +116,7 @@ public:
         m_overLimit = false;
         m_inBody = false;
         m_close = false;
+        m_broken = false;
     }
     void AllowBody(size_t bytes) {
         m_budget = m_used + bytes;
@@ -132,16 +133,23 @@ public:
         if (m_off >= m_len) {
             if (m_used >= m_budget) {
                 m_overLimit = true;
+                m_broken = true;
                 return -1;
             }
             size_t room = std::min(sizeof m_buf, m_budget - m_used);
             // Most reads find data waiting: try first, wait only when there is none.
             ssize_t n = ::recv(m_sock, m_buf, room, MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (!Wait(POLLIN, m_deadline)) return -1;
+                if (!Wait(POLLIN, m_deadline)) {
+                    m_broken = true;
+                    return -1;
+                }
                 n = ::recv(m_sock, m_buf, room, MSG_DONTWAIT);
             }
-            if (n <= 0) return -1;
+            if (n <= 0) {
+                m_broken = true; // timed out, closed or failed: the rest of the request will not come
+                return -1;
+            }
             m_off = 0;
             m_len = static_cast<size_t>(n);
             m_used += m_len;
@@ -179,6 +187,7 @@ public:
     bool m_overLimit = false;
     bool m_inBody = false;
     bool m_close = false;
+    bool m_broken = false;
 
 private:
     // Polls in short slices so that a stopping server is noticed.
@@ -284,7 +293,7 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
             strm.StartRequest();
             bool closed = false;
             bool ok = process_request(strm, left == 1, closed, nullptr);
-            if (!ok || closed || strm.m_close || strm.m_overLimit) break;
+            if (!ok || closed || strm.m_close || strm.m_broken) break;
             --left;
             wait = m_limits.idleSeconds;
         }

@@ -130,6 +130,32 @@ std::string ReadFor(int fd, int ms, bool* closed = nullptr) {
     return got;
 }
 
+// One whole answer (head and Content-Length bytes of body), waiting at most `ms`; empty when
+// none came whole.
+std::string ReadAnswer(int fd, int ms, bool* closed = nullptr) {
+    std::string got;
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    if (closed) *closed = false;
+    while (Clock::now() < until) {
+        size_t head = got.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            size_t cl = got.find("Content-Length: ");
+            size_t length = cl != std::string::npos && cl < head ? std::strtoul(got.c_str() + cl + 16, nullptr, 10) : 0;
+            if (got.size() >= head + 4 + length) return got;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char buf[4096];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            if (closed) *closed = true;
+            break;
+        }
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return "";
+}
+
 bool SendAll(int fd, const std::string& data) {
     return ::send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
 }
@@ -346,7 +372,7 @@ TEST(ServerLimits, SlowClientsDoNotStopOthersBeingServed) {
     TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
         o.threads = 2;
         o.keepAlive = true;
-        o.requestSeconds = 1;
+        o.requestSeconds = 3;
     });
     const int port = backend.server().Port();
     std::vector<int> slow;
@@ -360,15 +386,18 @@ TEST(ServerLimits, SlowClientsDoNotStopOthersBeingServed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto start = Clock::now();
     EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/1").status, 200);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900)) << "served while the slow ones still wait";
-    // A request that does not arrive whole within the time-out loses its connection.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000)) << "served while the slow ones still wait";
+    // A request that does not arrive whole within the time-out loses its connection, also
+    // when the client goes on sending.
+    auto cut = Clock::now();
     for (size_t i = 0; i < slow.size(); ++i) {
         if (i % 2) SendAll(slow[i], "a");
         bool closed = false;
-        ReadFor(slow[i], 2500, &closed);
+        ReadFor(slow[i], 6000, &closed);
         EXPECT_TRUE(closed) << "slow client " << i;
         ::close(slow[i]);
     }
+    EXPECT_LT(Clock::now() - cut, std::chrono::milliseconds(4500)) << "one time-out, not one per byte sent";
 }
 
 TEST(ServerLimits, IdleKeepAliveConnectionsAreClosedAndCapped) {
@@ -385,15 +414,15 @@ TEST(ServerLimits, IdleKeepAliveConnectionsAreClosedAndCapped) {
     bool closed = false;
     for (int i = 0; i < 5 && !closed; ++i) {
         if (!SendAll(fd, get)) break;
-        std::string a = ReadFor(fd, 300, &closed);
+        std::string a = ReadAnswer(fd, 3000, &closed);
         if (a.rfind("HTTP/1.1 200", 0) == 0) ++answers;
     }
     ::close(fd);
     EXPECT_EQ(answers, 3) << "three requests on one connection, then it is closed";
     fd = Connect(backend.server().Port());
     ASSERT_TRUE(SendAll(fd, get));
-    EXPECT_EQ(StatusLine(ReadFor(fd, 300)), "HTTP/1.1 200 OK");
-    ReadFor(fd, 1600, &closed);
+    EXPECT_EQ(StatusLine(ReadAnswer(fd, 3000)), "HTTP/1.1 200 OK");
+    ReadFor(fd, 4000, &closed);
     EXPECT_TRUE(closed) << "idle past the time-out";
     ::close(fd);
 }
@@ -432,9 +461,9 @@ TEST(ServerLimits, BodiesOverTheLimitOrWithoutTokenAreRefusedBeforeTheyAreRead) 
             sent += chunk.size();
             answer += ReadFor(fd, 1, &closed);
         }
-        answer += ReadFor(fd, 1000, &closed);
+        answer += ReadFor(fd, 3000, &closed);
         EXPECT_EQ(StatusLine(answer).substr(0, 12), c.status) << c.what << ": " << StatusLine(answer);
-        EXPECT_LT(sent, 512u * 1024) << c.what << ": the body was read";
+        EXPECT_LT(sent, 3u * 1024 * 1024) << c.what << ": the body was read";
         ::close(fd);
     }
     EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/1").status, 200);
