@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,7 @@ struct Redis {
         std::string p = std::to_string(port);
         pid = fork();
         if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             freopen("/dev/null", "w", stdout);
             execlp("redis-server", "redis-server", "--port", p.c_str(), "--bind", "127.0.0.1", "--dir", dir.c_str(),
                    "--save", "", "--appendonly", "yes", "--appendfsync", "everysec", "--protected-mode", "no",
@@ -219,6 +221,7 @@ struct ServerProcess {
         if (pipe(out) != 0) return;
         pid = fork();
         if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(out[1], 1);
             close(out[0]);
             freopen("/dev/null", "w", stderr);

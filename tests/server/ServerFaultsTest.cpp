@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ public:
         if (pipe(out) != 0) throw std::runtime_error("pipe");
         m_pid = fork();
         if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // gone with the test, whatever happens to it
             dup2(out[1], 1);
             close(out[0]);
             setenv("SKIDLARK_BACKEND_TOKEN", TestSupport::c_Token, 1);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,8 @@ bool TestRedis::Launch() {
     std::string port = std::to_string(m_port);
     pid_t pid = fork();
     if (pid == 0) {
+        // Gone with the test, even when the test dies without cleaning up.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         int null = ::open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
