@@ -65,7 +65,8 @@ return 1
 )LUA";
 
 // The player's rank and score always; the top list only when the caller's copy is stale.
-const char* c_ReadBoard = R"LUA(
+// Marked as writing nothing, so that reads go on while a full Redis refuses writes.
+const char* c_ReadBoard = R"LUA(#!lua flags=no-writes
 local kind, base, bucket, id, limit, known = ARGV[1], ARGV[2], ARGV[3], ARGV[4], tonumber(ARGV[5]), ARGV[6]
 local z = 'sl:z:' .. base .. ':' .. bucket
 local version = (redis.call('GET', 'sl:v:' .. base) or '0') .. '.' .. (redis.call('GET', 'sl:pver') or '0')
@@ -112,7 +113,7 @@ redis.call('INCR', 'sl:pver')
 return 1
 )LUA";
 
-const char* c_RandomPlayers = R"LUA(
+const char* c_RandomPlayers = R"LUA(#!lua flags=no-writes
 local ids = redis.call('SRANDMEMBER', 'sl:players', tonumber(ARGV[1]))
 local rows = {}
 for i, pid in ipairs(ids) do

@@ -328,6 +328,30 @@ TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
     EXPECT_EQ(after.At("playerRank").GetInt("rank"), 2);
 }
 
+// A Redis out of memory (noeviction) refuses writes: 503, boards still read, nothing lost.
+TEST(ServerScale, AFullRedisRefusesWritesButKeepsServingBoards) {
+    REQUIRE_REDIS();
+    if (std::system("command -v redis-cli > /dev/null 2>&1") != 0) GTEST_SKIP() << "redis-cli is not installed";
+    TestSupport::TestRedis redis;
+    TestSupport::TestBackend backend("", redis.Spec());
+    auto v = Verifier();
+    const std::string board = backend.Url() + "/scores/World/global/player/p1/kills";
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/scores/kills", ScoreBody(v, backend.now.load(), "p1", 4)).status, 201);
+    const std::string cli = "redis-cli -p " + std::to_string(redis.Port()) + " config set maxmemory ";
+    ASSERT_EQ(std::system((cli + "1 > /dev/null").c_str()), 0);
+    const std::string post = ScoreBody(v, backend.now.load() + 1, "p1", 2);
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 503);
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p2", "Ben")).status, 503);
+    auto r = Fetch("GET", board);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(Json::ParseOrNull(r.body).At("playerRank").GetInt("score"), 4);
+    EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/5").status, 200);
+    ASSERT_EQ(std::system((cli + "0 > /dev/null").c_str()), 0);
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 201) << "the refused post can be sent again";
+    EXPECT_EQ(Json::ParseOrNull(Fetch("GET", board).body).At("playerRank").GetInt("score"), 6);
+}
+
 // The Redis password comes from the settings, never from the address, and is never logged.
 TEST(ServerScale, TheRedisPasswordIsUsedAndNeverShown) {
     REQUIRE_REDIS();
