@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xauth x11-utils libgl1-mesa-dri libegl-mesa0 libegl1 libgles2 mesa-utils
   fonts-league-spartan fonts-dejavu-core fonts-font-awesome
   espeak-ng sox imagemagick
-  wrk
+  wrk redis-server libhiredis-dev
   xdg-utils desktop-file-utils libnotify-bin
 )
 

@@ -1,10 +1,13 @@
 #include "server/BackendServer.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <mutex>
@@ -13,15 +16,21 @@
 #include <vector>
 
 #include "server/ChecksumVerifier.h"
+#include "server/GuardedHttp.h"
 #include "server/RemoteConfigFile.h"
 #include "server/RequestRules.h"
-#include "server/ScoreStore.h"
+#include "server/Store.h"
 
 namespace SkidlarkServer {
 namespace {
 
 // Ordered, so that answers list members (the career's race boards) in the order asked.
 using json = nlohmann::ordered_json;
+// Bodies are read into plain objects: a lookup by key costs the logarithm of the key count.
+using body_json = nlohmann::json;
+
+// Bodies nest at most this deep (the game's nest two levels).
+constexpr int c_MaxBodyDepth = 32;
 
 // Leaderboards list at most this many players; the career summary its top three.
 constexpr int c_BoardSize = 100;
@@ -51,21 +60,22 @@ std::vector<std::string> Segments(const std::string& path) {
     return out;
 }
 
-json ParseBody(const httplib::Request& req) {
-    json j = json::parse(req.body, nullptr, false);
+body_json ParseBody(const httplib::Request& req) {
+    if (!RequestRules::JsonDepthWithin(req.body, c_MaxBodyDepth)) throw Reject{400, "body nests too deep"};
+    body_json j = body_json::parse(req.body, nullptr, false);
     if (j.is_discarded()) throw Reject{400, "body is not valid JSON"};
     if (!j.is_object()) throw Reject{400, "body must be a JSON object"};
     return j;
 }
 
-std::string StringField(const json& body, const char* name) {
+std::string StringField(const body_json& body, const char* name) {
     auto it = body.find(name);
     if (it == body.end()) throw Reject{400, std::string("\"") + name + "\" is missing"};
     if (!it->is_string()) throw Reject{400, std::string("\"") + name + "\" must be a string"};
     return it->get<std::string>();
 }
 
-int64_t IntegerField(const json& body, const char* name) {
+int64_t IntegerField(const body_json& body, const char* name) {
     auto it = body.find(name);
     if (it == body.end()) throw Reject{400, std::string("\"") + name + "\" is missing"};
     if (it->is_number_unsigned()) {
@@ -95,30 +105,71 @@ json PlayerJson(const PlayerRecord& p) {
 
 int64_t Clamp32(int64_t v) { return std::min<int64_t>(v, std::numeric_limits<int32_t>::max()); }
 
-json BoardJson(const Board& b) {
-    json o = json::object();
+// Boards are the hottest answers: written straight into text, in the same compact form
+// (members in the same order) as the JSON library would write them.
+void AppendString(std::string& out, const std::string& v) {
+    out.push_back('"');
+    for (char ch : v) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+void AppendBoard(std::string& out, const Board& b) {
+    out += "{\"playerRank\":";
     if (b.playerRanked) {
-        o["playerRank"] = json{{"rank", Clamp32(b.playerRank)}, {"score", Clamp32(b.playerScore)}};
+        out += "{\"rank\":" + std::to_string(Clamp32(b.playerRank)) +
+               ",\"score\":" + std::to_string(Clamp32(b.playerScore)) + "}";
     } else {
-        o["playerRank"] = "no ranking";
+        out += "\"no ranking\"";
     }
-    json list = json::array();
+    out += ",\"leaderboard\":[";
+    bool first = true;
     for (const BoardEntry& e : b.top) {
-        json p = PlayerJson(e.player);
-        p["rank"] = Clamp32(e.rank);
-        p["score"] = Clamp32(e.score);
-        list.push_back(std::move(p));
+        if (!first) out.push_back(',');
+        first = false;
+        out += "{\"name\":";
+        AppendString(out, e.player.name);
+        out += ",\"car\":{\"idCar\":";
+        AppendString(out, e.player.carId);
+        out += ",\"idSticker\":";
+        AppendString(out, e.player.stickerId);
+        out += ",\"colorCar\":";
+        AppendString(out, e.player.carColor);
+        out += "},\"rank\":" + std::to_string(Clamp32(e.rank)) + ",\"score\":" + std::to_string(Clamp32(e.score)) + "}";
     }
-    o["leaderboard"] = std::move(list);
-    return o;
+    out += "]}";
+}
+
+void SendText(httplib::Response& res, std::string body) {
+    res.status = 200;
+    res.set_content(std::move(body), "application/json");
 }
 
 } // namespace
 
 struct BackendServer::Impl {
     ServerOptions options;
-    httplib::Server http;
-    ScoreStore store;
+    std::unique_ptr<GuardedHttp> http;
+    std::unique_ptr<Store> store;
+    std::atomic<bool> storeDown{false};
     ChecksumVerifier checksums;
     RemoteConfigFile config;
     std::thread thread;
@@ -149,21 +200,18 @@ struct BackendServer::Impl {
         if (!ok) throw Reject{401, "missing or wrong bearer token"};
     }
 
-    void CheckChecksum(const std::string& checksum, const std::string& scope) {
+    // Checks a checksum's key and time; the store remembers it with the post it carries.
+    void CheckChecksum(const std::string& checksum, int64_t now) {
         std::string why;
         auto t = checksums.Decode(checksum, why);
         if (!t) throw Reject{401, why};
-        int64_t now = Now();
         int64_t window = options.checksumWindowSeconds;
         if (*t < now - window || *t > now + window) throw Reject{401, "checksum time is outside the accepted window"};
-        // Forget used checksums once they could no longer pass the window anyway.
-        if (!store.UseChecksum(scope + "|" + checksum, now, now - 2 * window - 60))
-            throw Reject{401, "checksum was already used"};
     }
 
     static std::string Period(const std::string& segment, int64_t now) {
         if (segment == "global") return "all";
-        if (segment == "monthly") return ScoreStore::MonthOf(now);
+        if (segment == "monthly") return Store::MonthOf(now);
         throw Reject{400, "period must be 'global' or 'monthly'"};
     }
     static std::string BoardCountry(const std::string& segment) {
@@ -174,26 +222,26 @@ struct BackendServer::Impl {
 
     // --- handlers --------------------------------------------------------------------
     void CreatePlayer(const httplib::Request& req, httplib::Response& res) {
-        json b = ParseBody(req);
+        body_json b = ParseBody(req);
         std::string id = StringField(b, "uniqueId"), name = StringField(b, "name"), country = StringField(b, "country");
         Require(RequestRules::IsPlayerId(id), "bad uniqueId");
         Require(RequestRules::IsName(name), "bad name");
         Require(RequestRules::IsCountry(country), "bad country");
-        bool created = store.CreatePlayer(id, name, country, Now());
+        bool created = store->CreatePlayer(id, name, country, Now());
         SendJson(res, created ? 201 : 200, json{{"uniqueId", id}});
     }
     void UpdatePlayer(const std::string& id, const httplib::Request& req, httplib::Response& res) {
         Require(RequestRules::IsPlayerId(id), "bad player id");
-        json b = ParseBody(req);
+        body_json b = ParseBody(req);
         std::string name = StringField(b, "name"), country = StringField(b, "country");
         Require(RequestRules::IsName(name), "bad name");
         Require(RequestRules::IsCountry(country), "bad country");
-        if (!store.UpdatePlayer(id, name, country, Now())) throw Reject{404, "unknown player"};
+        if (!store->UpdatePlayer(id, name, country, Now())) throw Reject{404, "unknown player"};
         SendJson(res, 200, json{{"uniqueId", id}});
     }
     void UpdateCar(const std::string& id, const httplib::Request& req, httplib::Response& res) {
         Require(RequestRules::IsPlayerId(id), "bad player id");
-        json b = ParseBody(req);
+        body_json b = ParseBody(req);
         std::string car = StringField(b, "idCar"), sticker = StringField(b, "idSticker");
         std::string color;
         auto c = b.find("colorCar");
@@ -204,11 +252,11 @@ struct BackendServer::Impl {
         Require(RequestRules::IsContentId(car), "bad idCar");
         Require(sticker.empty() || RequestRules::IsContentId(sticker), "bad idSticker");
         Require(RequestRules::IsColor(color), "bad colorCar");
-        if (!store.UpdateCar(id, car, color, sticker)) throw Reject{404, "unknown player"};
+        if (!store->UpdateCar(id, car, color, sticker)) throw Reject{404, "unknown player"};
         SendJson(res, 200, json{{"uniqueId", id}});
     }
     void PostScore(BoardKind kind, const httplib::Request& req, httplib::Response& res) {
-        json b = ParseBody(req);
+        body_json b = ParseBody(req);
         std::string checksum = StringField(b, "checksum"), id = StringField(b, "uniqueId");
         std::string country = StringField(b, "country"), arena = StringField(b, "arena");
         int64_t score = IntegerField(b, "score");
@@ -222,8 +270,14 @@ struct BackendServer::Impl {
             Require(RequestRules::IsRaceTime(score), "race time must be from " +
                                                          std::to_string(RequestRules::c_MinRaceTime) + " to " +
                                                          std::to_string(RequestRules::c_MaxRaceTime) + " hundredths");
-        CheckChecksum(checksum, std::string(kind == BoardKind::Kills ? "kills|" : "times|") + id);
-        if (!store.AddScore(kind, id, country, arena, score, Now())) throw Reject{404, "unknown player"};
+        const int64_t now = Now();
+        CheckChecksum(checksum, now);
+        // A used checksum is remembered until it could no longer pass the window anyway.
+        const std::string key = std::string(kind == BoardKind::Kills ? "kills|" : "times|") + id + "|" + checksum;
+        PostResult r = store->PostScore(kind, id, country, arena, score, now, key,
+                                        2 * static_cast<int64_t>(options.checksumWindowSeconds) + 60);
+        if (r == PostResult::UnknownPlayer) throw Reject{404, "unknown player"};
+        if (r == PostResult::Replayed) throw Reject{401, "checksum was already used"};
         SendJson(res, 201, json{{"uniqueId", id}});
     }
     void Leaderboard(const std::vector<std::string>& s, httplib::Response& res) {
@@ -233,35 +287,41 @@ struct BackendServer::Impl {
         Require(RequestRules::IsPlayerId(s[4]), "bad player id");
         Board board;
         if (s.size() == 6 && s[5] == "kills") {
-            board = store.ReadBoard(BoardKind::Kills, "", period, country, s[4], c_BoardSize);
+            board = store->ReadBoard(BoardKind::Kills, "", period, country, s[4], c_BoardSize);
         } else if (s.size() == 7 && s[5] == "times") {
             Require(RequestRules::IsContentId(s[6]), "bad arena");
-            board = store.ReadBoard(BoardKind::Times, s[6], period, country, s[4], c_BoardSize);
+            board = store->ReadBoard(BoardKind::Times, s[6], period, country, s[4], c_BoardSize);
         } else {
             throw Reject{404, "no such board"};
         }
-        SendJson(res, 200, BoardJson(board));
+        std::string out;
+        out.reserve(16 * 1024);
+        AppendBoard(out, board);
+        SendText(res, std::move(out));
     }
     void Career(const std::string& periodSegment, const httplib::Request& req, httplib::Response& res) {
         std::string period = Period(periodSegment, Now());
-        json b = ParseBody(req);
+        body_json b = ParseBody(req);
         std::string id = StringField(b, "uniqueId"), countrySegment = StringField(b, "country");
         Require(RequestRules::IsPlayerId(id), "bad uniqueId");
         std::string country = BoardCountry(countrySegment);
         auto arenas = b.find("arenas");
         Require(arenas != b.end() && arenas->is_array(), "\"arenas\" must be an array");
         Require(arenas->size() <= RequestRules::c_MaxCareerArenas, "too many arenas");
-        json times = json::object();
+        // Arena ids are plain words (checked), so they need no escaping as keys.
+        std::string times;
+        std::set<std::string> seen;
         for (auto& a : *arenas) {
             Require(a.is_string() && RequestRules::IsContentId(a.get<std::string>()), "bad arena in \"arenas\"");
             std::string arena = a.get<std::string>();
-            if (times.contains(arena)) continue;
-            times[arena] = BoardJson(store.ReadBoard(BoardKind::Times, arena, period, country, id, c_CareerBoardSize));
+            if (!seen.insert(arena).second) continue;
+            times += (times.empty() ? "\"" : ",\"") + arena + "\":";
+            AppendBoard(times, store->ReadBoard(BoardKind::Times, arena, period, country, id, c_CareerBoardSize));
         }
-        json out = json::object();
-        out["kills"] = BoardJson(store.ReadBoard(BoardKind::Kills, "", period, country, id, c_CareerBoardSize));
-        out["times"] = std::move(times);
-        SendJson(res, 200, out);
+        std::string out = "{\"kills\":";
+        AppendBoard(out, store->ReadBoard(BoardKind::Kills, "", period, country, id, c_CareerBoardSize));
+        out += ",\"times\":{" + times + "}}";
+        SendText(res, std::move(out));
     }
     void Pilots(const std::string& sizeSegment, httplib::Response& res) {
         Require(!sizeSegment.empty() && sizeSegment.size() <= 3 &&
@@ -271,20 +331,21 @@ struct BackendServer::Impl {
         Require(size >= 1 && size <= RequestRules::c_MaxPilots,
                 "size must be from 1 to " + std::to_string(RequestRules::c_MaxPilots));
         json list = json::array();
-        for (const PlayerRecord& p : store.RandomPlayers(size)) list.push_back(PlayerJson(p));
+        for (const PlayerRecord& p : store->RandomPlayers(size)) list.push_back(PlayerJson(p));
         SendJson(res, 200, list);
     }
     void Config(httplib::Response& res) {
+        // The values are checked and normalised when the file changes, not per request.
         std::string values = config.ValuesJson([this](const std::string& w) { Log(1, w); });
-        json out = json::object();
-        out["values"] = json::parse(values, nullptr, false);
-        if (out["values"].is_discarded()) out["values"] = json::object();
-        SendJson(res, 200, out);
+        res.status = 200;
+        res.set_content("{\"values\":" + values + "}", "application/json");
     }
 
     // --- routing ---------------------------------------------------------------------
     void Dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res) {
         Route(method, req, res);
+        if (res.status < 500 && storeDown.load(std::memory_order_relaxed) && storeDown.exchange(false))
+            Log(0, "store reachable again");
         if (options.logRequests) Log(0, method + " " + req.path + " " + std::to_string(res.status));
     }
     void Route(const std::string& method, const httplib::Request& req, httplib::Response& res) {
@@ -343,6 +404,12 @@ struct BackendServer::Impl {
             throw Reject{404, "no such resource"};
         } catch (const Reject& r) {
             SendJson(res, r.status, json{{"error", r.reason}});
+        } catch (const StoreUnavailable& e) {
+            // Logged when the store goes away, not for every request while it is away.
+            if (!storeDown.exchange(true)) Log(1, std::string("store unavailable: ") + e.what());
+            res.set_header("Retry-After", "1");
+            SendJson(res, 503, json{{"error", "storage is unavailable, try again later"}});
+            return;
         } catch (const std::exception& e) {
             Log(2, std::string("request failed: ") + e.what());
             SendJson(res, 500, json{{"error", "internal error"}});
@@ -375,18 +442,51 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         return false;
     }
     if (!m->config.Load(options.configPath, error)) return false;
-    if (!m->store.Open(options.dbPath, error)) return false;
+    const std::string spec = options.store.empty() ? "sqlite:" + options.dbPath : options.store;
+    m->store = Store::Open(spec, options.storePassword, error);
+    if (!m->store) return false;
 
-    httplib::Server& h = m->http;
-    int threads = options.threads > 0 ? options.threads : 8;
-    h.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    h.set_payload_max_length(options.maxBodyBytes);
-    h.set_keep_alive_max_count(options.keepAlive ? 10000 : 1);
-    h.set_keep_alive_timeout(2);
-    h.set_read_timeout(10, 0);
-    h.set_write_timeout(10, 0);
+    HttpLimits limits;
+    limits.maxHeadBytes = options.maxHeadBytes;
+    limits.maxBodyBytes = options.maxBodyBytes;
+    limits.requestSeconds = options.requestSeconds > 0 ? options.requestSeconds : 10;
+    limits.idleSeconds = options.idleSeconds > 0 ? options.idleSeconds : 2;
+    limits.maxRequestsPerConnection = options.keepAlive ? std::max(1, options.maxRequestsPerConnection) : 1;
+    limits.minThreads = options.threads > 0 ? options.threads : 8;
+    limits.maxThreads = std::max(limits.minThreads, options.maxThreads);
+    m->http = std::make_unique<GuardedHttp>(limits);
+    GuardedHttp& h = *m->http;
     h.set_tcp_nodelay(true);
     Impl* impl = m.get();
+    // Before any body is read: the token, then the declared size. A request refused here is
+    // answered at once and its connection closed, so its body is never read.
+    h.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/health") return httplib::Server::HandlerResponse::Unhandled;
+        try {
+            impl->Authorize(req);
+        } catch (const Reject& r) {
+            GuardedHttp::CloseAfterAnswer();
+            SendJson(res, r.status, json{{"error", r.reason}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const size_t limit = impl->options.maxBodyBytes;
+        if (req.has_header("Content-Length")) {
+            const std::string& text = req.get_header_value("Content-Length");
+            bool digits = !text.empty() && text.size() <= 12 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoull(text) > limit) {
+                GuardedHttp::CloseAfterAnswer();
+                SendJson(res, digits ? 413 : 400, json{{"error", digits ? "body too large" : "bad Content-Length"}});
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            GuardedHttp::AllowBody(std::stoull(text));
+        } else {
+            // A chunked body: its size is known only while it is read, so at most the limit and
+            // the chunk framing are read; past that the request is cut and answered 413.
+            GuardedHttp::AllowBody(limit + limit / 4 + 512);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
         std::string verb = method;
         auto handler = [impl, verb](const httplib::Request& req, httplib::Response& res) {
@@ -407,6 +507,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     }
     // Statuses produced by the library itself (413, 400 on a broken request line) get a JSON body too.
     h.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (GuardedHttp::OverLimit()) res.status = 413;
         if (res.body.empty()) {
             std::string reason = res.status == 413 ? "body too large"
                                                    : "bad request (status " + std::to_string(res.status) + ")";
@@ -422,20 +523,30 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         m->port = h.bind_to_any_port(options.host);
         if (m->port <= 0) {
             error = "cannot listen on " + options.host;
-            m->store.Close();
+            m->store.reset();
             return false;
         }
     } else {
+        errno = 0;
         if (!h.bind_to_port(options.host, options.port)) {
-            error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
-            m->store.Close();
+            int e = errno;
+            error = "cannot listen on " + options.host + ":" + std::to_string(options.port) +
+                    (e == EADDRINUSE ? ": the port is already in use (is another server running?)"
+                     : e             ? std::string(": ") + std::strerror(e)
+                                     : std::string());
+            m->store.reset();
             return false;
         }
         m->port = options.port;
     }
+    // The parser's warm-up requests are not clients' requests: they are not logged.
+    const bool logRequests = m->options.logRequests;
+    m->options.logRequests = false;
+    h.Prime();
+    m->options.logRequests = logRequests;
     m->running = true;
     m->thread = std::thread([impl] {
-        impl->http.listen_after_bind();
+        impl->http->listen_after_bind();
         std::lock_guard<std::mutex> lock(impl->waitMutex);
         impl->running = false;
         impl->stopped.notify_all();
@@ -448,10 +559,11 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
 void BackendServer::Stop() {
     if (!m) return;
     if (m->thread.joinable()) {
-        m->http.stop();
+        m->http->BeginStop();
+        m->http->stop();
         m->thread.join();
     }
-    m->store.Close();
+    m->store.reset();
     m->running = false;
 }
 

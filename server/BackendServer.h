@@ -1,6 +1,7 @@
 #pragma once
 // The reference backend: players, score posts, leaderboards, the career summary, random
-// pilots and remote configuration over HTTP (JSON, bearer token), stored in one SQLite file.
+// pilots and remote configuration over HTTP (JSON, bearer token), kept in a Store (one SQLite
+// file, or Redis shared by several server processes).
 // Runs on its own threads; the game embeds it on a loopback port when no backend is set up,
 // and `skidlark-server` runs it on its own.
 #include <cstdint>
@@ -11,7 +12,9 @@
 namespace SkidlarkServer {
 
 struct ServerOptions {
-    std::string dbPath = "skidlark-server.db";
+    std::string dbPath = "skidlark-server.db"; // the SQLite file when `store` is empty
+    std::string store;                         // "sqlite:FILE" or "redis://HOST:PORT/DB"
+    std::string storePassword;                 // Redis password; never logged
     std::string host = "127.0.0.1";
     int port = 8080;                 // 0: any free port (read it back with Port())
     std::string token;               // bearer token every request must carry
@@ -19,9 +22,14 @@ struct ServerOptions {
     std::string configPath;          // JSON object of remote configuration values; empty: none
     int checksumWindowSeconds = 600; // accepted clock difference of a score checksum
     size_t maxBodyBytes = 16 * 1024;
-    int threads = 8;
+    size_t maxHeadBytes = 16 * 1024;
+    int threads = 8;         // request threads always ready
+    int maxThreads = 256;    // request threads at most, while connections wait
+    int requestSeconds = 10; // a request's head and body must arrive within this time
+    int idleSeconds = 2;     // an idle keep-alive connection is closed after this time
+    int maxRequestsPerConnection = 100;
     bool logRequests = false;
-    // Keep connections open between requests (5 s idle). Off, every answer closes its
+    // Keep connections open between requests (idleSeconds). Off, every answer closes its
     // connection, so Stop never waits on an idle client: the game's in-process use.
     bool keepAlive = true;
     // Seconds since the Unix epoch (UTC); tests replace it.

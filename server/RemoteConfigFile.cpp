@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/RequestRules.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +20,15 @@ bool ValidKey(const std::string& k) {
 } // namespace
 
 bool RemoteConfigFile::Parse(const std::string& text, std::string& normalised, std::string& error) {
+    if (text.size() > c_MaxFileBytes) {
+        error = "larger than " + std::to_string(c_MaxFileBytes / 1024) + " KiB";
+        return false;
+    }
+    // Values are plain numbers, strings and booleans: one object, nothing nested in it.
+    if (!RequestRules::JsonDepthWithin(text, 1)) {
+        error = "values must be numbers, strings or true/false, not arrays or objects";
+        return false;
+    }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         error = "not valid JSON";
@@ -25,6 +36,10 @@ bool RemoteConfigFile::Parse(const std::string& text, std::string& normalised, s
     }
     if (!j.is_object()) {
         error = "must be one JSON object of key: value";
+        return false;
+    }
+    if (j.size() > c_MaxKeys) {
+        error = "more than " + std::to_string(c_MaxKeys) + " keys";
         return false;
     }
     for (auto& [k, v] : j.items()) {
@@ -53,6 +68,10 @@ bool RemoteConfigFile::Load(const std::string& path, std::string& error) {
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(path, ec);
     auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > c_MaxFileBytes) {
+        error = "configuration file " + path + ": larger than " + std::to_string(c_MaxFileBytes / 1024) + " KiB";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the configuration file " + path;
@@ -81,11 +100,15 @@ std::string RemoteConfigFile::ValuesJson(const std::function<void(const std::str
     if (stamp == m_stamp && size == m_size) return m_values;
     m_stamp = stamp;
     m_size = ec ? 0 : size;
-    std::ifstream in(m_path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::string normalised, why;
-    if (Parse(ss.str(), normalised, why)) {
+    std::stringstream ss;
+    if (!ec && size > c_MaxFileBytes) {
+        why = "larger than " + std::to_string(c_MaxFileBytes / 1024) + " KiB"; // not even read
+    } else {
+        std::ifstream in(m_path, std::ios::binary);
+        ss << in.rdbuf();
+    }
+    if (why.empty() && Parse(ss.str(), normalised, why)) {
         m_values = normalised;
     } else if (warn) {
         warn("configuration file " + m_path + " changed but does not load (" + why + "); keeping the previous values");

@@ -18,7 +18,11 @@ public:
     // The values as compact JSON text of one object, re-read first when the file changed.
     std::string ValuesJson(const std::function<void(const std::string&)>& warn);
 
-    // Checks a JSON text; on success returns the normalised compact object text.
+    static constexpr size_t c_MaxFileBytes = 1024 * 1024;
+    static constexpr size_t c_MaxKeys = 10000;
+
+    // Checks a JSON text (at most c_MaxFileBytes and c_MaxKeys keys); on success returns the
+    // normalised compact object text.
     static bool Parse(const std::string& text, std::string& normalised, std::string& error);
 
 private:

@@ -68,4 +68,26 @@ bool RequestRules::IsName(const std::string& s) {
     return count >= 1 && count <= c_MaxNameCodePoints;
 }
 
+bool RequestRules::JsonDepthWithin(const std::string& text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 } // namespace SkidlarkServer

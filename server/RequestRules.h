@@ -29,6 +29,9 @@ public:
     static bool IsColor(const std::string& s);
     static bool IsKills(int64_t v) { return v >= 1 && v <= c_MaxKillsPerPost; }
     static bool IsRaceTime(int64_t v) { return v >= c_MinRaceTime && v <= c_MaxRaceTime; }
+    // True when the JSON text's arrays and objects nest at most `maxDepth` deep (brackets
+    // inside strings do not count). Checked before parsing, in one pass.
+    static bool JsonDepthWithin(const std::string& text, int maxDepth);
 };
 
 } // namespace SkidlarkServer

@@ -9,25 +9,32 @@
 
 #include "server/BackendServer.h"
 #include "server/SettingsFile.h"
+#include "server/Store.h"
 
 namespace {
 
 void PrintHelp() {
     std::printf("Usage: skidlark-server [options]\n"
                 "The Skidlark backend: players, scores, leaderboards, career, random pilots and remote\n"
-                "configuration over HTTP, stored in one SQLite file. Put a TLS proxy in front of it for\n"
-                "any address other than loopback.\n\n"
+                "configuration over HTTP, stored in one SQLite file or in Redis. Put a TLS proxy in front\n"
+                "of it for any address other than loopback.\n\n"
+                "Usage: skidlark-server --migrate FROM TO\n"
+                "Copies every player and board from one store into another, empty one, then exits.\n\n"
                 "Options:\n"
-                "  --db FILE              database file, created on first start (default skidlark-server.db)\n"
+                "  --store STORE          sqlite:FILE (default sqlite:skidlark-server.db) or redis://HOST:PORT/DB\n"
+                "  --db FILE              the same as --store sqlite:FILE\n"
                 "  --listen ADDR:PORT     address to listen on (default 127.0.0.1:8080; port 0 picks a free one)\n"
                 "  --config FILE          JSON object of remote configuration values served at /config\n"
                 "  --settings FILE        NAME=VALUE file with SKIDLARK_BACKEND_TOKEN and SKIDLARK_BACKEND_KEY\n"
                 "  --checksum-window S    accepted clock difference of score checksums, seconds (default 600)\n"
-                "  --threads N            request threads (default 8)\n"
+                "  --threads N            request threads always ready (default 8)\n"
+                "  --max-threads N        request threads at most, while clients wait (default 256)\n"
+                "  --request-timeout S    a request must arrive whole within S seconds (default 10)\n"
                 "  --verbose              log every request (method, path, status)\n"
                 "  --help                 print this help\n\n"
-                "Environment: SKIDLARK_BACKEND_TOKEN (bearer token, 16+ characters) and SKIDLARK_BACKEND_KEY\n"
-                "(32 hexadecimal digits) take precedence over the settings file.\n");
+                "Environment: SKIDLARK_BACKEND_TOKEN (bearer token, 16+ characters), SKIDLARK_BACKEND_KEY\n"
+                "(32 hexadecimal digits) and SKIDLARK_REDIS_PASSWORD (when Redis asks for one) take\n"
+                "precedence over the settings file.\n");
 }
 
 bool ParseListen(const std::string& text, std::string& host, int& port) {
@@ -47,11 +54,52 @@ bool ParseCount(const std::string& text, int min, int max, int& out) {
     return out >= min && out <= max;
 }
 
+// Copies one store into another, empty, one. Exit 0 when everything was copied.
+int Migrate(const std::string& from, const std::string& to, const std::string& password) {
+    using namespace SkidlarkServer;
+    std::string error;
+    auto source = Store::Open(from, password, error);
+    if (!source) {
+        std::fprintf(stderr, "skidlark-server: %s\n", error.c_str());
+        return 1;
+    }
+    auto target = Store::Open(to, password, error);
+    if (!target) {
+        std::fprintf(stderr, "skidlark-server: %s\n", error.c_str());
+        return 1;
+    }
+    try {
+        if (target->PlayerCount() != 0) {
+            std::fprintf(stderr, "skidlark-server: %s already holds players; migrate into an empty store\n",
+                         Store::Describe(to).c_str());
+            return 1;
+        }
+        int64_t players = 0, standings = 0;
+        source->ExportAll(
+            [&](const PlayerRecord& p, int64_t createdAt) {
+            target->ImportPlayer(p, createdAt);
+            ++players;
+            },
+            [&](const Standing& st) {
+            target->ImportStanding(st);
+            ++standings;
+        });
+        target->ImportPostCount(source->ScoreCount());
+        std::printf("migrated %lld players and %lld board places from %s to %s\n", static_cast<long long>(players),
+                    static_cast<long long>(standings), Store::Describe(from).c_str(), Store::Describe(to).c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "skidlark-server: migration failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     SkidlarkServer::ServerOptions options;
-    std::string settingsPath;
+    std::string settingsPath, migrateFrom, migrateTo;
+    bool migrate = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -67,6 +115,25 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--db") {
             value(options.dbPath);
+            options.store.clear();
+        } else if (a == "--store") {
+            value(options.store);
+        } else if (a == "--migrate") {
+            value(migrateFrom);
+            value(migrateTo);
+            migrate = true;
+        } else if (a == "--max-threads") {
+            value(v);
+            if (!ParseCount(v, 1, 4096, options.maxThreads)) {
+                std::fprintf(stderr, "skidlark-server: --max-threads takes 1 to 4096\n");
+                return 2;
+            }
+        } else if (a == "--request-timeout") {
+            value(v);
+            if (!ParseCount(v, 1, 3600, options.requestSeconds)) {
+                std::fprintf(stderr, "skidlark-server: --request-timeout takes 1 to 3600 seconds\n");
+                return 2;
+            }
         } else if (a == "--listen") {
             value(v);
             if (!ParseListen(v, options.host, options.port)) {
@@ -105,6 +172,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    options.storePassword = SkidlarkServer::SettingsFile::Lookup("SKIDLARK_REDIS_PASSWORD", settings);
+    if (migrate) return Migrate(migrateFrom, migrateTo, options.storePassword);
     options.token = SkidlarkServer::SettingsFile::Lookup("SKIDLARK_BACKEND_TOKEN", settings);
     options.keyHex = SkidlarkServer::SettingsFile::Lookup("SKIDLARK_BACKEND_KEY", settings);
     if (options.token.empty() || options.keyHex.empty()) {
@@ -127,8 +196,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skidlark-server: %s\n", error.c_str());
         return 1;
     }
-    std::fprintf(stderr, "[skidlark-server] info: listening on %s (database %s)\n", server.BaseUrl().c_str(),
-                 options.dbPath.c_str());
+    const std::string store = options.store.empty() ? "sqlite:" + options.dbPath : options.store;
+    std::fprintf(stderr, "[skidlark-server] info: listening on %s (store %s)\n", server.BaseUrl().c_str(),
+                 SkidlarkServer::Store::Describe(store).c_str());
     // Tools that start us with port 0 read the address from this line.
     std::printf("listening %s\n", server.BaseUrl().c_str());
     std::fflush(stdout);

@@ -12,7 +12,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/Rng.h"
 #include "server/ChecksumVerifier.h"
-#include "server/ScoreStore.h"
+#include "server/SqliteStore.h"
 #include "tests/support/BackendTestSupport.h"
 
 using Engine::Json;
@@ -20,14 +20,26 @@ using TestSupport::Fetch;
 
 namespace {
 
-class ServerTest : public ::testing::Test {
+// The suite runs on each store: "sqlite" (a temporary file) and "redis" (a redis-server of
+// the test's own).
+class ServerTest : public ::testing::TestWithParam<std::string> {
 protected:
-    TestSupport::TestBackend backend;
+    std::unique_ptr<TestSupport::TestRedis> redis;
+    std::unique_ptr<TestSupport::TestBackend> backend;
     SkidlarkServer::ChecksumVerifier checksum;
 
-    void SetUp() override { ASSERT_TRUE(checksum.SetKey(TestSupport::c_Key)); }
+    void SetUp() override {
+        ASSERT_TRUE(checksum.SetKey(TestSupport::c_Key));
+        if (GetParam() == "redis") {
+            if (!TestSupport::TestRedis::Installed()) GTEST_SKIP() << TestSupport::TestRedis::c_Missing;
+            redis = std::make_unique<TestSupport::TestRedis>();
+            backend = std::make_unique<TestSupport::TestBackend>("", redis->Spec());
+        } else {
+            backend = std::make_unique<TestSupport::TestBackend>();
+        }
+    }
 
-    std::string Url(const std::string& path) { return backend.Url() + path; }
+    std::string Url(const std::string& path) { return backend->Url() + path; }
     long Post(const std::string& path, const std::string& body) { return Fetch("POST", Url(path), body).status; }
     long Put(const std::string& path, const std::string& body) { return Fetch("PUT", Url(path), body).status; }
     Json Get(const std::string& path) {
@@ -42,7 +54,7 @@ protected:
     }
     long Score(const std::string& kind, const std::string& id, int score, const std::string& country = "FR",
                const std::string& arena = "arena_1", int64_t at = 0) {
-        Json b = Json::MakeObject({{"checksum", checksum.Make(at ? at : backend.now.load())},
+        Json b = Json::MakeObject({{"checksum", checksum.Make(at ? at : backend->now.load())},
                                    {"uniqueId", id},
                                    {"country", country},
                                    {"arena", arena},
@@ -51,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(ServerTest, RequestsWithoutTheRightBearerTokenAreRefused) {
+TEST_P(ServerTest, RequestsWithoutTheRightBearerTokenAreRefused) {
     const std::string url = Url("/players/random/5");
     EXPECT_EQ(Fetch("GET", url, "", "").status, 401);
     EXPECT_EQ(Fetch("GET", url, "", "wrong").status, 401);
@@ -63,7 +75,7 @@ TEST_F(ServerTest, RequestsWithoutTheRightBearerTokenAreRefused) {
     EXPECT_EQ(Fetch("GET", Url("/health"), "", "").status, 200);
 }
 
-TEST_F(ServerTest, UnknownPathsAndWrongMethodsGet404And405) {
+TEST_P(ServerTest, UnknownPathsAndWrongMethodsGet404And405) {
     struct Case {
         const char* method;
         const char* path;
@@ -84,7 +96,7 @@ TEST_F(ServerTest, UnknownPathsAndWrongMethodsGet404And405) {
         EXPECT_EQ(Fetch(c.method, Url(c.path), "{}").status, c.status) << c.method << " " << c.path;
 }
 
-TEST_F(ServerTest, MalformedAndImplausibleBodiesGet400) {
+TEST_P(ServerTest, MalformedAndImplausibleBodiesGet400) {
     AddPlayer("p1", "Ann");
     const std::string longName(33, 'a');
     struct Case {
@@ -122,7 +134,7 @@ TEST_F(ServerTest, MalformedAndImplausibleBodiesGet400) {
     EXPECT_EQ(Put("/players/p1/car", "{\"idCar\":\"car_x\",\"colorCar\":\"12345\",\"idSticker\":\"\"}"), 400);
 }
 
-TEST_F(ServerTest, OversizedBodiesGet413) {
+TEST_P(ServerTest, OversizedBodiesGet413) {
     std::string big = "{\"uniqueId\":\"p1\",\"name\":\"" + std::string(20000, 'a') + "\",\"country\":\"FR\"}";
     EXPECT_EQ(Post("/players", big), 413);
     // Deep nesting within the size limit is just a bad body.
@@ -130,7 +142,7 @@ TEST_F(ServerTest, OversizedBodiesGet413) {
     EXPECT_EQ(Fetch("GET", Url("/health"), "", "").status, 200);
 }
 
-TEST_F(ServerTest, BadPathSegmentsGet400) {
+TEST_P(ServerTest, BadPathSegmentsGet400) {
     AddPlayer("p1", "Ann");
     const char* paths[] = {
         "/scores/World/global/player/p%20x/kills",
@@ -148,7 +160,7 @@ TEST_F(ServerTest, BadPathSegmentsGet400) {
     EXPECT_EQ(Put("/players/" + longId, "{\"name\":\"A\",\"country\":\"FR\"}"), 400);
 }
 
-TEST_F(ServerTest, NamesWithSqlMetacharactersAreStoredVerbatim) {
+TEST_P(ServerTest, NamesWithSqlMetacharactersAreStoredVerbatim) {
     const std::vector<std::string> names = {"Robert'); DROP TABLE players;--", "%_\"\\ *", "名前 🚗", "a' OR '1'='1"};
     for (size_t i = 0; i < names.size(); ++i) AddPlayer("p" + std::to_string(i), names[i]);
     Json pilots = Get("/players/random/10");
@@ -159,9 +171,16 @@ TEST_F(ServerTest, NamesWithSqlMetacharactersAreStoredVerbatim) {
     std::vector<std::string> want = names;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
+    // And the same names through a board answer.
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Score("kills", "p" + std::to_string(i), 1), 201);
+    Json board = Get("/scores/World/global/player/p0/kills");
+    got.clear();
+    for (const Json& p : board.At("leaderboard").items()) got.push_back(p.GetString("name"));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
 }
 
-TEST_F(ServerTest, PlayersAreCreatedUpdatedAndMustExistForScores) {
+TEST_P(ServerTest, PlayersAreCreatedUpdatedAndMustExistForScores) {
     EXPECT_EQ(Score("kills", "ghost", 3), 404);
     EXPECT_EQ(Put("/players/ghost", "{\"name\":\"A\",\"country\":\"FR\"}"), 404);
     AddPlayer("p1", "Ann");
@@ -180,10 +199,10 @@ TEST_F(ServerTest, PlayersAreCreatedUpdatedAndMustExistForScores) {
     EXPECT_EQ(row.At("car").GetString("colorCar"), "3");
 }
 
-TEST_F(ServerTest, ChecksumsMustBeFreshUnusedAndMadeWithTheKey) {
+TEST_P(ServerTest, ChecksumsMustBeFreshUnusedAndMadeWithTheKey) {
     AddPlayer("p1", "Ann");
     AddPlayer("p2", "Ben");
-    const int64_t now = backend.now.load();
+    const int64_t now = backend->now.load();
     EXPECT_EQ(Score("kills", "p1", 1, "FR", "arena_1", now), 201);
     EXPECT_EQ(Score("kills", "p1", 1, "FR", "arena_1", now), 401) << "replayed";
     // The same second for another player or the other board is not a replay.
@@ -203,12 +222,12 @@ TEST_F(ServerTest, ChecksumsMustBeFreshUnusedAndMadeWithTheKey) {
     }
 }
 
-TEST_F(ServerTest, RankingKeepsBestTimesSumsKillsAndSharesTies) {
+TEST_P(ServerTest, RankingKeepsBestTimesSumsKillsAndSharesTies) {
     AddPlayer("a", "Ann", "FR");
     AddPlayer("b", "Ben", "FR");
     AddPlayer("c", "Cid", "DE");
     AddPlayer("d", "Dee", "FR");
-    int64_t t = backend.now.load();
+    int64_t t = backend->now.load();
     auto at = [&] { return ++t; };
     EXPECT_EQ(Score("kills", "a", 3, "FR", "arena_1", at()), 201);
     EXPECT_EQ(Score("kills", "a", 4, "FR", "arena_2", at()), 201); // a: 7 in all arenas
@@ -256,19 +275,19 @@ TEST_F(ServerTest, RankingKeepsBestTimesSumsKillsAndSharesTies) {
     EXPECT_EQ(career.At("times").At("race_1").At("leaderboard").size(), 3u);
 }
 
-TEST_F(ServerTest, MonthlyBoardsHoldOnlyTheCurrentUtcMonth) {
+TEST_P(ServerTest, MonthlyBoardsHoldOnlyTheCurrentUtcMonth) {
     AddPlayer("a", "Ann");
-    backend.now = 1706745599; // 2024-01-31 23:59:59 UTC
+    backend->now = 1706745599; // 2024-01-31 23:59:59 UTC
     EXPECT_EQ(Score("kills", "a", 5), 201);
     EXPECT_EQ(Get("/scores/World/monthly/player/a/kills").At("playerRank").GetInt("score"), 5);
-    backend.now = 1706745600; // 2024-02-01 00:00:00 UTC
+    backend->now = 1706745600; // 2024-02-01 00:00:00 UTC
     EXPECT_EQ(Get("/scores/World/monthly/player/a/kills").At("playerRank").AsString(""), "no ranking");
     EXPECT_EQ(Score("kills", "a", 2), 201);
     EXPECT_EQ(Get("/scores/World/monthly/player/a/kills").At("playerRank").GetInt("score"), 2);
     EXPECT_EQ(Get("/scores/World/global/player/a/kills").At("playerRank").GetInt("score"), 7);
 }
 
-TEST_F(ServerTest, RandomPilotsAreASampleOfRegisteredPlayers) {
+TEST_P(ServerTest, RandomPilotsAreASampleOfRegisteredPlayers) {
     for (int i = 0; i < 30; ++i) AddPlayer("p" + std::to_string(i), "Name" + std::to_string(i));
     Json a = Get("/players/random/20");
     ASSERT_EQ(a.size(), 20u);
@@ -281,7 +300,7 @@ TEST_F(ServerTest, RandomPilotsAreASampleOfRegisteredPlayers) {
     EXPECT_EQ(Get("/players/random/100").size(), 30u);
 }
 
-TEST_F(ServerTest, GarbageNeverCrashesTheServer) {
+TEST_P(ServerTest, GarbageNeverCrashesTheServer) {
     AddPlayer("p1", "Ann");
     Engine::Rng::Seed(7);
     const char* targets[] = {"/players",      "/players/p1",   "/players/p1/car",
@@ -300,11 +319,14 @@ TEST_F(ServerTest, GarbageNeverCrashesTheServer) {
     EXPECT_EQ(Fetch("GET", Url("/health"), "", "").status, 200);
 }
 
-TEST_F(ServerTest, ConfigurationEndpointServesNoValuesWithoutAFile) {
+TEST_P(ServerTest, ConfigurationEndpointServesNoValuesWithoutAFile) {
     Json c = Get("/config");
     ASSERT_TRUE(c.At("values").IsObject());
     EXPECT_TRUE(c.At("values").members().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::Values("sqlite", "redis"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(ServerConfig, ValuesAreServedAndFollowEditsThatLoad) {
     TestSupport::TestBackend backend("{\"energy_earn_time\": 600, \"survey_url\": \"https://example.org/s\"}");
@@ -322,7 +344,13 @@ TEST(ServerConfig, ValuesAreServedAndFollowEditsThatLoad) {
 
 TEST(ServerConfig, ABrokenConfigurationFileStopsTheStart) {
     TestSupport::TempDir dir;
-    for (const char* text : {"not json", "[1]", "{\"Bad Key\": 1}", "{\"k\": {\"nested\": 1}}"}) {
+    std::string manyKeys = "{";
+    for (int i = 0; i <= 10000; ++i) manyKeys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    manyKeys += "}";
+    const std::string deep = "{\"k\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string huge = "{\"k\":\"" + std::string(2 * 1024 * 1024, 'a') + "\"}";
+    for (const std::string& text : {std::string("not json"), std::string("[1]"), std::string("{\"Bad Key\": 1}"),
+                                    std::string("{\"k\": {\"nested\": 1}}"), manyKeys, deep, huge}) {
         { std::ofstream(dir.File("c.json")) << text; }
         SkidlarkServer::ServerOptions o;
         o.dbPath = dir.File("s.db");
@@ -332,7 +360,7 @@ TEST(ServerConfig, ABrokenConfigurationFileStopsTheStart) {
         o.configPath = dir.File("c.json");
         SkidlarkServer::BackendServer s;
         std::string error;
-        EXPECT_FALSE(s.Start(o, error)) << text;
+        EXPECT_FALSE(s.Start(o, error)) << text.substr(0, 40);
         EXPECT_NE(error.find("c.json"), std::string::npos) << error;
     }
 }
@@ -340,14 +368,14 @@ TEST(ServerConfig, ABrokenConfigurationFileStopsTheStart) {
 TEST(ServerStore, DataSurvivesARestartAndForeignFilesAreRefused) {
     TestSupport::TempDir dir;
     {
-        SkidlarkServer::ScoreStore s;
+        SkidlarkServer::SqliteStore s;
         std::string error;
         ASSERT_TRUE(s.Open(dir.File("a.db"), error)) << error;
         s.CreatePlayer("p1", "Ann", "FR", 1700000000);
         ASSERT_TRUE(s.AddScore(SkidlarkServer::BoardKind::Kills, "p1", "FR", "arena_1", 5, 1700000000));
     }
     {
-        SkidlarkServer::ScoreStore s;
+        SkidlarkServer::SqliteStore s;
         std::string error;
         ASSERT_TRUE(s.Open(dir.File("a.db"), error)) << error;
         auto b = s.ReadBoard(SkidlarkServer::BoardKind::Kills, "", "all", "", "p1", 10);
@@ -359,14 +387,14 @@ TEST(ServerStore, DataSurvivesARestartAndForeignFilesAreRefused) {
         sqlite3_open(dir.File("new.db").c_str(), &db);
         sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        SkidlarkServer::ScoreStore s;
+        SkidlarkServer::SqliteStore s;
         std::string error;
         EXPECT_FALSE(s.Open(dir.File("new.db"), error));
         EXPECT_NE(error.find("newer"), std::string::npos) << error;
     }
     {
         std::ofstream(dir.File("junk.db")) << std::string(5000, 'j');
-        SkidlarkServer::ScoreStore s;
+        SkidlarkServer::SqliteStore s;
         std::string error;
         EXPECT_FALSE(s.Open(dir.File("junk.db"), error));
         EXPECT_FALSE(error.empty());

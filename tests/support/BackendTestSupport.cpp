@@ -4,21 +4,30 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "engine/platform/Http.h"
 
 namespace TestSupport {
 
-TestBackend::TestBackend(const std::string& configJson) : now(1700000000) {
+TestBackend::TestBackend(const std::string& configJson, const std::string& store,
+                         const std::function<void(SkidlarkServer::ServerOptions&)>& tweak)
+    : now(1700000000) {
     m_dbPath = m_dir.File("server.db");
     SkidlarkServer::ServerOptions o;
     o.dbPath = m_dbPath;
+    o.store = store;
     o.host = "127.0.0.1";
     o.port = 0;
     o.token = c_Token;
@@ -33,8 +42,111 @@ TestBackend::TestBackend(const std::string& configJson) : now(1700000000) {
         std::fputs(configJson.c_str(), f);
         std::fclose(f);
     }
+    if (tweak) tweak(o);
     std::string error;
     if (!m_server.Start(o, error)) throw std::runtime_error("test backend did not start: " + error);
+}
+
+int FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        throw std::runtime_error("no free loopback port");
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+namespace {
+
+// True when something on the port answers PING with PONG.
+bool RedisAnswers(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        ::send(fd, "PING\r\n", 6, MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        char buf[64] = {0};
+        // A Redis that wants a password answers -NOAUTH: it is up all the same.
+        if (::poll(&p, 1, 500) > 0 && ::recv(fd, buf, sizeof buf - 1, 0) > 0)
+            ok = std::string(buf).rfind("+PONG", 0) == 0 || std::string(buf).rfind("-NOAUTH", 0) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool TestRedis::Installed() { return std::system("command -v redis-server > /dev/null 2>&1") == 0; }
+
+TestRedis::TestRedis(const std::string& password) : m_dir("redis"), m_password(password) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = FreeLoopbackPort();
+        if (Launch()) return;
+    }
+    throw std::runtime_error("the test's redis-server did not start");
+}
+
+TestRedis::~TestRedis() { Stop(); }
+
+bool TestRedis::Launch() {
+    std::string port = std::to_string(m_port);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Gone with the test, even when the test dies without cleaning up.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<const char*> argv = {
+            "redis-server",       "--port",      port.c_str(), "--bind",           "127.0.0.1", "--dir",
+            m_dir.path().c_str(), "--save",      "",           "--appendonly",     "yes",       "--appendfsync",
+            "everysec",           "--daemonize", "no",         "--protected-mode", "no"};
+        if (!m_password.empty()) {
+            argv.push_back("--requirepass");
+            argv.push_back(m_password.c_str());
+        }
+        argv.push_back(nullptr);
+        execvp("redis-server", const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    m_pid = pid;
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        if (RedisAnswers(m_port)) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            m_pid = -1;
+            return false; // the port was taken meanwhile, most likely
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Stop();
+    return false;
+}
+
+void TestRedis::Stop() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+}
+
+void TestRedis::Start() {
+    if (m_pid > 0) return;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Launch()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error("the test's redis-server did not start again");
 }
 
 TestBackend::~TestBackend() { m_server.Stop(); }

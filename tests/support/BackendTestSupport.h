@@ -24,9 +24,12 @@ constexpr const char* c_Token = "TestToken0123456789abcdefABCDEF0";
 constexpr const char* c_Key = "000102030405060708090a0b0c0d0e0f";
 
 // The reference backend in-process. The clock can be moved by tests (Unix seconds).
+// `store` empty: a SQLite file in a temporary folder; else a store address (redis://...).
+// `tweak` may change the options before the start.
 class TestBackend {
 public:
-    explicit TestBackend(const std::string& configJson = "");
+    explicit TestBackend(const std::string& configJson = "", const std::string& store = "",
+                         const std::function<void(SkidlarkServer::ServerOptions&)>& tweak = {});
     ~TestBackend();
     std::string Url() const { return m_server.BaseUrl(); }
     std::atomic<int64_t> now;
@@ -38,6 +41,36 @@ private:
     std::string m_dbPath;
     SkidlarkServer::BackendServer m_server;
 };
+
+// A redis-server of the test's own on a free loopback port, its data (append-only file) in
+// a temporary folder. Installed() tells whether redis-server is there at all.
+class TestRedis {
+public:
+    // Starts it (with `password` required when not empty); throws when it does not answer.
+    explicit TestRedis(const std::string& password = "");
+    ~TestRedis(); // stops it and removes its data
+    static bool Installed();
+    static constexpr const char* c_Missing =
+        "redis-server is not installed (apt-get install redis-server): Redis store not tested";
+    // Stops it cleanly (the append-only file is written out) / starts it again on the same
+    // port with the same data.
+    void Stop();
+    void Start();
+    int Port() const { return m_port; }
+    std::string Spec(int db = 0) const {
+        return "redis://127.0.0.1:" + std::to_string(m_port) + "/" + std::to_string(db);
+    }
+
+private:
+    bool Launch();
+    TempDir m_dir;
+    std::string m_password;
+    int m_port = 0;
+    int m_pid = -1;
+};
+
+// A free loopback TCP port (free when asked; tests start a listener on it at once).
+int FreeLoopbackPort();
 
 // A loopback socket server that answers every request with whatever the handler returns.
 // An empty answer keeps the connection open without a word until Release() or destruction.

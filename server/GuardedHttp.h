@@ -1,0 +1,54 @@
+#pragma once
+// The HTTP front of the backend: cpp-httplib's request handling, with the connection loop
+// our own so that no client can hold a request thread for long.
+//   - a request's head (request line and headers) must arrive within `requestSeconds` and
+//     fit in `maxHeadBytes`; its body, once the pre-routing check allowed it, within the same
+//     time and `maxBodyBytes` (chunked bodies included: bytes past the limit are never read);
+//   - an idle keep-alive connection is closed after `idleSeconds`, and any connection after
+//     `maxRequestsPerConnection` requests;
+//   - request threads grow on demand up to `maxThreads`, so a few slow clients only take a
+//     few of them; past that, new connections wait for a free thread;
+//   - the listening socket never shares its port (no SO_REUSEPORT), so a second server on a
+//     port in use fails to start instead of splitting the traffic.
+#include <httplib.h>
+
+#include <atomic>
+#include <cstddef>
+
+namespace SkidlarkServer {
+
+struct HttpLimits {
+    size_t maxHeadBytes = 16 * 1024;
+    size_t maxBodyBytes = 16 * 1024;
+    int requestSeconds = 10;
+    int idleSeconds = 2;
+    int maxRequestsPerConnection = 100;
+    int minThreads = 8;
+    int maxThreads = 256;
+};
+
+class GuardedHttp : public httplib::Server {
+public:
+    explicit GuardedHttp(const HttpLimits& limits);
+    // Runs two requests (a GET and a POST without token) through the request parser on this
+    // thread, before any request thread exists: the library's lazily built tables are then
+    // made once, here, and not raced for by the first concurrent requests.
+    void Prime();
+    // Makes every connection loop end at its next check; call before stop().
+    void BeginStop() { m_stopping = true; }
+
+    // For the pre-routing handler, on the request's own thread: lets the body of the
+    // request being handled be read, up to `bytes`.
+    static void AllowBody(size_t bytes);
+    // Closes the connection after this answer (its body, if any, stays unread).
+    static void CloseAfterAnswer();
+    // True when the body of the request being answered was cut for going over its limit.
+    static bool OverLimit();
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+    HttpLimits m_limits;
+    std::atomic<bool> m_stopping{false};
+};
+
+} // namespace SkidlarkServer

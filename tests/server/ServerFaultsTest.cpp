@@ -1,0 +1,632 @@
+// The backend past one process and under faults: several server processes on one Redis, the
+// move of a SQLite database into Redis, Redis going away and coming back, slow and oversized
+// clients, a port already in use, and kill -9 under write load.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "engine/core/Json.h"
+#include "server/ChecksumVerifier.h"
+#include "server/SqliteStore.h"
+#include "tests/support/BackendTestSupport.h"
+
+using Engine::Json;
+using TestSupport::Fetch;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// skidlark-server as its own process, with the test token and key in its environment.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::vector<std::string>& args) {
+        const std::string bin = SKIDLARK_SERVER_BINARY;
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        m_pid = fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // gone with the test, whatever happens to it
+            dup2(out[1], 1);
+            close(out[0]);
+            setenv("SKIDLARK_BACKEND_TOKEN", TestSupport::c_Token, 1);
+            setenv("SKIDLARK_BACKEND_KEY", TestSupport::c_Key, 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(bin.c_str()));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(bin.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* f = fdopen(out[0], "r");
+        char line[256] = {0};
+        if (std::fgets(line, sizeof line, f)) {
+            std::string text = line;
+            if (text.rfind("listening ", 0) == 0) m_url = text.substr(10, text.find_last_not_of("\r\n") - 9);
+        }
+        std::fclose(f);
+    }
+    ~ServerProcess() { Stop(SIGTERM); }
+    void Stop(int sig) {
+        if (m_pid <= 0) return;
+        kill(m_pid, sig);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+    const std::string& Url() const { return m_url; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_url;
+};
+
+std::string PlayerBody(const std::string& id, const std::string& name, const std::string& country = "FR") {
+    return Json::MakeObject({{"uniqueId", id}, {"name", name}, {"country", country}}).Dump();
+}
+
+std::string ScoreBody(const SkidlarkServer::ChecksumVerifier& v, int64_t at, const std::string& id, int score,
+                      const std::string& country = "FR", const std::string& arena = "arena_1") {
+    return Json::MakeObject(
+               {{"checksum", v.Make(at)}, {"uniqueId", id}, {"country", country}, {"arena", arena}, {"score", score}})
+        .Dump();
+}
+
+SkidlarkServer::ChecksumVerifier Verifier() {
+    SkidlarkServer::ChecksumVerifier v;
+    v.SetKey(TestSupport::c_Key);
+    return v;
+}
+
+int Connect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the server sent within `ms` (until it closed, or the time ran out).
+std::string ReadFor(int fd, int ms, bool* closed = nullptr) {
+    std::string got;
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    if (closed) *closed = false;
+    while (Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char buf[4096];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            if (closed) *closed = true;
+            break;
+        }
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// One whole answer (head and Content-Length bytes of body), waiting at most `ms`; empty when
+// none came whole.
+std::string ReadAnswer(int fd, int ms, bool* closed = nullptr) {
+    std::string got;
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    if (closed) *closed = false;
+    while (Clock::now() < until) {
+        size_t head = got.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            size_t cl = got.find("Content-Length: ");
+            size_t length = cl != std::string::npos && cl < head ? std::strtoul(got.c_str() + cl + 16, nullptr, 10) : 0;
+            if (got.size() >= head + 4 + length) return got;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char buf[4096];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            if (closed) *closed = true;
+            break;
+        }
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return "";
+}
+
+bool SendAll(int fd, const std::string& data) {
+    return ::send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+}
+
+std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+int PortOf(const std::string& url) { return std::atoi(url.c_str() + url.rfind(':') + 1); }
+
+// One POST on a connection of its own, from any thread (the engine's client is for the main
+// thread). The answer's status, or 0 when none came.
+int RawPost(int port, const std::string& path, const std::string& body) {
+    int fd = Connect(port);
+    if (fd < 0) return 0;
+    std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + TestSupport::c_Token +
+                          "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    int status = 0;
+    if (SendAll(fd, request)) {
+        std::string answer = ReadFor(fd, 5000);
+        if (answer.rfind("HTTP/1.1 ", 0) == 0) status = std::atoi(answer.c_str() + 9);
+    }
+    ::close(fd);
+    return status;
+}
+
+#define REQUIRE_REDIS()                                                                                                \
+    if (!TestSupport::TestRedis::Installed()) GTEST_SKIP() << TestSupport::TestRedis::c_Missing
+
+TEST(ServerScale, TwoServerProcessesOnOneRedisAnswerAlike) {
+    REQUIRE_REDIS();
+    TestSupport::TestRedis redis;
+    ServerProcess a({"--store", redis.Spec(1), "--listen", "127.0.0.1:0"});
+    ServerProcess b({"--store", redis.Spec(1), "--listen", "127.0.0.1:0"});
+    ASSERT_FALSE(a.Url().empty());
+    ASSERT_FALSE(b.Url().empty());
+    auto v = Verifier();
+    const int64_t now = UnixNow();
+    ASSERT_EQ(Fetch("POST", a.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    EXPECT_EQ(Fetch("POST", b.Url() + "/players", PlayerBody("p1", "Ann")).status, 200) << "b sees a's player";
+    ASSERT_EQ(Fetch("POST", b.Url() + "/players", PlayerBody("p2", "Ben", "DE")).status, 201);
+    const std::string post = ScoreBody(v, now, "p1", 5);
+    ASSERT_EQ(Fetch("POST", a.Url() + "/scores/kills", post).status, 201);
+    EXPECT_EQ(Fetch("POST", b.Url() + "/scores/kills", post).status, 401) << "the replay guard is shared";
+    ASSERT_EQ(Fetch("POST", b.Url() + "/scores/kills", ScoreBody(v, now, "p2", 9, "DE")).status, 201);
+    ASSERT_EQ(Fetch("PUT", a.Url() + "/players/p2", "{\"name\":\"Benny\",\"country\":\"DE\"}").status, 200);
+    for (const char* path : {"/scores/World/global/player/p1/kills", "/scores/FR/monthly/player/p1/kills",
+                             "/scores/DE/global/player/p2/kills"}) {
+        auto ra = Fetch("GET", a.Url() + path), rb = Fetch("GET", b.Url() + path);
+        EXPECT_EQ(ra.status, 200) << path;
+        EXPECT_EQ(ra.body, rb.body) << path;
+    }
+    Json world = Json::ParseOrNull(Fetch("GET", b.Url() + "/scores/World/global/player/p1/kills").body);
+    ASSERT_EQ(world.At("leaderboard").size(), 2u);
+    EXPECT_EQ(world.At("leaderboard")[size_t{0}].GetString("name"), "Benny") << "a's rename shows through b";
+    EXPECT_EQ(world.At("playerRank").GetInt("rank"), 2);
+}
+
+// A SQLite database moved into Redis answers every board exactly as before.
+TEST(ServerScale, MigrationMovesASqliteDatabaseIntoRedis) {
+    REQUIRE_REDIS();
+    TestSupport::TestRedis redis;
+    auto v = Verifier();
+    std::string dbPath;
+    std::vector<std::string> paths = {
+        "/scores/World/global/player/a/kills",      "/scores/FR/global/player/b/kills",
+        "/scores/DE/monthly/player/c/kills",        "/scores/World/global/player/a/times/race_1",
+        "/scores/FR/monthly/player/d/times/race_1", "/scores/World/monthly/player/e/kills"};
+    std::vector<std::string> before;
+    TestSupport::TempDir keep;
+    {
+        TestSupport::TestBackend sqlite;
+        int64_t t = sqlite.now.load();
+        const char* ids[] = {"a", "b", "c", "d", "e"};
+        const char* countries[] = {"FR", "FR", "DE", "FR", "DE"};
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(
+                Fetch("POST", sqlite.Url() + "/players", PlayerBody(ids[i], std::string("N") + ids[i], countries[i]))
+                    .status,
+                201);
+        ASSERT_EQ(Fetch("PUT", sqlite.Url() + "/players/b/car",
+                        "{\"idCar\":\"car_monster\",\"colorCar\":\"4\",\"idSticker\":\"s_1\"}")
+                      .status,
+                  200);
+        // Ties (a and b at 7 kills, b first), a country move (c), a slower time kept out (d).
+        struct Post {
+            const char* kind;
+            const char* id;
+            int score;
+            const char* country;
+            const char* arena;
+        } posts[] = {{"kills", "b", 7, "FR", "arena_1"},   {"kills", "a", 3, "FR", "arena_1"},
+                     {"kills", "a", 4, "FR", "arena_2"},   {"kills", "c", 2, "FR", "arena_1"},
+                     {"kills", "c", 2, "DE", "arena_1"},   {"times", "d", 4000, "FR", "race_1"},
+                     {"times", "d", 5000, "FR", "race_1"}, {"times", "a", 4000, "FR", "race_1"},
+                     {"kills", "e", 1, "DE", "arena_1"}};
+        for (const Post& p : posts) {
+            sqlite.now = ++t;
+            ASSERT_EQ(
+                Fetch("POST", sqlite.Url() + "/scores/" + p.kind, ScoreBody(v, t, p.id, p.score, p.country, p.arena))
+                    .status,
+                201);
+        }
+        for (const std::string& path : paths) before.push_back(Fetch("GET", sqlite.Url() + path).body);
+        sqlite.server().Stop();
+        dbPath = keep.File("moved.db");
+        std::filesystem::copy_file(sqlite.dbPath(), dbPath);
+    }
+    const std::string bin = SKIDLARK_SERVER_BINARY;
+    const std::string migrate = bin + " --migrate sqlite:" + dbPath + " " + redis.Spec() + " > /dev/null";
+    ASSERT_EQ(WEXITSTATUS(std::system(migrate.c_str())), 0);
+    EXPECT_EQ(WEXITSTATUS(std::system((migrate + " 2>&1").c_str())), 1) << "a store that holds players is refused";
+    EXPECT_NE(
+        WEXITSTATUS(std::system((bin + " --migrate sqlite:" + dbPath + " redis://127.0.0.1:1/0 2>/dev/null").c_str())),
+        0);
+
+    TestSupport::TestBackend moved("", redis.Spec());
+    moved.now = 1700000000 + 9;
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(Fetch("GET", moved.Url() + paths[i]).body, before[i]) << paths[i];
+    // And back into a new SQLite file: the same answers again.
+    TestSupport::TempDir back;
+    ASSERT_EQ(WEXITSTATUS(std::system(
+                  (bin + " --migrate " + redis.Spec() + " sqlite:" + back.File("back.db") + " > /dev/null").c_str())),
+              0);
+    {
+        TestSupport::TestBackend returned("", "sqlite:" + back.File("back.db"));
+        returned.now = moved.now.load();
+        for (size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(Fetch("GET", returned.Url() + paths[i]).body, before[i]) << "back: " << paths[i];
+    }
+    // Written after the move, the boards go on from where they were.
+    ASSERT_EQ(Fetch("POST", moved.Url() + "/scores/kills", ScoreBody(v, moved.now.load(), "e", 9, "DE")).status, 201);
+    EXPECT_EQ(Json::ParseOrNull(Fetch("GET", moved.Url() + "/scores/World/global/player/e/kills").body)
+                  .At("playerRank")
+                  .GetInt("score"),
+              10);
+}
+
+// Redis stopped under a running server: 503 answers, then the same data once it is back.
+TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
+    REQUIRE_REDIS();
+    TestSupport::TestRedis redis;
+    TestSupport::TestBackend backend("", redis.Spec());
+    auto v = Verifier();
+    const std::string board = backend.Url() + "/scores/World/global/player/p2/kills";
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p2", "Ben")).status, 201);
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/scores/kills", ScoreBody(v, backend.now.load(), "p1", 8)).status, 201);
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/scores/kills", ScoreBody(v, backend.now.load(), "p2", 3)).status, 201);
+    const std::string answer = Fetch("GET", board).body;
+
+    redis.Stop();
+    const std::string post = ScoreBody(v, backend.now.load() + 1, "p2", 4);
+    for (int i = 0; i < 3; ++i) {
+        auto r = Fetch("GET", board);
+        EXPECT_EQ(r.status, 503) << r.body;
+        EXPECT_TRUE(Json::ParseOrNull(r.body).At("error").IsString());
+    }
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 503);
+    EXPECT_EQ(Fetch("GET", backend.Url() + "/health", "", "").status, 200) << "the server itself lives on";
+
+    redis.Start();
+    EXPECT_EQ(Fetch("GET", board).body, answer) << "the same ranks after the restart";
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 201)
+        << "the refused post's checksum is unused";
+    Json after = Json::ParseOrNull(Fetch("GET", board).body);
+    EXPECT_EQ(after.At("playerRank").GetInt("score"), 7);
+    EXPECT_EQ(after.At("playerRank").GetInt("rank"), 2);
+}
+
+// A Redis out of memory (noeviction) refuses writes: 503, boards still read, nothing lost.
+TEST(ServerScale, AFullRedisRefusesWritesButKeepsServingBoards) {
+    REQUIRE_REDIS();
+    if (std::system("command -v redis-cli > /dev/null 2>&1") != 0) GTEST_SKIP() << "redis-cli is not installed";
+    TestSupport::TestRedis redis;
+    TestSupport::TestBackend backend("", redis.Spec());
+    auto v = Verifier();
+    const std::string board = backend.Url() + "/scores/World/global/player/p1/kills";
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/scores/kills", ScoreBody(v, backend.now.load(), "p1", 4)).status, 201);
+    const std::string cli = "redis-cli -p " + std::to_string(redis.Port()) + " config set maxmemory ";
+    ASSERT_EQ(std::system((cli + "1 > /dev/null").c_str()), 0);
+    const std::string post = ScoreBody(v, backend.now.load() + 1, "p1", 2);
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 503);
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p2", "Ben")).status, 503);
+    auto r = Fetch("GET", board);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(Json::ParseOrNull(r.body).At("playerRank").GetInt("score"), 4);
+    EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/5").status, 200);
+    ASSERT_EQ(std::system((cli + "0 > /dev/null").c_str()), 0);
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 201) << "the refused post can be sent again";
+    EXPECT_EQ(Json::ParseOrNull(Fetch("GET", board).body).At("playerRank").GetInt("score"), 6);
+}
+
+// The Redis password comes from the settings, never from the address, and is never logged.
+TEST(ServerScale, TheRedisPasswordIsUsedAndNeverShown) {
+    REQUIRE_REDIS();
+    const std::string password = "Secret-Redis-Pass-0123456789";
+    TestSupport::TestRedis redis(password);
+    std::vector<std::string> lines;
+    auto tweak = [&lines](const std::string& pass) {
+        return [&lines, pass](SkidlarkServer::ServerOptions& o) {
+            o.storePassword = pass;
+            o.log = [&lines](int, const std::string& line) { lines.push_back(line); };
+        };
+    };
+    {
+        TestSupport::TestBackend backend("", redis.Spec(), tweak(password));
+        EXPECT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    }
+    for (const std::string& wrong : {std::string(""), std::string("not-the-password")}) {
+        try {
+            TestSupport::TestBackend backend("", redis.Spec(), tweak(wrong));
+            ADD_FAILURE() << "started with a wrong password";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("Redis"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find(password), std::string::npos) << e.what();
+        }
+    }
+    // A password in the address is refused: command lines are visible to every user.
+    const std::string bin = SKIDLARK_SERVER_BINARY;
+    const std::string url = "redis://:" + password + "@127.0.0.1:" + std::to_string(redis.Port()) + "/0";
+    TestSupport::TempDir dir;
+    const std::string out = dir.File("out.txt");
+    EXPECT_EQ(WEXITSTATUS(std::system(("SKIDLARK_BACKEND_TOKEN=" + std::string(TestSupport::c_Token) +
+                                       " SKIDLARK_BACKEND_KEY=" + TestSupport::c_Key + " " + bin + " --store '" + url +
+                                       "' --listen 127.0.0.1:0 > " + out + " 2>&1")
+                                          .c_str())),
+              1);
+    std::ifstream in(out);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("SKIDLARK_REDIS_PASSWORD"), std::string::npos) << said;
+    EXPECT_EQ(said.find(password), std::string::npos) << said;
+    for (const std::string& l : lines) EXPECT_EQ(l.find(password), std::string::npos) << l;
+}
+
+TEST(ServerLimits, SlowClientsDoNotStopOthersBeingServed) {
+    TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
+        o.threads = 2;
+        o.keepAlive = true;
+        o.requestSeconds = 3;
+    });
+    const int port = backend.server().Port();
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i) {
+        int fd = Connect(port);
+        ASSERT_GE(fd, 0);
+        // Half connect and say nothing; half send a request head that never ends.
+        if (i % 2) ASSERT_TRUE(SendAll(fd, "GET /players/random/1 HTTP/1.1\r\nHost: x\r\nX-Slow: "));
+        slow.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto start = Clock::now();
+    EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/1").status, 200);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000)) << "served while the slow ones still wait";
+    // A request that does not arrive whole within the time-out loses its connection, also
+    // when the client goes on sending.
+    auto cut = Clock::now();
+    for (size_t i = 0; i < slow.size(); ++i) {
+        if (i % 2) SendAll(slow[i], "a");
+        bool closed = false;
+        ReadFor(slow[i], 6000, &closed);
+        EXPECT_TRUE(closed) << "slow client " << i;
+        ::close(slow[i]);
+    }
+    EXPECT_LT(Clock::now() - cut, std::chrono::milliseconds(4500)) << "one time-out, not one per byte sent";
+}
+
+TEST(ServerLimits, IdleKeepAliveConnectionsAreClosedAndCapped) {
+    TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
+        o.keepAlive = true;
+        o.idleSeconds = 1;
+        o.maxRequestsPerConnection = 3;
+    });
+    const std::string get = std::string("GET /players/random/1 HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ") +
+                            TestSupport::c_Token + "\r\n\r\n";
+    int fd = Connect(backend.server().Port());
+    ASSERT_GE(fd, 0);
+    int answers = 0;
+    bool closed = false;
+    for (int i = 0; i < 5 && !closed; ++i) {
+        if (!SendAll(fd, get)) break;
+        std::string a = ReadAnswer(fd, 3000, &closed);
+        if (a.rfind("HTTP/1.1 200", 0) == 0) ++answers;
+    }
+    ::close(fd);
+    EXPECT_EQ(answers, 3) << "three requests on one connection, then it is closed";
+    fd = Connect(backend.server().Port());
+    ASSERT_TRUE(SendAll(fd, get));
+    EXPECT_EQ(StatusLine(ReadAnswer(fd, 3000)), "HTTP/1.1 200 OK");
+    ReadFor(fd, 4000, &closed);
+    EXPECT_TRUE(closed) << "idle past the time-out";
+    ::close(fd);
+}
+
+// Refused from the head alone: the body is never read, whatever its size or framing.
+TEST(ServerLimits, BodiesOverTheLimitOrWithoutTokenAreRefusedBeforeTheyAreRead) {
+    TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) { o.keepAlive = true; });
+    const std::string auth = std::string("Authorization: Bearer ") + TestSupport::c_Token + "\r\n";
+    const std::string chunk = "1000\r\n" + std::string(4096, 'x') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string head;
+        std::string status;
+    } cases[] = {
+        {"chunked without token", "POST /players HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "HTTP/1.1 401"},
+        {"a gigabyte without token", "POST /players HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000\r\n\r\n",
+         "HTTP/1.1 401"},
+        {"a gigabyte with token", "POST /players HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 1000000000\r\n\r\n",
+         "HTTP/1.1 413"},
+        {"chunked with token", "POST /players HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n",
+         "HTTP/1.1 413"},
+        {"a head over its limit", "GET /health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(40000, 'h') + "\r\n\r\n",
+         "HTTP/1.1 400"},
+    };
+    for (const Case& c : cases) {
+        int fd = Connect(backend.server().Port());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, c.head);
+        // Keep sending body for up to 4 MB; the server must answer and close long before.
+        size_t sent = 0;
+        std::string answer;
+        bool closed = false;
+        while (sent < 4u * 1024 * 1024 && !closed) {
+            if (!SendAll(fd, chunk)) break;
+            sent += chunk.size();
+            answer += ReadFor(fd, 1, &closed);
+        }
+        answer += ReadFor(fd, 3000, &closed);
+        EXPECT_EQ(StatusLine(answer).substr(0, 12), c.status) << c.what << ": " << StatusLine(answer);
+        EXPECT_LT(sent, 3u * 1024 * 1024) << c.what << ": the body was read";
+        ::close(fd);
+    }
+    EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/1").status, 200);
+}
+
+TEST(ServerLimits, ASecondServerOnAPortInUseDoesNotStart) {
+    TestSupport::TestBackend first;
+    TestSupport::TempDir dir;
+    SkidlarkServer::ServerOptions o;
+    o.dbPath = dir.File("second.db");
+    o.port = first.server().Port();
+    o.token = TestSupport::c_Token;
+    o.keyHex = TestSupport::c_Key;
+    o.log = [](int, const std::string&) {};
+    SkidlarkServer::BackendServer second;
+    std::string error;
+    EXPECT_FALSE(second.Start(o, error));
+    EXPECT_NE(error.find("already in use"), std::string::npos) << error;
+    EXPECT_EQ(Fetch("GET", first.Url() + "/health", "", "").status, 200);
+}
+
+// kill -9 of a server process while clients write: every write it acknowledged is there after
+// the restart, on either store.
+class ServerCrash : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ServerCrash, KillUnderWriteLoadLosesNoAcknowledgedWrite) {
+    std::unique_ptr<TestSupport::TestRedis> redis;
+    TestSupport::TempDir dir;
+    std::string store = "sqlite:" + dir.File("crash.db");
+    if (GetParam() == "redis") {
+        REQUIRE_REDIS();
+        redis = std::make_unique<TestSupport::TestRedis>();
+        store = redis->Spec();
+    }
+    auto v = Verifier();
+    const int64_t now = UnixNow();
+    constexpr int c_Writers = 4;
+    std::atomic<int> acknowledged[c_Writers] = {};
+    std::atomic<int> sent[c_Writers] = {};
+    {
+        ServerProcess server({"--store", store, "--listen", "127.0.0.1:0"});
+        ASSERT_FALSE(server.Url().empty());
+        for (int w = 0; w < c_Writers; ++w)
+            ASSERT_EQ(Fetch("POST", server.Url() + "/players", PlayerBody("w" + std::to_string(w), "W")).status, 201);
+        std::atomic<bool> stop{false};
+        const int port = PortOf(server.Url());
+        std::vector<std::thread> writers;
+        for (int w = 0; w < c_Writers; ++w) {
+            writers.emplace_back([&, w] {
+                const std::string id = "w" + std::to_string(w);
+                // Each post its own checksum second, so none is a replay.
+                for (int k = 0; k < 500 && !stop; ++k) {
+                    ++sent[w];
+                    if (RawPost(port, "/scores/kills", ScoreBody(v, now - k, id, 1)) == 201) ++acknowledged[w];
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        server.Stop(SIGKILL);
+        stop = true;
+        for (auto& t : writers) t.join();
+    }
+    ServerProcess again({"--store", store, "--listen", "127.0.0.1:0"});
+    ASSERT_FALSE(again.Url().empty());
+    int total = 0;
+    for (int w = 0; w < c_Writers; ++w) {
+        Json b = Json::ParseOrNull(
+            Fetch("GET", again.Url() + "/scores/World/global/player/w" + std::to_string(w) + "/kills").body);
+        int stored = acknowledged[w] ? static_cast<int>(b.At("playerRank").GetInt("score")) : 0;
+        EXPECT_GE(stored, acknowledged[w].load()) << "writer " << w;
+        EXPECT_LE(stored, sent[w].load()) << "writer " << w;
+        total += acknowledged[w];
+    }
+    EXPECT_GT(total, 0) << "the load wrote something before the kill";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerCrash, ::testing::Values("sqlite", "redis"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+TEST(ServerStore, BoardReadsSearchIndexesAndNeverScanATable) {
+    TestSupport::TempDir dir;
+    SkidlarkServer::SqliteStore s;
+    std::string error;
+    ASSERT_TRUE(s.Open(dir.File("plan.db"), error)) << error;
+    for (auto kind : {SkidlarkServer::BoardKind::Kills, SkidlarkServer::BoardKind::Times}) {
+        for (bool world : {true, false}) {
+            auto plans = s.BoardQueryPlans(kind, world);
+            ASSERT_FALSE(plans.empty());
+            for (const std::string& p : plans) {
+                EXPECT_EQ(p.find("SCAN"), std::string::npos) << p;
+                EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << "sorted without an index: " << p;
+            }
+        }
+    }
+}
+
+// Random pilots are drawn by number: every player can come up, none twice in one answer.
+TEST(ServerStore, RandomPilotsReachEveryPlayerOfALargeTable) {
+    TestSupport::TempDir dir;
+    SkidlarkServer::SqliteStore s;
+    std::string error;
+    ASSERT_TRUE(s.Open(dir.File("pilots.db"), error)) << error;
+    for (int i = 0; i < 300; ++i) s.CreatePlayer("p" + std::to_string(i), "P", "FR", 1700000000 + i);
+    std::set<std::string> seen;
+    for (int round = 0; round < 200; ++round) {
+        auto pick = s.RandomPlayers(20);
+        ASSERT_EQ(pick.size(), 20u);
+        std::set<std::string> once;
+        for (auto& p : pick) {
+            EXPECT_TRUE(once.insert(p.uniqueId).second) << p.uniqueId << " twice";
+            seen.insert(p.uniqueId);
+        }
+    }
+    EXPECT_EQ(seen.size(), 300u);
+}
+
+// A version 1 file (before players were numbered) is brought up to date and keeps its data.
+TEST(ServerStore, AVersionOneDatabaseIsMigratedInPlace) {
+    TestSupport::TempDir dir;
+    const std::string path = dir.File("v1.db");
+    {
+        SkidlarkServer::SqliteStore s;
+        std::string error;
+        ASSERT_TRUE(s.Open(path, error)) << error;
+        s.CreatePlayer("p1", "Ann", "FR", 1700000000);
+        s.CreatePlayer("p2", "Ben", "FR", 1700000001);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "DROP TABLE player_numbers; PRAGMA user_version=1;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    SkidlarkServer::SqliteStore s;
+    std::string error;
+    ASSERT_TRUE(s.Open(path, error)) << error;
+    EXPECT_EQ(s.RandomPlayers(10).size(), 2u);
+    s.CreatePlayer("p3", "Cid", "FR", 1700000002);
+    EXPECT_EQ(s.RandomPlayers(10).size(), 3u);
+}
+
+} // namespace
