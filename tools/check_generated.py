@@ -21,6 +21,7 @@ GENERATORS = [
     os.path.join("arenas", "make_arenas.py"),
     os.path.join("cars", "make_car_templates.py"),
     os.path.join("cars", "make_test_arena.py"),
+    os.path.join("ui", "make_ui_art.py"),
 ]
 
 
