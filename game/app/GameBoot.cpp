@@ -12,6 +12,9 @@
 #include "game/core/IdList.h"
 #include "engine/ui/UIRenderer.h"
 #include "game/ui/UIConsole.h"
+#include "game/ui/UISound.h"
+#include "game/ui/WalletView.h"
+#include "game/progression/ProgressionManager.h"
 #include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/flow/LevelLauncher.h"
@@ -69,6 +72,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         MatchConsole::Register();
         UIConsole::Register();
         BackendManager::RegisterConsoleCommands();
+        WireMenuHooks();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
             return;
@@ -122,6 +126,20 @@ void GameBoot::ValidateContent() {
     for (const std::string& name : Engine::Resources::List("templates/cars")) Car::CheckTemplate(name.substr(10));
     EconomyContent::Validate();
     LevelManager::ValidateLevels();
+}
+
+void GameBoot::WireMenuHooks() {
+    // The wallet header asks progression about personal bests and waiting rewards, and
+    // plays its button sounds through the menus' sound sink.
+    WalletView::s_playSound = [](const std::string& id) { UISound::Play(id); };
+    WalletView::s_getLastPB = []() -> std::string {
+        ProgressionManager* pm = ProgressionManager::Instance();
+        return pm ? pm->GetLastPB() : "";
+    };
+    WalletView::s_hasRewardToClaim = [] {
+        ProgressionManager* pm = ProgressionManager::Instance();
+        return pm && pm->GetCurrentUnlockedContentToClaim().has_value();
+    };
 }
 
 void GameBoot::BuildScene() { Engine::Templates::Instantiate("scenes/main"); }

@@ -12,4 +12,6 @@ public:
     static void ValidateContent();
     // Builds the main scene into the current world.
     static void BuildScene();
+    // Sets the hooks the menu screens call into lower layers (wallet header sounds and dots).
+    static void WireMenuHooks();
 };
