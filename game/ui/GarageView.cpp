@@ -41,6 +41,7 @@ void GarageView::Deserialize(const Engine::Fields& f) {
     f.Get("m_colorButtonTemplate", m_colorButtonTemplate);
     f.Get("m_decalButtonTemplate", m_decalButtonTemplate);
     f.Get("m_warningColor", m_warningColor);
+    f.Get("m_lookAtOffset", m_lookAtOffset);
     for (const char* field : {"m_colorButtonTemplate", "m_decalButtonTemplate"}) {
         const std::string& name = std::string(field) == "m_colorButtonTemplate" ? m_colorButtonTemplate : m_decalButtonTemplate;
         if (!Engine::Templates::Exists(name)) f.Fail(field, "unknown template '" + name + "'");
@@ -70,10 +71,10 @@ void GarageView::BindNodes() {
     m_lockedBloc.Reset(RequireChild<Engine::GameObject>("All/UnlockInfo"));
     m_unlockLabel.Reset(RequireChild<Engine::Text>("All/UnlockInfo/Label"));
     m_paintPanel.Reset(RequireChild<Engine::GameObject>("Panels/ColorPanel"));
-    m_paintContent.Reset(RequireChild<Engine::GameObject>("Panels/ColorPanel/ScrollRect/ViewPort/Content"));
+    m_paintContent.Reset(RequireChild<Engine::GameObject>("Panels/ColorPanel/ScrollRect/Viewport/Content"));
     m_paintClose.Reset(RequireChild<Engine::Button>("Panels/ColorPanel/Close"));
     m_stickerPanel.Reset(RequireChild<Engine::GameObject>("Panels/DecalPanel"));
-    m_stickerContent.Reset(RequireChild<Engine::GameObject>("Panels/DecalPanel/ScrollRect/ViewPort/Content"));
+    m_stickerContent.Reset(RequireChild<Engine::GameObject>("Panels/DecalPanel/ScrollRect/Viewport/Content"));
     m_stickerClose.Reset(RequireChild<Engine::Button>("Panels/DecalPanel/Close"));
 }
 
@@ -142,6 +143,11 @@ void GarageView::Open(std::any parameters) {
     auto it = std::find(m_cars.begin(), m_cars.end(), start);
     m_index = it == m_cars.end() ? 0 : static_cast<int>(it - m_cars.begin());
     m_currentCarId.clear();
+    if (PhotoBooth* booth = Booth(); booth && !m_lookAtSaved) {
+        m_savedLookAt = booth->m_lookAtOffset;
+        m_lookAtSaved = true;
+        booth->m_lookAtOffset = m_lookAtOffset;
+    }
     BuildPanels();
     ShowPanel(0);
     m_swipeSubs.Clear();
@@ -159,7 +165,11 @@ void GarageView::Open(std::any parameters) {
 void GarageView::Close() {
     m_swipeSubs.Clear();
     // The stand goes back to the equipped car for the menu.
-    if (PhotoBooth* booth = Booth()) booth->ShowCar("", false);
+    if (PhotoBooth* booth = Booth()) {
+        booth->ShowCar("", false);
+        if (m_lookAtSaved) booth->m_lookAtOffset = m_savedLookAt;
+    }
+    m_lookAtSaved = false;
     ScreenView::Close();
 }
 
@@ -199,7 +209,7 @@ void GarageView::Refresh() {
     m_buyButton->gameObject()->SetActive(buyable);
     if (buyable) {
         bool afford = inv->GetCurrency(item->Currency) >= item->CurrencyAmount;
-        m_buyLabel->SetText("BUY  " + std::to_string(item->CurrencyAmount) + " <sprite name=\"circle\">");
+        m_buyLabel->SetText("BUY  " + std::to_string(item->CurrencyAmount) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         m_buyLabel->SetColor(afford ? glm::vec4(1.0f) : m_warningColor);
     }
     m_paintButton->SetInteractable(owned);
@@ -227,7 +237,7 @@ void GarageView::RefreshStats() {
         Engine::UITweens::FillAmount(bar.fill.Get(), shown, 0.3f)->SetEase(Engine::Ease::OutQuad)->SetUpdate(true);
         bool max = level >= ProgressionManager::c_MaxUpgradeLevel;
         int cost = pm->GetUpgradeCost(level + 1);
-        bar.cost->SetText(max ? "MAX" : std::to_string(cost) + " <sprite name=\"circle\">");
+        bar.cost->SetText(max ? "MAX" : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         bar.cost->SetColor((!max && coins < cost) ? m_warningColor : glm::vec4(1.0f));
         bar.button->SetInteractable(!max && owned);
     }
@@ -327,7 +337,7 @@ void GarageView::RefreshPanels() {
             if (item->CurrencyType == "rewarded")
                 label->SetText("<sprite name=\"video-camera\">");
             else
-                label->SetText(std::to_string(item->CurrencyAmount) + " <sprite name=\"circle\">");
+                label->SetText(std::to_string(item->CurrencyAmount) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         }
     }
 }

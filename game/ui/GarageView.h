@@ -22,6 +22,9 @@ public:
     std::string m_colorButtonTemplate = "ui/widgets/color_button";
     std::string m_decalButtonTemplate = "ui/widgets/decal_button";
     glm::vec4 m_warningColor{1.0f, 0.33f, 0.36f, 1.0f};
+    // Where the photo booth's camera looks while the garage is open (relative to the car),
+    // so that the car stands clear of the panels.
+    glm::vec3 m_lookAtOffset{0.0f, -3.0f, 0.0f};
 
     void Deserialize(const Engine::Fields& f) override;
     void BindNodes() override;
@@ -55,6 +58,8 @@ private:
     void ShowPanel(int which); // 0 none, 1 paint, 2 stickers
     bool Owns(const std::string& carId);
 
+    glm::vec3 m_savedLookAt{0.0f};
+    bool m_lookAtSaved = false;
     std::vector<std::string> m_cars;
     int m_index = 0;
     std::string m_currentCarId;

@@ -38,6 +38,14 @@ std::vector<std::string> MedalsFor(float best, const MedalTimes& t) {
     return out;
 }
 
+BonusFamily BonusFamilyOf(const std::string& id) {
+    if (id == "bonus_heal") return BonusFamily::Heal;
+    if (id == "bonus_shield") return BonusFamily::Defense;
+    if (id == "bonus_size" || id == "bonus_icecube" || id == "malus_icecube") return BonusFamily::Support;
+    if (id.rfind("bonus_", 0) == 0) return BonusFamily::Attack;
+    return BonusFamily::None;
+}
+
 namespace {
 // Characters of a UTF-8 text (continuation bytes do not count).
 int CharCount(const std::string& s) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/progression/UnlockData.h"
+
 namespace MenuRules {
 
 // "UNLOCK IN\n3 RANKS" ("RANK" for one rank to go); ranksToGo below 1 reads as 1.
@@ -27,6 +29,9 @@ struct MedalTimes {
     float bronze = 0, silver = 0, gold = 0, dev = 0;
 };
 std::vector<std::string> MedalsFor(float best, const MedalTimes& times);
+
+// The picture family of a crate bonus (heal, defense, support, attack).
+BonusFamily BonusFamilyOf(const std::string& bonusId);
 
 // A nickname as typed: trimmed; "" with a reason in error when it cannot be used (empty,
 // longer than maxLength characters, or holding a control character or one of <>").

@@ -9,6 +9,7 @@
 #include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
 #include "game/progression/ProgressionManager.h"
+#include "game/ui/TrophyRoadView.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
 
@@ -68,7 +69,7 @@ void MeaTrophyRoad::SetContent() {
     m_claimBloc->SetActive(m_hasClaim);
     m_currentRank->SetText("RANK\n<size=250%>" + std::to_string(p) + "</size>");
     m_nextRank->SetText("RANK\n<size=250%>" + std::to_string(p + 1) + "</size>");
-    m_preview->SetSprite(pm->GetPreviewForUnlock(*content));
+    m_preview->SetSprite(TrophyRoadView::Picture(*content));
     m_progress->SetFillAmount(0.0f);
     Engine::Tweens::Kill(m_progress.Get());
     Engine::UITweens::FillAmount(m_progress.Get(), pm->GetExperienceProgress(), 0.5f)

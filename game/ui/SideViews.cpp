@@ -80,6 +80,7 @@ void EditNameView::BindNodes() {
     m_popup.Reset(RequireChild<PopUp>("Popup"));
     m_field.Reset(RequireChild<Engine::InputField>("Popup/PlayerName"));
     m_errorLabel.Reset(RequireChild<Engine::Text>("Popup/Error"));
+    m_placeholder.Reset(RequireChild<Engine::Text>("Popup/PlayerName/Placeholder"));
     m_save.Reset(RequireChild<Engine::Button>("Popup/Save"));
 }
 
@@ -96,7 +97,10 @@ void EditNameView::Initialize() {
 void EditNameView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     ProgressionManager* pm = ProgressionManager::Instance();
-    m_field->SetTextWithoutNotify(pm ? pm->GetPlayerName() : "");
+    std::string current = pm ? pm->GetPlayerName() : "";
+    // The name given at the first start is only a placeholder: the field starts empty.
+    m_field->SetTextWithoutNotify(current.rfind("Player#", 0) == 0 ? "" : current);
+    if (m_placeholder) m_placeholder->SetText(current.empty() ? "Your name" : current);
     m_error.clear();
     m_errorLabel->SetText("");
     m_popup->Open();

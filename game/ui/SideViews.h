@@ -53,7 +53,7 @@ public:
 private:
     Engine::Handle<PopUp> m_popup;
     Engine::Handle<Engine::InputField> m_field;
-    Engine::Handle<Engine::Text> m_errorLabel;
+    Engine::Handle<Engine::Text> m_errorLabel, m_placeholder;
     Engine::Handle<Engine::Button> m_save;
     Engine::SubscriptionSet m_subs;
     std::string m_error;

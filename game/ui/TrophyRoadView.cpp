@@ -50,6 +50,16 @@ const char* TileColour(UnlockType t) {
 }
 } // namespace
 
+std::string TrophyRoadView::Picture(const UnlockContent& c) {
+    if (c.Type == UnlockType::Race) {
+        LevelManager* lm = LevelManager::Instance();
+        LevelData* l = lm ? lm->GetLevelFromId(c.Value) : nullptr;
+        return l ? l->Preview : "";
+    }
+    ProgressionManager* pm = ProgressionManager::Instance();
+    return pm ? pm->GetPreviewForUnlock(c, MenuRules::BonusFamilyOf) : "";
+}
+
 std::string TrophyRoadView::Describe(const UnlockContent& c) {
     switch (c.Type) {
     case UnlockType::Bonus: return "<size=60%>Weapon unlocked</size>\n" + NiceName(c.Value);
@@ -116,7 +126,7 @@ void TrophyRoadView::Build() {
         Engine::GameObject* go = Engine::Templates::Instantiate(m_tileTemplate, m_content->transform());
         go->SetName("Tile" + std::to_string(u.Rank));
         if (auto* t = Part<Engine::Text>(go, "icoRank/LabelRank")) t->SetText(std::to_string(u.Rank));
-        if (auto* img = Part<Engine::UIImage>(go, "Img")) img->SetSprite(pm->GetPreviewForUnlock(u));
+        if (auto* img = Part<Engine::UIImage>(go, "Img")) img->SetSprite(Picture(u));
         if (auto* bg = Part<Engine::UIImage>(go, "Bg")) bg->SetSprite(TileColour(u.Type));
         if (auto* title = Part<Engine::Text>(go, "Title")) {
             std::string d = Describe(u);
@@ -174,7 +184,7 @@ void TrophyRoadView::RefreshStates() {
             Engine::Tweens::Scale(tr, 1.06f, 0.5f)->SetLoops(-1, Engine::LoopType::Yoyo)->SetUpdate(true);
     }
     m_claimButton->gameObject()->SetActive(m_toClaim >= 0);
-    if (m_toClaim >= 0) m_claimPrize->SetSprite(pm->GetPreviewForUnlock(m_tiles[static_cast<size_t>(m_toClaim)].content));
+    if (m_toClaim >= 0) m_claimPrize->SetSprite(Picture(m_tiles[static_cast<size_t>(m_toClaim)].content));
 }
 
 void TrophyRoadView::ScrollToClaimed() {

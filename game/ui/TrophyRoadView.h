@@ -35,6 +35,8 @@ public:
     int ToClaim() const { return m_toClaim; }
     // A player-readable line for a reward ("Car unlocked: Buggy").
     static std::string Describe(const UnlockContent& content);
+    // The picture of a reward: its kind's icon, or the arena's preview.
+    static std::string Picture(const UnlockContent& content);
 
 private:
     struct Tile {

@@ -13,6 +13,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/Sprite.h"
 #include "game/ui/UIManager.h"
 
 using Engine::Console;
@@ -202,6 +204,14 @@ void CollectButtons(UIView* view, Engine::Transform* t, Json& out) {
         std::string label;
         if (auto* text = go->GetComponentInChildren<Engine::Text>(false)) label = text->plainText();
         b["label"] = label;
+        // Icon-only buttons are told apart by their picture.
+        std::string pic;
+        for (Engine::UIImage* img : go->GetComponentsInChildren<Engine::UIImage>(false))
+            if (img->gameObject() != go && img->sprite()) {
+                pic = img->sprite()->name;
+                break;
+            }
+        b["icon"] = pic;
         out.push_back(b);
     }
     for (Engine::Transform* c : t->children()) CollectButtons(view, c, out);

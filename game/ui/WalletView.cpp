@@ -4,6 +4,8 @@
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Text.h"
+#include "game/progression/InventoryManager.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
@@ -26,6 +28,8 @@ void WalletView::BindNodes() {
     m_leaderboardButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Leaderboard"));
     m_leaderboardNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Leaderboard/Notif"));
     m_backNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Back/Notif"));
+    m_coinValue.Reset(RequireChild<Engine::Text>("SafeArea/Header/Coins/Value"));
+    m_energyValue.Reset(RequireChild<Engine::Text>("SafeArea/Header/Energy/Value"));
 }
 
 void WalletView::Initialize() {
@@ -60,13 +64,24 @@ void WalletView::Show(Engine::GameObject* counter, bool show) {
     Engine::UITweens::Fade(g, show ? 1.0f : 0.0f, 0.25f)->SetUpdate(true);
 }
 
+void WalletView::RefreshCounters() {
+    InventoryManager* inv = InventoryManager::Instance();
+    if (!inv) return;
+    m_coinValue->SetText("<sprite name=\"circle\"> " + std::to_string(inv->GetCurrency("coin")));
+    m_energyValue->SetText("<sprite name=\"bolt\"> " + std::to_string(inv->GetCurrency("energy")));
+}
+
 void WalletView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
+    if (InventoryManager* inv = InventoryManager::Instance())
+        m_currencySub = inv->OnCurrencyChanged.Subscribe([this](const std::string&, int) { RefreshCounters(); });
+    RefreshCounters();
     Show(m_coinCounter.Get(), true);
     Show(m_energyCounter.Get(), true);
 }
 
 void WalletView::Close() {
+    m_currencySub.Reset();
     UIView::Close();
     Show(m_coinCounter.Get(), false);
     Show(m_energyCounter.Get(), false);
