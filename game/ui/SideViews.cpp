@@ -11,6 +11,7 @@
 #include "game/core/StateManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/ConsentManager.h"
+#include "game/ui/FadingShape.h"
 #include "game/ui/MenuRules.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
@@ -38,6 +39,8 @@ void GdprView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     m_chosen = false;
     m_popup->Open();
+    // The loading screen covered the screen before this state: uncover it.
+    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
 }
 
 void GdprView::Update() {

@@ -8,6 +8,7 @@
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIGreyOut.h"
@@ -60,13 +61,16 @@ void StageSelectView::Initialize() {
         Next();
     }));
     m_subs.Add(m_playButton->onClick.Subscribe([this] { Play(); }));
-    // A swipe of the carousel settles on a card: that arena is shown.
-    m_subs.Add(m_scroll->onSnapped.Subscribe([this](int index) {
-        if (index == m_index || index < 0 || index >= static_cast<int>(m_levels.size())) return;
-        m_index = index;
-        UISound::Play("select");
-        Repaint();
-    }));
+}
+
+void StageSelectView::Update() {
+    // A swipe of the carousel picks the card it settles on: show that arena at once.
+    if (!m_bOpened || !m_scroll || m_scroll->isDragging()) return;
+    int target = m_scroll->snappedIndex();
+    if (target < 0 || target == m_index || target >= static_cast<int>(m_levels.size())) return;
+    m_index = target;
+    UISound::Play("select");
+    Repaint();
 }
 
 LevelData* StageSelectView::Shown() const {
@@ -88,6 +92,11 @@ void StageSelectView::BuildCards() {
         m_levels.push_back(l.get());
         m_cards.emplace_back(card);
     }
+    // The strip is exactly as wide as its cards, so that a swipe can reach the last one.
+    auto* strip = m_content->GetComponent<Engine::RectTransform>();
+    if (strip && !m_cards.empty())
+        if (auto* first = m_cards.front()->GetComponent<Engine::RectTransform>())
+            strip->SetSizeDelta({first->sizeDelta().x * static_cast<float>(m_cards.size()), strip->sizeDelta().y});
 }
 
 void StageSelectView::ChooseDoubleXP() {

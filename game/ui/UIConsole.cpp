@@ -207,7 +207,7 @@ void CollectButtons(UIView* view, Engine::Transform* t, Json& out) {
         // Icon-only buttons are told apart by their picture.
         std::string pic;
         for (Engine::UIImage* img : go->GetComponentsInChildren<Engine::UIImage>(false))
-            if (img->gameObject() != go && img->sprite()) {
+            if (img->gameObject() != go && img->sprite() && img->sprite()->name.rfind("fa:", 0) == 0) {
                 pic = img->sprite()->name;
                 break;
             }
