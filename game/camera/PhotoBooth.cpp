@@ -163,6 +163,7 @@ void PhotoBooth::ShowCar(const std::string& carId, bool silhouette) {
     if (GameObject* old = m_car.Get()) Component::Destroy(old);
     m_car.Reset(nullptr);
     m_shownTemplate.clear();
+    m_shownSilhouette = silhouette;
     GameObject* car = nullptr;
     if (CarFactory && carId.empty()) {
         car = CarFactory(m_carTransform);

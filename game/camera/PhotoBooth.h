@@ -49,6 +49,7 @@ public:
     void ShowCar(const std::string& carId, bool silhouette);
     // The template the stand shows ("" before a car is shown).
     const std::string& ShownTemplate() const { return m_shownTemplate; }
+    bool ShownSilhouette() const { return m_shownSilhouette; }
     // The template ShowCar builds for carId.
     std::string ShownCarTemplate(const std::string& carId) const;
 
@@ -74,6 +75,7 @@ private:
     Engine::Handle<Engine::VirtualCamera> m_vcam;
     Engine::Handle<Engine::GameObject> m_car;
     std::string m_shownTemplate;
+    bool m_shownSilhouette = false;
     float m_startAngle = 0.0f;
     bool m_isRotating = false;
     float m_time = 0.0f;

@@ -150,8 +150,8 @@ void MessageView::Initialize() {
 void MessageView::Open(std::any parameters) {
     std::string text;
     if (auto* s = std::any_cast<std::string>(&parameters)) text = *s;
-    m_popup->SetMessage(text);
     UIView::Open(std::move(parameters));
+    m_popup->SetMessage(text);
     m_popup->Open();
 }
 

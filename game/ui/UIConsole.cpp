@@ -15,6 +15,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/Sprite.h"
+#include "game/camera/PhotoBooth.h"
+#include "game/ui/GarageView.h"
 #include "game/ui/UIManager.h"
 
 using Engine::Console;
@@ -233,9 +235,19 @@ Json ButtonsCommand(const Json& c) {
     r["buttons"] = list;
     return r;
 }
+Json ShowroomCommand(const Json&) {
+    PhotoBooth* booth = GarageView::Booth();
+    Json r = Json::MakeObject();
+    r["active"] = booth != nullptr;
+    r["car"] = booth ? booth->ShownTemplate() : "";
+    r["silhouette"] = booth ? booth->ShownSilhouette() : false;
+    return r;
+}
 } // namespace
 
 void UIConsole::Register() {
+    Console::Register("showroom", ShowroomCommand,
+                      "the photo booth's stand: active (an arena shows it), car (the template on it), silhouette");
     Console::Register("buttons", ButtonsCommand,
                       "every interactable button of the open views (top view first): view, path, label; "
                       "\"view\" limits it to one view");
