@@ -202,3 +202,33 @@ TEST(MenuScenario, PlayWithoutEnergyShowsAMessageAndStaysOnTheStageSelect) {
     game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);
 }
+
+TEST(MenuScenario, TheRewardRoadClaimsOneRewardAfterAnotherInRankOrder) {
+    const TestSupport::TempDir tmp("road");
+    TestSupport::GameProcess game({"--seed", "7"}, tmp.path(), {{"LC_ALL", "en_US.UTF-8"}});
+    Until(game, "menu");
+    Click(game, "edit_name", "Popup/Close");
+    // The experience of a few matches: rank 3, two rewards waiting (ranks 2 and 3).
+    game.Send(R"({"cmd":"progression","action":"add_exp","amount":400})");
+    Advance(game, 0.5);
+    Click(game, "menu", "SafeArea/Bottom/Trophy");
+    Until(game, "trophy");
+    // Only the first waiting reward takes a click; the next one does not yet.
+    EXPECT_TRUE(game.Send(R"({"cmd":"click","view":"trophy","path":"SafeArea/ScrollView/Viewport/Content/Tile3/Bg"})")
+                    .GetString("error")
+                    .find("not interactable") != std::string::npos);
+    Click(game, "trophy", "SafeArea/ScrollView/Viewport/Content/Tile2/Bg");
+    Advance(game, 0.3);
+    EXPECT_EQ(game.Send(R"({"cmd":"progression"})").GetInt("unlock_rank"), 2);
+    EXPECT_EQ(Text(game, "message", "Popup/Text"), "Weapon unlocked\nHammer");
+    Advance(game, 3.0);
+    Click(game, "trophy", "SafeArea/BtnClaimBg");
+    Advance(game, 0.3);
+    Json p = game.Send(R"({"cmd":"progression"})");
+    EXPECT_EQ(p.GetInt("unlock_rank"), 3);
+    EXPECT_EQ(p["claimable"].size(), 0u) << p.Dump();
+    // Nothing left to claim: the claim button goes.
+    EXPECT_FALSE(game.Send(R"({"cmd":"click","view":"trophy","path":"SafeArea/BtnClaimBg"})").GetBool("ok"));
+    game.Send(R"({"cmd":"quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
