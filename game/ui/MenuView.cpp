@@ -123,13 +123,19 @@ void MenuView::Open(std::any parameters) {
         m_first = false;
         Invoke("title", 1.0f, [] { UISound::Announce("title"); });
     }
-    if (ProgressionManager* pm = ProgressionManager::Instance())
+    if (ProgressionManager* pm = ProgressionManager::Instance()) {
         m_nameSub = pm->OnPlayerNicknameChanged.Subscribe([this] { RefreshProfile(); });
+        m_rankSub = pm->OnRankUp.Subscribe([this](int) {
+            RefreshProfile();
+            m_teaser->SetContent();
+        });
+    }
     RefreshProfile();
     m_teaser->SetContent();
 }
 
 void MenuView::Close() {
     m_nameSub.Reset();
+    m_rankSub.Reset();
     ScreenView::Close();
 }

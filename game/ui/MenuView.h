@@ -49,6 +49,6 @@ private:
     Engine::Handle<Engine::Button> m_play, m_garage, m_trophy, m_profile;
     Engine::Handle<Engine::Text> m_name, m_rank;
     Engine::SubscriptionSet m_subs;
-    Engine::Subscription m_nameSub;
+    Engine::Subscription m_nameSub, m_rankSub;
     bool m_first = true;
 };
