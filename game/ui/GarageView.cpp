@@ -191,7 +191,15 @@ void GarageView::Refresh() {
     const std::string& id = m_cars[static_cast<size_t>(m_index)];
     const bool owned = Owns(id);
     if (id != m_currentCarId || owned != m_shownOwned) {
-        if (PhotoBooth* booth = Booth()) booth->ShowCar(owned ? "" : id, !owned);
+        if (PhotoBooth* booth = Booth()) {
+            booth->ShowCar(owned ? "" : id, !owned);
+            // A new car drops onto the stand.
+            if (Engine::GameObject* car = booth->Car(); car && id != m_currentCarId) {
+                Engine::Transform* t = car->transform();
+                t->SetLocalPosition({0.0f, 20.0f, 0.0f});
+                Engine::Tweens::LocalMove(t, glm::vec3(0.0f), 1.0f)->SetEase(Engine::Ease::OutBounce)->SetUpdate(true);
+            }
+        }
         if (id != m_currentCarId) UISound::Play("vroom");
     }
     m_currentCarId = id;

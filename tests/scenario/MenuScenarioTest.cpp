@@ -232,3 +232,16 @@ TEST(MenuScenario, TheRewardRoadClaimsOneRewardAfterAnotherInRankOrder) {
     game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);
 }
+
+TEST(MenuScenario, TheBackKeyOnTheConsentScreenDeclinesAndGoesOn) {
+    const TestSupport::TempDir tmp("gdprback");
+    TestSupport::GameProcess game({"--seed", "8"}, tmp.path(), {{"LC_ALL", "fr_FR.UTF-8"}});
+    Until(game, "gdpr");
+    game.Send(R"({"cmd":"key","key":"Escape"})");
+    Json s = game.Send(R"({"cmd":"until","state":"menu","timeout":5})");
+    ASSERT_TRUE(s.GetBool("ok")) << s.Dump();
+    EXPECT_EQ(game.Send(R"({"cmd":"prefs"})")["prefs"]["privacy_consent"].GetInt("value", -1), 1);
+    EXPECT_TRUE(Logged(game, "[GDPR] SETTING CONSENT TO : 1"));
+    game.Send(R"({"cmd":"quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
