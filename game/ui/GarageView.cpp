@@ -18,6 +18,7 @@
 #include "game/progression/InventoryManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/MenuRules.h"
+#include "game/ui/MenuWidgets.h"
 #include "game/ui/SideViews.h"
 #include "game/ui/UISound.h"
 
@@ -29,11 +30,6 @@ constexpr const char* c_StatPaths[3] = {"All/StatsAndCustom/Stats/StatSpeed", "A
 constexpr ProgressionManager::Stat c_Stats[3] = {ProgressionManager::Stat::Speed, ProgressionManager::Stat::Steer,
                                                  ProgressionManager::Stat::Strength};
 
-template <class T>
-T* Part(Engine::GameObject* root, const char* path) {
-    Engine::Transform* t = root ? root->transform()->Find(path) : nullptr;
-    return t ? t->gameObject()->GetComponent<T>() : nullptr;
-}
 } // namespace
 
 void GarageView::Deserialize(const Engine::Fields& f) {
@@ -42,10 +38,8 @@ void GarageView::Deserialize(const Engine::Fields& f) {
     f.Get("m_decalButtonTemplate", m_decalButtonTemplate);
     f.Get("m_warningColor", m_warningColor);
     f.Get("m_lookAtOffset", m_lookAtOffset);
-    for (const char* field : {"m_colorButtonTemplate", "m_decalButtonTemplate"}) {
-        const std::string& name = std::string(field) == "m_colorButtonTemplate" ? m_colorButtonTemplate : m_decalButtonTemplate;
-        if (!Engine::Templates::Exists(name)) f.Fail(field, "unknown template '" + name + "'");
-    }
+    RequireWidgetTemplate(f, "m_colorButtonTemplate", m_colorButtonTemplate, ColorSwatch::c_TypeName);
+    RequireWidgetTemplate(f, "m_decalButtonTemplate", m_decalButtonTemplate, DecalButton::c_TypeName);
 }
 
 void GarageView::BindNodes() {
@@ -302,9 +296,9 @@ void GarageView::BuildPanels() {
     for (size_t i = 0; i < colors.size(); ++i) {
         Engine::GameObject* b = Engine::Templates::Instantiate(m_colorButtonTemplate, m_paintContent->transform());
         b->SetName("Color" + std::to_string(i));
-        if (auto* img = Part<Engine::UIImage>(b, "Color")) img->SetColor(colors[i]);
-        if (auto* btn = b->GetComponent<Engine::Button>())
-            m_buttonSubs.Add(btn->onClick.Subscribe([this, i] { SelectColor(static_cast<int>(i)); }));
+        ColorSwatch* swatch = Widget<ColorSwatch>(b);
+        swatch->color->SetColor(colors[i]);
+        m_buttonSubs.Add(swatch->button->onClick.Subscribe([this, i] { SelectColor(static_cast<int>(i)); }));
         m_colorButtons.emplace_back(b);
     }
     // The no-sticker button first, then each sticker once.
@@ -314,10 +308,10 @@ void GarageView::BuildPanels() {
         Engine::GameObject* b = Engine::Templates::Instantiate(m_decalButtonTemplate, m_stickerContent->transform());
         b->SetName(id.empty() ? "NoSticker" : id);
         auto* item = id.empty() ? nullptr : dynamic_cast<CarSticker*>(inv->GetItem(id));
-        if (auto* img = Part<Engine::UIImage>(b, "Content")) img->SetSprite(item ? item->Icon : "fa:ban");
-        if (auto* name = Part<Engine::Text>(b, "Name")) name->SetText(item ? item->Name : "None");
-        if (auto* btn = b->GetComponent<Engine::Button>())
-            m_buttonSubs.Add(btn->onClick.Subscribe([this, id] { SelectSticker(id); }));
+        DecalButton* button = Widget<DecalButton>(b);
+        button->picture->SetSprite(item ? item->Icon : "fa:ban");
+        button->name->SetText(item ? item->Name : "None");
+        m_buttonSubs.Add(button->button->onClick.Subscribe([this, id] { SelectSticker(id); }));
         m_decalButtons.emplace_back(id, Engine::Handle<Engine::GameObject>(b));
     }
     RefreshPanels();
@@ -329,8 +323,7 @@ void GarageView::RefreshPanels() {
     if (!pm || !inv) return;
     int colorIndex = pm->GetColorIndex();
     for (size_t i = 0; i < m_colorButtons.size(); ++i)
-        if (auto* b = m_colorButtons[i].Get())
-            if (auto* mark = b->transform()->Find("icoEquiped")) mark->gameObject()->SetActive(static_cast<int>(i) == colorIndex);
+        if (auto* b = m_colorButtons[i].Get()) Widget<ColorSwatch>(b)->equipped->SetActive(static_cast<int>(i) == colorIndex);
     CarSticker* equipped = pm->GetCarSticker();
     for (auto& [id, h] : m_decalButtons) {
         Engine::GameObject* b = h.Get();
@@ -338,14 +331,16 @@ void GarageView::RefreshPanels() {
         InventoryItemState state = id.empty() ? (equipped ? InventoryItemState::OWNED : InventoryItemState::EQUIPPED)
                                               : inv->GetItemState(id);
         InventoryItem* item = id.empty() ? nullptr : inv->GetItem(id);
-        if (auto* mark = b->transform()->Find("icoEquiped")) mark->gameObject()->SetActive(state == InventoryItemState::EQUIPPED);
+        DecalButton* button = Widget<DecalButton>(b);
+        button->equipped->SetActive(state == InventoryItemState::EQUIPPED);
         bool priced = item && state == InventoryItemState::NONE;
-        if (auto* price = b->transform()->Find("Price")) price->gameObject()->SetActive(priced);
-        if (auto* label = Part<Engine::Text>(b, "Price/Label"); label && item) {
+        button->price->SetActive(priced);
+        if (item) {
             if (item->CurrencyType == "rewarded")
-                label->SetText("<sprite name=\"video-camera\">");
+                button->priceLabel->SetText("<sprite name=\"video-camera\">");
             else
-                label->SetText(std::to_string(item->CurrencyAmount) + " <color=#ffd23f><sprite name=\"circle\"></color>");
+                button->priceLabel->SetText(std::to_string(item->CurrencyAmount) +
+                                            " <color=#ffd23f><sprite name=\"circle\"></color>");
         }
     }
 }

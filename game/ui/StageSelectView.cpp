@@ -18,6 +18,7 @@
 #include "game/flow/LevelManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/MenuRules.h"
+#include "game/ui/MenuWidgets.h"
 #include "game/ui/SideViews.h"
 #include "game/ui/UISound.h"
 
@@ -30,7 +31,7 @@ constexpr const char* c_MedalNames[4] = {"Bronze", "Silver", "Gold", "Dev"};
 void StageSelectView::Deserialize(const Engine::Fields& f) {
     ScreenView::Deserialize(f);
     f.Get("m_cardTemplate", m_cardTemplate);
-    if (!Engine::Templates::Exists(m_cardTemplate)) f.Fail("m_cardTemplate", "unknown template '" + m_cardTemplate + "'");
+    RequireWidgetTemplate(f, "m_cardTemplate", m_cardTemplate, StageCard::c_TypeName);
 }
 
 void StageSelectView::BindNodes() {
@@ -160,20 +161,15 @@ void StageSelectView::Repaint() {
         LevelData* l = m_levels[i];
         bool open = pm->IsContentUnlocked(l->LevelId);
         Engine::Transform* t = card->transform();
-        if (auto* p = t->Find("Frame/Preview")) {
-            auto* img = p->gameObject()->GetComponent<Engine::UIImage>();
-            if (img) img->SetSprite(l->Preview);
-            if (auto* g = p->gameObject()->GetComponent<Engine::UIGreyOut>()) g->SetGrey(!open);
+        if (StageCard* c = Widget<StageCard>(card)) {
+            c->preview->SetSprite(l->Preview);
+            c->grey->SetGrey(!open);
+            c->lock->SetActive(!open);
+            c->lockLabel->SetText("RANK " + std::to_string(pm->GetContentUnlockRank(l->LevelId)));
+            c->doubleXP->SetActive(static_cast<int>(i) == m_doubleXPIndex);
+            c->newBadge->SetActive(open && l->LevelId == lastUnlocked);
+            c->modeLabel->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> RACE" : "<sprite name=\"bomb\"> ARENA");
         }
-        if (auto* lock = t->Find("Frame/Lock")) lock->gameObject()->SetActive(!open);
-        if (auto* lbl = t->Find("Frame/Lock/Label"))
-            if (auto* tx = lbl->gameObject()->GetComponent<Engine::Text>())
-                tx->SetText("RANK " + std::to_string(pm->GetContentUnlockRank(l->LevelId)));
-        if (auto* dx = t->Find("Frame/DoubleXP")) dx->gameObject()->SetActive(static_cast<int>(i) == m_doubleXPIndex);
-        if (auto* nw = t->Find("Frame/New")) nw->gameObject()->SetActive(open && l->LevelId == lastUnlocked);
-        if (auto* mode = t->Find("Frame/Mode/Label"))
-            if (auto* tx = mode->gameObject()->GetComponent<Engine::Text>())
-                tx->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> RACE" : "<sprite name=\"bomb\"> ARENA");
         // The shown card stands out; the others step back.
         float s = static_cast<int>(i) == m_index ? 1.0f : 0.86f;
         Engine::Tweens::Kill(t);

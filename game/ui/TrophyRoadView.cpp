@@ -15,20 +15,13 @@
 #include "game/flow/LevelManager.h"
 #include "game/progression/InventoryManager.h"
 #include "game/progression/ProgressionManager.h"
+#include "game/ui/MenuWidgets.h"
 #include "game/ui/SideViews.h"
 #include "game/ui/UISound.h"
 
 REGISTER_COMPONENT(TrophyRoadView)
 
 namespace {
-template <class T>
-T* Part(Engine::GameObject* root, const char* path) {
-    Engine::Transform* t = root ? root->transform()->Find(path) : nullptr;
-    return t ? t->gameObject()->GetComponent<T>() : nullptr;
-}
-void SetActive(Engine::GameObject* root, const char* path, bool on) {
-    if (Engine::Transform* t = root ? root->transform()->Find(path) : nullptr) t->gameObject()->SetActive(on);
-}
 
 std::string NiceName(const std::string& id) {
     // "bonus_landmine" -> "Landmine", "malus_icecube" -> "Icecube"
@@ -84,7 +77,7 @@ void TrophyRoadView::Deserialize(const Engine::Fields& f) {
     f.Get("m_tileTemplate", m_tileTemplate);
     f.Get("m_emptyTemplate", m_emptyTemplate);
     f.Get("m_disabledColor", m_disabledColor);
-    if (!Engine::Templates::Exists(m_tileTemplate)) f.Fail("m_tileTemplate", "unknown template '" + m_tileTemplate + "'");
+    RequireWidgetTemplate(f, "m_tileTemplate", m_tileTemplate, TrophyTile::c_TypeName);
     if (!Engine::Templates::Exists(m_emptyTemplate))
         f.Fail("m_emptyTemplate", "unknown template '" + m_emptyTemplate + "'");
 }
@@ -125,20 +118,17 @@ void TrophyRoadView::Build() {
         if (u.Rank <= 1 || u.Type == UnlockType::None) continue;
         Engine::GameObject* go = Engine::Templates::Instantiate(m_tileTemplate, m_content->transform());
         go->SetName("Tile" + std::to_string(u.Rank));
-        if (auto* t = Part<Engine::Text>(go, "icoRank/LabelRank")) t->SetText(std::to_string(u.Rank));
-        if (auto* img = Part<Engine::UIImage>(go, "Img")) img->SetSprite(Picture(u));
-        if (auto* bg = Part<Engine::UIImage>(go, "Bg")) bg->SetSprite(TileColour(u.Type));
-        if (auto* title = Part<Engine::Text>(go, "Title")) {
-            std::string d = Describe(u);
-            size_t nl = d.find('\n');
-            title->SetText(nl == std::string::npos ? d : d.substr(nl + 1));
-        }
-        if (auto* b = Part<Engine::Button>(go, "Bg")) {
-            int index = static_cast<int>(m_tiles.size());
-            m_tileSubs.Add(b->onClick.Subscribe([this, index] {
-                if (index == m_toClaim) Claim();
-            }));
-        }
+        TrophyTile* tile = Widget<TrophyTile>(go);
+        tile->rank->SetText(std::to_string(u.Rank));
+        tile->picture->SetSprite(Picture(u));
+        tile->background->SetSprite(TileColour(u.Type));
+        std::string d = Describe(u);
+        size_t nl = d.find('\n');
+        tile->title->SetText(nl == std::string::npos ? d : d.substr(nl + 1));
+        int index = static_cast<int>(m_tiles.size());
+        m_tileSubs.Add(tile->button->onClick.Subscribe([this, index] {
+            if (index == m_toClaim) Claim();
+        }));
         m_tiles.push_back({u, Engine::Handle<Engine::GameObject>(go), MenuRules::TileState::Locked});
         m_cells.emplace_back(go);
     }
@@ -150,7 +140,8 @@ void TrophyRoadView::Build() {
     }
     // A line joins a tile to the next one of its row.
     for (size_t i = 0; i < m_tiles.size(); ++i)
-        SetActive(m_tiles[i].go.Get(), "Line", (i + 1) % 3 != 0 && i + 1 < m_tiles.size());
+        if (auto* go = m_tiles[i].go.Get())
+            Widget<TrophyTile>(go)->line->SetActive((i + 1) % 3 != 0 && i + 1 < m_tiles.size());
     RefreshStates();
     Engine::Canvas::ForceUpdateCanvases();
     ScrollToClaimed();
@@ -168,15 +159,15 @@ void TrophyRoadView::RefreshStates() {
         if (t.state == MenuRules::TileState::Available && m_toClaim < 0) m_toClaim = static_cast<int>(i);
         Engine::GameObject* go = t.go.Get();
         if (!go) continue;
-        SetActive(go, "Footer/IcoLock", t.state == MenuRules::TileState::Locked);
-        SetActive(go, "Footer/IcoValid", t.state == MenuRules::TileState::Claimed);
-        SetActive(go, "Glow", static_cast<int>(i) == m_toClaim);
-        if (auto* bg = Part<Engine::UIImage>(go, "Bg"))
-            bg->SetColor(t.state == MenuRules::TileState::Locked ? m_disabledColor : glm::vec4(1.0f));
-        if (auto* img = Part<Engine::UIImage>(go, "Img")) img->SetAlpha(t.state == MenuRules::TileState::Locked ? 0.45f : 1.0f);
-        if (auto* overlay = Part<Engine::UIImage>(go, "Line/Overlay"))
-            overlay->SetFillAmount(t.state == MenuRules::TileState::Claimed ? 1.0f : 0.0f);
-        if (auto* b = Part<Engine::Button>(go, "Bg")) b->SetInteractable(static_cast<int>(i) == m_toClaim);
+        TrophyTile* tile = Widget<TrophyTile>(go);
+        const bool locked = t.state == MenuRules::TileState::Locked;
+        tile->locked->SetActive(locked);
+        tile->valid->SetActive(t.state == MenuRules::TileState::Claimed);
+        tile->glow->SetActive(static_cast<int>(i) == m_toClaim);
+        tile->background->SetColor(locked ? m_disabledColor : glm::vec4(1.0f));
+        tile->picture->SetAlpha(locked ? 0.45f : 1.0f);
+        tile->lineOverlay->SetFillAmount(t.state == MenuRules::TileState::Claimed ? 1.0f : 0.0f);
+        tile->button->SetInteractable(static_cast<int>(i) == m_toClaim);
         Engine::Transform* tr = go->transform();
         Engine::Tweens::Kill(tr);
         tr->SetLocalScale(glm::vec3(1.0f));
@@ -205,8 +196,10 @@ bool TrophyRoadView::Claim() {
     if (!(*got == tile.content)) Engine::Log::Warning("[TrophyRoad] Claimed another reward than the tile shows");
     UISound::Haptic("medium");
     UISound::Play("bang");
-    if (auto* overlay = Part<Engine::UIImage>(tile.go.Get(), "Line/Overlay"))
-        Engine::UITweens::FillAmount(overlay, 1.0f, 0.5f)->SetEase(Engine::Ease::OutQuad)->SetUpdate(true);
+    if (auto* go = tile.go.Get())
+        Engine::UITweens::FillAmount(Widget<TrophyTile>(go)->lineOverlay.Get(), 1.0f, 0.5f)
+            ->SetEase(Engine::Ease::OutQuad)
+            ->SetUpdate(true);
     MessageView::Show(Describe(*got));
     RefreshStates();
     return true;
