@@ -211,7 +211,8 @@ void GarageView::Refresh() {
     m_buyButton->gameObject()->SetActive(buyable);
     if (buyable) {
         bool afford = inv->GetCurrency(item->Currency) >= item->CurrencyAmount;
-        m_buyLabel->SetText("BUY  " + std::to_string(item->CurrencyAmount) + " <color=#ffd23f><sprite name=\"circle\"></color>");
+        m_buyLabel->SetText("BUY  " + std::to_string(item->CurrencyAmount) +
+                            " <color=#ffd23f><sprite name=\"circle\"></color>");
         m_buyLabel->SetColor(afford ? glm::vec4(1.0f) : m_warningColor);
     }
     m_paintButton->SetInteractable(owned);
@@ -323,7 +324,8 @@ void GarageView::RefreshPanels() {
     if (!pm || !inv) return;
     int colorIndex = pm->GetColorIndex();
     for (size_t i = 0; i < m_colorButtons.size(); ++i)
-        if (auto* b = m_colorButtons[i].Get()) Widget<ColorSwatch>(b)->equipped->SetActive(static_cast<int>(i) == colorIndex);
+        if (auto* b = m_colorButtons[i].Get())
+            Widget<ColorSwatch>(b)->equipped->SetActive(static_cast<int>(i) == colorIndex);
     CarSticker* equipped = pm->GetCarSticker();
     for (auto& [id, h] : m_decalButtons) {
         Engine::GameObject* b = h.Get();

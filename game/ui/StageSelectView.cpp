@@ -134,9 +134,7 @@ void StageSelectView::Open(std::any parameters) {
     Repaint();
 }
 
-void StageSelectView::Close() {
-    ScreenView::Close();
-}
+void StageSelectView::Close() { ScreenView::Close(); }
 
 void StageSelectView::Show(int index, bool instant) {
     int n = static_cast<int>(m_levels.size());
@@ -168,7 +166,8 @@ void StageSelectView::Repaint() {
             c->lockLabel->SetText("RANK " + std::to_string(pm->GetContentUnlockRank(l->LevelId)));
             c->doubleXP->SetActive(static_cast<int>(i) == m_doubleXPIndex);
             c->newBadge->SetActive(open && l->LevelId == lastUnlocked);
-            c->modeLabel->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> RACE" : "<sprite name=\"bomb\"> ARENA");
+            c->modeLabel->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> RACE"
+                                              : "<sprite name=\"bomb\"> ARENA");
         }
         // The shown card stands out; the others step back.
         float s = static_cast<int>(i) == m_index ? 1.0f : 0.86f;
@@ -183,8 +182,8 @@ void StageSelectView::Repaint() {
         m_bestTimeZone->SetActive(true);
         float best = pm->GetPB(level->LevelId);
         m_bestTime->SetText(best >= 0.1f ? ProgressionManager::FormatRaceTime(best) : "--:--:--");
-        auto got = MenuRules::MedalsFor(best, {level->BronzeRaceTime, level->SilverRaceTime, level->GoldRaceTime,
-                                               level->DevRaceTime});
+        auto got = MenuRules::MedalsFor(
+            best, {level->BronzeRaceTime, level->SilverRaceTime, level->GoldRaceTime, level->DevRaceTime});
         for (int i = 0; i < 4; ++i)
             m_medals[i]->SetActive(std::find(got.begin(), got.end(), c_MedalNames[i]) != got.end());
     } else {

@@ -66,8 +66,10 @@ std::string TrophyRoadView::Describe(const UnlockContent& c) {
         LevelData* l = lm ? lm->GetLevelFromId(c.Value) : nullptr;
         return "<size=60%>Arena unlocked</size>\n" + (l ? l->Name : NiceName(c.Value));
     }
-    case UnlockType::Coins: return "<size=60%>You received</size>\n" + c.Value + " <sprite name=\"circle\">";
-    case UnlockType::Energy: return "<size=60%>You received</size>\n" + c.Value + " <sprite name=\"bolt\">";
+    case UnlockType::Coins:
+        return "<size=60%>You received</size>\n" + c.Value + " <color=#ffd23f><sprite name=\"circle\"></color>";
+    case UnlockType::Energy:
+        return "<size=60%>You received</size>\n" + c.Value + " <color=#7ee0ff><sprite name=\"bolt\"></color>";
     default: return "";
     }
 }

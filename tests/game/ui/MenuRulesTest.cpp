@@ -8,9 +8,12 @@ TEST(MenuRules, UnlockTextCountsTheRanksStillToGo) {
     struct Case {
         int ranks;
         const char* text;
-    } cases[] = {{1, "UNLOCK IN\n1 RANK"}, {2, "UNLOCK IN\n2 RANKS"}, {11, "UNLOCK IN\n11 RANKS"},
+    } cases[] = {{1, "UNLOCK IN\n1 RANK"},
+                 {2, "UNLOCK IN\n2 RANKS"},
+                 {11, "UNLOCK IN\n11 RANKS"},
                  // Reached but not claimed yet: still one step (the claim) away, never "0 RANKS".
-                 {0, "UNLOCK IN\n1 RANK"}, {-3, "UNLOCK IN\n1 RANK"}};
+                 {0, "UNLOCK IN\n1 RANK"},
+                 {-3, "UNLOCK IN\n1 RANK"}};
     for (const Case& c : cases) EXPECT_EQ(UnlockText(c.ranks), c.text) << c.ranks;
 }
 
@@ -19,8 +22,8 @@ TEST(MenuRules, ARoadTileIsClaimedAvailableOrLocked) {
         int claimed, player, tile;
         TileState state;
     } cases[] = {
-        {4, 10, 4, TileState::Claimed},   {4, 10, 5, TileState::Available}, {4, 10, 10, TileState::Available},
-        {4, 10, 11, TileState::Locked},   {1, 1, 2, TileState::Locked},     {3, 2, 3, TileState::Claimed},
+        {4, 10, 4, TileState::Claimed}, {4, 10, 5, TileState::Available}, {4, 10, 10, TileState::Available},
+        {4, 10, 11, TileState::Locked}, {1, 1, 2, TileState::Locked},     {3, 2, 3, TileState::Claimed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoadTileState(c.claimed, c.player, c.tile), c.state) << c.claimed << " " << c.player << " " << c.tile;
