@@ -2,6 +2,8 @@
 // nickname, menu, garage, stage select and the start of a match.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/TestUtil.h"
@@ -177,6 +179,10 @@ TEST(MenuScenario, AFirstLaunchInAConsentCountryReachesAMatchByClicks) {
     EXPECT_EQ(game.Send(R"({"cmd":"match"})").GetString("level"), "arena_crater");
     game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);
+    // The new name reached the game's own backend.
+    std::ifstream db(tmp.path() + "/backend/backend.db", std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(db)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("Speedy Pilot"), std::string::npos);
 }
 
 TEST(MenuScenario, PlayWithoutEnergyShowsAMessageAndStaysOnTheStageSelect) {
