@@ -67,8 +67,28 @@ void WalletView::Show(Engine::GameObject* counter, bool show) {
 void WalletView::RefreshCounters() {
     InventoryManager* inv = InventoryManager::Instance();
     if (!inv) return;
-    m_coinValue->SetText("<sprite name=\"circle\"> " + std::to_string(inv->GetCurrency("coin")));
-    m_energyValue->SetText("<sprite name=\"bolt\"> " + std::to_string(inv->GetCurrency("energy")));
+    // The counters count up (or down) to the new balance.
+    auto count = [this](Engine::Text* label, const char* icon, int& shown, int target) {
+        if (!label) return;
+        auto write = [label, icon](int v) {
+            label->SetText(std::string("<sprite name=\"") + icon + "\"> " + std::to_string(v));
+        };
+        Engine::Tweens::Kill(label);
+        if (!gameObject()->activeInHierarchy() || shown == target || shown < 0) {
+            shown = target;
+            write(target);
+            return;
+        }
+        int from = shown;
+        shown = target;
+        Engine::Tweens::Value(static_cast<float>(from), static_cast<float>(target), 0.5f,
+                              [write](float v) { write(static_cast<int>(v + 0.5f)); })
+            ->SetTarget(label)
+            ->SetEase(Engine::Ease::OutQuad)
+            ->SetUpdate(true);
+    };
+    count(m_coinValue.Get(), "circle", m_shownCoins, inv->GetCurrency("coin"));
+    count(m_energyValue.Get(), "bolt", m_shownEnergy, inv->GetCurrency("energy"));
 }
 
 void WalletView::Open(std::any parameters) {

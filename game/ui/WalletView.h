@@ -47,4 +47,5 @@ private:
     Engine::Subscription m_stateSub;
     Engine::Subscription m_currencySub;
     Engine::Handle<Engine::Text> m_coinValue, m_energyValue;
+    int m_shownCoins = -1, m_shownEnergy = -1; // the balances the counters show (-1: none yet)
 };
