@@ -38,6 +38,13 @@ std::vector<std::string> MedalsFor(float best, const MedalTimes& t) {
     return out;
 }
 
+int NthUnlocked(const std::vector<bool>& unlocked, int pick) {
+    if (pick < 0) return -1;
+    for (size_t i = 0; i < unlocked.size(); ++i)
+        if (unlocked[i] && pick-- == 0) return static_cast<int>(i);
+    return -1;
+}
+
 BonusFamily BonusFamilyOf(const std::string& id) {
     if (id == "bonus_heal") return BonusFamily::Heal;
     if (id == "bonus_shield") return BonusFamily::Defense;

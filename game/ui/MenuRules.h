@@ -30,6 +30,10 @@ struct MedalTimes {
 };
 std::vector<std::string> MedalsFor(float best, const MedalTimes& times);
 
+// The arena list index of the pick-th unlocked arena (pick counts unlocked arenas only,
+// wherever they sit in the list); -1 when pick is out of range.
+int NthUnlocked(const std::vector<bool>& unlocked, int pick);
+
 // The picture family of a crate bonus (heal, defense, support, attack).
 BonusFamily BonusFamilyOf(const std::string& bonusId);
 

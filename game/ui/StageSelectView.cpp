@@ -105,12 +105,14 @@ void StageSelectView::ChooseDoubleXP() {
     ProgressionManager* pm = ProgressionManager::Instance();
     m_doubleXPIndex = -1;
     if (!pm) return;
-    std::vector<int> unlocked;
-    for (size_t i = 0; i < m_levels.size(); ++i)
-        if (pm->IsContentUnlocked(m_levels[i]->LevelId)) unlocked.push_back(static_cast<int>(i));
-    int pick = pm->GetDoubleXPArenaIndex(static_cast<int>(unlocked.size()));
-    if (pick < 0 || pick >= static_cast<int>(unlocked.size())) return;
-    m_doubleXPIndex = unlocked[static_cast<size_t>(pick)];
+    std::vector<bool> unlocked;
+    int count = 0;
+    for (LevelData* l : m_levels) {
+        unlocked.push_back(pm->IsContentUnlocked(l->LevelId));
+        count += unlocked.back() ? 1 : 0;
+    }
+    m_doubleXPIndex = MenuRules::NthUnlocked(unlocked, pm->GetDoubleXPArenaIndex(count));
+    if (m_doubleXPIndex < 0) return;
     m_index = m_doubleXPIndex;
 }
 

@@ -88,3 +88,14 @@ TEST(MenuRules, EveryCrateBonusHasAPictureFamily) {
         EXPECT_EQ(BonusFamilyOf(id), BonusFamily::Support) << id;
     EXPECT_EQ(BonusFamilyOf("car_buggy"), BonusFamily::None);
 }
+
+TEST(MenuRules, TheDoubleExperiencePickCountsOnlyUnlockedArenas) {
+    // Unlocked arenas need not be the first of the list (a race unlocked before an arena).
+    std::vector<bool> unlocked{true, false, true, true, false};
+    EXPECT_EQ(NthUnlocked(unlocked, 0), 0);
+    EXPECT_EQ(NthUnlocked(unlocked, 1), 2);
+    EXPECT_EQ(NthUnlocked(unlocked, 2), 3);
+    EXPECT_EQ(NthUnlocked(unlocked, 3), -1);
+    EXPECT_EQ(NthUnlocked(unlocked, -1), -1) << "no double experience this time";
+    EXPECT_EQ(NthUnlocked({}, 0), -1);
+}
