@@ -123,6 +123,10 @@ void StageSelectView::Open(std::any parameters) {
     ProgressionManager* pm = ProgressionManager::Instance();
     int start = lm ? lm->GetSelectedIndex() : -1;
     if (start < 0 && lm) start = lm->GetLastUnlockedIndex();
+    // A freshly unlocked arena is shown first (with its "new" badge).
+    const std::string fresh = pm ? pm->GetLastArenaUnlocked() : "";
+    for (size_t i = 0; i < m_levels.size(); ++i)
+        if (!fresh.empty() && m_levels[i]->LevelId == fresh) start = static_cast<int>(i);
     m_index = std::clamp(start, 0, std::max(0, static_cast<int>(m_levels.size()) - 1));
     m_doubleXPIndex = -1;
     std::string lastUnlocked = pm ? pm->GetLastArenaUnlocked() : "";
