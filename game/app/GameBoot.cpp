@@ -20,6 +20,9 @@
 #include "game/core/IdList.h"
 #include "engine/ui/UIRenderer.h"
 #include "game/ui/UIConsole.h"
+#include "game/ui/UISound.h"
+#include "game/ui/WalletView.h"
+#include "game/progression/ProgressionManager.h"
 #include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/flow/LevelLauncher.h"
@@ -82,6 +85,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         ServicesConsole::Register();
         BackendManager::RegisterConsoleCommands();
         SoundManager::RegisterConsoleCommands();
+        WireMenuHooks();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
             return;
@@ -185,7 +189,38 @@ void GameBoot::ConnectFeedback() {
         else
             h->HapticHeavyImpact();
     });
-    WalletView::s_playSound = [](const std::string& id) {
-        if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(id);
+    WireMenuHooks();
+    // The menu screens' sink reaches the real players.
+    UISound::s_play = [](const std::string& id, float volume) {
+        if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(id, volume, 1.0f);
+    };
+    UISound::s_announce = [](const std::string& line) {
+        Speaker* sp = Speaker::Instance();
+        if (sp && line == "title") sp->Title();
+    };
+    UISound::s_haptic = [](const std::string& kind) {
+        HapticManager* h = HapticManager::Instance();
+        if (!h) return;
+        if (kind == "heavy")
+            h->HapticHeavyImpact();
+        else if (kind == "medium")
+            h->HapticMediumImpact();
+        else
+            h->HapticLightImpact();
     };
 }
+
+void GameBoot::WireMenuHooks() {
+    // The wallet header asks progression about personal bests and waiting rewards, and
+    // plays its button sounds through the menus' sound sink.
+    WalletView::s_playSound = [](const std::string& id) { UISound::Play(id); };
+    WalletView::s_getLastPB = []() -> std::string {
+        ProgressionManager* pm = ProgressionManager::Instance();
+        return pm ? pm->GetLastPB() : "";
+    };
+    WalletView::s_hasRewardToClaim = [] {
+        ProgressionManager* pm = ProgressionManager::Instance();
+        return pm && pm->GetCurrentUnlockedContentToClaim().has_value();
+    };
+}
+

@@ -15,4 +15,6 @@ public:
     // Connects the hooks of lower modules to the scene's feedback managers (stick haptics,
     // wallet sounds).
     static void ConnectFeedback();
+    // Sets the hooks the menu screens call into lower layers (wallet header sounds and dots).
+    static void WireMenuHooks();
 };

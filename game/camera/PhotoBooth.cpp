@@ -19,6 +19,8 @@
 #include "game/core/Helper.h"
 #include "game/core/SaveManager.h"
 #include "game/camera/CameraManager.h"
+#include "game/progression/InventoryManager.h"
+#include "game/progression/ProgressionManager.h"
 
 REGISTER_COMPONENT(PhotoBooth)
 
@@ -90,55 +92,7 @@ void PhotoBooth::Setup() {
         v->transform()->SetPositionAndRotation(m_cameraTransform->position(), m_cameraTransform->rotation());
         v->fieldOfView = 70.0f;
     }
-    if (GameObject* old = m_car.Get()) Component::Destroy(old);
-    GameObject* car = nullptr;
-    if (CarFactory) {
-        car = CarFactory(m_carTransform);
-    } else {
-        std::string name = m_carTemplate.empty() ? std::string(c_DefaultCarTemplate) : m_carTemplate;
-        car = Templates::Exists(name) ? Templates::Instantiate(name, m_carTransform) : nullptr;
-        if (!car) Log::Error("[PhotoBooth] No car template '" + name + "' to show");
-        if (car && m_palette.empty()) {
-            // The game's paint palette: one colour index for every car.
-            if (auto pal = Resources::LoadJson("progression/palette")) {
-                Json holder = Json::MakeObject();
-                holder["Colors"] = pal->At("Colors");
-                Fields pf(holder, "progression/palette.json", "");
-                std::vector<std::string> hex;
-                pf.Get("Colors", hex);
-                for (size_t i = 0; i < hex.size(); ++i) {
-                    Json one = Json::MakeObject();
-                    one["c"] = hex[i];
-                    glm::vec4 c(1.0f);
-                    Fields(one, "progression/palette.json", "/Colors/" + std::to_string(i)).Get("c", c);
-                    m_palette.push_back(c);
-                }
-            }
-        }
-        if (car && !m_palette.empty()) {
-            int index = 0;
-            if (SaveManager* save = SaveManager::Instance()) index = save->GetInt(ConstantKeys::PP_CarColor, 0);
-            if (index < 0 || static_cast<size_t>(index) >= m_palette.size()) index = 0;
-            glm::vec4 color = m_palette[static_cast<size_t>(index)];
-            if (::Car* c = car->GetComponentInChildren<::Car>(true))
-                c->SetColor(color);
-            else if (Tint* t = car->GetComponent<Tint>())
-                t->SetColor(color);
-            else
-                for (MeshRenderer* mr : car->GetComponentsInChildren<MeshRenderer>(true)) {
-                    PropertyBlock pb;
-                    pb.colors["_Color"] = color;
-                    mr->SetPropertyBlock(pb);
-                }
-        }
-    }
-    if (car) {
-        car->transform()->SetParent(m_carTransform, false);
-        car->transform()->SetLocalPosition(glm::vec3(0.0f));
-        car->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
-        if (::Car* c = car->GetComponentInChildren<::Car>(true)) c->EnterGarageMode(true);
-        m_car.Reset(car);
-    }
+    ShowCar("", false);
     for (const std::string& path : m_disabledContent) {
         Transform* t = transform()->Find(path);
         GameObject* o = t ? t->gameObject() : gameObject()->world()->Find(path);
@@ -150,6 +104,99 @@ void PhotoBooth::Setup() {
 }
 
 void PhotoBooth::OnDisable() { m_inputSubs.Clear(); }
+
+namespace {
+std::vector<glm::vec4> LoadPalette() {
+    std::vector<glm::vec4> out;
+    auto pal = Resources::LoadJson("progression/palette");
+    if (!pal) return out;
+    Json holder = Json::MakeObject();
+    holder["Colors"] = pal->At("Colors");
+    Fields pf(holder, "progression/palette.json", "");
+    std::vector<std::string> hex;
+    pf.Get("Colors", hex);
+    for (size_t i = 0; i < hex.size(); ++i) {
+        Json one = Json::MakeObject();
+        one["c"] = hex[i];
+        glm::vec4 c(1.0f);
+        Fields(one, "progression/palette.json", "/Colors/" + std::to_string(i)).Get("c", c);
+        out.push_back(c);
+    }
+    return out;
+}
+
+void Paint(GameObject* car, const glm::vec4& color, const std::string& decal, bool silhouette) {
+    if (!silhouette)
+        if (::Car* c = car->GetComponentInChildren<::Car>(true)) {
+            c->SetColor(color, decal, true);
+            return;
+        }
+    if (!silhouette)
+        if (Tint* t = car->GetComponent<Tint>()) {
+            t->SetColor(color);
+            return;
+        }
+    for (MeshRenderer* mr : car->GetComponentsInChildren<MeshRenderer>(true)) {
+        PropertyBlock pb;
+        pb.colors["_Color"] = color;
+        for (int i = 0; i < 8; ++i) mr->SetPropertyBlock(pb, i);
+    }
+}
+} // namespace
+
+std::string PhotoBooth::ShownCarTemplate(const std::string& carId) const {
+    if (!carId.empty()) {
+        if (InventoryManager* inv = InventoryManager::Instance())
+            if (InventoryItem* item = inv->GetItem(carId); item && !item->Template.empty()) return item->Template;
+        return "cars/" + carId;
+    }
+    if (!m_carTemplate.empty()) return m_carTemplate;
+    // The player's equipped car.
+    if (ProgressionManager* pm = ProgressionManager::Instance(); pm && pm->ProfileChecked())
+        return ShownCarTemplate(pm->GetEquipedCar());
+    return c_DefaultCarTemplate;
+}
+
+void PhotoBooth::ShowCar(const std::string& carId, bool silhouette) {
+    Resolve();
+    if (!m_carTransform) return;
+    if (GameObject* old = m_car.Get()) Component::Destroy(old);
+    m_car.Reset(nullptr);
+    m_shownTemplate.clear();
+    m_shownSilhouette = silhouette;
+    GameObject* car = nullptr;
+    if (CarFactory && carId.empty()) {
+        car = CarFactory(m_carTransform);
+    } else {
+        std::string name = ShownCarTemplate(carId);
+        car = Templates::Exists(name) ? Templates::Instantiate(name, m_carTransform) : nullptr;
+        if (!car) Log::Error("[PhotoBooth] No car template '" + name + "' to show");
+        if (car) m_shownTemplate = name;
+        ProgressionManager* pm = ProgressionManager::Instance();
+        if (car && silhouette) {
+            Paint(car, glm::vec4(0.05f, 0.05f, 0.09f, 1.0f), "", true);
+        } else if (car && m_palette.empty() && pm && pm->ProfileChecked()) {
+            // The saved paint and the equipped sticker.
+            CarSticker* sticker = pm->GetCarSticker();
+            Paint(car, pm->GetColor(), sticker ? sticker->Decal : "", false);
+        } else if (car) {
+            if (m_palette.empty()) m_palette = LoadPalette();
+            if (!m_palette.empty()) {
+                int index = 0;
+                if (SaveManager* save = SaveManager::Instance()) index = save->GetInt(ConstantKeys::PP_CarColor, 0);
+                if (index < 0 || static_cast<size_t>(index) >= m_palette.size()) index = 0;
+                Paint(car, m_palette[static_cast<size_t>(index)], "", false);
+            }
+        }
+    }
+    if (car) {
+        car->transform()->SetParent(m_carTransform, false);
+        car->transform()->SetLocalPosition(glm::vec3(0.0f));
+        car->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+        if (::Car* c = car->GetComponentInChildren<::Car>(true)) c->EnterGarageMode(true);
+        m_car.Reset(car);
+    }
+}
 
 void PhotoBooth::OnHoldStart() {
     if (!Helper::IsPointerOverUIObject()) m_isRotating = true;

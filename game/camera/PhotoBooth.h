@@ -5,7 +5,8 @@
 //   { "type": "PhotoBooth", "m_lookAtOffset": [0,4,0], "m_panSpeed": 0.15,
 //     "m_panAmplitude": 5, "m_disabledContent": ["Props/Crowd"],
 //     "m_carTemplate": "cars/car_rally", "m_palette": ["#ff4a3d", "#2f8cff"] }
-// Without m_palette the game's palette (content/progression/palette.json) paints the car.
+// Without m_carTemplate the stand shows the player's equipped car with its paint and sticker.
+// An m_palette paints the car with the saved colour index from that list instead.
 // m_disabledContent names objects by path below the booth (or from the scene root).
 #include <functional>
 #include <string>
@@ -43,6 +44,15 @@ public:
     // palette colour.
     static inline std::function<Engine::GameObject*(Engine::Transform* parent)> CarFactory;
 
+    // Puts a car on the stand: the equipped one (carId "") with the saved paint and sticker,
+    // or the catalogue car carId; a silhouette paints it dark (a car not owned yet).
+    void ShowCar(const std::string& carId, bool silhouette);
+    // The template the stand shows ("" before a car is shown).
+    const std::string& ShownTemplate() const { return m_shownTemplate; }
+    bool ShownSilhouette() const { return m_shownSilhouette; }
+    // The template ShowCar builds for carId.
+    std::string ShownCarTemplate(const std::string& carId) const;
+
     glm::vec3 m_lookAtOffset{0.0f, 4.0f, 0.0f};
     float m_panSpeed = 0.15f;
     float m_panAmplitude = 5.0f; // degrees
@@ -64,6 +74,8 @@ private:
     Engine::Transform* m_carTransform = nullptr;
     Engine::Handle<Engine::VirtualCamera> m_vcam;
     Engine::Handle<Engine::GameObject> m_car;
+    std::string m_shownTemplate;
+    bool m_shownSilhouette = false;
     float m_startAngle = 0.0f;
     bool m_isRotating = false;
     float m_time = 0.0f;

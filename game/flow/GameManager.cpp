@@ -237,7 +237,11 @@ void GameManager::OnStateChanged(const std::string& stateId) {
         if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
         Engine::RenderSettings::shadowDistance = 40.0f;
     } else if (stateId == StateId::Garage) {
-        CleanMatch();
+        // The garage shows the cars on the menu arena's photo booth.
+        if (!level || !level->IsMenu() || !level->IsBuilt()) {
+            CleanMatch();
+            if (level) level->Init(true);
+        }
         Engine::RenderSettings::shadowDistance = 40.0f;
     } else if (stateId == StateId::Game) {
         Engine::RenderSettings::shadowDistance = 500.0f;

@@ -5,6 +5,7 @@
 // levels and upgrades, paint, sticker, coins per result, personal bests, played levels).
 // Energy, coins and experience are wallet currencies of the InventoryManager. The class is
 // written in one file per concern: see ProgressionManager.cpp.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     std::string GetPlayerId();
     std::string GetPlayerName();
     void SetPlayerName(const std::string& name);
+    // The same; done gets the backend's answer to the update ("" when it took the name).
+    void SetPlayerName(const std::string& name, std::function<void(const std::string& error)> done);
     std::string GetCountry() const;
     void OnPlayerUpdateFailed(const std::string& error);
     void PostScoreOnBackend(const std::string& arena, int score);

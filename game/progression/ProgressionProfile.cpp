@@ -81,14 +81,19 @@ std::string ProgressionManager::GetPlayerName() {
     return Store::GetString(SaveManager::c_PlayerName, "Player");
 }
 
-void ProgressionManager::SetPlayerName(const std::string& name) {
+void ProgressionManager::SetPlayerName(const std::string& name) { SetPlayerName(name, nullptr); }
+
+void ProgressionManager::SetPlayerName(const std::string& name, std::function<void(const std::string&)> done) {
     if (name == GetPlayerName()) return;
     if (SaveManager* s = SaveManager::Instance())
         s->SetPlayerName(name);
     else
         Store::SetString(SaveManager::c_PlayerName, name);
     if (auto* b = BackendManager::Instance())
-        b->UpdatePlayer(GetPlayerId(), name, GetCountry(), [this](const std::string& e) { OnPlayerUpdateFailed(e); });
+        b->UpdatePlayer(GetPlayerId(), name, GetCountry(), [this, done](const std::string& e) {
+            OnPlayerUpdateFailed(e);
+            if (done) done(e);
+        });
     OnPlayerNicknameChanged.Invoke();
 }
 

@@ -13,6 +13,10 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/Sprite.h"
+#include "game/camera/PhotoBooth.h"
+#include "game/ui/GarageView.h"
 #include "game/ui/UIManager.h"
 
 using Engine::Console;
@@ -194,9 +198,69 @@ Json SwipeCommand(const Json& c) {
     r["frames"] = steps + 2;
     return r;
 }
+// The path of t below root ("SafeArea/Play").
+std::string RelativePath(Engine::Transform* root, Engine::Transform* t) {
+    std::string path;
+    for (Engine::Transform* cur = t; cur && cur != root; cur = cur->parent())
+        path = path.empty() ? cur->gameObject()->name() : cur->gameObject()->name() + "/" + path;
+    return path;
+}
+
+void CollectButtons(UIView* view, Engine::Transform* t, Json& out) {
+    Engine::GameObject* go = t->gameObject();
+    if (!go->activeSelf()) return;
+    if (auto* s = go->GetComponent<Engine::Selectable>(); s && s->IsInteractable() && s->enabled()) {
+        Json b = Json::MakeObject();
+        b["view"] = view->Id();
+        b["path"] = RelativePath(view->transform(), t);
+        std::string label;
+        if (auto* text = go->GetComponentInChildren<Engine::Text>(false)) label = text->plainText();
+        b["label"] = label;
+        // Icon-only buttons are told apart by their picture.
+        std::string pic;
+        for (Engine::UIImage* img : go->GetComponentsInChildren<Engine::UIImage>(false))
+            if (img->gameObject() != go && img->sprite() && img->sprite()->name.rfind("fa:", 0) == 0) {
+                pic = img->sprite()->name;
+                break;
+            }
+        b["icon"] = pic;
+        out.push_back(b);
+    }
+    for (Engine::Transform* c : t->children()) CollectButtons(view, c, out);
+}
+
+Json ButtonsCommand(const Json& c) {
+    UIManager* ui = UIManager::Instance();
+    if (!ui) throw ConsoleError("there is no view manager");
+    std::string only = Console::String(c, "view", "");
+    if (!only.empty() && !ui->GetView(only)) throw ConsoleError("unknown view '" + only + "'");
+    Json list = Json::MakeArray();
+    for (const std::string& id : ui->OpenedViews()) {
+        if (!only.empty() && id != only) continue;
+        UIView* v = ui->GetView(id);
+        if (!v || !v->IsOpened() || !v->gameObject()->activeInHierarchy()) continue;
+        for (Engine::Transform* ch : v->transform()->children()) CollectButtons(v, ch, list);
+    }
+    Json r = Json::MakeObject();
+    r["buttons"] = list;
+    return r;
+}
+Json ShowroomCommand(const Json&) {
+    PhotoBooth* booth = GarageView::Booth();
+    Json r = Json::MakeObject();
+    r["active"] = booth != nullptr;
+    r["car"] = booth ? booth->ShownTemplate() : "";
+    r["silhouette"] = booth ? booth->ShownSilhouette() : false;
+    return r;
+}
 } // namespace
 
 void UIConsole::Register() {
+    Console::Register("showroom", ShowroomCommand,
+                      "the photo booth's stand: active (an arena shows it), car (the template on it), silhouette");
+    Console::Register("buttons", ButtonsCommand,
+                      "every interactable button of the open views (top view first): view, path, label; "
+                      "\"view\" limits it to one view");
     Console::Register("click", ClickCommand,
                       "click a button: view (id) and path (child path in the view); refused when hidden, not "
                       "interactable or covered");

@@ -4,6 +4,8 @@
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Text.h"
+#include "game/progression/InventoryManager.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
@@ -26,6 +28,8 @@ void WalletView::BindNodes() {
     m_leaderboardButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Leaderboard"));
     m_leaderboardNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Leaderboard/Notif"));
     m_backNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Back/Notif"));
+    m_coinValue.Reset(RequireChild<Engine::Text>("SafeArea/Header/Coins/Value"));
+    m_energyValue.Reset(RequireChild<Engine::Text>("SafeArea/Header/Energy/Value"));
 }
 
 void WalletView::Initialize() {
@@ -60,13 +64,44 @@ void WalletView::Show(Engine::GameObject* counter, bool show) {
     Engine::UITweens::Fade(g, show ? 1.0f : 0.0f, 0.25f)->SetUpdate(true);
 }
 
+void WalletView::RefreshCounters() {
+    InventoryManager* inv = InventoryManager::Instance();
+    if (!inv) return;
+    // The counters count up (or down) to the new balance.
+    auto count = [this](Engine::Text* label, const char* icon, int& shown, int target) {
+        if (!label) return;
+        auto write = [label, icon](int v) {
+            label->SetText(std::string("<sprite name=\"") + icon + "\"> " + std::to_string(v));
+        };
+        Engine::Tweens::Kill(label);
+        if (!gameObject()->activeInHierarchy() || shown == target || shown < 0) {
+            shown = target;
+            write(target);
+            return;
+        }
+        int from = shown;
+        shown = target;
+        Engine::Tweens::Value(static_cast<float>(from), static_cast<float>(target), 0.5f,
+                              [write](float v) { write(static_cast<int>(v + 0.5f)); })
+            ->SetTarget(label)
+            ->SetEase(Engine::Ease::OutQuad)
+            ->SetUpdate(true);
+    };
+    count(m_coinValue.Get(), "circle", m_shownCoins, inv->GetCurrency("coin"));
+    count(m_energyValue.Get(), "bolt", m_shownEnergy, inv->GetCurrency("energy"));
+}
+
 void WalletView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
+    if (InventoryManager* inv = InventoryManager::Instance())
+        m_currencySub = inv->OnCurrencyChanged.Subscribe([this](const std::string&, int) { RefreshCounters(); });
+    RefreshCounters();
     Show(m_coinCounter.Get(), true);
     Show(m_energyCounter.Get(), true);
 }
 
 void WalletView::Close() {
+    m_currencySub.Reset();
     UIView::Close();
     Show(m_coinCounter.Get(), false);
     Show(m_energyCounter.Get(), false);

@@ -9,6 +9,7 @@
 
 namespace Engine {
 class Button;
+class Text;
 class GameObject;
 }
 
@@ -28,6 +29,8 @@ public:
     void Open(std::any parameters = {}) override;
     void Close() override;
     void OnStateChanged(const std::string& state);
+    // Writes the coin and energy balances on the counters.
+    void RefreshCounters();
 
     Engine::GameObject* BackButton() const { return m_backButton.Get(); }
     Engine::GameObject* SettingsButton() const { return m_settingsButton.Get(); }
@@ -42,4 +45,7 @@ private:
     Engine::Handle<Engine::Button> m_leaderboardButton;
     Engine::SubscriptionSet m_subs;
     Engine::Subscription m_stateSub;
+    Engine::Subscription m_currencySub;
+    Engine::Handle<Engine::Text> m_coinValue, m_energyValue;
+    int m_shownCoins = -1, m_shownEnergy = -1; // the balances the counters show (-1: none yet)
 };

@@ -1,6 +1,7 @@
 #include "tests/support/TestUtil.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -44,7 +45,8 @@ void WorldFixture::Frames(int n, float dt) {
     }
 }
 
-GameProcess::GameProcess(const std::vector<std::string>& args, const std::string& profileDir) {
+GameProcess::GameProcess(const std::vector<std::string>& args, const std::string& profileDir,
+                         const std::vector<std::pair<std::string, std::string>>& env) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
     m_stderr = profileDir + "/stderr.log";
@@ -56,6 +58,7 @@ GameProcess::GameProcess(const std::vector<std::string>& args, const std::string
         if (err >= 0) dup2(err, 2);
         close(toChild[1]);
         close(fromChild[0]);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> all{SKIDLARK_BINARY, "--headless", "--control", "-", "--profile", profileDir};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Json.h"
@@ -29,7 +30,9 @@ protected:
 // The game program run headless with --control -.
 class GameProcess {
 public:
-    explicit GameProcess(const std::vector<std::string>& args, const std::string& profileDir);
+    // env: variables set for the game only (name, value).
+    explicit GameProcess(const std::vector<std::string>& args, const std::string& profileDir,
+                         const std::vector<std::pair<std::string, std::string>>& env = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;

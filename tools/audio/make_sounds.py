@@ -312,6 +312,7 @@ def effects():
     fx("indication", sources=2)(lambda r: arpeggio([988], 0.1, "sine", 0.4))
     fx("bip1", sources=2)(lambda r: beep(880, 0.15))
     fx("bip2", sources=2)(lambda r: beep(1760, 0.45))
+    fx("error", sources=2)(lambda r: arpeggio([392, 262], 0.09, "square", 0.35))
     fx("countdown_beep", sources=2)(lambda r: beep(880, 0.15))
     fx("countdown_go", sources=2)(lambda r: beep(1760, 0.45))
     fx("whistle", sources=1)(lambda r: env(am(tone(2600, 0.7, "sine"), 30, 0.5), 0.01, None, 1.0, 0.08))

@@ -96,7 +96,8 @@ TEST_F(ViewFrameworkTest, AdditiveViewsOpenOnceAndUnknownIdsAreWarnings) {
     EXPECT_EQ(ui->GetView("settings")->ParameterString(), "first");
     Seconds(0.5f);
     EXPECT_EQ(opened, std::vector<std::string>({"menu", "settings"}));
-    EXPECT_EQ(ui->OpenedViews(), std::vector<std::string>({"settings", "menu"}));
+    // The menu shows the wallet header over itself.
+    EXPECT_EQ(ui->OpenedViews(), std::vector<std::string>({"settings", "wallet", "menu"}));
     ui->CloseView("garage"); // not open: nothing
     EXPECT_FALSE(ui->GetView("garage")->IsOpened());
     LogCapture log;
@@ -267,7 +268,7 @@ TEST_F(ViewFrameworkTest, TheConsoleClicksOnlyWhatAFingerCouldAndReadsLabels) {
     EXPECT_NE(r.GetString("error").find("hidden"), std::string::npos) << r.Dump();
     for (const char* bad :
          {R"({"cmd":"click","view":"nope","path":"Play"})", R"({"cmd":"click","view":"menu","path":"Nope"})",
-          R"({"cmd":"text","view":"garage"})", R"({"cmd":"pointer","action":"tap","x":1,"y":1})",
+          R"({"cmd":"text","view":"garage","path":"SafeArea/Left"})", R"({"cmd":"pointer","action":"tap","x":1,"y":1})",
           R"({"cmd":"pointer","action":"up","x":1,"y":1})", R"({"cmd":"pointer","action":"down","x":"a","y":1})"}) {
         Json a = run(bad);
         EXPECT_FALSE(a.GetBool("ok", true)) << bad;

@@ -1,0 +1,141 @@
+#include "game/ui/MenuView.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/tween/UITweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIImage.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/StateManager.h"
+#include "game/flow/GameManager.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/ui/TrophyRoadView.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UISound.h"
+
+REGISTER_COMPONENT(MeaTrophyRoad)
+REGISTER_COMPONENT(MenuView)
+
+void MeaTrophyRoad::Deserialize(const Engine::Fields& f) {
+    f.Get("m_backgroundColorNoClaim", m_backgroundColorNoClaim);
+    f.Get("m_backgroundColorClaim", m_backgroundColorClaim);
+}
+
+void MeaTrophyRoad::BindNodes() {
+    m_title.Reset(RequireChild<Engine::Text>("Title"));
+    m_currentRank.Reset(RequireChild<Engine::Text>("Gauge/ActualRank"));
+    m_nextRank.Reset(RequireChild<Engine::Text>("Gauge/NextRank"));
+    m_progress.Reset(RequireChild<Engine::UIImage>("Gauge/FillGauge"));
+    m_gaugeBloc.Reset(RequireChild<Engine::GameObject>("Gauge"));
+    m_claimBloc.Reset(RequireChild<Engine::GameObject>("labelGO"));
+    m_preview.Reset(RequireChild<Engine::UIImage>("Img"));
+    m_background.Reset(RequireChild<Engine::UIImage>("Bg"));
+    m_button.Reset(RequireChild<Engine::Button>("Bg"));
+}
+
+void MeaTrophyRoad::Awake() {
+    m_click = m_button->onClick.Subscribe([] {
+        UISound::Haptic("light");
+        UISound::Play("bang");
+        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Trophy);
+    });
+    Init();
+}
+
+void MeaTrophyRoad::Init() { m_progress->SetFillAmount(0.0f); }
+
+void MeaTrophyRoad::SetContent() {
+    ProgressionManager* pm = ProgressionManager::Instance();
+    if (!pm) return;
+    gameObject()->SetActive(true);
+    int p = pm->GetRank();
+    std::optional<UnlockContent> content = pm->GetCurrentUnlockedContentToClaim();
+    m_hasClaim = content.has_value();
+    if (!content) {
+        int next = pm->GetNextUnlockRank(false);
+        if (next < 0) {
+            gameObject()->SetActive(false);
+            return;
+        }
+        content = pm->GetContentUnlockedAtRank(pm->GetUnlockRank() + next);
+        if (content->Type == UnlockType::None) {
+            gameObject()->SetActive(false);
+            return;
+        }
+    }
+    m_background->SetColor(m_hasClaim ? m_backgroundColorClaim : m_backgroundColorNoClaim);
+    m_title->SetText(m_hasClaim ? "REWARD TO CLAIM" : "NEXT REWARD");
+    m_gaugeBloc->SetActive(!m_hasClaim);
+    m_claimBloc->SetActive(m_hasClaim);
+    m_currentRank->SetText("RANK\n<size=250%>" + std::to_string(p) + "</size>");
+    m_nextRank->SetText("RANK\n<size=250%>" + std::to_string(p + 1) + "</size>");
+    m_preview->SetSprite(TrophyRoadView::Picture(*content));
+    m_progress->SetFillAmount(0.0f);
+    Engine::Tweens::Kill(m_progress.Get());
+    Engine::UITweens::FillAmount(m_progress.Get(), pm->GetExperienceProgress(), 0.5f)
+        ->SetEase(Engine::Ease::OutQuad)
+        ->SetUpdate(true);
+}
+
+void MenuView::BindNodes() {
+    ScreenView::BindNodes();
+    m_teaser.Reset(RequireChild<MeaTrophyRoad>("SafeArea/Teaser"));
+    m_play.Reset(RequireChild<Engine::Button>("SafeArea/Bottom/Play"));
+    m_garage.Reset(RequireChild<Engine::Button>("SafeArea/Bottom/Garage"));
+    m_trophy.Reset(RequireChild<Engine::Button>("SafeArea/Bottom/Trophy"));
+    m_profile.Reset(RequireChild<Engine::Button>("SafeArea/Profile"));
+    m_name.Reset(RequireChild<Engine::Text>("SafeArea/Profile/Name"));
+    m_rank.Reset(RequireChild<Engine::Text>("SafeArea/Profile/Rank/Label"));
+}
+
+void MenuView::Initialize() {
+    auto fade = [](const char* state) {
+        return [state] {
+            UISound::Haptic("light");
+            UISound::Play("bang");
+            if (GameManager* gm = GameManager::Instance()) gm->FadeToState(state);
+        };
+    };
+    m_subs.Add(m_play->onClick.Subscribe(fade(StateId::StageSelect)));
+    m_subs.Add(m_garage->onClick.Subscribe(fade(StateId::Garage)));
+    m_subs.Add(m_trophy->onClick.Subscribe([] {
+        UISound::Play("select");
+        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Trophy);
+    }));
+    m_subs.Add(m_profile->onClick.Subscribe([] {
+        UISound::Play("select");
+        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::EditName);
+    }));
+}
+
+void MenuView::RefreshProfile() {
+    ProgressionManager* pm = ProgressionManager::Instance();
+    if (!pm) return;
+    m_name->SetText(pm->GetPlayerName());
+    m_rank->SetText(std::to_string(pm->GetRank()));
+}
+
+void MenuView::Open(std::any parameters) {
+    ScreenView::Open(std::move(parameters));
+    // The crash that opens the menu, then once per run the announcer's title line.
+    Invoke("impact", 0.4f, [] { UISound::Play("impact2", 0.8f); });
+    if (m_first) {
+        m_first = false;
+        Invoke("title", 1.0f, [] { UISound::Announce("title"); });
+    }
+    if (ProgressionManager* pm = ProgressionManager::Instance()) {
+        m_nameSub = pm->OnPlayerNicknameChanged.Subscribe([this] { RefreshProfile(); });
+        m_rankSub = pm->OnRankUp.Subscribe([this](int) {
+            RefreshProfile();
+            m_teaser->SetContent();
+        });
+    }
+    RefreshProfile();
+    m_teaser->SetContent();
+}
+
+void MenuView::Close() {
+    m_nameSub.Reset();
+    m_rankSub.Reset();
+    ScreenView::Close();
+}

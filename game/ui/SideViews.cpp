@@ -1,0 +1,167 @@
+#include "game/ui/SideViews.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/StateManager.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/services/ConsentManager.h"
+#include "game/ui/FadingShape.h"
+#include "game/ui/MenuRules.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UISound.h"
+
+REGISTER_COMPONENT(GdprView)
+REGISTER_COMPONENT(EditNameView)
+REGISTER_COMPONENT(MessageView)
+
+// --- consent -------------------------------------------------------------------------------
+
+void GdprView::BindNodes() {
+    UIView::BindNodes();
+    m_popup.Reset(RequireChild<PopUp>("Popup"));
+    m_accept.Reset(RequireChild<Engine::Button>("Popup/Accept"));
+    m_decline.Reset(RequireChild<Engine::Button>("Popup/Decline"));
+}
+
+void GdprView::Initialize() {
+    m_subs.Add(m_accept->onClick.Subscribe([this] { Choose(c_Agree); }));
+    m_subs.Add(m_decline->onClick.Subscribe([this] { Choose(c_Disagree); }));
+    m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] { OnPopupClosed(); }));
+}
+
+void GdprView::Open(std::any parameters) {
+    UIView::Open(std::move(parameters));
+    m_chosen = false;
+    m_popup->Open();
+    // The loading screen covered the screen before this state: uncover it.
+    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+}
+
+void GdprView::Update() {
+    // The back key answers "no" rather than leaving the player on this screen for ever.
+    if (m_bOpened && !m_fading && Engine::Input::GetKeyDown(Engine::Key::Escape) && !Engine::Input::IsTextInputActive())
+        Choose(c_Disagree);
+}
+
+void GdprView::Choose(int consent) {
+    if (m_chosen) return;
+    m_chosen = true;
+    if (ConsentManager* cm = ConsentManager::Instance())
+        cm->SetConsent(consent);
+    else
+        Engine::Log::Error("[GDPR] No consent manager: the choice is not stored");
+    UISound::Play("select");
+    m_popup->Close();
+}
+
+void GdprView::OnPopupClosed() {
+    StateManager* sm = StateManager::Instance();
+    if (!sm) return;
+    if (sm->CurrentState() == StateId::Gdpr)
+        sm->ChangeState(StateId::Menu);
+    else if (UIManager* ui = UIManager::Instance())
+        ui->CloseView(ViewId::Gdpr); // opened from the settings
+}
+
+// --- nickname ------------------------------------------------------------------------------
+
+void EditNameView::Deserialize(const Engine::Fields& f) {
+    UIView::Deserialize(f);
+    f.Get("m_maxLength", m_maxLength);
+    if (m_maxLength < 1) f.Fail("m_maxLength", "must be at least 1");
+}
+
+void EditNameView::BindNodes() {
+    UIView::BindNodes();
+    m_popup.Reset(RequireChild<PopUp>("Popup"));
+    m_field.Reset(RequireChild<Engine::InputField>("Popup/PlayerName"));
+    m_errorLabel.Reset(RequireChild<Engine::Text>("Popup/Error"));
+    m_placeholder.Reset(RequireChild<Engine::Text>("Popup/PlayerName/Placeholder"));
+    m_save.Reset(RequireChild<Engine::Button>("Popup/Save"));
+}
+
+void EditNameView::Initialize() {
+    m_subs.Add(m_popup->OnCloseComplete.Subscribe([] {
+        if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::EditName);
+    }));
+    m_subs.Add(m_save->onClick.Subscribe([this] { Submit(); }));
+    m_subs.Add(m_field->onEndEdit.Subscribe([this](const std::string&) { // Return in the field saves
+        if (Engine::Input::GetKeyDown(Engine::Key::Return)) Submit();
+    }));
+}
+
+void EditNameView::Open(std::any parameters) {
+    UIView::Open(std::move(parameters));
+    ProgressionManager* pm = ProgressionManager::Instance();
+    std::string current = pm ? pm->GetPlayerName() : "";
+    // The name given at the first start is only a placeholder: the field starts empty.
+    m_field->SetTextWithoutNotify(current.rfind("Player#", 0) == 0 ? "" : current);
+    if (m_placeholder) m_placeholder->SetText(current.empty() ? "Your name" : current);
+    m_error.clear();
+    m_errorLabel->SetText("");
+    m_popup->Open();
+}
+
+bool EditNameView::Submit() {
+    std::string name = MenuRules::CleanNickname(m_field->text(), m_maxLength, m_error);
+    if (name.empty()) {
+        m_errorLabel->SetText(m_error);
+        UISound::Play("error");
+        return false;
+    }
+    m_errorLabel->SetText("");
+    if (ProgressionManager* pm = ProgressionManager::Instance()) {
+        pm->SetPlayerName(name, [](const std::string& error) {
+            if (!error.empty()) MessageView::Show("Network down:\nyour name is saved on this phone");
+        });
+    }
+    UISound::Play("select");
+    m_popup->Close();
+    return true;
+}
+
+// --- message -------------------------------------------------------------------------------
+
+void MessageView::Deserialize(const Engine::Fields& f) {
+    UIView::Deserialize(f);
+    f.Get("m_displayTime", m_displayTime);
+    if (m_displayTime <= 0.0f) f.Fail("m_displayTime", "must be above 0");
+}
+
+void MessageView::BindNodes() {
+    UIView::BindNodes();
+    m_popup.Reset(RequireChild<PopUp>("Popup"));
+}
+
+void MessageView::Initialize() {
+    m_subs.Add(m_popup->OnOpenComplete.Subscribe([this] {
+        if (m_closeRoutine) StopRoutine(m_closeRoutine);
+        m_closeRoutine = StartRoutine(CloseLater());
+    }));
+}
+
+void MessageView::Open(std::any parameters) {
+    std::string text;
+    if (auto* s = std::any_cast<std::string>(&parameters)) text = *s;
+    UIView::Open(std::move(parameters));
+    m_popup->SetMessage(text);
+    m_popup->Open();
+}
+
+Engine::Routine MessageView::CloseLater() {
+    // Real time: a message shown while the game is paused still goes away.
+    co_await Engine::WaitForSecondsRealtime(m_displayTime);
+    m_closeRoutine = {};
+    m_popup->Close();
+    if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Message);
+}
+
+void MessageView::Show(const std::string& text) {
+    Engine::Log::Info("[Message] " + text);
+    if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Message, std::string(text));
+}
