@@ -279,6 +279,7 @@ void CarsManager::Clean() {
     m_started = false;
     m_ended = false;
     m_hasBoss = false;
+    m_timeUp = false;
 }
 
 void CarsManager::StartGame() {
@@ -471,11 +472,14 @@ void CarsManager::EndTest() {
             ++c;
     }
     if (p > 0) m_playerPosition = CarsAlive();
-    MatchTally tally{p, c, false};
+    MatchTally tally{p, c, false, false};
+    if (const LevelData* level = CurrentLevel()) tally.timeUp = MatchTime() >= level->TimeLimit;
     if (Car* pc = m_playerCar.Get())
         if (auto* rp = pc->gameObject()->GetComponent<CarRaceProgress>()) tally.playerFinished = rp->HasFinishedRace();
     if (!m_rules->IsOver(tally)) return;
     m_inGame = false;
+    m_timeUp = tally.timeUp;
+    if (m_timeUp) Log::Info("[CarsManager] Time is up: the match ends as it stands");
     if (TimeManager* tm = TimeManager::Instance()) tm->SlowMo(1.0f, 0.2f);
     m_hasBoss = DecideBoss(p, c);
     OnMatchDecided.Invoke();

@@ -77,6 +77,8 @@ public:
     bool InGame() const { return m_inGame; }
     bool IsStarted() const { return m_started; }
     bool Ended() const { return m_ended; }
+    // The match was decided by the level's time limit.
+    bool TimeUp() const { return m_timeUp; }
     // The rules of the match being played (fight rules before the first build).
     const MatchRules& Rules() const { return *m_rules; }
     // Every car's place once the match is over: out records first decide, then the rules.
@@ -135,6 +137,7 @@ private:
     bool m_started = false;
     bool m_ended = false;
     bool m_hasBoss = false;
+    bool m_timeUp = false;
     std::shared_ptr<const MatchRules> m_rules = std::make_shared<FightRules>();
     std::vector<CarOutRecord> m_outRecords;
     long long m_outFrame = -1;    // frame of the last out record

@@ -21,6 +21,7 @@ struct MatchTally {
     int playersAlive = 0;
     int computersAlive = 0;
     bool playerFinished = false; // the player's car completed its race
+    bool timeUp = false;         // the level's time limit has passed
 };
 
 // One car's place when the match is over.
@@ -64,7 +65,9 @@ public:
     const char* Name() const override { return "fight"; }
     const char* CameraName() const override { return "GameCamera"; }
     bool FollowsTrack() const override { return false; }
-    bool IsOver(const MatchTally& t) const override { return t.playersAlive == 0 || t.computersAlive == 0; }
+    bool IsOver(const MatchTally& t) const override {
+        return t.timeUp || t.playersAlive == 0 || t.computersAlive == 0;
+    }
     void RankCars(std::vector<Engine::Handle<Car>>&, const Arena*) const override {}
     int PlayerPosition(const Car* player, int lastAlive) const override;
     void FinalStandings(std::vector<CarStanding>& standings) const override;
@@ -77,7 +80,7 @@ public:
     const char* Name() const override { return "race"; }
     const char* CameraName() const override { return "RaceCamera"; }
     bool FollowsTrack() const override { return true; }
-    bool IsOver(const MatchTally& t) const override { return t.playersAlive == 0 || t.playerFinished; }
+    bool IsOver(const MatchTally& t) const override { return t.timeUp || t.playersAlive == 0 || t.playerFinished; }
     void RankCars(std::vector<Engine::Handle<Car>>& cars, const Arena* arena) const override;
     int PlayerPosition(const Car* player, int lastAlive) const override;
     void FinalStandings(std::vector<CarStanding>& standings) const override;
