@@ -90,7 +90,17 @@ Engine::Transform* CarsManager::ArenaNode() const {
 
 float CarsManager::DamageRamp() const {
     ProgressionManager* pm = ProgressionManager::Instance();
-    return pm ? pm->GetRankDamageMultiplier(m_gameTime) : 1.0f;
+    if (!pm) return 1.0f;
+    // In a showdown the ramp is brought forward to its top.
+    return Showdown() ? pm->Settings().DamageMultiplierPerPlayersLeft.max : pm->GetRankDamageMultiplier(m_gameTime);
+}
+
+bool CarsManager::Showdown() const {
+    int alive = 0;
+    for (auto& h : m_cars)
+        if (Car* c = h.Get(); c && c->Alive()) ++alive;
+    // Only the end of a larger fight: a level built as a duel keeps its drivers' temper.
+    return m_started && m_carCount > m_rules->ShowdownCars() && alive > 1 && alive <= m_rules->ShowdownCars();
 }
 
 bool CarsManager::Harmable(const Car& car) const {

@@ -103,6 +103,7 @@ public:
     int CarsAlive() const override;
     Car* ClosestCar(const Car& car, float& distance) const override;
     float DamageRamp() const override;
+    bool Showdown() const override;
     bool Harmable(const Car& car) const override;
     bool InPlay() const override;
     std::optional<CarDriverTuning> DriverTuning() const override;

@@ -56,6 +56,8 @@ public:
     virtual int OutPosition(int carsInBefore) const { return carsInBefore; }
     // Final places: fills the position of every standing (out ones come with theirs).
     virtual void FinalStandings(std::vector<CarStanding>& standings) const = 0;
+    // Cars alive at or below which the match is a showdown (0: never).
+    virtual int ShowdownCars() const { return 0; }
 };
 
 // Last car standing: a car that is out takes the place of the cars still in; survivors are
@@ -71,6 +73,9 @@ public:
     void RankCars(std::vector<Engine::Handle<Car>>&, const Arena*) const override {}
     int PlayerPosition(const Car* player, int lastAlive) const override;
     void FinalStandings(std::vector<CarStanding>& standings) const override;
+    // The last three: whoever is left hunts the others at full damage.
+    static constexpr int c_ShowdownCars = 3;
+    int ShowdownCars() const override { return c_ShowdownCars; }
 };
 
 // Laps of the track: ranked by checkpoints passed, then by distance to the next one; the
