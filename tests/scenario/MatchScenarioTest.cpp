@@ -241,6 +241,30 @@ TEST(SimulatorProgram, TheSubcommandMayFollowTheOptionsAndTheSummaryAddsUpTheBat
     EXPECT_EQ(RunProgram("--headless simulate --level arena_docks --seed x", out), 2);
 }
 
+TEST(SimulatorProgram, SeededFightsOnEveryArenaEndAndAreWonByWrecking) {
+    // A small batch per arena: a check of the rules, not the balance table (docs/balance.md).
+    int wrecks = 0, falls = 0;
+    for (const char* level : {"arena_crater", "arena_docks", "arena_rooftop", "arena_foundry"}) {
+        std::string out;
+        ASSERT_EQ(RunProgram(std::string("simulate --level ") + level + " --matches 3 --json", out), 0)
+            << level << " has a match that did not end";
+        int arenaWrecks = 0;
+        for (const std::string& line : Lines(out)) {
+            Json m = Json::ParseOrNull(line);
+            EXPECT_TRUE(m["ended"].AsBool()) << level << " seed " << m["seed"].AsInt();
+            // Ended by the fight itself, not by the level's time limit.
+            EXPECT_FALSE(m["time_up"].AsBool()) << level << " seed " << m["seed"].AsInt();
+            for (const Json& c : m["cars"].items()) {
+                arenaWrecks += c["explosions"].AsInt();
+                falls += c["falls"].AsInt();
+            }
+        }
+        EXPECT_GT(arenaWrecks, 0) << level << ": nobody was wrecked";
+        wrecks += arenaWrecks;
+    }
+    EXPECT_GE(wrecks, falls);
+}
+
 TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
     const TestSupport::TempDir tmp("match");
     const std::string& profile = tmp.path();

@@ -232,10 +232,12 @@ def track(name, comment, points, width, color, wall_color, boosts, grid_cars=20,
         # Joints: a round slab fills the wedge between two pieces.
         kids.append(disc("Joint%d" % k, "Ground", [a[0], a[1] - 0.5, a[2]], width / 2.0, 1.0, color, 12))
         right = [dz / length, 0, -dx / length]
+        # Thick, tall walls whose pieces overlap well past their ends, so the outside of a bend
+        # has no wedge between two pieces for a car to slip through.
         for side, sgn in (("L", -1), ("R", 1)):
-            off = sgn * (width / 2.0 + 0.6)
+            off = sgn * (width / 2.0 + 1.5)
             wp = [mid[0] + right[0] * off, a[1] + 0.75, mid[2] + right[2] * off]
-            kids.append(box("Wall%s%d" % (side, k), "Wall", [wp[0], a[1] + 3.0, wp[2]], [1.2, 6.0, length + 1.5],
+            kids.append(box("Wall%s%d" % (side, k), "Wall", [wp[0], a[1] + 4.0, wp[2]], [3.0, 8.0, length + 4.0],
                             wall_color, yaw=yaw))
     # Control points, with the checkpoint width in c4, and the two racing lines.
     def spline(node, pts, extra=True):
