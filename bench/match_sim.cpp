@@ -2,11 +2,13 @@
 // (race_canyon, the longest track), headless, exactly the frames the game runs (1/60 s frames,
 // 0.02 s physics steps). Only frames with every car of the match still in count (a fight with
 // half its cars out is cheaper): matches of successive seeds are played until the window adds up.
-// Reports game seconds simulated per wall-clock second, the per-frame cost (median and worst)
-// and the peak resident memory.
+// Reports game seconds simulated per second of the thread's CPU time (one core, unaffected by
+// other work on the machine), the per-frame CPU cost (median, 99th percentile and worst) and
+// the peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,13 @@
 #include "game/match/CarsManager.h"
 
 namespace {
+// CPU time of this thread: the cost of a frame on one core, whatever else the machine runs.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void RunMatchBench(benchmark::State& state, const char* level, double seconds) {
     char tmpl[] = "/tmp/skidlark-bench-XXXXXX";
     std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
@@ -78,9 +87,9 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds) {
                     return true;
                 };
                 while (sm->CurrentState() == "game" && simulated < seconds && allIn()) {
-                    auto t0 = std::chrono::steady_clock::now();
+                    const double t0 = ThreadSeconds();
                     frame();
-                    double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                    const double dt = ThreadSeconds() - t0;
                     frames.push_back(dt);
                     wall += dt;
                     simulated += 1.0 / 60.0;

@@ -33,6 +33,8 @@ protected:
         Level("test_solo", R"("Arena":"arenas/crater","OpponentsCount":1)");
         Level("test_still",
               R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
+        Level("test_clock",
+              R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_rally"],"OpponentsCanMove":false,"TimeLimit":10)");
         Level("test_race",
               R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
         Level("test_badcars", R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_nope","car_rally"])");
@@ -333,4 +335,18 @@ TEST_F(CarsManagerTest, ACarPerchedOffTheGroundIsPutBackOrCountedOutWithinSecond
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(outs[0].car.Get(), onShelf);
     EXPECT_EQ(outs[0].cause, CarOutCause::Fall);
+}
+
+TEST_F(CarsManagerTest, AMatchNobodyEndsIsDecidedAtItsLevelsTimeLimit) {
+    CarsManager::Instance()->m_autopilot = false; // nobody moves
+    Start("test_clock");
+    CarsManager* cm = CarsManager::Instance();
+    Seconds(9.5f);
+    EXPECT_TRUE(cm->InGame());
+    EXPECT_FALSE(cm->TimeUp());
+    Seconds(1.0f);
+    EXPECT_FALSE(cm->InGame());
+    EXPECT_TRUE(cm->TimeUp());
+    Seconds(2.5f); // the end's 2 s wait
+    EXPECT_EQ(State(), "success");
 }
