@@ -74,7 +74,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         for (size_t i = 1; i < args.size(); ++i) {
             if (args[i] == "--seed" && i + 1 < args.size()) {
                 MatchSimulator::SetBatchSeed(args[i + 1]);
-                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                           args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
                 --i;
             } else if (args[i].rfind("--seed=", 0) == 0) {
                 MatchSimulator::SetBatchSeed(args[i].substr(7));
@@ -131,9 +132,10 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     };
     // The UI draws over the 3D scene (order 0).
     hooks.windowCreated = [](Engine::App& a) { Engine::UIRenderer::Install(a); };
-    hooks.usage = "  Deep links: skidlark://survey\n"
-                  "  Match simulator: skidlark [options] simulate --level ID [--matches N] [--seed S] [--json] [--summary]\n"
-                  "                   [--timeout S] [--rank R] [--verbose] | skidlark simulate --list";
+    hooks.usage =
+        "  Deep links: skidlark://survey\n"
+        "  Match simulator: skidlark [options] simulate --level ID [--matches N] [--seed S] [--json] [--summary]\n"
+        "                   [--timeout S] [--rank R] [--verbose] | skidlark simulate --list";
     std::vector<char*> argvv;
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);

@@ -191,7 +191,8 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
 std::string MatchSimulator::FormatTable(const Json& m) {
     std::string s = "level " + m["level"].AsString("") + "  mode " + m["mode"].AsString("") + "  seed " +
                     std::to_string(m["seed"].AsInt64()) + "  length " + Fixed(m["length"].AsDouble(), 1) + " s  " +
-                    (m["ended"].AsBool() ? (m["time_up"].AsBool() ? "ended at the time limit" : "ended") : "NOT ENDED") +
+                    (m["ended"].AsBool() ? (m["time_up"].AsBool() ? "ended at the time limit" : "ended")
+                                         : "NOT ENDED") +
                     "\n";
     char line[256];
     std::snprintf(line, sizeof line, "%-4s %-20s %-6s %-6s %8s %5s %8s %5s %6s %9s %9s %6s %6s\n", "pos", "name",
@@ -206,8 +207,8 @@ std::string MatchSimulator::FormatTable(const Json& m) {
         std::snprintf(line, sizeof line, "%-4d %-20.20s %-6s %-6s %8s %5d %8d %5d %6d %9s %9s %6s %6s\n",
                       c["position"].AsInt(), c["name"].AsString("").c_str(), c["player"].AsBool() ? "yes" : "",
                       c["out"].AsString("").empty() ? "-" : c["out"].AsString("").c_str(),
-                      out >= 0.0 ? Fixed(out, 1).c_str() : "-", c["kills"].AsInt(),
-                      c["explosions"].AsInt(), c["falls"].AsInt(), c["recoveries"].AsInt(),
+                      out >= 0.0 ? Fixed(out, 1).c_str() : "-", c["kills"].AsInt(), c["explosions"].AsInt(),
+                      c["falls"].AsInt(), c["recoveries"].AsInt(),
                       c["race_time"].AsDouble() > 0 ? Fixed(c["race_time"].AsDouble()).c_str() : "-",
                       c["best_lap"].AsDouble() > 0 ? Fixed(c["best_lap"].AsDouble()).c_str() : "-",
                       Fixed(c["damage_dealt"].AsDouble()).c_str(), Fixed(c["damage_taken"].AsDouble()).c_str());
@@ -251,9 +252,9 @@ std::string MatchSimulator::FormatSummary(const std::vector<Json>& matches) {
         return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
     };
     char line[512];
-    std::snprintf(line, sizeof line, "%-14s %7s %5s %10s %6s %8s %7s %7s %7s %7s %10s %7s %8s %8s\n", "level", "matches",
-                  "cars", "explosions", "falls", "finishes", "wreck%", "len_min", "len_med", "len_max", "unfinished",
-                  "time_up", "player_s", "kept_med");
+    std::snprintf(line, sizeof line, "%-14s %7s %5s %10s %6s %8s %7s %7s %7s %7s %10s %7s %8s %8s\n", "level",
+                  "matches", "cars", "explosions", "falls", "finishes", "wreck%", "len_min", "len_med", "len_max",
+                  "unfinished", "time_up", "player_s", "kept_med");
     std::string s = line;
     const int outs = explosions + falls;
     std::snprintf(line, sizeof line, "%-14.14s %7zu %5d %10d %6d %8d %7s %7s %7s %7s %10d %7d %8s %8s\n", level.c_str(),

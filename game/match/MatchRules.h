@@ -67,9 +67,7 @@ public:
     const char* Name() const override { return "fight"; }
     const char* CameraName() const override { return "GameCamera"; }
     bool FollowsTrack() const override { return false; }
-    bool IsOver(const MatchTally& t) const override {
-        return t.timeUp || t.playersAlive == 0 || t.computersAlive == 0;
-    }
+    bool IsOver(const MatchTally& t) const override { return t.timeUp || t.playersAlive == 0 || t.computersAlive == 0; }
     void RankCars(std::vector<Engine::Handle<Car>>&, const Arena*) const override {}
     int PlayerPosition(const Car* player, int lastAlive) const override;
     void FinalStandings(std::vector<CarStanding>& standings) const override;

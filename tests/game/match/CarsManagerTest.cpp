@@ -33,8 +33,9 @@ protected:
         Level("test_solo", R"("Arena":"arenas/crater","OpponentsCount":1)");
         Level("test_still",
               R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
-        Level("test_clock",
-              R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_rally"],"OpponentsCanMove":false,"TimeLimit":10)");
+        Level(
+            "test_clock",
+            R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_rally"],"OpponentsCanMove":false,"TimeLimit":10)");
         Level("test_race",
               R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
         Level("test_badcars", R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_nope","car_rally"])");
@@ -66,8 +67,9 @@ protected:
             << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
             << R"({"name":"Player","position":[80,0,10]},{"name":"Hunter","position":[0,0,0]},)"
             << R"({"name":"C","position":[-150,0,-150]},{"name":"D","position":[150,0,-150]}]}]})";
-        Level("test_four",
-              R"("Arena":"arenas/test_four","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
+        Level(
+            "test_four",
+            R"("Arena":"arenas/test_four","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
         // Perches off the ground layer: a tall crate on the floor and a shelf over the void.
         std::ofstream(m_content + "/templates/arenas/test_perch.json")
             << R"({"name":"PerchTest","components":[{"type":"Arena","m_useRadius":false}],"children":[)"
@@ -76,8 +78,9 @@ protected:
             << R"({"name":"Shelf","layer":"Wall","position":[100,4,0],"components":[{"type":"BoxCollider","size":[8,1,8]}]},)"
             << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
             << R"({"name":"Player","position":[0,0,-15]},{"name":"B","position":[-10,0,0]},{"name":"C","position":[10,0,0]}]}]})";
-        Level("test_perch",
-              R"("Arena":"arenas/test_perch","OpponentsCount":3,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
+        Level(
+            "test_perch",
+            R"("Arena":"arenas/test_perch","OpponentsCount":3,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
