@@ -1,10 +1,14 @@
 // Whole-match simulation speed, one core: a 20-car fight (arena_foundry) and an 8-car race
 // (race_canyon, the longest track), headless, exactly the frames the game runs (1/60 s frames,
-// 0.02 s physics steps). Reports game seconds simulated per wall-clock second, the per-frame
-// cost (median and worst) and the peak resident memory.
+// 0.02 s physics steps). Only frames with every car of the match still in count (a fight with
+// half its cars out is cheaper): matches of successive seeds are played until the window adds up.
+// Reports game seconds simulated per second of the thread's CPU time (one core, unaffected by
+// other work on the machine), the per-frame CPU cost (median, 99th percentile and worst) and
+// the peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "game/cars/Car.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/flow/LevelManager.h"
@@ -29,6 +34,13 @@
 #include "game/progression/ProgressionManager.h"
 
 namespace {
+// CPU time of this thread: the cost of a frame on one core, whatever else the machine runs.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // crates: every bonus unlocked (the reward road claimed to its end), so crates and weapons are in play.
 void RunMatchBench(benchmark::State& state, const char* level, double seconds, bool crates = false) {
     char tmpl[] = "/tmp/skidlark-bench-XXXXXX";
@@ -63,13 +75,24 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
             while (simulated < seconds) {
                 LevelManager::Instance()->SelectLevelId(level);
                 Engine::Rng::Seed(seed++);
+                // A fresh match each time, also when the last one is still being played.
+                if (sm->CurrentState() == "game") {
+                    sm->ChangeState("menu");
+                    frame();
+                }
                 sm->ChangeState("game");
                 frame();
                 frame();
-                while (sm->CurrentState() == "game" && simulated < seconds) {
-                    auto t0 = std::chrono::steady_clock::now();
+                CarsManager* cars = CarsManager::Instance();
+                auto allIn = [cars] {
+                    for (Car* c : cars->GetCars())
+                        if (!c->Alive()) return false;
+                    return true;
+                };
+                while (sm->CurrentState() == "game" && simulated < seconds && allIn()) {
+                    const double t0 = ThreadSeconds();
                     frame();
-                    double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                    const double dt = ThreadSeconds() - t0;
                     frames.push_back(dt);
                     wall += dt;
                     simulated += 1.0 / 60.0;
@@ -86,10 +109,11 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
     state.counters["frame_median_us"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e6;
     state.counters["frame_p99_us"] = frames.empty() ? 0.0 : frames[frames.size() * 99 / 100] * 1e6;
     state.counters["frame_worst_us"] = frames.empty() ? 0.0 : frames.back() * 1e6;
+    state.counters["window_s"] = simulated;
     state.counters["peak_rss_mb"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-void BM_Fight20Cars(benchmark::State& state) { RunMatchBench(state, "arena_foundry", 60.0); }
+void BM_Fight20Cars(benchmark::State& state) { RunMatchBench(state, "arena_foundry", 30.0); }
 void BM_Race8Cars(benchmark::State& state) { RunMatchBench(state, "race_canyon", 60.0); }
 void BM_Fight20CarsCrates(benchmark::State& state) { RunMatchBench(state, "arena_foundry", 120.0, true); }
 } // namespace

@@ -74,6 +74,14 @@ App* App::Instance() { return g_app; }
 
 void App::AddOption(const AppOption& option) { m_options.push_back(option); }
 
+bool App::TakesValue(const std::string& name) const {
+    for (auto& o : c_EngineOptions)
+        if (o.name == name) return o.takesValue;
+    for (auto& o : m_options)
+        if (o.name == name) return o.takesValue;
+    return false;
+}
+
 std::optional<std::string> App::Option(const std::string& name) const {
     auto it = m_values.find(name);
     if (it == m_values.end()) return std::nullopt;
@@ -393,6 +401,16 @@ bool App::RunUntil(const std::function<bool()>& pred, double timeoutSeconds) {
         Frame(c_FrameDt);
     }
     return pred();
+}
+
+int App::RebuildWorld(uint64_t seed) {
+    if (!m_world) return 0;
+    m_world.reset();
+    Time::Reset();
+    Input::Reset();
+    Rng::Seed(seed);
+    m_world = std::make_unique<World>();
+    return BuildScene();
 }
 
 void App::Shutdown() {

@@ -32,6 +32,8 @@ public:
 
     // Options of the program besides the engine's own; read with Option() after Main parsed.
     void AddOption(const AppOption& option);
+    // Whether the option (the engine's or one added) is followed by a value.
+    bool TakesValue(const std::string& name) const;
     std::optional<std::string> Option(const std::string& name) const;
     bool Flag(const std::string& name) const { return Option(name).has_value(); }
     const std::vector<std::string>& Positional() const { return m_positional; }
@@ -79,6 +81,10 @@ public:
 
     // Shuts down: OnApplicationQuit, flush of the preference store.
     void Shutdown();
+    // Drops the scene and builds it again on fresh clocks and the given seed, as a new run of
+    // the program would (the profile stays open). Exit code as for start-up: 2 for content
+    // that does not load.
+    int RebuildWorld(uint64_t seed);
 
     static constexpr float c_FrameDt = 1.0f / 60.0f;
 

@@ -49,7 +49,9 @@ void CameraBrain::LateUpdate() { ManualUpdate(ignoreTimeScale ? Time::unscaledDe
 void CameraBrain::ManualUpdate(float dt) {
     World* w = gameObject()->world();
     VirtualCamera* best = nullptr;
-    for (VirtualCamera* v : w->FindObjectsOfType<VirtualCamera>()) {
+    for (const Handle<VirtualCamera>& h : VirtualCamera::All()) {
+        VirtualCamera* v = h.Get();
+        if (!v || v->gameObject()->world() != w || !v->isActiveAndEnabled()) continue;
         if (!best || v->priority > best->priority ||
             (v->priority == best->priority && v->activationStamp() > best->activationStamp()))
             best = v;

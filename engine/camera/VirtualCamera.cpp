@@ -1,5 +1,6 @@
 #include "engine/camera/VirtualCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -47,7 +48,22 @@ void VirtualCamera::Deserialize(const Fields& f) {
     if (fieldOfView <= 1.0f || fieldOfView >= 179.0f) f.Fail("fieldOfView", "must be between 1 and 179 degrees");
 }
 
+namespace {
+std::vector<Handle<VirtualCamera>>& Registry() {
+    static std::vector<Handle<VirtualCamera>> all;
+    return all;
+}
+} // namespace
+
+const std::vector<Handle<VirtualCamera>>& VirtualCamera::All() {
+    auto& all = Registry();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Handle<VirtualCamera>& h) { return !h.Get(); }),
+              all.end());
+    return all;
+}
+
 void VirtualCamera::Awake() {
+    Registry().emplace_back(this);
     // A seed per camera so two shaking cameras do not move in lockstep.
     m_noiseSeed = glm::vec3(Rng::Range(0.0f, 100.0f), Rng::Range(0.0f, 100.0f), Rng::Range(0.0f, 100.0f));
     ResolvePaths();

@@ -8,6 +8,7 @@
 //     "lookAtOffset": [0, 1, 0], "followDamping": 0.2, "lookDamping": 0.1,
 //     "noise": { "amplitude": 0.4, "frequency": 2.5, "amplitudeGain": 0, "frequencyGain": 1 } }
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -39,6 +40,10 @@ public:
     void Deserialize(const Fields& f) override;
     void Awake() override;
     void OnEnable() override;
+
+    // Every virtual camera made so far (handles of destroyed ones read as null), so the
+    // brain picks the live one without a walk over every component of the scene.
+    static const std::vector<Handle<VirtualCamera>>& All();
 
     int priority = 0;
     float fieldOfView = 60.0f; // lens, vertical degrees

@@ -131,6 +131,14 @@ struct PhysicsWorldImpl {
     void RemoveJoint(Joint* j);
 
     void Sync();
+    // Enough of Sync for a query that sees only the layers of mask (triggers only when
+    // withTriggers): bodies, and the colliders of their own that the query can hit. The
+    // rest stay for the next full Sync (every step starts with one). A car's many trigger
+    // volumes move every frame; a ground ray need not place them.
+    void SyncForQuery(int mask, bool withTriggers);
+    unsigned long long queryChange = ~0ull; // change count of the last query sync
+    int queryMask = 0;                      // and the layers it placed
+    bool queryTriggers = false;
     void Rebuild();
     void Step(float dt);
 

@@ -24,6 +24,14 @@ PhysicsWorldImpl* CurrentImpl() {
     return &w->impl();
 }
 
+// The world for a query on the layers of mask: only what the query can hit is brought up to date.
+PhysicsWorldImpl* CurrentImplFor(int mask, QueryTriggerInteraction q) {
+    PhysicsWorld* w = PhysicsWorld::Of();
+    if (!w) return nullptr;
+    w->impl().SyncForQuery(mask, q != QueryTriggerInteraction::Ignore);
+    return &w->impl();
+}
+
 const PhysObject* PhysOf(const btCollisionObject* o) {
     return o ? static_cast<const PhysObject*>(o->getUserPointer()) : nullptr;
 }
@@ -126,7 +134,7 @@ struct DeepestContact : btCollisionWorld::ContactResultCallback {
 
 std::vector<Collider*> Overlap(btCollisionShape& shape, const glm::vec3& center, const glm::quat& rot, int mask,
                                QueryTriggerInteraction q) {
-    PhysicsWorldImpl* w = CurrentImpl();
+    PhysicsWorldImpl* w = CurrentImplFor(mask, q);
     if (!w || !IsFinite(center)) return {};
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
@@ -232,7 +240,7 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, Rayca
     glm::vec3 dir = SafeNormalize(direction);
     if (dir == glm::vec3(0.0f) || !IsFinite(origin) || !(maxDistance > 0.0f) || !std::isfinite(maxDistance))
         return false;
-    PhysicsWorldImpl* w = CurrentImpl();
+    PhysicsWorldImpl* w = CurrentImplFor(layerMask, q);
     if (!w) return false;
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
     RayCollector cb(layerMask, q, false, from, to);
@@ -246,7 +254,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::
                                             int layerMask, QueryTriggerInteraction q) {
     glm::vec3 dir = SafeNormalize(direction);
     if (dir == glm::vec3(0.0f) || !IsFinite(origin) || !(maxDistance > 0.0f) || !std::isfinite(maxDistance)) return {};
-    PhysicsWorldImpl* w = CurrentImpl();
+    PhysicsWorldImpl* w = CurrentImplFor(layerMask, q);
     if (!w) return {};
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
     RayCollector cb(layerMask, q, true, from, to);

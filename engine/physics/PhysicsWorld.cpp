@@ -456,6 +456,37 @@ void PhysicsWorldImpl::Sync() {
     syncedChange = Transform::ChangeCount();
 }
 
+void PhysicsWorldImpl::SyncForQuery(int mask, bool withTriggers) {
+    const unsigned long long change = Transform::ChangeCount();
+    if (structureDirty || mask == Physics::c_AllLayers) {
+        Sync();
+        return;
+    }
+    if (syncedChange == change) return;
+    if (queryChange == change && (mask & ~queryMask) == 0 && (!withTriggers || queryTriggers)) return;
+    if (queryChange != change) {
+        queryMask = 0;
+        queryTriggers = false;
+    }
+    for (Rigidbody* rb : bodies) SyncBody(rb);
+    for (Collider* c : colliders) {
+        ColliderNative* n = c->m_native;
+        if (!n || !n->own) continue;
+        int layer = c->gameObject()->layer();
+        if (layer != n->ownPhys.layer) {
+            n->ownPhys.layer = layer;
+            RemoveFromWorld(n->ownPhys);
+            AddToWorld(n->ownPhys);
+        }
+        if (layer < 0 || layer >= 32 || (mask & (1 << layer)) == 0) continue;
+        if (c->isTrigger() && !withTriggers) continue;
+        if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
+    }
+    queryChange = change;
+    queryMask |= mask;
+    queryTriggers = queryTriggers || withTriggers;
+}
+
 void PhysicsWorldImpl::ApplyGravity() {
     glm::vec3 g = Physics::gravity();
     if (g == appliedGravity) return;

@@ -43,18 +43,61 @@
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
+    app.AddOption({"--level", true, "ID",
+                   "start in a level without the menus (a level id, or test_arena: the driving test ground)"});
+    app.AddOption({"--car", true, "ID", "the car of --level test_arena (default car_rally)"});
+    app.AddOption({"--autopilot", false, "", "a computer driver drives the player's car (always on in simulate)"});
+    app.AddOption({"--verbose", false, "", "simulate: keep the information log lines"});
+    MatchSimulator::AddOptions(app);
+    app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
+    app.AddOption({"--backend", true, "URL",
+                   "backend address (default: SKIDLARK_BACKEND_URL, else the game's own local backend)"});
     // "skidlark simulate ...": the match simulator, always headless, on a throw-away profile
     // unless one is named, so balancing runs never touch the player's progress.
     std::vector<std::string> args(argv, argv + argc);
-    const bool simulate = args.size() > 1 && args[1] == "simulate";
+    // The sub-command is the first word that is neither an option nor an option's value, so
+    // "skidlark --profile DIR simulate ..." works as well as "skidlark simulate ...".
+    size_t simAt = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) == 0) {
+            if (a.find('=') == std::string::npos && app.TakesValue(a)) ++i;
+            continue;
+        }
+        if (a == "simulate") simAt = i;
+        break;
+    }
+    for (size_t i = simAt + 1; simAt == 0 && i < args.size(); ++i)
+        if (args[i] == "simulate") {
+            std::fprintf(stderr, "skidlark: 'simulate' must be the first word after the options "
+                                 "(skidlark [options] simulate --level ID ...)\n");
+            return 2;
+        }
+    const bool simulate = simAt != 0;
     std::string simProfile;
     if (simulate) {
-        args.erase(args.begin() + 1);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(simAt));
         auto has = [&args](const char* o) {
             for (auto& a : args)
-                if (a == o) return true;
+                if (a == o || a.rfind(std::string(o) + "=", 0) == 0) return true;
             return false;
         };
+        // The batch seed belongs to the simulator (one seed per match); start-up always runs
+        // on the same seed, so a match replays alone exactly as it ran in its batch.
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--seed" && i + 1 < args.size()) {
+                MatchSimulator::SetBatchSeed(args[i + 1]);
+                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                           args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+                --i;
+            } else if (args[i].rfind("--seed=", 0) == 0) {
+                MatchSimulator::SetBatchSeed(args[i].substr(7));
+                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+                --i;
+            }
+        }
+        args.push_back("--seed");
+        args.push_back(std::to_string(MatchSimulator::c_StartUpSeed));
         if (!has("--headless")) args.push_back("--headless");
         if (!has("--profile")) {
             char tmpl[] = "/tmp/skidlark-simulate-XXXXXX";
@@ -67,15 +110,6 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         if (!has("--verbose")) args.push_back("--quiet");
         hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
     }
-    app.AddOption({"--level", true, "ID",
-                   "start in a level without the menus (a level id, or test_arena: the driving test ground)"});
-    app.AddOption({"--car", true, "ID", "the car of --level test_arena (default car_rally)"});
-    app.AddOption({"--autopilot", false, "", "a computer driver drives the player's car (always on in simulate)"});
-    app.AddOption({"--verbose", false, "", "simulate: keep the information log lines"});
-    MatchSimulator::AddOptions(app);
-    app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
-    app.AddOption({"--backend", true, "URL",
-                   "backend address (default: SKIDLARK_BACKEND_URL, else the game's own local backend)"});
     DriveConsole::Register();
     hooks.buildScene = [simulate](Engine::App& a) {
         ValidateContent();
@@ -125,8 +159,10 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     };
     // The UI draws over the 3D scene (order 0).
     hooks.windowCreated = [](Engine::App& a) { Engine::UIRenderer::Install(a); };
-    hooks.usage = "  Deep links: skidlark://survey\n"
-                  "  Match simulator: skidlark simulate --level ID [--matches N] [--seed S] [--json] [--list]";
+    hooks.usage =
+        "  Deep links: skidlark://survey\n"
+        "  Match simulator: skidlark [options] simulate --level ID [--matches N] [--seed S] [--json] [--summary]\n"
+        "                   [--timeout S] [--rank R] [--verbose] | skidlark simulate --list";
     std::vector<char*> argvv;
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);

@@ -23,7 +23,9 @@
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
+#include "game/match/LevelData.h"
 #include "game/progression/ProgressionManager.h"
+#include "game/services/PilotNames.h"
 
 using Engine::Json;
 
@@ -35,6 +37,8 @@ struct Record {
     bool alive = true;
     bool exploded = false;
     bool fell = false;
+    bool finished = false;
+    double timeOut = -1.0; // match time when it left (wrecked, fell or finished)
     int kills = 0;
     int position = 0;
     int bonuses = 0;                    // crates taken (and freezes suffered)
@@ -77,9 +81,13 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
         return nullptr;
     };
     Engine::Subscription sub = cm.OnCarOut.Subscribe([&](const CarOutRecord& out) {
-        if (out.cause == CarOutCause::Finish) return;
         Record* r = find(out.car.Get());
-        if (!r || !r->alive) return;
+        if (!r || !r->alive || r->finished) return;
+        r->timeOut = out.time;
+        if (out.cause == CarOutCause::Finish) {
+            r->finished = true;
+            return;
+        }
         r->alive = false;
         r->position = out.position;
         r->exploded = out.cause == CarOutCause::Wreck;
@@ -130,6 +138,8 @@ Json CarResult(const Record& r, bool race) {
     j["race_time"] = race && rp && rp->HasFinishedRace() ? static_cast<double>(rp->RaceTime()) : 0.0;
     j["best_lap"] = race && rp && rp->HasBestLap() ? static_cast<double>(rp->BestLapTime()) : 0.0;
     j["laps"] = rp ? rp->CurrentLaps() : 0;
+    j["out"] = r.exploded ? "wreck" : r.fell ? "fall" : r.finished ? "finish" : "";
+    j["time_out"] = r.timeOut;
     j["falls"] = r.fell ? 1 : 0;
     j["explosions"] = r.exploded ? 1 : 0;
     j["recoveries"] = d ? d->Recoveries() : 0;
@@ -145,13 +155,16 @@ Json CarResult(const Record& r, bool race) {
 void MatchSimulator::AddOptions(Engine::App& app) {
     app.AddOption({"--matches", true, "N", "simulate: number of matches (default 1)"});
     app.AddOption({"--json", false, "", "simulate: one JSON object per match instead of the table"});
+    app.AddOption({"--summary", false, "", "simulate: print the batch table (explosions, falls, lengths) at the end"});
     app.AddOption({"--list", false, "", "simulate: print the level ids, one per line"});
-    app.AddOption({"--timeout", true, "S", "simulate: game seconds after which a match counts as not ended (600)"});
+    app.AddOption({"--timeout", true, "S",
+                   "simulate: game seconds after which a match counts as not ended (default: the level's time limit)"});
     app.AddOption(
         {"--rank", true, "R", "simulate: the player's rank (default 3, the first rank whose car can be destroyed)"});
 }
 
-Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsigned long long seed, double timeout) {
+Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsigned long long seed, double timeout,
+                              int rank) {
     LevelManager* lm = LevelManager::Instance();
     StateManager* sm = StateManager::Instance();
     CarsManager* cm = CarsManager::Instance();
@@ -162,10 +175,23 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
         out["error"] = "unknown level";
         return out;
     }
+    // Every match starts from the same profile and name pool, so it replays alone with its seed.
+    if (SaveManager* save = SaveManager::Instance()) save->SetLevel(rank);
+    if (ProgressionManager* pm = ProgressionManager::Instance()) {
+        pm->ResetExperience();
+        // The rewards up to that rank are claimed, so its bonuses come out of the crates.
+        pm->SetUnlockRank(rank);
+    }
     Engine::Rng::Seed(seed);
+    PilotNames::Reshuffle();
     cm->m_autopilot = true;
     sm->ChangeState(StateId::Game);
-    if (LevelData* level = lm->GetLevel()) out["mode"] = MatchRules::ForLevel(*level)->Name();
+    if (LevelData* level = lm->GetLevel()) {
+        out["mode"] = MatchRules::ForLevel(*level)->Name();
+        // The match itself ends at the level's limit; the simulator waits a little longer so a
+        // match that does not stop there shows as not ended.
+        if (timeout <= 0.0) timeout = level->TimeLimit + CarsManager::c_EndDelay + 1.0;
+    }
 
     app.RunUntil([cm] { return cm->IsStarted(); }, 5.0);
     std::vector<Record> records = TakeRecords(*cm);
@@ -175,6 +201,7 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     RankRecords(*cm, records);
 
     out["length"] = length;
+    out["time_up"] = cm->TimeUp();
     out["ended"] = ended;
     out["player_position"] = cm->PlayerPosition();
     out["player_kills"] = cm->PlayerKills();
@@ -187,11 +214,13 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
 std::string MatchSimulator::FormatTable(const Json& m) {
     std::string s = "level " + m["level"].AsString("") + "  mode " + m["mode"].AsString("") + "  seed " +
                     std::to_string(m["seed"].AsInt64()) + "  length " + Fixed(m["length"].AsDouble(), 1) + " s  " +
-                    (m["ended"].AsBool() ? "ended" : "NOT ENDED") + "\n";
+                    (m["ended"].AsBool() ? (m["time_up"].AsBool() ? "ended at the time limit" : "ended")
+                                         : "NOT ENDED") +
+                    "\n";
     char line[512];
-    std::snprintf(line, sizeof line, "%-4s %-20s %-6s %5s %8s %5s %6s %9s %9s %6s %6s %5s  %s\n", "pos", "name",
-                  "player", "kills", "exploded", "falls", "recov", "race_time", "best_lap", "dealt", "taken", "bonus",
-                  "kills_by");
+    std::snprintf(line, sizeof line, "%-4s %-20s %-6s %-6s %8s %5s %8s %5s %6s %9s %9s %6s %6s %5s  %s\n", "pos",
+                  "name", "player", "out", "time_out", "kills", "exploded", "falls", "recov", "race_time", "best_lap",
+                  "dealt", "taken", "bonus", "kills_by");
     s += line;
     std::vector<Json> cars = m["cars"].items();
     std::stable_sort(cars.begin(), cars.end(),
@@ -200,15 +229,68 @@ std::string MatchSimulator::FormatTable(const Json& m) {
         std::string by;
         for (auto& [weapon, n] : c["kills_by"].members())
             by += (by.empty() ? "" : " ") + weapon + ":" + std::to_string(n.AsInt());
-        std::snprintf(line, sizeof line, "%-4d %-20.20s %-6s %5d %8d %5d %6d %9s %9s %6s %6s %5d  %s\n",
+        const double out = c["time_out"].AsDouble();
+        std::snprintf(line, sizeof line, "%-4d %-20.20s %-6s %-6s %8s %5d %8d %5d %6d %9s %9s %6s %6s %5d  %s\n",
                       c["position"].AsInt(), c["name"].AsString("").c_str(), c["player"].AsBool() ? "yes" : "",
-                      c["kills"].AsInt(), c["explosions"].AsInt(), c["falls"].AsInt(), c["recoveries"].AsInt(),
+                      c["out"].AsString("").empty() ? "-" : c["out"].AsString("").c_str(),
+                      out >= 0.0 ? Fixed(out, 1).c_str() : "-", c["kills"].AsInt(), c["explosions"].AsInt(),
+                      c["falls"].AsInt(), c["recoveries"].AsInt(),
                       c["race_time"].AsDouble() > 0 ? Fixed(c["race_time"].AsDouble()).c_str() : "-",
                       c["best_lap"].AsDouble() > 0 ? Fixed(c["best_lap"].AsDouble()).c_str() : "-",
                       Fixed(c["damage_dealt"].AsDouble()).c_str(), Fixed(c["damage_taken"].AsDouble()).c_str(),
                       c["bonuses"].AsInt(), by.c_str());
         s += line;
     }
+    return s;
+}
+
+std::string MatchSimulator::FormatSummary(const std::vector<Json>& matches) {
+    int explosions = 0, falls = 0, finishes = 0, cars = 0, unfinished = 0, timeUps = 0;
+    std::vector<double> lengths;
+    // How long the player's car lasted, against how long the fights it survived ran: a car
+    // lost early ends its match early, so the lengths alone hide it.
+    double playerLife = 0.0;
+    int playerMatches = 0;
+    std::vector<double> survived;
+    std::string level;
+    for (const Json& m : matches) {
+        level = m["level"].AsString("");
+        const double length = m["length"].AsDouble();
+        lengths.push_back(length);
+        if (!m["ended"].AsBool()) ++unfinished;
+        if (m["time_up"].AsBool()) ++timeUps;
+        for (const Json& c : m["cars"].items()) {
+            ++cars;
+            explosions += c["explosions"].AsInt();
+            falls += c["falls"].AsInt();
+            if (c["out"].AsString("") == "finish") ++finishes;
+            if (c["player"].AsBool()) {
+                const double out = c["time_out"].AsDouble();
+                const bool lost = c["out"].AsString("") == "wreck" || c["out"].AsString("") == "fall";
+                playerLife += lost ? out : length;
+                ++playerMatches;
+                if (!lost) survived.push_back(length);
+            }
+        }
+    }
+    auto at = [](std::vector<double> v, double q) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+    };
+    char line[512];
+    std::snprintf(line, sizeof line, "%-14s %7s %5s %10s %6s %8s %7s %7s %7s %7s %10s %7s %8s %8s\n", "level",
+                  "matches", "cars", "explosions", "falls", "finishes", "wreck%", "len_min", "len_med", "len_max",
+                  "unfinished", "time_up", "player_s", "kept_med");
+    std::string s = line;
+    const int outs = explosions + falls;
+    std::snprintf(line, sizeof line, "%-14.14s %7zu %5d %10d %6d %8d %7s %7s %7s %7s %10d %7d %8s %8s\n", level.c_str(),
+                  matches.size(), cars, explosions, falls, finishes,
+                  outs ? Fixed(100.0 * explosions / outs, 0).c_str() : "-", Fixed(at(lengths, 0.0), 1).c_str(),
+                  Fixed(at(lengths, 0.5), 1).c_str(), Fixed(at(lengths, 1.0), 1).c_str(), unfinished, timeUps,
+                  playerMatches ? Fixed(playerLife / playerMatches, 1).c_str() : "-",
+                  survived.empty() ? "-" : Fixed(at(survived, 0.5), 1).c_str());
+    s += line;
     return s;
 }
 
@@ -228,6 +310,7 @@ int MatchSimulator::Run(Engine::App& app) {
     Options o;
     o.level = app.Option("--level").value_or("");
     o.json = app.Flag("--json");
+    o.summary = app.Flag("--summary");
     long long v = 0;
     if (auto m = app.Option("--matches")) {
         if (!ParseInt(*m, v) || v < 1 || v > 100000) {
@@ -252,29 +335,44 @@ int MatchSimulator::Run(Engine::App& app) {
         }
         rank = static_cast<int>(v);
     }
-    o.seed = app.Option("--seed") ? Engine::Rng::GetSeed() : 1ULL;
+    if (!s_batchSeed.empty()) {
+        char* end = nullptr;
+        o.seed = std::strtoull(s_batchSeed.c_str(), &end, 10);
+        if (*end || s_batchSeed[0] == '-') {
+            std::fprintf(stderr, "skidlark simulate: --seed takes a whole number\n");
+            return 2;
+        }
+    }
     if (o.level.empty() || !lm->GetLevelFromId(o.level)) {
         std::fprintf(stderr, "skidlark simulate: %s; the levels are:\n",
                      o.level.empty() ? "--level is missing" : ("unknown level '" + o.level + "'").c_str());
         for (auto& l : lm->Levels()) std::fprintf(stderr, "  %s\n", l->LevelId.c_str());
         return 2;
     }
-    // The normal start-up first: loading, consent, the menu.
-    StateManager* sm = StateManager::Instance();
-    app.RunUntil([sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); },
-                 60.0);
-    if (SaveManager* save = SaveManager::Instance()) save->SetLevel(rank);
-    // The rewards up to that rank are claimed, so its bonuses come out of the crates.
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->SetUnlockRank(rank);
+    // The normal start-up first: loading, consent, the menu. Every match after the first
+    // starts from a scene built afresh, so no match depends on the ones before it.
+    auto startUp = [&app] {
+        StateManager* sm = StateManager::Instance();
+        app.RunUntil(
+            [sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); }, 60.0);
+    };
+    startUp();
     int rc = 0;
+    std::vector<Json> all;
     for (int i = 0; i < o.matches && !Engine::Application::IsQuitting(); ++i) {
-        Json m = RunMatch(app, o.level, o.seed + static_cast<unsigned long long>(i), o.timeout);
+        if (i > 0) {
+            if (int brc = app.RebuildWorld(c_StartUpSeed)) return brc;
+            startUp();
+        }
+        Json m = RunMatch(app, o.level, o.seed + static_cast<unsigned long long>(i), o.timeout, rank);
         if (!m["ended"].AsBool()) rc = 1;
         if (o.json)
             std::printf("%s\n", m.Dump().c_str());
         else
             std::printf("%s\n", FormatTable(m).c_str());
         std::fflush(stdout);
+        if (o.summary) all.push_back(std::move(m));
     }
+    if (o.summary) std::printf("%s", FormatSummary(all).c_str());
     return rc;
 }

@@ -20,8 +20,15 @@ public:
         unsigned long long seed = 1;
         bool json = false;
         bool list = false;
-        double timeout = 600.0; // game seconds before a match counts as not ended
+        double timeout = 0.0; // game seconds before a match counts as not ended (0: the level's limit)
+        bool summary = false;
     };
+
+    // The --seed of the command line, taken out of the start-up's arguments (start-up runs
+    // on a fixed seed so the matches depend on their own seeds only).
+    static void SetBatchSeed(const std::string& seed) { s_batchSeed = seed; }
+    // The seed start-up runs on.
+    static constexpr unsigned long long c_StartUpSeed = 1;
 
     // The sub-command's own options, registered on the app.
     static void AddOptions(Engine::App& app);
@@ -30,6 +37,13 @@ public:
     static int Run(Engine::App& app);
 
     // One match from the current scene; the result as the JSON object printed with --json.
-    static Engine::Json RunMatch(Engine::App& app, const std::string& level, unsigned long long seed, double timeout);
+    // timeout 0: the level's time limit; rank: the player's rank for the match.
+    static Engine::Json RunMatch(Engine::App& app, const std::string& level, unsigned long long seed, double timeout,
+                                 int rank = 3);
     static std::string FormatTable(const Engine::Json& match);
+    // The batch table: explosions, falls, match lengths and unfinished matches.
+    static std::string FormatSummary(const std::vector<Engine::Json>& matches);
+
+private:
+    static inline std::string s_batchSeed;
 };

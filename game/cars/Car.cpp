@@ -667,11 +667,11 @@ void Car::Kill() {
     RemoveBonuses();
 }
 
-void Car::Recover() {
-    if (!m_partsFound) return;
+bool Car::Recover() {
+    if (!m_partsFound) return false;
     RaycastHit hit;
     glm::vec3 from = m_rollingSphere->transform()->position() + c_Up * 2.0f;
-    if (!Physics::Raycast(from, -c_Up, &hit, 100.0f, Layers::Mask({"Ground"}))) return;
+    if (!Physics::Raycast(from, -c_Up, &hit, 100.0f, Layers::Mask({"Ground"}))) return false;
     ResetPhysics();
     m_rollingSphere->Teleport(hit.point + c_Up * (0.5f * m_rollingSphere->transform()->lossyScale().y),
                               m_rollingSphere->transform()->rotation());
@@ -683,6 +683,7 @@ void Car::Recover() {
             m_carModel->SetLocalRotation(parent ? glm::inverse(parent->rotation()) * world : world);
         }
     }
+    return true;
 }
 
 void Car::Translate(const glm::vec3& v) {

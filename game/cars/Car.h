@@ -102,7 +102,8 @@ public:
                         bool newCollision, Car* attacker, bool fromWeapon);
     virtual void Kill();
     void Explode();
-    void Recover();
+    // False when there is no ground below to put the car on (nothing happens then).
+    bool Recover();
     void SetScale(float scale);
     void AddSpeedBoost(const glm::vec3& force, bool enter);
     // Jumps the body node to destination (world) after delay, over duration seconds, 10 high,

@@ -6,6 +6,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/cars/Car.h"
 
 REGISTER_COMPONENT(CarCollider)
@@ -17,6 +18,14 @@ void CarCollider::Start() {
     m_carLayer = Engine::Layers::NameToLayer("CarCollider");
     m_wallLayer = Engine::Layers::NameToLayer("Wall");
     m_bossLayer = Engine::Layers::NameToLayer("Boss");
+}
+
+glm::vec3 CarCollider::MovingVelocity() const {
+    // The sphere carries the car on the ground, the box in the air: the faster one moves it.
+    glm::vec3 v = m_car ? m_car->GetVelocity() : glm::vec3(0.0f);
+    if (auto* rb = gameObject()->GetComponent<Engine::Rigidbody>())
+        if (glm::dot(rb->velocity(), rb->velocity()) > glm::dot(v, v)) v = rb->velocity();
+    return v;
 }
 
 void CarCollider::Resolve(const Engine::Collision& c, bool begin) {
@@ -41,7 +50,10 @@ void CarCollider::Resolve(const Engine::Collision& c, bool begin) {
         if (!begin && m_wallSkip++ < c_WallSkip) return;
         m_car->ApplyCollision(contact, glm::vec3(0.0f), 1e-7f, 1e-7f, true, nullptr, false);
         m_wallSkip = 0;
-        if (begin) m_car->Translate(dir * distance);
+        // Out of the wall the way the car came in. A fast car's box can be past the middle of a
+        // thin wall by the first contact, when the shortest way out is through it: then the
+        // physics keeps it on its side instead.
+        if (begin && glm::dot(dir, MovingVelocity()) <= 0.0f) m_car->Translate(dir * distance);
     } else if (begin) {
         if (s_onBossHit) s_onBossHit(other);
         glm::vec3 away = Engine::SafeNormalize(transform()->position() - other->transform()->position());

@@ -27,6 +27,7 @@ public:
     static inline float s_bossBounciness = 1.0f;
 
 private:
+    glm::vec3 MovingVelocity() const;
     void Resolve(const Engine::Collision& c, bool begin);
     Car* m_car = nullptr;
     Engine::Collider* m_collider = nullptr;

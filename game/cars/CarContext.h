@@ -86,6 +86,9 @@ public:
     }
     // The match's damage ramp at this moment (it grows with the match's length).
     virtual float DamageRamp() const { return 1.0f; }
+    // The last few cars of a fight: they seek each other across the arena and the damage
+    // ramp is at its top, so the match cannot stall with cars that never meet.
+    virtual bool Showdown() const { return false; }
     // Whether a car may be harmed at all now (a car that finished its race may not).
     virtual bool Harmable(const Car& /*car*/) const { return true; }
     // Whether the match is being played (impact feedback only then).

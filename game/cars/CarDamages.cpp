@@ -95,7 +95,7 @@ void CarDamages::Reset() {
     m_particleState = -1;
     SetParticleState(0);
     for (CarDamagePoint* p : m_damagePoints) p->Reset();
-    m_timeNotOnGround = 0.0f;
+    m_stuck.Reset();
     m_steeringInlufence = 0.0f;
     m_accelerationMultiplier = 1.0f;
     m_damageTaken = m_damageDealt = 0.0f;
@@ -238,18 +238,17 @@ void CarDamages::Update() {
     if (!m_car) return;
     glm::vec3 pos = m_car->GetPosition();
     glm::vec3 moved = pos - m_previousPosition;
-    if (!m_fullyBroken && m_car->Alive() && !m_car->OnGround() && glm::dot(moved, moved) < 0.2f) {
-        m_timeNotOnGround += Engine::Time::deltaTime;
-        float limit = m_car->IsPlayer() ? m_autoRecoverTime : 3.0f * m_autoRecoverTime;
-        if (m_timeNotOnGround > limit) {
-            glm::vec3 before = m_car->GetPosition();
-            m_car->Recover();
-            // Without ground below (falling into the void) the recovery does nothing.
-            if (m_car->GetPosition() != before) ++m_recoveries;
-            m_timeNotOnGround = 0.0f;
+    if (!m_fullyBroken && m_car->Alive() && m_car->IsPlaying()) {
+        const float limit = m_car->IsPlayer() ? m_autoRecoverTime : 3.0f * m_autoRecoverTime;
+        if (m_stuck.Step(Engine::Time::deltaTime, m_car->OnGround(), glm::dot(moved, moved), limit) ==
+            CarStuckWatch::Action::Recover) {
+            if (m_car->Recover())
+                ++m_recoveries;
+            else
+                m_car->Kill(); // no ground below to put it back on: counted out
         }
     } else {
-        m_timeNotOnGround = 0.0f;
+        m_stuck.Reset();
     }
     m_previousPosition = pos;
 }

@@ -12,6 +12,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "game/cars/CarDamageModel.h"
+#include "game/cars/CarStuckWatch.h"
 
 namespace Engine {
 class ParticleSystem;
@@ -89,7 +90,7 @@ private:
     bool m_fullyBroken = false;
     int m_partsDestroyed = 0;
     int m_particleState = -1;
-    float m_timeNotOnGround = 0.0f;
+    CarStuckWatch m_stuck;
     glm::vec3 m_previousPosition{0.0f};
     bool m_inited = false;
     float m_damageTaken = 0.0f;

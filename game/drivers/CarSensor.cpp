@@ -55,8 +55,9 @@ bool CarSensor::InCar() const {
     return false;
 }
 
-bool CarSensor::IsHittingObstacle() const {
-    if (InCar()) return true;
+bool CarSensor::IsHittingObstacle() const { return InCar() || SeesEdge(); }
+
+bool CarSensor::SeesEdge() const {
     glm::vec3 p = transform()->position();
     if (m_ownCar && m_ownCar->Context().IsHazard(p)) return true;
     if (m_useArenaRadius) return p.x * p.x + p.z * p.z > m_radius;

@@ -18,6 +18,8 @@ public:
     void Init();
     void Reset();
     bool IsHittingObstacle() const;
+    // The arena's edge only: outside its radius, or no ground under the sensor.
+    bool SeesEdge() const;
     bool InCar() const;
 
     void OnTriggerEnter(Engine::Collider* other) override;

@@ -109,13 +109,16 @@ void IAPilot::ResolveSensors() {
     Car* car = GetCar();
     float distance = 0.0f;
     Car* closest = car->Context().ClosestCar(*car, distance);
+    // In a showdown a car beside it is the prey, not an obstacle: only edges make it swerve.
+    const bool showdown = !m_track && car->Context().Showdown();
+    auto blocked = [this, showdown](CarSensor* s) { return showdown ? s && s->SeesEdge() : Blocked(s); };
 
-    if (Blocked(m_sensorCloseLeft)) {
+    if (blocked(m_sensorCloseLeft)) {
         m_steer = 2.0f;
         if (!m_track) NextRandomDecision(-1.0f);
         return;
     }
-    if (Blocked(m_sensorCloseRight)) {
+    if (blocked(m_sensorCloseRight)) {
         m_steer = -2.0f;
         if (!m_track) NextRandomDecision(-1.0f);
         return;
@@ -135,8 +138,11 @@ void IAPilot::ResolveSensors() {
         raceTarget = true;
     } else if (std::optional<glm::vec3> objective = car->Context().ArenaObjective(*car)) {
         target = objective; // the arena's own game first (the football arena's ball)
-    } else if (closest && distance < c_ChaseDistance) {
+    } else if (closest && Chases(distance, showdown)) {
         target = closest->GetPosition();
+        // In a showdown it aims where the prey will be and keeps its nose on it: two cars that
+        // only steer at each other's present position end up circling for ever.
+        if (showdown) *target += closest->GetVelocity() * InterceptLead(distance, glm::length(car->GetVelocity()));
     }
 
     if (!target) {
@@ -164,13 +170,15 @@ void IAPilot::ResolveSensors() {
     fwd /= fl;
     to /= tl;
     float d = glm::dot(fwd, to);
-    if (d >= (raceTarget ? 0.99f : 0.66f)) {
+    // Close to its prey but not facing it, a hunter takes a run-up instead of turning on the
+    // spot beside it (two hunters turning at each other circle side by side).
+    if (d >= (raceTarget || showdown ? 0.99f : 0.66f) || (showdown && RunsUp(distance, d))) {
         m_steer = 0.0f;
         return;
     }
     // Positive when the target is to the right (a positive turn about Y is clockwise from above).
     bool right = glm::cross(fwd, to).y > 0.0f;
-    bool pursue = raceTarget || Engine::Rng::Value() <= m_agressivity;
+    bool pursue = raceTarget || showdown || Engine::Rng::Value() <= m_agressivity;
     float k = d < 0.6f ? 1.0f : 1.0f - std::fabs(d);
     float s = (right ? 2.0f : -2.0f) * k;
     m_steer = pursue ? s : -s;

@@ -3,6 +3,7 @@
 // every frame from its six sensors, the nearest other car and, in races, a point on the racing
 // line chosen by its skill. In arenas it hunts or flees the nearest car by the level's
 // aggressiveness and otherwise wanders with timed random swerves, keeping off the edge.
+#include <algorithm>
 #include <optional>
 
 #include <glm/glm.hpp>
@@ -22,6 +23,17 @@ public:
     static constexpr float c_CrateReach = 30.0f;
     // A car this close behind is chasing: a car laying mines or fire keeps straight on.
     static constexpr float c_ChasedDistance = 20.0f;
+    // Whether a car at that distance is hunted: within the chase distance, or anywhere in a
+    // showdown (the last cars of a fight, which then always pursue).
+    static bool Chases(float distance, bool showdown) { return showdown || distance < c_ChaseDistance; }
+    // Seconds ahead of its prey a hunter aims: the time to cover the distance at its own
+    // speed, at most c_MaxLead.
+    static constexpr float c_MaxLead = 1.5f;
+    static constexpr float c_RunUpDistance = 14.0f;
+    static bool RunsUp(float distance, float facing) { return distance < c_RunUpDistance && facing < 0.5f; }
+    static float InterceptLead(float distance, float ownSpeed) {
+        return ownSpeed > 1.0f ? std::min(c_MaxLead, distance / ownSpeed) : 0.0f;
+    }
 
     MinMaxFloat m_randomDecisionTime{5.0f, 10.0f};
     // Drives the player's own car (the simulator's autopilot): the car stays the player's.

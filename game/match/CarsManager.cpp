@@ -161,7 +161,17 @@ Engine::Transform* CarsManager::ArenaNode() const {
 
 float CarsManager::DamageRamp() const {
     ProgressionManager* pm = ProgressionManager::Instance();
-    return pm ? pm->GetRankDamageMultiplier(m_gameTime) : 1.0f;
+    if (!pm) return 1.0f;
+    // In a showdown the ramp is brought forward to its top.
+    return Showdown() ? pm->Settings().DamageMultiplierPerPlayersLeft.max : pm->GetRankDamageMultiplier(m_gameTime);
+}
+
+bool CarsManager::Showdown() const {
+    int alive = 0;
+    for (auto& h : m_cars)
+        if (Car* c = h.Get(); c && c->Alive()) ++alive;
+    // Only the end of a larger fight: a level built as a duel keeps its drivers' temper.
+    return m_started && m_carCount > m_rules->ShowdownCars() && alive > 1 && alive <= m_rules->ShowdownCars();
 }
 
 bool CarsManager::Harmable(const Car& car) const {
@@ -360,6 +370,7 @@ void CarsManager::Clean() {
     m_started = false;
     m_ended = false;
     m_hasBoss = false;
+    m_timeUp = false;
 }
 
 void CarsManager::StartGame() {
@@ -553,11 +564,14 @@ void CarsManager::EndTest() {
             ++c;
     }
     if (p > 0) m_playerPosition = CarsAlive();
-    MatchTally tally{p, c, false};
+    MatchTally tally{p, c, false, false};
+    if (const LevelData* level = CurrentLevel()) tally.timeUp = MatchTime() >= level->TimeLimit;
     if (Car* pc = m_playerCar.Get())
         if (auto* rp = pc->gameObject()->GetComponent<CarRaceProgress>()) tally.playerFinished = rp->HasFinishedRace();
     if (!m_rules->IsOver(tally)) return;
     m_inGame = false;
+    m_timeUp = tally.timeUp;
+    if (m_timeUp) Log::Info("[CarsManager] Time is up: the match ends as it stands");
     if (TimeManager* tm = TimeManager::Instance()) tm->SlowMo(1.0f, 0.2f);
     m_hasBoss = DecideBoss(p, c);
     OnMatchDecided.Invoke();

@@ -78,6 +78,8 @@ public:
     bool InGame() const { return m_inGame; }
     bool IsStarted() const { return m_started; }
     bool Ended() const { return m_ended; }
+    // The match was decided by the level's time limit.
+    bool TimeUp() const { return m_timeUp; }
     // The rules of the match being played (fight rules before the first build).
     const MatchRules& Rules() const { return *m_rules; }
     // Every car's place once the match is over: out records first decide, then the rules.
@@ -104,6 +106,7 @@ public:
     int CarsAlive() const override;
     Car* ClosestCar(const Car& car, float& distance) const override;
     float DamageRamp() const override;
+    bool Showdown() const override;
     bool Harmable(const Car& car) const override;
     bool InPlay() const override;
     std::optional<CarDriverTuning> DriverTuning() const override;
@@ -147,6 +150,7 @@ private:
     bool m_started = false;
     bool m_ended = false;
     bool m_hasBoss = false;
+    bool m_timeUp = false;
     std::shared_ptr<const MatchRules> m_rules = std::make_shared<FightRules>();
     std::vector<CarOutRecord> m_outRecords;
     long long m_outFrame = -1;    // frame of the last out record

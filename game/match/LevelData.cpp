@@ -47,6 +47,7 @@ std::shared_ptr<LevelData> LevelData::FromFields(const Fields& f) {
     f.Get("StrengthBonus", d->StrengthBonus);
     f.Get("ExtraXPFirstPlay", d->ExtraXPFirstPlay);
     f.Get("FirstSpawnDelay", d->FirstSpawnDelay);
+    f.Get("TimeLimit", d->TimeLimit);
     GetRange(f, "SpawnInterval", d->SpawnInterval);
     f.Get("BossData", d->BossData);
     f.Get("BossAppearanceRate", d->BossAppearanceRate);
@@ -79,6 +80,7 @@ std::shared_ptr<LevelData> LevelData::FromFields(const Fields& f) {
     if (d->RaceMode && !(d->DevRaceTime <= d->GoldRaceTime && d->GoldRaceTime <= d->SilverRaceTime &&
                          d->SilverRaceTime <= d->BronzeRaceTime))
         f.Fail("GoldRaceTime", "medal times must run dev <= gold <= silver <= bronze");
+    if (!(d->TimeLimit >= 10.0f)) f.Fail("TimeLimit", "a match needs at least 10 seconds");
     if (d->BossAppearanceRate < 0.0f || d->BossAppearanceRate > 1.0f)
         f.Fail("BossAppearanceRate", "a probability between 0 and 1");
     return d;

@@ -32,6 +32,8 @@ public:
     int SpeedBonus = 0, SteerBonus = 0, StrengthBonus = 0;
     int ExtraXPFirstPlay = 0;
     float FirstSpawnDelay = 15.0f; // seconds
+    // Game seconds after which the match is decided as it stands (no level should need it).
+    float TimeLimit = 300.0f;
     MinMaxFloat SpawnInterval{15.0f, 30.0f};
     std::string BossData; // empty: no boss fight
     float BossAppearanceRate = 1.0f;

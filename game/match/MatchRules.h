@@ -21,6 +21,7 @@ struct MatchTally {
     int playersAlive = 0;
     int computersAlive = 0;
     bool playerFinished = false; // the player's car completed its race
+    bool timeUp = false;         // the level's time limit has passed
 };
 
 // One car's place when the match is over.
@@ -55,6 +56,8 @@ public:
     virtual int OutPosition(int carsInBefore) const { return carsInBefore; }
     // Final places: fills the position of every standing (out ones come with theirs).
     virtual void FinalStandings(std::vector<CarStanding>& standings) const = 0;
+    // Cars alive at or below which the match is a showdown (0: never).
+    virtual int ShowdownCars() const { return 0; }
 };
 
 // Last car standing: a car that is out takes the place of the cars still in; survivors are
@@ -64,10 +67,13 @@ public:
     const char* Name() const override { return "fight"; }
     const char* CameraName() const override { return "GameCamera"; }
     bool FollowsTrack() const override { return false; }
-    bool IsOver(const MatchTally& t) const override { return t.playersAlive == 0 || t.computersAlive == 0; }
+    bool IsOver(const MatchTally& t) const override { return t.timeUp || t.playersAlive == 0 || t.computersAlive == 0; }
     void RankCars(std::vector<Engine::Handle<Car>>&, const Arena*) const override {}
     int PlayerPosition(const Car* player, int lastAlive) const override;
     void FinalStandings(std::vector<CarStanding>& standings) const override;
+    // The last three: whoever is left hunts the others at full damage.
+    static constexpr int c_ShowdownCars = 3;
+    int ShowdownCars() const override { return c_ShowdownCars; }
 };
 
 // The special arenas are fights whose arena adds its own rules through its game hooks (balls
@@ -88,7 +94,7 @@ public:
     const char* Name() const override { return "race"; }
     const char* CameraName() const override { return "RaceCamera"; }
     bool FollowsTrack() const override { return true; }
-    bool IsOver(const MatchTally& t) const override { return t.playersAlive == 0 || t.playerFinished; }
+    bool IsOver(const MatchTally& t) const override { return t.timeUp || t.playersAlive == 0 || t.playerFinished; }
     void RankCars(std::vector<Engine::Handle<Car>>& cars, const Arena* arena) const override;
     int PlayerPosition(const Car* player, int lastAlive) const override;
     void FinalStandings(std::vector<CarStanding>& standings) const override;

@@ -1,5 +1,7 @@
 #include "game/services/PilotNames.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/StringUtils.h"
@@ -54,6 +56,12 @@ void PilotNames::OnPilotsReceived(const std::string& error,
         if (p.Nickname.rfind("Player#", 0) == 0 || p.Nickname == self) continue;
         m_nickmanes.push_back(p.Nickname);
     }
+    ListUtils::Shuffle(m_nickmanes);
+    m_index = 0;
+}
+
+void PilotNames::Reshuffle() {
+    std::sort(m_nickmanes.begin(), m_nickmanes.end());
     ListUtils::Shuffle(m_nickmanes);
     m_index = 0;
 }

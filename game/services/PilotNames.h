@@ -14,6 +14,9 @@ public:
     // Asks the backend for 20 random players, unless a request is already in flight.
     static void LoadRealNames();
     static void OnPilotsReceived(const std::string& error, const std::vector<Game::Backend::RankedPlayerData>& pilots);
+    // Puts the pool in a fixed order, shuffles it on the game's generator and starts from its
+    // first name: the names of a match then follow from the seed alone (simulated matches).
+    static void Reshuffle();
     // The next name of the pool (cycling), without surrounding blanks.
     static std::string GetNickName();
 

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
+#include <vector>
 
+#include "tests/support/TempDir.h"
 #include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
@@ -151,6 +154,118 @@ TEST(SimulatorProgram, ListsLevelsRunsMatchesAndRefusesBadArguments) {
     std::string again;
     run("--level race_loop --seed 5 --json", again);
     EXPECT_EQ(out, again);
+}
+
+namespace {
+// Runs the game program with the arguments; standard output in out, the exit code returned.
+int RunProgram(const std::string& args, std::string& out) {
+    std::string cmd = std::string(SKIDLARK_BINARY) + " " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    out.clear();
+    char buf[4096];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    int rc = p ? pclose(p) : -1;
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = s.find('\n', start);
+        if (end == std::string::npos) end = s.size();
+        out.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+} // namespace
+
+TEST(SimulatorProgram, EveryMatchOfABatchReplaysAloneWithItsSeed) {
+    std::string batch, alone;
+    ASSERT_EQ(RunProgram("simulate --level arena_crater --seed 7 --matches 3 --json", batch), 0) << batch;
+    std::vector<std::string> lines = Lines(batch);
+    ASSERT_EQ(lines.size(), 3u);
+    for (int i : {1, 2}) {
+        ASSERT_EQ(RunProgram("simulate --level arena_crater --seed " + std::to_string(7 + i) + " --json", alone), 0);
+        // Names, opponents, every car's result: the whole line is the same.
+        EXPECT_EQ(lines[static_cast<size_t>(i)], Lines(alone).at(0)) << "match " << i;
+    }
+    Json m = Json::ParseOrNull(lines[2]);
+    EXPECT_EQ(m["seed"].AsInt(), 9);
+    for (const Json& c : m["cars"].items()) {
+        const std::string out = c["out"].AsString("?");
+        EXPECT_TRUE(out == "" || out == "wreck" || out == "fall") << c.Dump();
+        // A car that left has the time it left at; one still in has none.
+        if (out.empty())
+            EXPECT_LT(c["time_out"].AsDouble(), 0.0);
+        else
+            EXPECT_LE(c["time_out"].AsDouble(), m["length"].AsDouble());
+        EXPECT_EQ(c["explosions"].AsInt(), out == "wreck" ? 1 : 0);
+        for (const char* k : {"kills", "damage_dealt", "damage_taken"}) EXPECT_TRUE(c.Contains(k)) << k;
+    }
+}
+
+TEST(SimulatorProgram, TheSubcommandMayFollowTheOptionsAndTheSummaryAddsUpTheBatch) {
+    const TestSupport::TempDir tmp("simulate-order");
+    std::string out;
+    // Options before the sub-command: still the simulator, on the named profile.
+    ASSERT_EQ(RunProgram("--profile " + tmp.path() + " simulate --matches 2 --level arena_docks --summary --json", out),
+              0)
+        << out;
+    std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 4u) << out; // two matches, the summary's head and its row
+    int explosions = 0, falls = 0;
+    for (int i : {0, 1}) {
+        // Kept in a variable: a temporary in the range expression would die before the loop.
+        const Json match = Json::ParseOrNull(lines[static_cast<size_t>(i)]);
+        for (const Json& c : match["cars"].items()) {
+            explosions += c["explosions"].AsInt();
+            falls += c["falls"].AsInt();
+        }
+    }
+    EXPECT_EQ(lines[2].rfind("level", 0), 0u) << lines[2];
+    std::istringstream row(lines[3]);
+    std::string level;
+    int matches = 0, cars = 0, rowExplosions = -1, rowFalls = -1;
+    row >> level >> matches >> cars >> rowExplosions >> rowFalls;
+    EXPECT_EQ(level, "arena_docks");
+    EXPECT_EQ(matches, 2);
+    EXPECT_EQ(cars, 20);
+    EXPECT_EQ(rowExplosions, explosions);
+    EXPECT_EQ(rowFalls, falls);
+    // The same options with the same seed print the same: the batch seed does not leak into start-up.
+    std::string again;
+    ASSERT_EQ(RunProgram("simulate --level arena_docks --summary --json --matches 2", again), 0);
+    EXPECT_EQ(out, again);
+
+    // A sub-command after another word is refused, not taken for the windowed game.
+    EXPECT_EQ(RunProgram("--headless skidlark://survey simulate --level arena_docks", out), 2);
+    EXPECT_EQ(RunProgram("--headless simulate --level arena_docks --seed x", out), 2);
+}
+
+TEST(SimulatorProgram, SeededFightsOnEveryArenaEndAndAreWonByWrecking) {
+    // A small batch per arena: a check of the rules, not the balance table (docs/balance.md).
+    int wrecks = 0, falls = 0;
+    for (const char* level : {"arena_crater", "arena_docks", "arena_rooftop", "arena_foundry"}) {
+        std::string out;
+        ASSERT_EQ(RunProgram(std::string("simulate --level ") + level + " --matches 3 --json", out), 0)
+            << level << " has a match that did not end";
+        int arenaWrecks = 0;
+        for (const std::string& line : Lines(out)) {
+            Json m = Json::ParseOrNull(line);
+            EXPECT_TRUE(m["ended"].AsBool()) << level << " seed " << m["seed"].AsInt();
+            // Ended by the fight itself, not by the level's time limit.
+            EXPECT_FALSE(m["time_up"].AsBool()) << level << " seed " << m["seed"].AsInt();
+            for (const Json& c : m["cars"].items()) {
+                arenaWrecks += c["explosions"].AsInt();
+                falls += c["falls"].AsInt();
+            }
+        }
+        EXPECT_GT(arenaWrecks, 0) << level << ": nobody was wrecked";
+        wrecks += arenaWrecks;
+    }
+    EXPECT_GE(wrecks, falls);
 }
 
 TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {

@@ -24,24 +24,33 @@ def r(v, n=3):
     return [round(x, n) for x in v] if isinstance(v, (list, tuple)) else round(v, n)
 
 
+# Walls and props are slick: a car's spinning sphere pressed against a wall with grip climbs
+# it, and then the car rides along the top or over it.
+SLICK = {"dynamicFriction": 0, "staticFriction": 0, "frictionCombine": "minimum"}
+
+
 def box(name, layer, pos, size, color, yaw=0.0, collider=True, pitch=0.0):
     comps = [{"type": "MeshRenderer", "mesh": {"shape": "box", "size": r(size)}, "color": color}]
     if collider:
-        comps.append({"type": "BoxCollider", "size": r(size)})
+        c = {"type": "BoxCollider", "size": r(size)}
+        if layer == "Wall":
+            c["material"] = dict(SLICK)
+        comps.append(c)
     n = {"name": name, "layer": layer, "position": r(pos), "components": comps}
     if yaw or pitch:
         n["rotation"] = r([pitch, yaw, 0])
     return n
 
 
-def disc(name, layer, pos, radius, height, color, sides=24):
+def disc(name, layer, pos, radius, height, color, sides=24, collider=True):
     """A round slab: a cylinder to look at, a convex prism to drive on."""
     verts = [[round(math.cos(2 * math.pi * i / sides) * radius, 3), y, round(math.sin(2 * math.pi * i / sides) * radius, 3)]
              for y in (-height / 2.0, height / 2.0) for i in range(sides)]
     return {"name": name, "layer": layer, "position": r(pos), "components": [
         {"type": "MeshRenderer", "mesh": {"shape": "cylinder", "radius": radius, "height": height, "segments": sides},
          "color": color},
-        {"type": "MeshCollider", "convex": True, "vertices": verts}]}
+        dict({"type": "MeshCollider", "convex": True, "vertices": verts},
+             **({"material": dict(SLICK)} if layer == "Wall" else {}))][:2 if collider else 1]}
 
 
 def prop(name, pos, size, color, yaw=0.0):
@@ -117,37 +126,39 @@ def fixed_spawner(points):
 
 def crater():
     kids = [disc("Floor", "Ground", [0, -0.5, 0], 60, 1.0, "#c98f55", 32),
-            disc("Centre", "Ground", [0, -0.48, 0], 14, 1.0, "#e0a86a", 24),
+            # Painted on, not a slab: a step of a few centimetres launches a car at full speed.
+            disc("Centre", "Default", [0, -0.48, 0], 14, 1.0, "#e0a86a", 24, collider=False),
             box("Stripe", "Default", [0, 0.02, 0], [40, 0.04, 2], "#ffd23c", collider=False),
             prop("RockA", [22, 1.5, -8], [5, 3, 5], "#7a6a5a", 20),
             prop("RockB", [-20, 1.5, 12], [6, 3, 4], "#7a6a5a", -35)]
-    kids += ring_walls(59, 24, 6, 2.5, "#f08a3c")
+    # Three narrow gaps in a rim a car cannot be thrown over: a fall is earned at a gap.
+    kids += ring_walls(59, 36, 12, 3.5, "#f08a3c")
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 38}]},
              photo_booth([0, 0, 0]), camera_intro([[0, 60, -90], [60, 40, 0], [0, 25, 60]])]
-    return arena_root("ArenaCrater", "A round dusty crater, radius 60, with gaps in its rim.", 57, True, kids)
+    return arena_root("ArenaCrater", "A round dusty crater, radius 60, with three gaps in its rim.", 57, True, kids)
 
 
 def docks():
     kids = [box("Pier", "Ground", [0, -0.5, 0], [120, 1, 80], "#8a6a4a"),
-            box("Quay", "Ground", [0, -0.45, -30], [120, 1, 20], "#9a9a9a")]
+            box("Quay", "Default", [0, -0.45, -30], [120, 1, 20], "#9a9a9a", collider=False)]
     colors = ["#d23c3c", "#3c78d2", "#3cb45a", "#e0b030"]
     for i, (x, z, yaw) in enumerate([(-35, 10, 0), (30, 15, 90), (0, -5, 0), (-10, 25, 90), (40, -15, 0)]):
         kids.append(prop("Container%d" % i, [x, 1.5, z], [12, 3, 5], colors[i % 4], yaw))
-    # Walls on the quay side and half of each end; the sea side is open.
-    kids += [box("WallSouth", "Wall", [0, 1, -40.5], [120, 2, 1], "#f08a3c"),
-             box("WallWest", "Wall", [-60.5, 1, -20], [1, 2, 40], "#f08a3c"),
-             box("WallEast", "Wall", [60.5, 1, -20], [1, 2, 40], "#f08a3c"),
-             box("WallWestN", "Wall", [-60.5, 1, 22], [1, 2, 36], "#f08a3c"),
-             box("WallEastN", "Wall", [60.5, 1, 22], [1, 2, 36], "#f08a3c")]
-    # The sea side: bollard rows with three gaps to push cars through.
-    for i, x in enumerate((-47, -16, 16, 47)):
-        kids.append(box("Bollards%d" % i, "Wall", [x, 1.25, 39.5], [22, 2.5, 1], "#404040"))
+    # Walls on the quay side and both ends; the sea side is a bollard row, 3 high, with two
+    # gaps of 8 to push cars through.
+    kids += [box("WallSouth", "Wall", [0, 2, -40.5], [122, 4, 1], "#f08a3c"),
+             box("WallWest", "Wall", [-60.5, 2, 0], [1, 4, 80], "#f08a3c"),
+             box("WallEast", "Wall", [60.5, 2, 0], [1, 4, 80], "#f08a3c")]
+    for i, (x, width) in enumerate(((-45, 30), (0, 44), (45, 30))):
+        kids.append(box("Bollards%d" % i, "Wall", [x, 1.5, 39.5], [width, 3, 1], "#404040"))
+    # Two columns at the ends of the pier, facing each other along it: the first clash is in
+    # the middle, away from the water.
     pts = []
     for i in range(20):
-        x = -45 + (i % 10) * 10
-        z = -28 if i < 10 else -18
-        pts.append(([x, 0, z], [x * 0.5, 0, 10]))
-    pts.insert(0, pts.pop(4))  # the player starts in the middle of the first row
+        x = -48 if i % 2 == 0 else 48
+        z = -30 + (i // 2) * 6.5
+        pts.append(([x, 0, z], [0, 0, z * 0.5]))
+    pts.insert(0, pts.pop(8))  # the player starts in the middle of the west column
     kids += [fixed_spawner(pts), photo_booth([0, 0, -30]),
              camera_intro([[-80, 40, -60], [0, 30, -70], [70, 20, 0]])]
     return arena_root("ArenaDocks", "A harbour pier: containers to hide behind and the sea on one side.", 90, False, kids)
@@ -155,18 +166,20 @@ def docks():
 
 def rooftop():
     kids = [box("Roof", "Ground", [0, -0.5, 0], [90, 1, 90], "#5a5f6a"),
-            box("Helipad", "Ground", [0, -0.48, 0], [20, 1, 20], "#e8e8e8")]
+            box("Helipad", "Default", [0, -0.48, 0], [20, 1, 20], "#e8e8e8", collider=False)]
     for i, (x, z) in enumerate([(-25, -25), (25, 25), (-25, 25), (25, -25)]):
         kids.append(prop("Vent%d" % i, [x, 1.25, z], [6, 2.5, 6], "#9aa0aa"))
-    # Parapets with a gap in the middle of every side.
-    for side, (x, z, sx, sz) in {"N": (0, 45.5, 1, 0), "S": (0, -45.5, 1, 0), "E": (45.5, 0, 0, 1), "W": (-45.5, 0, 0, 1)}.items():
-        for k, off in enumerate((-25.5, 25.5)):
-            px, pz = (off, z) if sx else (x, off)
-            size = [39, 2.5, 1] if sx else [1, 2.5, 39]
-            kids.append(box("Parapet%s%d" % (side, k), "Wall", [px, 1.25, pz], size, "#c0c4cc"))
+    # Parapets 3.5 high all round, with an 8 wide gap in the middle of the north and south sides.
+    for side, (x, z, sx) in {"N": (0, 45.5, True), "S": (0, -45.5, True), "E": (45.5, 0, False),
+                             "W": (-45.5, 0, False)}.items():
+        if side in "NS":
+            for k, off in enumerate((-24.5, 24.5)):
+                kids.append(box("Parapet%s%d" % (side, k), "Wall", [off, 1.75, z], [41, 3.5, 1], "#c0c4cc"))
+        else:
+            kids.append(box("Parapet%s0" % side, "Wall", [x, 1.75, 0], [1, 3.5, 92], "#c0c4cc"))
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 30}]},
              photo_booth([0, 0, 0]), camera_intro([[0, 80, -100], [70, 50, 0], [0, 30, 50]])]
-    return arena_root("ArenaRooftop", "A city rooftop with vents and gaps in the parapets.", 64, False, kids)
+    return arena_root("ArenaRooftop", "A city rooftop with vents and two gaps in the parapets.", 64, False, kids)
 
 
 def foundry():
@@ -221,10 +234,12 @@ def track(name, comment, points, width, color, wall_color, boosts, grid_cars=20,
         # Joints: a round slab fills the wedge between two pieces.
         kids.append(disc("Joint%d" % k, "Ground", [a[0], a[1] - 0.5, a[2]], width / 2.0, 1.0, color, 12))
         right = [dz / length, 0, -dx / length]
+        # Thick, tall walls whose pieces overlap well past their ends, so the outside of a bend
+        # has no wedge between two pieces for a car to slip through.
         for side, sgn in (("L", -1), ("R", 1)):
-            off = sgn * (width / 2.0 + 0.6)
+            off = sgn * (width / 2.0 + 1.5)
             wp = [mid[0] + right[0] * off, a[1] + 0.75, mid[2] + right[2] * off]
-            kids.append(box("Wall%s%d" % (side, k), "Wall", [wp[0], a[1] + 3.0, wp[2]], [1.2, 6.0, length + 1.5],
+            kids.append(box("Wall%s%d" % (side, k), "Wall", [wp[0], a[1] + 4.0, wp[2]], [3.0, 8.0, length + 4.0],
                             wall_color, yaw=yaw))
     # Control points, with the checkpoint width in c4, and the two racing lines.
     def spline(node, pts, extra=True):
@@ -354,9 +369,9 @@ def main():
               OpponentDrivingSkillRange={"min": 0.2, "max": 0.6}, ExtraXPFirstPlay=50,
               FirstSpawnDelay=10, SpawnInterval={"min": 12, "max": 20}),
         level("arena_docks", "docks", "Docks", "Mind the water.", OpponentsCount=10, OpponentsCars=FIGHT_CARS,
-              OpponentsExtraStats={"min": 0, "max": 3}, OpponentsAgressivity=0.7, ExtraXPFirstPlay=60),
+              OpponentsExtraStats={"min": 0, "max": 2}, OpponentsAgressivity=0.7, ExtraXPFirstPlay=60),
         level("arena_rooftop", "rooftop", "Rooftop", "A long way down.", OpponentsCount=12, OpponentsCars=FIGHT_CARS,
-              OpponentsExtraStats={"min": 1, "max": 4}, OpponentsAgressivity=0.8, ExtraXPFirstPlay=80),
+              OpponentsExtraStats={"min": 0, "max": 3}, OpponentsAgressivity=0.8, ExtraXPFirstPlay=80),
         level("arena_foundry", "foundry", "Foundry", "Twenty cars, one furnace.", OpponentsCount=20,
               OpponentsCars=FIGHT_CARS, OpponentsExtraStats={"min": 2, "max": 6}, OpponentsAgressivity=0.85,
               ExtraXPFirstPlay=120, BossData="boss/robot", BossAppearanceRate=0.5, BossUnlockRankOffset=2),

@@ -9,6 +9,7 @@
 #include "game/cars/CarDamagePoint.h"
 #include "game/cars/CarDamages.h"
 #include "game/cars/CarHitRules.h"
+#include "game/cars/CarStuckWatch.h"
 
 namespace {
 class DamageTest : public CarTestWorld {
@@ -42,6 +43,41 @@ TEST(CarHitRulesTest, AngleAirPlayerAndRamp) {
     // Defence 0.33 for big cars, 0 shielded; attack 4 for big attackers.
     EXPECT_FLOAT_EQ(CarHitRules::Working(1.0f, 0.33f, 4.0f), 1.32f);
     EXPECT_FLOAT_EQ(CarHitRules::Working(1.0f, 0.0f, 4.0f), 0.0f);
+}
+
+TEST(CarStuckWatchTest, StillOrCarriedCarsAreRecoveredAndLandingsClearTheClocks) {
+    struct Case {
+        const char* what;
+        bool onGround;
+        float movedSq;    // per frame
+        float seconds;    // of such frames
+        float stillLimit; // the car's own recovery time
+        bool recovered;   // by the end
+    } cases[] = {
+        {"on its roof, still, past its limit", false, 0.0f, 3.2f, 3.0f, true},
+        {"on its roof, still, within its limit", false, 0.0f, 2.8f, 3.0f, false},
+        {"a computer car on its roof waits three times longer", false, 0.0f, 8.5f, 9.0f, false},
+        {"the player's car carried around on another car", false, 1.0f, 6.2f, 3.0f, true},
+        {"a computer car carried around", false, 1.0f, 9.2f, 9.0f, true},
+        {"a long jump", false, 1.0f, 5.5f, 3.0f, false},
+        {"driving on the ground", true, 0.0f, 20.0f, 3.0f, false},
+    };
+    for (const Case& c : cases) {
+        CarStuckWatch w;
+        bool recovered = false;
+        for (float t = 0.0f; t < c.seconds; t += 1.0f / 60.0f)
+            recovered |= w.Step(1.0f / 60.0f, c.onGround, c.movedSq, c.stillLimit) == CarStuckWatch::Action::Recover;
+        EXPECT_EQ(recovered, c.recovered) << c.what;
+    }
+    // Touching the ground restarts both clocks; moving restarts the still one only.
+    CarStuckWatch w;
+    for (int i = 0; i < 300; ++i) w.Step(1.0f / 60.0f, false, 0.0f, 9.0f);
+    EXPECT_NEAR(w.StillTime(), 5.0f, 0.02f);
+    w.Step(1.0f / 60.0f, false, 1.0f, 9.0f);
+    EXPECT_EQ(w.StillTime(), 0.0f);
+    EXPECT_NEAR(w.AirborneTime(), 5.0f + 1.0f / 60.0f, 0.02f);
+    w.Step(1.0f / 60.0f, true, 0.0f, 9.0f);
+    EXPECT_EQ(w.AirborneTime(), 0.0f);
 }
 
 TEST(CarDamageRulesTest, PullAccelerationAndEngineTables) {

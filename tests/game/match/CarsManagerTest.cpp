@@ -2,6 +2,7 @@
 // once, cars that may not move stay put, the race order, the end of a match, cleaning.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "game/cars/CarContactParticles.h"
 #include "game/cars/CarSoundEngine.h"
 #include "game/core/Pool.h"
+#include "game/cars/CarDamages.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
@@ -28,6 +30,7 @@
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
+#include "game/progression/ProgressionManager.h"
 
 namespace {
 class CarsManagerTest : public TestSupport::WorldFixture {
@@ -39,6 +42,9 @@ protected:
         Level("test_solo", R"("Arena":"arenas/crater","OpponentsCount":1)");
         Level("test_still",
               R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
+        Level(
+            "test_clock",
+            R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_rally"],"OpponentsCanMove":false,"TimeLimit":10)");
         Level("test_race",
               R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
         Level("test_crowd",
@@ -64,6 +70,28 @@ protected:
             "test_hunt0",
             R"("Arena":"arenas/test_duel","OpponentsCount":2,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
         Level("test_void", R"("Arena":"arenas/test_void","OpponentsCount":2,"OpponentsCars":["car_rally"])");
+        // Four cars far apart: the player 80 to the right of a computer car facing +z, two more
+        // over 200 away.
+        std::ofstream(m_content + "/templates/arenas/test_four.json")
+            << R"({"name":"FourTest","components":[{"type":"Arena","m_radius":400}],"children":[)"
+            << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[500,1,500]}]},)"
+            << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
+            << R"({"name":"Player","position":[80,0,10]},{"name":"Hunter","position":[0,0,0]},)"
+            << R"({"name":"C","position":[-150,0,-150]},{"name":"D","position":[150,0,-150]}]}]})";
+        Level(
+            "test_four",
+            R"("Arena":"arenas/test_four","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
+        // Perches off the ground layer: a tall crate on the floor and a shelf over the void.
+        std::ofstream(m_content + "/templates/arenas/test_perch.json")
+            << R"({"name":"PerchTest","components":[{"type":"Arena","m_useRadius":false}],"children":[)"
+            << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[40,1,40]}]},)"
+            << R"({"name":"Crate","layer":"Wall","position":[0,4,10],"components":[{"type":"BoxCollider","size":[8,8,8]}]},)"
+            << R"({"name":"Shelf","layer":"Wall","position":[100,4,0],"components":[{"type":"BoxCollider","size":[8,1,8]}]},)"
+            << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
+            << R"({"name":"Player","position":[0,0,-15]},{"name":"B","position":[-10,0,0]},{"name":"C","position":[10,0,0]}]}]})";
+        Level(
+            "test_perch",
+            R"("Arena":"arenas/test_perch","OpponentsCount":3,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
@@ -358,4 +386,76 @@ TEST_F(CarsManagerTest, APlayersKillUpCloseIsAnnouncedAndSlowsTheGame) {
         EXPECT_EQ(TimeManager::Instance()->IsSlowMo(), c.slowMo) << c.distance;
         Frames(60); // the slow motion ends by itself
     }
+}
+
+TEST_F(CarsManagerTest, TheLastThreeCarsOfAFightHuntEachOtherAtTheTopOfTheDamageRamp) {
+    CarsManager::Instance()->m_autopilot = false; // the player's car stands still
+    Start("test_four");
+    CarsManager* cm = CarsManager::Instance();
+    auto cars = cm->GetCars();
+    ASSERT_EQ(cars.size(), 4u);
+    auto* ai = cars[1]->gameObject()->GetComponent<IAPilot>();
+    ASSERT_NE(ai, nullptr);
+    ai->PickRandomDecision();
+    Frames(1);
+    // Four in, the nearest car 80 away: beyond the chase distance, the hunter only wanders.
+    EXPECT_FALSE(cm->Showdown());
+    EXPECT_LT(cm->DamageRamp(), 1.0f);
+    EXPECT_LE(std::fabs(ai->Steer()), 0.4f);
+    cars[3]->Kill();
+    Frames(1);
+    // Three in: the showdown. The timid hunter (aggressiveness 0) turns hard toward the player
+    // 80 to its right, and every hit counts at the ramp's top.
+    EXPECT_TRUE(cm->Showdown());
+    EXPECT_FLOAT_EQ(ai->Steer(), 2.0f);
+    EXPECT_FLOAT_EQ(cm->DamageRamp(), ProgressionManager::Instance()->Settings().DamageMultiplierPerPlayersLeft.max);
+    cars[2]->Kill();
+    Frames(1);
+    EXPECT_TRUE(cm->Showdown());
+    EXPECT_FLOAT_EQ(ai->Steer(), 2.0f);
+}
+
+TEST_F(CarsManagerTest, ACarPerchedOffTheGroundIsPutBackOrCountedOutWithinSeconds) {
+    CarsManager::Instance()->m_autopilot = false;
+    Start("test_perch");
+    CarsManager* cm = CarsManager::Instance();
+    std::vector<CarOutRecord> outs;
+    auto sub = cm->OnCarOut.Subscribe([&](const CarOutRecord& r) { outs.push_back(r); });
+    auto cars = cm->GetCars();
+    ASSERT_EQ(cars.size(), 3u);
+    Car* onCrate = cars[1];
+    Car* onShelf = cars[2];
+    // Lifted onto a crate (its top is beyond the ground ray) and onto a shelf over the void.
+    onCrate->Translate(glm::vec3(0.0f, 0.0f, 10.0f) - onCrate->GetPosition() + glm::vec3(0.0f, 8.6f, 0.0f));
+    onShelf->Translate(glm::vec3(100.0f, 0.0f, 0.0f) - onShelf->GetPosition() + glm::vec3(0.0f, 5.1f, 0.0f));
+    Seconds(2.0f);
+    ASSERT_TRUE(onCrate->Alive());
+    EXPECT_FALSE(onCrate->OnGround());
+    EXPECT_GT(onCrate->GetPosition().y, 7.0f);
+    ASSERT_TRUE(onShelf->Alive());
+    EXPECT_FALSE(onShelf->OnGround());
+    // A computer car's nine seconds later, one is back on the floor and the other is out.
+    Seconds(8.0f);
+    auto* damages = onCrate->gameObject()->GetComponent<CarDamages>();
+    EXPECT_EQ(damages->Recoveries(), 1);
+    EXPECT_TRUE(onCrate->Alive());
+    EXPECT_LT(onCrate->GetPosition().y, 2.0f); // back on the floor
+    EXPECT_FALSE(onShelf->Alive());
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].car.Get(), onShelf);
+    EXPECT_EQ(outs[0].cause, CarOutCause::Fall);
+}
+
+TEST_F(CarsManagerTest, AMatchNobodyEndsIsDecidedAtItsLevelsTimeLimit) {
+    CarsManager::Instance()->m_autopilot = false; // nobody moves
+    Start("test_clock");
+    CarsManager* cm = CarsManager::Instance();
+    Seconds(9.5f);
+    EXPECT_TRUE(cm->InGame());
+    EXPECT_FALSE(cm->TimeUp());
+    Seconds(1.0f);
+    EXPECT_FALSE(cm->InGame());
+    EXPECT_TRUE(cm->TimeUp());
+    Seconds(2.5f); // the end's 2 s wait
+    EXPECT_EQ(State(), "success");
 }

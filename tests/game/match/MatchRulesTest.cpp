@@ -30,6 +30,7 @@ TEST(MatchRulesTest, WhatEndsTheMatch) {
         {"the player is out", {0, 5, false}, true, true},
         {"the player is the last car", {1, 0, false}, true, false},
         {"the player finished the race", {1, 5, true}, false, true},
+        {"the level's time limit passed", {1, 5, false, true}, true, true},
     };
     for (auto& c : cases) {
         EXPECT_EQ(fight.IsOver(c.tally), c.fightOver) << c.what;
@@ -49,4 +50,7 @@ TEST(MatchRulesTest, OutCarsKeepTheirPlaceAndAPlayerWithoutRaceKeepsTheLastCount
     RaceRules race;
     EXPECT_EQ(race.PlayerPosition(nullptr, 7), 7);
     EXPECT_EQ(fight.OutPosition(4), 4);
+    // The last three of a fight are a showdown; a race has none.
+    EXPECT_EQ(fight.ShowdownCars(), 3);
+    EXPECT_EQ(race.ShowdownCars(), 0);
 }
