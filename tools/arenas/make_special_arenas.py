@@ -183,7 +183,14 @@ def moon():
                                      "color": "#ffd23f"},
                                     {"type": "MeshCollider", "convex": True, "vertices": [
                                         [-4, 0, -6], [4, 0, -6], [-4, 0, 6], [4, 0, 6], [-4, 1.0, 6], [4, 1.0, 6]]}]})
-    kids += base.ring_walls(57, 24, 0, 6.0, "#d7dbe3")
+    walls = base.ring_walls(57, 24, 0, 6.0, "#d7dbe3")
+    kids += walls
+    # At half gravity a hit throws a car high: invisible colliders over the wall keep it in.
+    for n in walls:
+        size = next(c["size"] for c in n["components"] if c["type"] == "BoxCollider")
+        kids.append({"name": n["name"] + "Lid", "layer": "Wall", "rotation": n.get("rotation", [0, 0, 0]),
+                     "position": r([n["position"][0], n["position"][1] + size[1] / 2.0 + 15, n["position"][2]]),
+                     "components": [{"type": "BoxCollider", "size": r([size[0], 30, size[2]])}]})
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 36}]},
              base.photo_booth([0, 0, 0]),
              base.camera_intro([[0, 60, -90], [60, 40, 0], [0, 25, 60]])]
