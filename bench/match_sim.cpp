@@ -55,6 +55,7 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds) {
         SaveManager::Instance()->SetLevel(3);
         CarsManager* cm = CarsManager::Instance();
         cm->m_autopilot = true;
+        cm->m_autoStart = true; // measure the match, not the intro and countdown
         for (auto _ : state) {
             unsigned seed = 3;
             while (simulated < seconds) {
