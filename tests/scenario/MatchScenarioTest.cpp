@@ -159,8 +159,12 @@ TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
     TestSupport::GameProcess game({"--seed", "3", "--level", "arena_crater", "--autopilot"}, profile);
     Json s = game.Send(R"({"cmd":"until","state":"game","timeout":10})");
     ASSERT_TRUE(s.GetBool("ok")) << s.Dump();
+    // The intro and the countdown come first: nobody drives before "GO".
     game.Send(R"({"cmd":"advance","seconds":2})");
     Json m = game.Send(R"({"cmd":"match"})");
+    EXPECT_FALSE(m.GetBool("started", true));
+    game.Send(R"({"cmd":"advance","seconds":8})");
+    m = game.Send(R"({"cmd":"match"})");
     EXPECT_EQ(m.GetString("level"), "arena_crater");
     EXPECT_EQ(m.GetString("mode"), "fight");
     EXPECT_TRUE(m.GetBool("started"));
