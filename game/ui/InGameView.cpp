@@ -184,6 +184,8 @@ void InGameView::Clean() {
     m_bonusSub.Reset();
     m_lapSub.Reset();
     m_introTapSub.Reset();
+    m_indicatorSub.Reset();
+    m_specialSub.Reset();
     CancelInvoke();
     ClearPointers();
     for (auto& l : m_log)
@@ -221,6 +223,11 @@ Engine::Routine InGameView::SetupCameras() {
         }
     RefreshDamage();
     if (cm) m_outSub = cm->OnCarOut.Subscribe([this](const CarOutRecord& r) { OnCarOut(r); });
+    m_specialSub = Arena::OnSpecialEvent.Subscribe([this](const std::string& evt) {
+        if (evt == "goal") ShowBanner("GOOOAAAL", m_colorHeal);
+    });
+    m_indicatorSub = Indicator::OnShowIndicator.Subscribe(
+        [this](IndicatorMessageType m, bool flipped) { ShowIndicator(m, flipped); });
     if (BonusManager* bm = BonusManager::Instance())
         m_bonusSub = bm->OnBonusTaken.Subscribe([this](Car* c, const std::string& id) { OnBonusTaken(c, id); });
     if (car)

@@ -15,6 +15,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/match/Indicator.h"
 #include "game/ui/ScreenView.h"
 
 namespace Engine {
@@ -33,8 +34,6 @@ class VirtualStick;
 using Veko::Inputs::VirtualStick;
 struct CarOutRecord;
 
-// Race track signs the HUD shows (the arena's indicator volumes raise them).
-enum class IndicatorMessageType { Warning = 0, Left, Right, ULeft, URight, BaffleLeftRight, BaffleRightLeft };
 
 class InGameView : public Engine::ComponentT<InGameView, ScreenView> {
 public:
@@ -168,6 +167,6 @@ private:
     std::vector<Pointer> m_pointerList;
     Engine::Handle<Car> m_player;
     Engine::Handle<CarDamages> m_damages;
-    Engine::Subscription m_damageSub, m_outSub, m_bonusSub, m_lapSub, m_introTapSub;
+    Engine::Subscription m_damageSub, m_outSub, m_bonusSub, m_lapSub, m_introTapSub, m_indicatorSub, m_specialSub;
     std::vector<Engine::Subscription> m_buttonSubs;
 };

@@ -154,6 +154,22 @@ TEST(LoopScenario, AQuitOnTheResultsScreenIsPaidOnceOnTheNextLaunch) {
     EXPECT_EQ(third.Wait(), 0);
 }
 
+TEST(LoopScenario, TheBackKeyOnTheResultsBanksTheCoinsAndGoesToTheMenu) {
+    const TestSupport::TempDir tmp("loop-back");
+    GameProcess game({"--seed", "3", "--level", "arena_crater", "--autopilot"}, tmp.path());
+    ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"game","timeout":10})").GetBool("ok"));
+    const int coins0 = Coins(game);
+    ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"success","timeout":300})").GetBool("ok"));
+    game.Send(R"({"cmd":"advance","seconds":1})");
+    const int owed = Pending(game).GetInt("coins");
+    game.Send(R"({"cmd":"key","key":"Escape"})");
+    ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"menu","timeout":10})").GetBool("ok"));
+    EXPECT_EQ(Coins(game), coins0 + owed);
+    EXPECT_TRUE(Pending(game).IsNull());
+    game.Send(R"({"cmd":"quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
+
 TEST(LoopScenario, TheStickDrivesAndPauseResumesRetriesAndExits) {
     const TestSupport::TempDir tmp("loop-pause");
     const std::string& profile = tmp.path();
