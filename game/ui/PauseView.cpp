@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
@@ -18,6 +19,7 @@ void PauseView::BindNodes() {
     m_resume.Reset(RequireChild<Engine::Button>("SafeArea/PopUp/Resume"));
     m_retry.Reset(RequireChild<Engine::Button>("SafeArea/PopUp/Retry"));
     m_exit.Reset(RequireChild<Engine::Button>("SafeArea/PopUp/Exit"));
+    m_retryCost.Reset(RequireChild<Engine::Text>("SafeArea/PopUp/RetryCost/Label"));
 }
 
 void PauseView::Initialize() {
@@ -29,6 +31,9 @@ void PauseView::Initialize() {
 void PauseView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     m_busy = false;
+    if (ProgressionManager* pm = ProgressionManager::Instance())
+        if (Engine::Text* t = m_retryCost.Get())
+            t->SetText("-" + std::to_string(pm->EnergyArenaCost()) + " <sprite name=\"bolt\">");
     if (TimeManager* tm = TimeManager::Instance()) tm->Pause(true);
 }
 

@@ -7,7 +7,8 @@
 
 namespace Engine {
 class Button;
-}
+class Text;
+} // namespace Engine
 
 class PauseView : public Engine::ComponentT<PauseView, UIView> {
 public:
@@ -21,6 +22,7 @@ public:
 
 private:
     Engine::Handle<Engine::Button> m_resume, m_retry, m_exit;
+    Engine::Handle<Engine::Text> m_retryCost;
     std::vector<Engine::Subscription> m_subs;
     bool m_busy = false; // a button was pressed: the others wait for the next opening
 };

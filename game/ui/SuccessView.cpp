@@ -130,8 +130,8 @@ void SuccessView::BindNodes() {
 void SuccessView::Initialize() {
     if (Engine::Button* b = m_nextButton.Get()) m_nextSub = b->onClick.Subscribe([this] { OnNextLevelButtonClick(); });
     if (GameManager* gm = GameManager::Instance())
-        gm->m_onBackFromResults = [this] {
-            if (m_bOpened) OnNextLevelButtonClick();
+        gm->m_onBackFromResults = [self = Engine::Handle<SuccessView>(this)] {
+            if (SuccessView* v = self.Get(); v && v->IsOpen()) v->OnNextLevelButtonClick();
         };
 }
 
@@ -207,8 +207,9 @@ void SuccessView::Open(std::any parameters) {
     m_coinsShown = 0;
     m_counterTime = 0.0f;
     m_expShown = counting.first ? r.experience : 0;
-    Set(m_buttonLabel, "0 " + c_Coin);
-    Set(m_expLabel, "+" + std::to_string(m_expShown) + " XP");
+    Set(m_buttonLabel, "COLLECT 0 " + c_Coin);
+    m_expTime = 0.0f;
+    Set(m_expLabel, "+0 XP");
     if (UnlockGauge* g = m_gauge.Get()) {
         const int rank = counting.first && !counting.steps.empty() ? counting.steps.front().rank
                                                                     : (pm ? pm->GetRank() : 1);
@@ -267,12 +268,18 @@ void SuccessView::ShowRewards() {
 void SuccessView::Update() {
     // The coins on the button count up to the total.
     if (!m_shown) return;
+    // The experience counts up with the bar, after its first wait.
+    m_expTime += Engine::Time::unscaledDeltaTime;
+    if (m_expShown > 0) {
+        const float e = std::clamp((m_expTime - m_firstFillDelay) / 1.0f, 0.0f, 1.0f);
+        Set(m_expLabel, "+" + std::to_string(static_cast<int>(std::lround(static_cast<float>(m_expShown) * e))) + " XP");
+    }
     const int target = m_shown->coins;
     if (m_coinsShown < target) {
         m_counterTime += Engine::Time::unscaledDeltaTime;
         const float k = std::min(1.0f, m_counterTime / 1.2f);
         m_coinsShown = static_cast<int>(std::lround(static_cast<float>(target) * (1.0f - (1.0f - k) * (1.0f - k))));
-        Set(m_buttonLabel, std::to_string(m_coinsShown) + " " + c_Coin);
+        Set(m_buttonLabel, "COLLECT " + std::to_string(m_coinsShown) + " " + c_Coin);
     }
 }
 
@@ -283,7 +290,7 @@ void SuccessView::OnNextLevelButtonClick() {
     // finds nothing left to pay.
     const int coins = MatchResultLedger::Credit(ResultReporter::Game());
     Engine::Log::Info("[SuccessView] Coins banked : " + std::to_string(coins));
-    if (m_shown) Set(m_buttonLabel, std::to_string(m_shown->coins) + " " + c_Coin);
+    if (m_shown) Set(m_buttonLabel, "COLLECT " + std::to_string(m_shown->coins) + " " + c_Coin);
     if (Engine::Button* b = m_nextButton.Get()) {
         Engine::Transform* t = b->transform();
         Engine::Tweens::Kill(t);

@@ -85,6 +85,7 @@ private:
     float m_counterTime = 0.0f; // animated coin counter
     int m_coinsShown = 0;
     int m_expShown = 0;
+    float m_expTime = 0.0f;
 };
 
 class FailedView : public Engine::ComponentT<FailedView, ScreenView> {
