@@ -66,6 +66,11 @@ TEST(LoopScenario, ARacePaysOnceAndItsRecordReachesTheBackend) {
         GameProcess game({"--seed", "3", "--level", "race_loop", "--autopilot"}, profile);
         ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"game","timeout":10})").GetBool("ok"));
         coins0 = Coins(game);
+        // Just short of the next rank: this race's experience climbs it.
+        Json prog = game.Send(R"({"cmd":"progression"})");
+        const int rank0 = prog.GetInt("rank");
+        game.Send(R"({"cmd":"progression","action":"add_exp","amount":)" +
+                  std::to_string(prog.GetInt("goal") - prog.GetInt("experience") - 5) + "}");
         const std::pair<int, int> exp0 = Experience(game);
         ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"success","timeout":300})").GetBool("ok"));
         game.Send(R"({"cmd":"advance","seconds":1})");
@@ -87,7 +92,17 @@ TEST(LoopScenario, ARacePaysOnceAndItsRecordReachesTheBackend) {
         EXPECT_NEAR(best, pending.GetDouble("race_time"), 1e-3);
         EXPECT_EQ(Text(game, "success", "SafeArea/bgInfos/TimeMessage/TimeLabel").empty(), false);
 
-        // The button pays; a second press finds nothing; the back key then has nothing to do.
+        // The bar fills through the rank-up, then the reward of the new rank shows.
+        game.Send(R"({"cmd":"advance","seconds":4})");
+        EXPECT_EQ(Experience(game).first, rank0 + 1);
+        Json views = game.Send(R"({"cmd":"views"})")["open"];
+        ASSERT_TRUE(views.size() > 0 && views[0].AsString("") == "reward") << views.Dump();
+        EXPECT_FALSE(Text(game, "reward", "SafeArea/RewardedTitle").empty());
+        EXPECT_EQ(game.Send(R"({"cmd":"progression"})").GetInt("unlock_rank"), rank0 + 1);
+        ASSERT_TRUE(Click(game, "reward", "All/PlayButton"));
+        game.Send(R"({"cmd":"advance","seconds":1})");
+
+        // The button pays; a second press finds nothing.
         ASSERT_TRUE(Click(game, "success", "SafeArea/NextButton/PlayButton"));
         Click(game, "success", "SafeArea/NextButton/PlayButton");
         ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"menu","timeout":10})").GetBool("ok"));
