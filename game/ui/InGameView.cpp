@@ -42,8 +42,8 @@ REGISTER_COMPONENT(InGameView)
 namespace {
 const char* const c_Slots[6] = {"FrontL", "FrontR", "MiddleL", "MiddleR", "BackL", "BackR"};
 const char* const c_KillTexts[4] = {"OMG", "TAKE DOWN", "AWESOME", "GREAT"};
-const char* const c_OutTexts[6] = {"goes home by bike",  "has blown up",      "ate his steering wheel",
-                                   "will take the bus",  "needs a tow truck", "searches a car on Craigslist"};
+const char* const c_OutTexts[6] = {"goes home by bike", "has blown up",      "ate his steering wheel",
+                                   "will take the bus", "needs a tow truck", "searches a car on Craigslist"};
 
 std::string Hex(glm::vec4 c) {
     char buf[8];
@@ -425,9 +425,11 @@ std::string InGameView::BonusBanner(const std::string& id, int& kind) {
         int kind;
     };
     static const Row rows[] = {
-        {"bonus_landmine", "LANDMINES", 0}, {"bonus_gun", "GUNS", 0},         {"bonus_shield", "SHIELDED", 1},
-        {"bonus_size", "BIGGY", 1},         {"bonus_icecube", "ICE ICE BABY", 1}, {"bonus_heal", "REPAIR", 2},
-        {"bonus_hammer", "HAMMER TIME", 3}, {"bonus_ball", "MILEY", 3},        {"bonus_fire", "CHILI", 3},
+        {"bonus_landmine", "LANDMINES", 0},   {"bonus_gun", "GUNS", 0},
+        {"bonus_shield", "SHIELDED", 1},      {"bonus_size", "BIGGY", 1},
+        {"bonus_icecube", "ICE ICE BABY", 1}, {"bonus_heal", "REPAIR", 2},
+        {"bonus_hammer", "HAMMER TIME", 3},   {"bonus_ball", "MILEY", 3},
+        {"bonus_fire", "CHILI", 3},
     };
     for (const Row& r : rows)
         if (id == r.id) {
@@ -548,7 +550,10 @@ void InGameView::RefreshCounter() {
     m_prevCounter = value;
     if (race) {
         label->SetText(std::to_string(value) + "<size=60%>" + RankSuffix(value) + "</size>");
-        label->SetColor(value == 1 ? m_rankColor1 : value == 2 ? m_rankColor2 : value == 3 ? m_rankColor3 : m_rankColorOther);
+        label->SetColor(value == 1   ? m_rankColor1
+                        : value == 2 ? m_rankColor2
+                        : value == 3 ? m_rankColor3
+                                     : m_rankColorOther);
         if (Engine::Text* c = m_counterCaption.Get()) c->SetText("POSITION");
     } else {
         label->SetText(FormatCarsCounter(value, cm->CarsTotal()));
@@ -723,8 +728,7 @@ void InGameView::Update() {
             img->SetColor(m_zoneBlink[i] && dark ? glm::vec4(0, 0, 0, 1) : m_zoneColor[i]);
     // The overlay breathes between full and a fifth once damaged.
     m_overlayTime += udt;
-    if (Engine::CanvasGroup* g = m_damageOverlay.Get())
-        g->alpha = 0.6f + 0.4f * std::cos(m_overlayTime * 3.14159f);
+    if (Engine::CanvasGroup* g = m_damageOverlay.Get()) g->alpha = 0.6f + 0.4f * std::cos(m_overlayTime * 3.14159f);
     if (Engine::CanvasGroup* w = m_warningOverlay.Get(); w && w->gameObject()->activeSelf())
         w->alpha = 0.5f - 0.5f * std::cos(m_overlayTime * 6.2832f);
     if (Engine::UIImage* f = m_bossFill.Get())

@@ -34,7 +34,6 @@ class VirtualStick;
 using Veko::Inputs::VirtualStick;
 struct CarOutRecord;
 
-
 class InGameView : public Engine::ComponentT<InGameView, ScreenView> {
 public:
     static constexpr const char* c_TypeName = "InGameView";
@@ -59,14 +58,15 @@ public:
     // The damage overlay's colour at full condition and once a point is broken.
     glm::vec4 m_overlayHealthy{1.0f, 0.1f, 0.1f, 0.0f};
     glm::vec4 m_overlayBroken{1.0f, 0.1f, 0.1f, 0.85f};
-    float m_introSeconds = 1.3f;      // fight intro, game time
-    float m_stickDelay = 1.5f;        // after the countdown's "3", game time
-    float m_bannerSeconds = 2.0f;     // game time
-    int m_logMaxLines = 4;            // elimination log lines kept
-    float m_logAutoRemove = 3.0f;     // seconds, game time, between removals
-    float m_logSpacing = 10.0f;       // canvas units
+    float m_introSeconds = 1.3f;  // fight intro, game time
+    float m_stickDelay = 1.5f;    // after the countdown's "3", game time
+    float m_bannerSeconds = 2.0f; // game time
+    int m_logMaxLines = 4;        // elimination log lines kept
+    float m_logAutoRemove = 3.0f; // seconds, game time, between removals
+    float m_logSpacing = 10.0f;   // canvas units
     float m_pointerMargin = 0.06f;
-    float m_stickZoneTop = 0.8f;     // screen fraction from the bottom where a touch takes the stick    // viewport fraction kept between an edge pointer and the border
+    float m_stickZoneTop = 0.8f; // screen fraction from the bottom where a touch takes the stick    // viewport
+                                 // fraction kept between an edge pointer and the border
 
     void Deserialize(const Engine::Fields& f) override;
     void BindNodes() override;

@@ -184,10 +184,9 @@ void SuccessView::Open(std::any parameters) {
         Set(m_bestTime, "BEST " + (best > 0.1f ? ProgressionManager::FormatRaceTime(best) : std::string("--:--:--")));
         LevelManager* lm = LevelManager::Instance();
         const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;
-        const std::string medal =
-            (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,
-                                             level->SilverRaceTime, level->BronzeRaceTime)
-                                  : "";
+        const std::string medal = (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,
+                                                                   level->SilverRaceTime, level->BronzeRaceTime)
+                                                        : "";
         if (Engine::UIImage* m = m_medal.Get()) {
             m->gameObject()->SetActive(!medal.empty());
             const glm::vec4 colors[4] = {{0.6f, 0.4f, 1.0f, 1.0f},
@@ -212,10 +211,10 @@ void SuccessView::Open(std::any parameters) {
     Set(m_expLabel, "+0 XP");
     if (UnlockGauge* g = m_gauge.Get()) {
         const int rank = counting.first && !counting.steps.empty() ? counting.steps.front().rank
-                                                                    : (pm ? pm->GetRank() : 1);
+                                                                   : (pm ? pm->GetRank() : 1);
         g->RepaintRank(rank);
         g->SetFill(counting.first && !counting.steps.empty() ? counting.steps.front().fromFill
-                                                              : (pm ? pm->GetExperienceProgress() : 0.0f),
+                                                             : (pm ? pm->GetExperienceProgress() : 0.0f),
                    0.0f);
     }
     StartRoutine(RunBar(counting.steps));
@@ -272,7 +271,8 @@ void SuccessView::Update() {
     m_expTime += Engine::Time::unscaledDeltaTime;
     if (m_expShown > 0) {
         const float e = std::clamp((m_expTime - m_firstFillDelay) / 1.0f, 0.0f, 1.0f);
-        Set(m_expLabel, "+" + std::to_string(static_cast<int>(std::lround(static_cast<float>(m_expShown) * e))) + " XP");
+        Set(m_expLabel,
+            "+" + std::to_string(static_cast<int>(std::lround(static_cast<float>(m_expShown) * e))) + " XP");
     }
     const int target = m_shown->coins;
     if (m_coinsShown < target) {

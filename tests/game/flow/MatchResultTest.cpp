@@ -120,8 +120,8 @@ TEST_F(MatchResultTest, TheRaceTimeIsPostedInHundredthsOnlyForAFinishedRace) {
         float time;
         int posts, hundredths;
     };
-    for (const Case& c : {Case{true, true, 61.234f, 1, 6123}, Case{true, false, 0.0f, 0, -1},
-                          Case{false, false, 0.0f, 0, -1}}) {
+    for (const Case& c :
+         {Case{true, true, 61.234f, 1, 6123}, Case{true, false, 0.0f, 0, -1}, Case{false, false, 0.0f, 0, -1}}) {
         MatchResult r = Result(0, 0);
         r.race = c.race;
         r.finished = c.finished;

@@ -15,10 +15,10 @@ TEST(HudRules, RanksReadWithTheirSuffixAndPositionsWithTheirMessage) {
         const char* suffix;
         const char* message;
     };
-    for (const Case& c : {Case{1, "st", "Incredible"}, Case{2, "nd", "Well Done"}, Case{3, "rd", "Well Done"},
-                          Case{4, "th", "Not bad"}, Case{10, "th", "Not bad"}, Case{11, "th", "Try again"},
-                          Case{12, "th", "Try again"}, Case{13, "th", "Try again"}, Case{21, "th", "Try again"},
-                          Case{22, "th", "Try again"}}) {
+    for (const Case& c :
+         {Case{1, "st", "Incredible"}, Case{2, "nd", "Well Done"}, Case{3, "rd", "Well Done"}, Case{4, "th", "Not bad"},
+          Case{10, "th", "Not bad"}, Case{11, "th", "Try again"}, Case{12, "th", "Try again"},
+          Case{13, "th", "Try again"}, Case{21, "th", "Try again"}, Case{22, "th", "Try again"}}) {
         EXPECT_EQ(InGameView::RankSuffix(c.rank), c.suffix) << c.rank;
         EXPECT_EQ(SuccessView::PositionMessage(c.rank), c.message) << c.rank;
     }
@@ -33,8 +33,9 @@ TEST(HudRules, LapBannersAndBonusBanners) {
         const char* text;
         int kind;
     };
-    for (const Case& c : {Case{"bonus_gun", "GUNS", 0}, Case{"bonus_shield", "SHIELDED", 1}, Case{"bonus_heal", "REPAIR", 2},
-                          Case{"bonus_fire", "CHILI", 3}, Case{"malus_icecube", "", 1}}) {
+    for (const Case& c :
+         {Case{"bonus_gun", "GUNS", 0}, Case{"bonus_shield", "SHIELDED", 1}, Case{"bonus_heal", "REPAIR", 2},
+          Case{"bonus_fire", "CHILI", 3}, Case{"malus_icecube", "", 1}}) {
         int kind = -1;
         EXPECT_EQ(InGameView::BonusBanner(c.id, kind), c.text) << c.id;
         EXPECT_EQ(kind, c.kind) << c.id;
@@ -43,10 +44,10 @@ TEST(HudRules, LapBannersAndBonusBanners) {
 
 TEST(HudRules, AnOffScreenPointerTurnsTowardsItsCar) {
     const glm::vec2 screen(1000, 2000);
-    EXPECT_NEAR(InGameView::PointerAngle({1000, 1000}, screen), 0.0f, 1e-3f);   // right edge, mid height
-    EXPECT_NEAR(InGameView::PointerAngle({500, 2000}, screen), 90.0f, 1e-3f);   // top edge: positive
-    EXPECT_NEAR(InGameView::PointerAngle({500, 0}, screen), -90.0f, 1e-3f);     // bottom edge: negative
-    EXPECT_NEAR(InGameView::PointerAngle({0, 1000}, screen), -180.0f, 1e-2f);   // left edge
+    EXPECT_NEAR(InGameView::PointerAngle({1000, 1000}, screen), 0.0f, 1e-3f); // right edge, mid height
+    EXPECT_NEAR(InGameView::PointerAngle({500, 2000}, screen), 90.0f, 1e-3f); // top edge: positive
+    EXPECT_NEAR(InGameView::PointerAngle({500, 0}, screen), -90.0f, 1e-3f);   // bottom edge: negative
+    EXPECT_NEAR(InGameView::PointerAngle({0, 1000}, screen), -180.0f, 1e-2f); // left edge
     EXPECT_GT(InGameView::PointerAngle({1000, 1900}, screen), 0.0f);
 }
 
