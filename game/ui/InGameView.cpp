@@ -127,6 +127,7 @@ void InGameView::BindNodes() {
     m_countDown.Reset(RequireChild<GameObject>("CountDown"));
     m_countGroup.Reset(RequireChild<CanvasGroup>("CountDown"));
     m_countLabel.Reset(RequireChild<Text>("CountDown/Text"));
+    m_ready.Reset(RequireChild<GameObject>("CountDown/Ready"));
     m_stick.Reset(RequireChild<VirtualStick>("VirtualStick"));
 }
 
@@ -298,7 +299,9 @@ Engine::Routine InGameView::CountDown(bool resume) {
     if (lt) lt->SetLocalScale(glm::vec3(0.0f));
     if (Engine::CanvasGroup* g = m_countGroup.Get()) g->alpha = 1.0f;
     // A fresh start waits 3 s first ("ready" after one), a resume goes straight to "3".
+    Activate(m_ready, !resume);
     for (int i = resume ? 3 : 6; i >= 4; --i) co_await Engine::WaitForSecondsRealtime(1.0f);
+    Activate(m_ready, false);
     for (int i = 3; i >= 0; --i) {
         m_countText = i > 0 ? std::to_string(i) : "GO!";
         if (label) label->SetText(m_countText);

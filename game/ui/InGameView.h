@@ -138,6 +138,7 @@ private:
     // Nodes.
     Engine::Handle<Engine::CanvasGroup> m_damageOverlay, m_warningOverlay, m_countGroup;
     std::vector<Engine::Handle<Engine::UIImage>> m_overlayCorners;
+    Engine::Handle<Engine::GameObject> m_ready;
     Engine::Handle<Engine::GameObject> m_damageState, m_carsCounter, m_lapCounter, m_lapTimes, m_bossBar, m_banner,
         m_indicator, m_logs, m_pointers, m_countDown;
     std::vector<Engine::Handle<Engine::UIImage>> m_zones; // FrontL FrontR MiddleL MiddleR BackL BackR
