@@ -35,7 +35,13 @@ std::string RewardView::TitleFor(const UnlockContent& c, std::string& button, st
         return "Arena unlocked|" + (level && !level->Name.empty() ? level->Name : c.Value);
     }
     case UnlockType::Bonus: {
+        static const std::pair<const char*, const char*> icons[] = {
+            {"bonus_hammer", "fa:gavel"},  {"bonus_gun", "fa:crosshairs"}, {"bonus_landmine", "fa:bomb"},
+            {"bonus_shield", "fa:shield"}, {"bonus_heal", "fa:wrench"},    {"bonus_fire", "fa:fire"},
+            {"bonus_ball", "fa:futbol-o"}, {"bonus_size", "fa:expand"},    {"bonus_icecube", "fa:snowflake-o"}};
         icon = "fa:bolt";
+        for (const auto& [id, glyph] : icons)
+            if (c.Value == id) icon = glyph;
         std::string name = c.Value.rfind("bonus_", 0) == 0 ? c.Value.substr(6) : c.Value;
         for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         return "Weapon unlocked|" + name;

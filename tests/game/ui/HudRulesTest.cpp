@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "game/match/Indicator.h"
 #include "game/ui/InGameView.h"
+#include "game/ui/RewardView.h"
 #include "game/ui/SuccessView.h"
 
 TEST(HudRules, RanksReadWithTheirSuffixAndPositionsWithTheirMessage) {
@@ -78,4 +79,27 @@ TEST(HudRules, ATrackSignShowsOncePerLapOrOncePerRace) {
     EXPECT_FALSE(once->Enter(1));
     EXPECT_FALSE(once->Enter(2));
     EXPECT_EQ(shown, 3);
+}
+
+TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
+    struct Case {
+        UnlockType type;
+        const char* value;
+        const char* title;
+        const char* icon;
+        const char* button;
+    };
+    for (const Case& c :
+         {Case{UnlockType::Bonus, "bonus_hammer", "Weapon unlocked|HAMMER", "fa:gavel", "CONTINUE"},
+          Case{UnlockType::Car, "car_van", "Car unlocked|car_van", "fa:car", "EQUIP"},
+          Case{UnlockType::Race, "race_loop", "Arena unlocked|race_loop", "fa:flag-checkered", "CONTINUE"},
+          Case{UnlockType::Coins, "250", "You received|250 <sprite name=\"circle\">", "fa:money", "CLAIM"}}) {
+        UnlockContent content;
+        content.Type = c.type;
+        content.Value = c.value;
+        std::string button, icon;
+        EXPECT_EQ(RewardView::TitleFor(content, button, icon), c.title) << c.value;
+        EXPECT_EQ(icon, c.icon) << c.value;
+        EXPECT_EQ(button, c.button) << c.value;
+    }
 }
