@@ -184,7 +184,6 @@ void InGameView::Clean() {
     m_outSub.Reset();
     m_bonusSub.Reset();
     m_lapSub.Reset();
-    m_introTapSub.Reset();
     m_indicatorSub.Reset();
     m_specialSub.Reset();
     CancelInvoke();

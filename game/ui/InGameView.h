@@ -168,6 +168,6 @@ private:
     std::vector<Pointer> m_pointerList;
     Engine::Handle<Car> m_player;
     Engine::Handle<CarDamages> m_damages;
-    Engine::Subscription m_damageSub, m_outSub, m_bonusSub, m_lapSub, m_introTapSub, m_indicatorSub, m_specialSub;
+    Engine::Subscription m_damageSub, m_outSub, m_bonusSub, m_lapSub, m_indicatorSub, m_specialSub;
     std::vector<Engine::Subscription> m_buttonSubs;
 };
