@@ -70,6 +70,7 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
         if (crates) ProgressionManager::Instance()->SetUnlockRank(30);
         CarsManager* cm = CarsManager::Instance();
         cm->m_autopilot = true;
+        cm->m_autoStart = true; // measure the match, not the intro and countdown
         for (auto _ : state) {
             unsigned seed = 3;
             while (simulated < seconds) {

@@ -185,6 +185,7 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     Engine::Rng::Seed(seed);
     PilotNames::Reshuffle();
     cm->m_autopilot = true;
+    cm->m_autoStart = true; // no intro or countdown: the match begins on the next frame
     sm->ChangeState(StateId::Game);
     if (LevelData* level = lm->GetLevel()) {
         out["mode"] = MatchRules::ForLevel(*level)->Name();

@@ -35,6 +35,8 @@ struct BonusSchedule {
     std::string firstBossBonus;              // forced first crate of the boss phase; empty: none
 };
 
+class Car;
+
 class BonusManager : public Engine::ComponentT<BonusManager, SingletonMB<BonusManager>> {
 public:
     static constexpr const char* c_TypeName = "BonusManager";

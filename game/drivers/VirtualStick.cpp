@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -13,7 +14,10 @@ namespace Veko::Inputs {
 
 REGISTER_COMPONENT(VirtualStick)
 
-void VirtualStick::Deserialize(const Engine::Fields& f) { f.Get("m_maxAmplitude", m_maxAmplitude); }
+void VirtualStick::Deserialize(const Engine::Fields& f) {
+    f.Get("m_maxAmplitude", m_maxAmplitude);
+    f.Get("m_touchZoneTop", m_touchZoneTop);
+}
 
 void VirtualStick::BindNodes() { m_stick = RequireChild<Engine::Transform>("Stick"); }
 
@@ -27,6 +31,7 @@ void VirtualStick::OnEnable() { FadeStick(true); }
 
 void VirtualStick::OnDisable() {
     m_isMaxed = false;
+    m_held = false;
     Broadcast({0, 0});
 }
 
@@ -49,17 +54,21 @@ void VirtualStick::Update() {
     float scale = transform()->lossyScale().x;
     if (scale <= 0) scale = 1.0f;
     if (Engine::Input::GetMouseButtonDown(0)) {
+        const float h = static_cast<float>(Engine::Screen::height());
+        m_held = m_touchZoneTop >= 1.0f || h <= 0.0f || pointer.y <= m_touchZoneTop * h;
+    }
+    if (Engine::Input::GetMouseButtonDown(0) && m_held) {
         m_isMaxed = false;
         if (!m_startPosition) m_startPosition = transform()->position();
         transform()->SetPosition({pointer, transform()->position().z});
         OnHaptic.Invoke(HapticPulse::Medium);
         FadeStick(true);
     }
-    if (Engine::Input::GetMouseButtonUp(0)) {
+    if (Engine::Input::GetMouseButtonUp(0) && m_held) {
         m_isMaxed = false;
         FadeStick(false);
     }
-    if (Engine::Input::GetMouseButton(0) && !Engine::Input::GetMouseButtonUp(0)) {
+    if (m_held && Engine::Input::GetMouseButton(0) && !Engine::Input::GetMouseButtonUp(0)) {
         glm::vec3 base = transform()->position();
         glm::vec2 offset = pointer - glm::vec2(base);
         float len = glm::length(offset);

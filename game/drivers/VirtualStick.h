@@ -31,6 +31,9 @@ public:
     static glm::vec2 Value() { return s_value; }
 
     float m_maxAmplitude = 30.0f; // pixels
+    // A touch that starts above this fraction of the screen height (from the bottom) does not
+    // take the stick: the top of a match screen keeps its buttons. 1: anywhere.
+    float m_touchZoneTop = 1.0f;
 
     void BindNodes() override;
     void Awake() override;
@@ -51,6 +54,7 @@ private:
     Engine::Handle<Engine::CanvasGroup> m_canvasGroup;
     std::optional<glm::vec3> m_startPosition;
     bool m_isMaxed = false;
+    bool m_held = false; // the current touch took the stick
     static inline glm::vec2 s_value{0.0f};
 };
 

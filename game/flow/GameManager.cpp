@@ -29,6 +29,7 @@
 #include "game/match/Arena.h"
 #include "game/match/CarsManager.h"
 #include "game/match/LevelData.h"
+#include "game/flow/MatchResult.h"
 #include "game/progression/InventoryManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/ConsentManager.h"
@@ -203,6 +204,8 @@ void GameManager::CleanMatch() {
 }
 
 void GameManager::InitMatch() {
+    // A match's coins start from none: an abandoned match (exit, retry) pays nothing.
+    if (InventoryManager* inv = InventoryManager::Instance()) inv->SetTempCurrency("coin", 0);
     if (LevelManager* level = LevelManager::Instance()) level->Init(false);
     if (CarsManager* cars = CarsManager::Instance()) cars->Init();
     if (BonusManager* bonus = BonusManager::Instance()) {
@@ -228,10 +231,16 @@ void GameManager::OnStateChanged(const std::string& stateId) {
     MusicManager* music = MusicManager::Instance();
     if (stateId == StateId::Menu) {
         CleanMatch();
+        // A result whose screen never banked it (the game quit or crashed on it, or left it
+        // another way) is paid now.
+        if (MatchResultLedger::Pending()) MatchResultLedger::Credit(ResultReporter::Game());
         // The menu shows an arena too, with the photo booth on.
         if (level) level->Init(true);
         if (music) music->PlayTrack(0, 0.8f);
-        if (!m_servicesInited) InitConsentServices();
+        if (!m_servicesInited)
+            InitConsentServices();
+        else
+            CheckPlayerNickname(); // a prompt a match took away comes back here
         if (bonus) bonus->Init();
         PilotNames::LoadRealNames();
         if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
@@ -244,6 +253,13 @@ void GameManager::OnStateChanged(const std::string& stateId) {
         }
         Engine::RenderSettings::shadowDistance = 40.0f;
     } else if (stateId == StateId::Game) {
+        // A match started straight from the first menu (--level) must not sit under the name
+        // prompt: it goes, and is asked again on the next menu.
+        if (UIManager* ui = UIManager::Instance())
+            if (UIView* prompt = ui->GetView(ViewId::EditName); prompt && prompt->IsOpen()) {
+                ui->CloseView(ViewId::EditName);
+                if (SaveManager* save = SaveManager::Instance()) save->SetBool(ConstantKeys::PP_AskedForNickname, false);
+            }
         Engine::RenderSettings::shadowDistance = 500.0f;
         if (music) music->StopTrack();
         InitMatch();
@@ -257,6 +273,11 @@ void GameManager::OnStateChanged(const std::string& stateId) {
     } else if (stateId == StateId::Success || stateId == StateId::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
         if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
+        // The result is written down (and its coins taken out of the match) before any
+        // screen shows it.
+        ProgressionManager* pm = ProgressionManager::Instance();
+        if (cars && level && pm && cars->GetPlayerCar())
+            MatchResultLedger::Settle(MatchResultLedger::FromMatch(*cars, *level, *pm));
         bool first = cars && cars->PlayerPosition() < 2;
         QA::Analytics::LogLevelEnd(first, "arena", CurrentLevelId(), EquippedCarId(), cars ? cars->PlayerKills() : 0);
     }
@@ -286,8 +307,13 @@ void GameManager::RetryGame() {
     Log::Info(" Level Start : " + CurrentLevelId() + " " + EquippedCarId());
     QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
     if (UIManager* ui = UIManager::Instance()) {
-        if (InGameView* view = ui->GetView<InGameView>(ViewId::Game)) view->Clean();
-        ui->OpenView(ViewId::Game);
+        // The same view runs its whole opening again: intro, countdown, a fresh HUD.
+        if (InGameView* view = ui->GetView<InGameView>(ViewId::Game)) {
+            view->Clean();
+            view->Open();
+        } else {
+            ui->OpenView(ViewId::Game);
+        }
     }
     if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
 }
@@ -320,6 +346,11 @@ void GameManager::NavigationBack() {
     };
     if (state == StateId::Menu) {
         Engine::Application::Quit(0);
+    } else if (state == StateId::Success) {
+        if (m_onBackFromResults)
+            m_onBackFromResults();
+        else
+            CompleteLevel(true);
     } else if (state == StateId::Trophy) {
         sm->ChangeState(StateId::Menu);
     } else if (state == StateId::Garage) {

@@ -1,6 +1,7 @@
 #pragma once
 // The game's flow controller: start-up, consent and loading, the reactions to every state,
 // match start and retry, the way back to the menu, back navigation and the survey link.
+#include <functional>
 #include <string>
 
 #include "engine/core/Event.h"
@@ -35,6 +36,9 @@ public:
     void ExtraViewsCheck();
     void CheckPlayerNickname();
     void NavigationBack();
+    // What the back key does on the results screen (the results view sets it: bank the coins
+    // and go back to the menu).
+    std::function<void()> m_onBackFromResults;
     void OnDeepLinkActivated(const std::string& url);
     void OnAnalyticsReady(const std::string& output);
     void OnAdvertisingReady();

@@ -329,8 +329,11 @@ void CarsManager::Init() {
 Engine::Routine CarsManager::AutoStart() {
     // One frame, so every car has run its own first-frame set-up before it starts.
     co_await Engine::NextFrame();
-    if (m_started) co_return;
-    // What the in-game view does when the match opens: the match cameras on the player's car.
+    BeginPlay();
+}
+
+bool CarsManager::BeginPlay() {
+    if (m_started || m_cars.empty()) return false;
     if (Car* car = GetPlayerCar()) {
         if (Player* player = car->gameObject()->GetComponent<Player>())
             player->SetupCameras();
@@ -346,6 +349,7 @@ Engine::Routine CarsManager::AutoStart() {
     } else {
         StartGame();
     }
+    return true;
 }
 
 void CarsManager::Clean() {

@@ -44,8 +44,9 @@ public:
     bool m_bossFightAvailable = false;
     // The player's car is driven by a computer driver (the simulator, --autopilot).
     bool m_autopilot = false;
-    // Starts the match on the frame after it is built. The in-game view's countdown will
-    // start it instead once it exists; until then a match begins at once.
+    // Starts the match on the frame after it is built, with no intro or countdown (the
+    // simulator, tests of the director). Off in the game: the in-game view's countdown calls
+    // BeginPlay.
     bool m_autoStart = true;
 
     void Deserialize(const Engine::Fields& f) override;
@@ -61,6 +62,10 @@ public:
     void Init();
     void Clean();
     void StartGame();
+    // The start of play: the match cameras on the player's car, then the host's start (the
+    // cars, the crates and the arena). Once per built match; false when already started or
+    // nothing is built.
+    bool BeginPlay();
 
     Car* GetPlayerCar() const { return m_playerCar.Get(); }
     std::vector<Car*> GetCars() const;

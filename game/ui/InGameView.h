@@ -1,9 +1,173 @@
 #pragma once
-// The match's view (HUD). Clean resets it before a retry.
+// The match's screen (HUD). Opening it runs the intro camera, then the start countdown
+// (real time: "3", "2", "1", "GO"), whose end starts the match; it then shows the cars left
+// (fight) or the race position, laps and lap times (race), banners for bonuses, kills, laps and
+// goals, the elimination log, the damage overlay and the six-point damage diagram of the
+// player's car, pointers to cars off the screen, race turn indicators, the pause button and
+// the on-screen stick. The boss fight drives its warning overlay and health bar. A director
+// that starts its matches by itself (m_autoStart: the simulator) skips intro and countdown.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+#include "game/match/Indicator.h"
 #include "game/ui/ScreenView.h"
+
+namespace Engine {
+class Text;
+class UIImage;
+class Button;
+class CanvasGroup;
+class RectTransform;
+class GameObject;
+} // namespace Engine
+class Car;
+class CarDamages;
+namespace Veko::Inputs {
+class VirtualStick;
+}
+using Veko::Inputs::VirtualStick;
+struct CarOutRecord;
 
 class InGameView : public Engine::ComponentT<InGameView, ScreenView> {
 public:
     static constexpr const char* c_TypeName = "InGameView";
+
+    // Banner colours (editor values).
+    glm::vec4 m_colorKill{1.0f, 0.25f, 0.2f, 1.0f};
+    glm::vec4 m_colorBonus{0.25f, 0.8f, 1.0f, 1.0f};
+    glm::vec4 m_colorHeal{0.3f, 1.0f, 0.4f, 1.0f};
+    glm::vec4 m_colorOther{1.0f, 0.82f, 0.25f, 1.0f};
+    // Damage diagram zone colours.
+    glm::vec4 m_zoneGreen{0.3f, 0.9f, 0.35f, 1.0f};
+    glm::vec4 m_zoneOrange{1.0f, 0.6f, 0.1f, 1.0f};
+    glm::vec4 m_zoneRed{1.0f, 0.15f, 0.15f, 1.0f};
+    // Lap times: the best lap in colour.
+    glm::vec4 m_lapColorDefault{1.0f, 1.0f, 1.0f, 1.0f};
+    glm::vec4 m_lapColorBest{1.0f, 0.3f, 0.3f, 1.0f};
+    // Colours of the race position: 1st, 2nd, 3rd, any other (also the cars-left counter).
+    glm::vec4 m_rankColor1{1.0f, 0.82f, 0.25f, 1.0f};
+    glm::vec4 m_rankColor2{0.87f, 0.9f, 1.0f, 1.0f};
+    glm::vec4 m_rankColor3{1.0f, 0.6f, 0.3f, 1.0f};
+    glm::vec4 m_rankColorOther{1.0f, 1.0f, 1.0f, 1.0f};
+    // The damage overlay's colour at full condition and once a point is broken.
+    glm::vec4 m_overlayHealthy{1.0f, 0.1f, 0.1f, 0.0f};
+    glm::vec4 m_overlayBroken{1.0f, 0.1f, 0.1f, 0.85f};
+    float m_introSeconds = 1.3f;  // fight intro, game time
+    float m_stickDelay = 1.5f;    // after the countdown's "3", game time
+    float m_bannerSeconds = 2.0f; // game time
+    int m_logMaxLines = 4;        // elimination log lines kept
+    float m_logAutoRemove = 3.0f; // seconds, game time, between removals
+    float m_logSpacing = 10.0f;   // canvas units
+    float m_pointerMargin = 0.06f;
+    float m_stickZoneTop = 0.8f; // screen fraction from the bottom where a touch takes the stick    // viewport
+                                 // fraction kept between an edge pointer and the border
+
+    void Deserialize(const Engine::Fields& f) override;
+    void BindNodes() override;
+    void Initialize() override;
+    void Open(std::any parameters = {}) override;
+    void Close() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void OnDestroy() override;
+
+    // Called from outside: the boss fight, the pause view, the pause button.
+    void EnableBossWarning(bool enable);
+    void EnableBossHealthBar(bool enable);
+    void SetBossHealth(float ratio);
+    void HideUI();
+    void ResumeGame();
+    void OnPauseButtonClicked();
+    void ShowIndicator(IndicatorMessageType message, bool flipped);
     void Clean();
+
+    // What the console and tests read.
+    bool GameStarted() const { return m_gameStarted; }
+    bool Pausable() const { return m_pausable; }
+    bool CountingDown() const { return m_countingDown; }
+    const std::string& CountDownText() const { return m_countText; }
+    int LogLines() const { return static_cast<int>(m_log.size()); }
+
+    // The texts, by rule (shared with the tests).
+    static std::string RankSuffix(int rank);
+    static std::string BonusBanner(const std::string& bonusId, int& colorKind); // 0 kill 1 bonus 2 heal 3 other
+    static std::string LapBanner(int lapsDone, int lapsGoal);
+    static std::string FormatCarsCounter(int alive, int total);
+    // Pointer rotation (degrees) for an off-screen point p, screen size (w, h).
+    static float PointerAngle(glm::vec2 p, glm::vec2 size);
+
+private:
+    struct LogLine {
+        Engine::Handle<Engine::GameObject> go;
+        float y = 0.0f;
+        float alpha = 0.0f;
+        bool leaving = false;
+    };
+    struct Pointer {
+        Engine::Handle<Engine::GameObject> go;
+        Engine::Handle<Car> car;
+    };
+
+    Engine::Routine SetupCameras();
+    Engine::Routine CountDown(bool resume);
+    void SkipIntro();
+    void OnMidCountDown();
+    void OnCountDownComplete();
+    void OnPlayStarted();
+    void ShowBanner(const std::string& text, glm::vec4 color);
+    void OnCarOut(const CarOutRecord& r);
+    void OnBonusTaken(Car* car, const std::string& bonusId);
+    void OnLapChanged(float lapTime, bool best);
+    void AddLog(const std::string& name, glm::vec4 color, const std::string& message);
+    void RemoveOldestLog();
+    void RefreshDamage();
+    void RefreshCounter();
+    void UpdateLapTimes();
+    void CreatePointers();
+    void ClearPointers();
+    void ShowStick(bool show);
+    bool IsRace() const;
+    Car* PlayerCar() const;
+
+    // Nodes.
+    Engine::Handle<Engine::CanvasGroup> m_damageOverlay, m_warningOverlay, m_countGroup;
+    std::vector<Engine::Handle<Engine::UIImage>> m_overlayCorners;
+    Engine::Handle<Engine::GameObject> m_ready;
+    Engine::Handle<Engine::GameObject> m_damageState, m_carsCounter, m_lapCounter, m_lapTimes, m_bossBar, m_banner,
+        m_indicator, m_logs, m_pointers, m_countDown;
+    std::vector<Engine::Handle<Engine::UIImage>> m_zones; // FrontL FrontR MiddleL MiddleR BackL BackR
+    std::vector<bool> m_zoneBlink;
+    std::vector<glm::vec4> m_zoneColor;
+    Engine::Handle<Engine::Text> m_counterLabel, m_counterCaption, m_lapLabel, m_bannerLabel, m_countLabel;
+    std::vector<Engine::Handle<Engine::Text>> m_lapTimeLabels;
+    Engine::Handle<Engine::UIImage> m_bossFill;
+    Engine::Handle<Engine::Button> m_pauseButton;
+    Engine::Handle<VirtualStick> m_stick;
+    Engine::Handle<Engine::GameObject> m_indicatorAnchor;
+
+    // Match state.
+    bool m_gameStarted = false;
+    bool m_pausable = false;
+    bool m_countingDown = false;
+    bool m_introRunning = false;
+    bool m_lapRunning = false;
+    int m_currentLap = 1;
+    int m_prevCounter = -1;
+    float m_overlayTime = 0.0f;
+    float m_bossTarget = 1.0f;
+    std::string m_countText;
+    Engine::RoutineId m_introRoutine, m_countRoutine;
+    std::deque<LogLine> m_log;
+    std::vector<LogLine> m_leavingLines;
+    std::vector<Pointer> m_pointerList;
+    Engine::Handle<Car> m_player;
+    Engine::Handle<CarDamages> m_damages;
+    Engine::Subscription m_damageSub, m_outSub, m_bonusSub, m_lapSub, m_indicatorSub, m_specialSub;
+    std::vector<Engine::Subscription> m_buttonSubs;
 };

@@ -1,11 +1,9 @@
 #include "game/ui/ScreenView.h"
 
 #include "game/core/ConstantKeys.h"
-#include "game/ui/InGameView.h"
 #include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(ScreenView)
-REGISTER_COMPONENT(InGameView)
 
 void ScreenView::Deserialize(const Engine::Fields& f) {
     UIView::Deserialize(f);
@@ -21,5 +19,3 @@ void ScreenView::Open(std::any parameters) {
     else
         ui->CloseView(ViewId::Wallet);
 }
-
-void InGameView::Clean() {}

@@ -75,7 +75,12 @@ void UIManager::OpenView(const std::string& viewId, std::any parameters) {
         return;
     }
     UIView* current = m_currentView.Get();
-    if (current && current->Id() == viewId) return;
+    if (current && current->Id() == viewId && std::string(current->Phase()) != "closing") {
+        // Already the current view: the latest request wins over a view still waiting.
+        m_hasNext = false;
+        m_nextViewId.clear();
+        return;
+    }
     // An unknown id is refused before anything closes: it must not leave the screen empty.
     if (!Lookup(viewId)) return;
     m_nextViewId = viewId;

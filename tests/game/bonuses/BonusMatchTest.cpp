@@ -60,6 +60,7 @@ TEST_F(BonusMatchTest, ATwentyCarFightWithCratesUsesEveryBonusAndEnds) {
         idleBefore[kind] = pool->IdleCount(kind);
 
     ASSERT_TRUE(LevelManager::Instance()->SelectLevelId("test_crates"));
+    CarsManager::Instance()->m_autoStart = true; // the match alone: no intro, no countdown
     Engine::Rng::Seed(5);
     StateManager::Instance()->ChangeState("game");
     Frames(2);

@@ -99,6 +99,7 @@ protected:
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         SaveManager::Instance()->SetLevel(3);
         CarsManager::Instance()->m_autopilot = true;
+        CarsManager::Instance()->m_autoStart = true; // the director alone: no intro, no countdown
     }
     void Level(const std::string& id, const std::string& body) {
         std::ofstream(m_content + "/levels/" + id + ".json") << R"({"LevelId":")" << id << R"(",)" << body << "}";

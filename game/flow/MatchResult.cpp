@@ -1,0 +1,169 @@
+#include "game/flow/MatchResult.h"
+
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "game/analytics/Analytics.h"
+#include "game/cars/Car.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/CarRaceProgress.h"
+#include "game/match/CarsManager.h"
+#include "game/progression/InventoryManager.h"
+#include "game/progression/ProgressionShared.h"
+#include "game/progression/ProgressionStore.h"
+
+namespace Store = ProgressionStore;
+using Engine::Json;
+
+Json MatchResult::ToJson() const {
+    Json j = Json::MakeObject();
+    j["level"] = level;
+    j["car"] = car;
+    j["race"] = race;
+    j["position"] = position;
+    j["kills"] = kills;
+    j["boss_killed"] = bossKilled;
+    j["kill_coins"] = killCoins;
+    j["boss_coins"] = bossCoins;
+    j["position_coins"] = positionCoins;
+    j["coins"] = coins;
+    j["experience"] = experience;
+    j["finished"] = finished;
+    j["race_time"] = static_cast<double>(raceTime);
+    j["personal_best"] = personalBest;
+    j["rank_before"] = rankBefore;
+    j["counted"] = counted;
+    return j;
+}
+
+std::optional<MatchResult> MatchResult::FromJson(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    Json j;
+    if (!Json::Parse(text, j) || !j.IsObject() || !j.Contains("coins") || !j.Contains("level")) return std::nullopt;
+    MatchResult r;
+    r.level = j.GetString("level");
+    r.car = j.GetString("car");
+    r.race = j.GetBool("race");
+    r.position = j.GetInt("position");
+    r.kills = j.GetInt("kills");
+    r.bossKilled = j.GetBool("boss_killed");
+    r.killCoins = j.GetInt("kill_coins");
+    r.bossCoins = j.GetInt("boss_coins");
+    r.positionCoins = j.GetInt("position_coins");
+    r.coins = j.GetInt("coins");
+    r.experience = j.GetInt("experience");
+    r.finished = j.GetBool("finished");
+    r.raceTime = static_cast<float>(j.GetDouble("race_time"));
+    r.personalBest = j.GetBool("personal_best");
+    r.rankBefore = j.GetInt("rank_before", 1);
+    r.counted = j.GetBool("counted");
+    return r;
+}
+
+ResultReporter ResultReporter::Game() {
+    ResultReporter r;
+    r.postScore = [](const std::string& level, int kills) {
+        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->PostScoreOnBackend(level, kills);
+    };
+    r.postTime = [](const std::string& level, int hundredths) {
+        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->PostTimeOnBackend(level, hundredths);
+    };
+    r.logLevel = [](const MatchResult& m) {
+        namespace QA = Quasar::Analytics;
+        Json stats = Json::MakeObject();
+        stats["arena"] = m.level;
+        stats["car"] = m.car;
+        stats["score"] = m.kills;
+        stats["position"] = m.position;
+        stats["rank"] = m.rankBefore;
+        QA::Analytics::LogEvent("level_stats", stats);
+        Json earn = Json::MakeObject();
+        earn["currency"] = "coin";
+        earn["value"] = m.coins;
+        earn["origin"] = "game";
+        earn["item"] = "arena";
+        QA::Analytics::LogEvent("earn_virtual_currency", earn);
+    };
+    return r;
+}
+
+void MatchResultLedger::Write(const MatchResult& r) { Store::SetString(c_Key, r.ToJson().Dump()); }
+
+std::optional<MatchResult> MatchResultLedger::Pending() {
+    std::string text = Store::GetString(c_Key, "");
+    std::optional<MatchResult> r = MatchResult::FromJson(text);
+    if (!r && !text.empty()) Engine::Log::Error("[MatchResult] Unreadable pending result : " + text);
+    return r;
+}
+
+void MatchResultLedger::Settle(MatchResult result) {
+    // A record left over (its results screen never banked it) is paid before it is replaced.
+    if (Pending()) Credit(ResultReporter::Game());
+    InventoryManager* inv = ProgressionShared::Inventory();
+    if (inv) {
+        result.coins += inv->GetTempCurrency(ProgressionShared::c_Coin);
+        inv->SetTempCurrency(ProgressionShared::c_Coin, 0);
+    }
+    result.counted = false;
+    Write(result);
+    Store::ForceSave();
+    Engine::Log::Info("[MatchResult] Pending : " + result.ToJson().Dump());
+}
+
+MatchResultLedger::Counting MatchResultLedger::Count(const ResultReporter& reporter) {
+    Counting out;
+    std::optional<MatchResult> r = Pending();
+    if (!r || r->counted) return out;
+    out.first = true;
+    // The mark goes first: the experience below flushes the store on every rank-up, and a
+    // crash between two flushes must not count the match a second time on the next launch.
+    r->counted = true;
+    Write(*r);
+    if (ProgressionManager* pm = ProgressionManager::Instance()) out.steps = pm->CollectExperience(r->experience);
+    if (reporter.logLevel) reporter.logLevel(*r);
+    if (reporter.postScore) reporter.postScore(r->level, r->kills);
+    if (r->race && r->finished && reporter.postTime)
+        reporter.postTime(r->level, static_cast<int>(std::lround(r->raceTime * 100.0f)));
+    Store::ForceSave();
+    return out;
+}
+
+int MatchResultLedger::Credit(const ResultReporter& reporter) {
+    std::optional<MatchResult> r = Pending();
+    if (!r) return 0;
+    if (!r->counted) {
+        Count(reporter);
+        r = Pending();
+        if (!r) return 0;
+    }
+    // The balance and the erased record reach the disk in the same flush.
+    if (InventoryManager* inv = ProgressionShared::Inventory()) inv->AddCurrency(ProgressionShared::c_Coin, r->coins);
+    Store::SetString(c_Key, "");
+    Store::ForceSave();
+    Engine::Log::Info("[MatchResult] Credited " + std::to_string(r->coins) + " coins of " + r->level);
+    return r->coins;
+}
+
+MatchResult MatchResultLedger::FromMatch(const CarsManager& cars, const LevelManager& levels, ProgressionManager& pm) {
+    MatchResult r;
+    const LevelData* level = levels.GetLevel();
+    r.level = level ? level->LevelId : "";
+    r.car = pm.GetEquipedCar();
+    r.race = cars.Rules().FollowsTrack();
+    r.position = cars.PlayerPosition();
+    r.kills = cars.PlayerKills();
+    r.rankBefore = pm.GetRank();
+    r.killCoins = r.kills * pm.Settings().CoinsPerKill;
+    r.bossCoins = r.bossKilled ? pm.Settings().CoinsPerBossKill : 0;
+    r.positionCoins = pm.GetCoinsPerPosition(r.position);
+    r.coins = r.positionCoins; // the kills and boss coins are in the match's pending coins
+    r.experience = pm.ComputeResultExperience(r.position, levels.IsDoubleXP(), r.level,
+                                              level ? level->ExtraXPFirstPlay : 0);
+    if (Car* player = cars.GetPlayerCar())
+        if (auto* rp = player->gameObject()->GetComponent<CarRaceProgress>(); rp && r.race) {
+            r.finished = rp->HasFinishedRace() && rp->TotalLaps() > 0;
+            r.raceTime = r.finished ? rp->RaceTime() : 0.0f;
+            r.personalBest = r.finished && rp->IsPersonalBest();
+        }
+    return r;
+}

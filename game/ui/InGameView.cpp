@@ -1,0 +1,764 @@
+#include "game/ui/InGameView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIImage.h"
+#include "game/audio/AudioSnapshotActivator.h"
+#include "game/audio/MusicManager.h"
+#include "game/bonuses/BonusManager.h"
+#include "game/camera/CameraIntro.h"
+#include "game/cars/Car.h"
+#include "game/cars/CarDamages.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/TimeManager.h"
+#include "game/drivers/Pilot.h"
+#include "game/drivers/Player.h"
+#include "game/drivers/VirtualStick.h"
+#include "game/match/Arena.h"
+#include "game/match/CarRaceProgress.h"
+#include "game/match/CarsManager.h"
+#include "game/match/LevelData.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/ui/FadingShape.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(InGameView)
+
+namespace {
+const char* const c_Slots[6] = {"FrontL", "FrontR", "MiddleL", "MiddleR", "BackL", "BackR"};
+const char* const c_KillTexts[4] = {"OMG", "TAKE DOWN", "AWESOME", "GREAT"};
+const char* const c_OutTexts[6] = {"goes home by bike", "has blown up",      "ate his steering wheel",
+                                   "will take the bus", "needs a tow truck", "searches a car on Craigslist"};
+
+std::string Hex(glm::vec4 c) {
+    char buf[8];
+    auto b = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    std::snprintf(buf, sizeof buf, "%02x%02x%02x", b(c.r), b(c.g), b(c.b));
+    return buf;
+}
+
+void Activate(const Engine::Handle<Engine::GameObject>& h, bool on) {
+    if (Engine::GameObject* go = h.Get()) go->SetActive(on);
+}
+
+std::string PilotName(Car* car) {
+    if (!car) return "";
+    if (auto* p = dynamic_cast<Pilot*>(car->GetDriver())) return p->Login();
+    return car->gameObject()->name();
+}
+} // namespace
+
+void InGameView::Deserialize(const Engine::Fields& f) {
+    ScreenView::Deserialize(f);
+    f.Get("m_colorKill", m_colorKill);
+    f.Get("m_colorBonus", m_colorBonus);
+    f.Get("m_colorHeal", m_colorHeal);
+    f.Get("m_colorOther", m_colorOther);
+    f.Get("m_zoneGreen", m_zoneGreen);
+    f.Get("m_zoneOrange", m_zoneOrange);
+    f.Get("m_zoneRed", m_zoneRed);
+    f.Get("m_lapColorDefault", m_lapColorDefault);
+    f.Get("m_lapColorBest", m_lapColorBest);
+    f.Get("m_rankColor1", m_rankColor1);
+    f.Get("m_rankColor2", m_rankColor2);
+    f.Get("m_rankColor3", m_rankColor3);
+    f.Get("m_rankColorOther", m_rankColorOther);
+    f.Get("m_overlayHealthy", m_overlayHealthy);
+    f.Get("m_overlayBroken", m_overlayBroken);
+    f.Get("m_introSeconds", m_introSeconds);
+    f.Get("m_stickDelay", m_stickDelay);
+    f.Get("m_bannerSeconds", m_bannerSeconds);
+    f.Get("m_logMaxLines", m_logMaxLines);
+    f.Get("m_logAutoRemove", m_logAutoRemove);
+    f.Get("m_logSpacing", m_logSpacing);
+    f.Get("m_pointerMargin", m_pointerMargin);
+    f.Get("m_stickZoneTop", m_stickZoneTop);
+}
+
+void InGameView::BindNodes() {
+    ScreenView::BindNodes();
+    using Engine::CanvasGroup;
+    using Engine::GameObject;
+    using Engine::Text;
+    using Engine::UIImage;
+    m_damageOverlay.Reset(RequireChild<CanvasGroup>("DamageOverlay"));
+    for (const char* c : {"TopLeft/Image", "TopRight/Image", "BottomLeft/Image", "BottomRight/Image"})
+        m_overlayCorners.emplace_back(RequireChild<UIImage>(std::string("DamageOverlay/") + c));
+    m_warningOverlay.Reset(RequireChild<CanvasGroup>("WarningOverlay"));
+    m_pointers.Reset(RequireChild<GameObject>("Pointers"));
+    m_carsCounter.Reset(RequireChild<GameObject>("SafeArea/Top/CarsCounter"));
+    m_counterLabel.Reset(RequireChild<Text>("SafeArea/Top/CarsCounter/Label"));
+    m_counterCaption.Reset(RequireChild<Text>("SafeArea/Top/CarsCounter/Caption"));
+    m_pauseButton.Reset(RequireChild<Engine::Button>("SafeArea/Top/Pause"));
+    m_lapCounter.Reset(RequireChild<GameObject>("SafeArea/Top/LapCounter"));
+    m_lapLabel.Reset(RequireChild<Text>("SafeArea/Top/LapCounter/Label"));
+    m_lapTimes.Reset(RequireChild<GameObject>("SafeArea/LapTimes"));
+    for (const char* c : {"1Time", "2Time", "3Time"})
+        m_lapTimeLabels.emplace_back(RequireChild<Text>(std::string("SafeArea/LapTimes/") + c));
+    m_damageState.Reset(RequireChild<GameObject>("SafeArea/DamageState"));
+    for (const char* s : c_Slots)
+        m_zones.emplace_back(RequireChild<UIImage>(std::string("SafeArea/DamageState/Background/") + s));
+    m_zoneBlink.assign(6, false);
+    m_zoneColor.assign(6, m_zoneGreen);
+    m_logs.Reset(RequireChild<GameObject>("SafeArea/Logs"));
+    m_banner.Reset(RequireChild<GameObject>("SafeArea/Banner"));
+    m_bannerLabel.Reset(RequireChild<Text>("SafeArea/Banner/Label"));
+    m_indicator.Reset(RequireChild<GameObject>("SafeArea/Indicator"));
+    m_indicatorAnchor.Reset(RequireChild<GameObject>("SafeArea/Indicator/Anchor"));
+    for (const char* c : {"TurnLeft", "TurnRight", "ULeft", "URight", "ChicaneLeft", "ChicaneRight", "Warning"})
+        RequireChild<GameObject>(std::string("SafeArea/Indicator/Anchor/") + c);
+    m_bossBar.Reset(RequireChild<GameObject>("SafeArea/BossBar"));
+    m_bossFill.Reset(RequireChild<UIImage>("SafeArea/BossBar/BgBgBar/FillBar"));
+    m_countDown.Reset(RequireChild<GameObject>("CountDown"));
+    m_countGroup.Reset(RequireChild<CanvasGroup>("CountDown"));
+    m_countLabel.Reset(RequireChild<Text>("CountDown/Text"));
+    m_ready.Reset(RequireChild<GameObject>("CountDown/Ready"));
+    m_stick.Reset(RequireChild<VirtualStick>("VirtualStick"));
+}
+
+void InGameView::Initialize() {
+    if (VirtualStick* s = m_stick.Get()) s->m_touchZoneTop = m_stickZoneTop;
+    if (Engine::Button* b = m_pauseButton.Get())
+        m_buttonSubs.push_back(b->onClick.Subscribe([this] { OnPauseButtonClicked(); }));
+}
+
+void InGameView::OnDestroy() {
+    m_buttonSubs.clear();
+    Clean();
+}
+
+bool InGameView::IsRace() const {
+    CarsManager* cm = CarsManager::Instance();
+    return cm && cm->Rules().FollowsTrack();
+}
+
+Car* InGameView::PlayerCar() const { return m_player.Get(); }
+
+// ------------------------------------------------------------------ open and close
+
+void InGameView::Open(std::any parameters) {
+    ScreenView::Open(std::move(parameters));
+    m_gameStarted = false;
+    m_pausable = false;
+    m_countingDown = false;
+    m_lapRunning = false;
+    m_prevCounter = -1;
+    m_countText.clear();
+    if (Engine::Text* t = m_countLabel.Get()) t->SetText("");
+    Activate(m_countDown, false);
+    Activate(m_banner, false);
+    Activate(m_indicator, false);
+    Activate(m_bossBar, false);
+    Activate(m_carsCounter, true);
+    Activate(m_damageState, true);
+    if (Engine::CanvasGroup* w = m_warningOverlay.Get()) {
+        w->alpha = 0.0f;
+        w->gameObject()->SetActive(false);
+    }
+    ShowStick(false);
+    // The match is built by the flow right after this view opens: bind to it a frame later.
+    m_introRoutine = StartRoutine(SetupCameras());
+}
+
+void InGameView::Clean() {
+    if (m_introRoutine) StopRoutine(m_introRoutine);
+    if (m_countRoutine) StopRoutine(m_countRoutine);
+    m_introRoutine = {};
+    m_countRoutine = {};
+    m_damageSub.Reset();
+    m_outSub.Reset();
+    m_bonusSub.Reset();
+    m_lapSub.Reset();
+    m_indicatorSub.Reset();
+    m_specialSub.Reset();
+    CancelInvoke();
+    ClearPointers();
+    for (auto& l : m_log)
+        if (Engine::GameObject* go = l.go.Get()) Engine::Component::Destroy(go);
+    for (auto& l : m_leavingLines)
+        if (Engine::GameObject* go = l.go.Get()) Engine::Component::Destroy(go);
+    m_log.clear();
+    m_leavingLines.clear();
+    m_player.Reset();
+    m_damages.Reset();
+    m_gameStarted = false;
+    m_pausable = false;
+    m_countingDown = false;
+    m_introRunning = false;
+    m_lapRunning = false;
+}
+
+void InGameView::Close() {
+    if (MusicManager* music = MusicManager::Instance()) music->StopTrack();
+    Clean();
+    ScreenView::Close();
+}
+
+Engine::Routine InGameView::SetupCameras() {
+    m_introRunning = true;
+    co_await Engine::NextFrame();
+    CarsManager* cm = CarsManager::Instance();
+    Car* car = cm ? cm->GetPlayerCar() : nullptr;
+    m_player.Reset(car);
+    // Damage overlay and diagram on the player's car.
+    if (car)
+        if (auto* d = car->gameObject()->GetComponent<CarDamages>()) {
+            m_damages.Reset(d);
+            m_damageSub = d->OnDamageUpdate.Subscribe([this] { RefreshDamage(); });
+        }
+    RefreshDamage();
+    if (cm) m_outSub = cm->OnCarOut.Subscribe([this](const CarOutRecord& r) { OnCarOut(r); });
+    m_specialSub = Arena::OnSpecialEvent.Subscribe([this](const std::string& evt) {
+        if (evt == "goal") ShowBanner("GOOOAAAL", m_colorHeal);
+    });
+    m_indicatorSub = Indicator::OnShowIndicator.Subscribe(
+        [this](IndicatorMessageType m, bool flipped) { ShowIndicator(m, flipped); });
+    if (BonusManager* bm = BonusManager::Instance())
+        m_bonusSub = bm->OnBonusTaken.Subscribe([this](Car& c, const std::string& id) { OnBonusTaken(&c, id); });
+    if (car)
+        if (auto* rp = car->gameObject()->GetComponent<CarRaceProgress>())
+            m_lapSub = rp->OnLapChanged.Subscribe([this](float t, bool best) { OnLapChanged(t, best); });
+    const bool race = IsRace();
+    Activate(m_lapCounter, race);
+    Activate(m_lapTimes, race);
+    Activate(m_logs, !race);
+    m_currentLap = 1;
+    for (auto& h : m_lapTimeLabels)
+        if (Engine::Text* t = h.Get()) {
+            t->SetText("--:--:--");
+            t->SetColor(m_lapColorDefault);
+        }
+    RefreshCounter();
+    if (car) car->Startup();
+
+    // A director that starts by itself (the simulator) needs no intro and no countdown.
+    if (!cm || cm->m_autoStart || cm->IsStarted()) {
+        m_introRunning = false;
+        if (cm && !cm->IsStarted()) co_await Engine::NextFrame();
+        OnPlayStarted();
+        co_return;
+    }
+    if (car) {
+        if (Player* player = car->gameObject()->GetComponent<Player>())
+            player->SetupCameras();
+        else
+            Player::AimMatchCameras(car);
+    }
+    MatchHost* host = cm->Host();
+    if (host) host->SwitchCamera(race ? "RaceIntroCamera" : "IntroCamera");
+    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+    if (!race) {
+        co_await Engine::WaitForSeconds(m_introSeconds);
+        SkipIntro();
+        co_return;
+    }
+    // A race flies over its track when the arena has a fly-over; a tap skips it.
+    CameraIntro* intro = nullptr;
+    if (Arena* arena = host ? host->HostedArena() : nullptr)
+        intro = arena->gameObject()->GetComponentInChildren<CameraIntro>(true);
+    Engine::VirtualCamera* cam = host ? host->HostCamera("RaceIntroCamera") : nullptr;
+    float length = (intro && cam) ? intro->Play(cam->transform()) : 0.0f;
+    if (length > 0.0f) co_await Engine::WaitForSeconds(length);
+    SkipIntro();
+}
+
+void InGameView::SkipIntro() {
+    if (!m_introRunning) return;
+    m_introRunning = false;
+    if (CarsManager* cm = CarsManager::Instance())
+        if (MatchHost* host = cm->Host()) host->SwitchCamera("IntroCamera");
+    if (m_introRoutine) StopRoutine(m_introRoutine);
+    m_introRoutine = {};
+    if (m_countRoutine) StopRoutine(m_countRoutine);
+    m_countRoutine = StartRoutine(CountDown(false));
+}
+
+// ------------------------------------------------------------------ countdown
+
+Engine::Routine InGameView::CountDown(bool resume) {
+    m_countingDown = true;
+    Activate(m_countDown, true);
+    Engine::Text* label = m_countLabel.Get();
+    Engine::Transform* lt = label ? label->transform() : nullptr;
+    if (lt) lt->SetLocalScale(glm::vec3(0.0f));
+    if (Engine::CanvasGroup* g = m_countGroup.Get()) g->alpha = 1.0f;
+    // A fresh start waits 3 s first ("ready" after one), a resume goes straight to "3".
+    Activate(m_ready, !resume);
+    for (int i = resume ? 3 : 6; i >= 4; --i) co_await Engine::WaitForSecondsRealtime(1.0f);
+    Activate(m_ready, false);
+    for (int i = 3; i >= 0; --i) {
+        m_countText = i > 0 ? std::to_string(i) : "GO!";
+        if (label) label->SetText(m_countText);
+        if (lt) {
+            Engine::Tweens::Kill(lt);
+            lt->SetLocalScale(glm::vec3(0.6f));
+            Engine::Tweens::Scale(lt, 1.0f, 0.25f)->SetEase(Engine::Ease::OutBack)->SetUpdate(true);
+        }
+        if (i == 3) OnMidCountDown();
+        co_await Engine::WaitForSecondsRealtime(0.5f);
+        if (lt) Engine::Tweens::Scale(lt, 0.0f, 0.25f)->SetEase(Engine::Ease::InBack)->SetUpdate(true);
+        co_await Engine::WaitForSecondsRealtime(0.5f);
+    }
+    m_countText.clear();
+    if (label) label->SetText("");
+    Activate(m_countDown, false);
+    m_countingDown = false;
+    m_countRoutine = {};
+    OnCountDownComplete();
+}
+
+void InGameView::OnMidCountDown() {
+    if (m_gameStarted) return;
+    if (CarsManager* cm = CarsManager::Instance())
+        if (MatchHost* host = cm->Host()) host->SwitchCamera(cm->Rules().CameraName());
+    CancelInvoke("ShowStick");
+    Invoke("ShowStick", m_stickDelay, [this] {
+        if (VirtualStick* s = m_stick.Get()) s->Reset();
+        ShowStick(true);
+    });
+}
+
+void InGameView::OnCountDownComplete() {
+    if (m_gameStarted) {
+        // The end of a resume countdown.
+        if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
+        m_pausable = true;
+        return;
+    }
+    CarsManager* cm = CarsManager::Instance();
+    if (cm) cm->BeginPlay();
+    OnPlayStarted();
+}
+
+void InGameView::OnPlayStarted() {
+    m_gameStarted = true;
+    m_pausable = true;
+    ShowStick(true);
+    CreatePointers();
+    m_lapRunning = IsRace();
+}
+
+// ------------------------------------------------------------------ pause
+
+void InGameView::OnPauseButtonClicked() {
+    if (!m_pausable) return;
+    m_pausable = false;
+    ShowStick(false);
+    if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Pause);
+    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(true);
+}
+
+void InGameView::ResumeGame() {
+    if (!m_gameStarted) return;
+    if (m_countRoutine) StopRoutine(m_countRoutine);
+    m_countRoutine = StartRoutine(CountDown(true));
+    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(false);
+    ShowStick(true);
+}
+
+void InGameView::ShowStick(bool show) {
+    VirtualStick* s = m_stick.Get();
+    if (!s) return;
+    s->gameObject()->SetActive(show);
+    if (show) s->FadeStick(false); // shown once touched
+}
+
+// ------------------------------------------------------------------ boss hooks
+
+void InGameView::EnableBossWarning(bool enable) {
+    Engine::CanvasGroup* w = m_warningOverlay.Get();
+    if (!w) return;
+    Engine::Tweens::Kill(w);
+    if (enable) {
+        w->gameObject()->SetActive(true);
+        w->alpha = 0.0f;
+        m_overlayTime = 0.0f;
+    } else {
+        w->gameObject()->SetActive(false);
+    }
+}
+
+void InGameView::EnableBossHealthBar(bool enable) {
+    Activate(m_bossBar, enable);
+    Activate(m_carsCounter, !enable);
+    if (enable) SetBossHealth(1.0f);
+}
+
+void InGameView::SetBossHealth(float ratio) {
+    m_bossTarget = std::clamp(ratio, 0.0f, 1.0f);
+    if (Engine::UIImage* f = m_bossFill.Get())
+        if (m_bossTarget >= 1.0f) f->SetFillAmount(1.0f);
+}
+
+void InGameView::HideUI() {
+    Activate(m_bossBar, false);
+    Activate(m_damageState, false);
+    ShowStick(false);
+}
+
+// ------------------------------------------------------------------ banners and the log
+
+std::string InGameView::RankSuffix(int rank) {
+    if (rank == 1) return "st";
+    if (rank == 2) return "nd";
+    if (rank == 3) return "rd";
+    return "th";
+}
+
+std::string InGameView::BonusBanner(const std::string& id, int& kind) {
+    struct Row {
+        const char* id;
+        const char* text;
+        int kind;
+    };
+    static const Row rows[] = {
+        {"bonus_landmine", "LANDMINES", 0},   {"bonus_gun", "GUNS", 0},
+        {"bonus_shield", "SHIELDED", 1},      {"bonus_size", "BIGGY", 1},
+        {"bonus_icecube", "ICE ICE BABY", 1}, {"bonus_heal", "REPAIR", 2},
+        {"bonus_hammer", "HAMMER TIME", 3},   {"bonus_ball", "MILEY", 3},
+        {"bonus_fire", "CHILI", 3},
+    };
+    for (const Row& r : rows)
+        if (id == r.id) {
+            kind = r.kind;
+            return r.text;
+        }
+    kind = 1;
+    return "";
+}
+
+std::string InGameView::LapBanner(int done, int goal) {
+    if (done >= goal) return "FINISHED";
+    if (goal == done + 1) return "FINAL LAP";
+    return "LAP " + std::to_string(done + 1);
+}
+
+std::string InGameView::FormatCarsCounter(int alive, int total) {
+    return std::to_string(alive) + "<size=60%>/" + std::to_string(total) + "</size>";
+}
+
+void InGameView::ShowBanner(const std::string& text, glm::vec4 color) {
+    Engine::Text* label = m_bannerLabel.Get();
+    Engine::GameObject* banner = m_banner.Get();
+    if (!label || !banner) return;
+    label->SetText(text);
+    label->SetColor(color);
+    banner->SetActive(true);
+    Engine::Transform* t = banner->transform();
+    Engine::Tweens::Kill(t);
+    t->SetLocalScale(glm::vec3(0.4f));
+    Engine::Tweens::Scale(t, 1.0f, 0.3f)->SetEase(Engine::Ease::OutBack);
+    CancelInvoke("HideBanner");
+    Invoke("HideBanner", m_bannerSeconds, [this] { Activate(m_banner, false); });
+}
+
+void InGameView::OnBonusTaken(Car* car, const std::string& bonusId) {
+    if (!car || car != PlayerCar()) return;
+    int kind = 1;
+    std::string text = BonusBanner(bonusId, kind);
+    const glm::vec4 colors[4] = {m_colorKill, m_colorBonus, m_colorHeal, m_colorOther};
+    ShowBanner(text, colors[kind]);
+}
+
+void InGameView::OnLapChanged(float lapTime, bool best) {
+    Car* car = PlayerCar();
+    auto* rp = car ? car->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    if (!rp) return;
+    ShowBanner(LapBanner(rp->CurrentLaps(), rp->TotalLaps()), m_colorOther);
+    // The lap times: the lap just done, and only the best lap in colour.
+    const size_t index = static_cast<size_t>(std::clamp(m_currentLap, 1, 3) - 1);
+    if (Engine::Text* t = m_lapTimeLabels[index].Get()) {
+        t->SetText(ProgressionManager::FormatRaceTime(lapTime));
+        t->SetColor(best ? m_lapColorBest : m_lapColorDefault);
+    }
+    if (best)
+        for (size_t i = 0; i < index; ++i)
+            if (Engine::Text* t = m_lapTimeLabels[i].Get()) t->SetColor(m_lapColorDefault);
+    ++m_currentLap;
+    if (m_currentLap > rp->TotalLaps()) m_lapRunning = false;
+    RefreshCounter();
+}
+
+void InGameView::OnCarOut(const CarOutRecord& r) {
+    Car* car = r.car.Get();
+    if (!car) return;
+    if (r.cause == CarOutCause::Finish) return;
+    Car* killer = r.killer.Get();
+    if (killer && killer == PlayerCar() && r.cause == CarOutCause::Wreck)
+        ShowBanner(c_KillTexts[Engine::Rng::Range(0, 4)], m_colorKill);
+    if (!IsRace()) AddLog(PilotName(car), car->Color(), c_OutTexts[Engine::Rng::Range(0, 6)]);
+}
+
+void InGameView::AddLog(const std::string& name, glm::vec4 color, const std::string& message) {
+    Engine::GameObject* logs = m_logs.Get();
+    if (!logs || !Engine::Templates::Exists("ui/widgets/log_line")) return;
+    Engine::GameObject* go = Engine::Templates::Instantiate("ui/widgets/log_line", logs->transform());
+    if (!go) return;
+    if (auto* t = go->GetComponentInChildren<Engine::Text>(true))
+        t->SetText("<color=#" + Hex(color) + ">" + name + "</color> " + message);
+    LogLine line;
+    line.go.Reset(go);
+    line.y = -static_cast<float>(m_log.size()) * 80.0f - 80.0f;
+    if (auto* rt = go->GetComponent<Engine::RectTransform>()) rt->SetAnchoredPosition({0.0f, line.y});
+    if (auto* g = go->GetComponent<Engine::CanvasGroup>()) g->alpha = 0.0f;
+    m_log.push_back(line);
+    while (static_cast<int>(m_log.size()) > std::max(1, m_logMaxLines)) RemoveOldestLog();
+    CancelInvoke("RemoveLog");
+    Invoke("RemoveLog", m_logAutoRemove, [this] { RemoveOldestLog(); });
+}
+
+void InGameView::RemoveOldestLog() {
+    if (m_log.empty()) return;
+    LogLine l = m_log.front();
+    m_log.pop_front();
+    l.leaving = true;
+    m_leavingLines.push_back(l);
+    CancelInvoke("RemoveLog");
+    if (!m_log.empty()) Invoke("RemoveLog", m_logAutoRemove, [this] { RemoveOldestLog(); });
+}
+
+// ------------------------------------------------------------------ counters and damage
+
+void InGameView::RefreshCounter() {
+    CarsManager* cm = CarsManager::Instance();
+    Engine::Text* label = m_counterLabel.Get();
+    if (!cm || !label) return;
+    const bool race = IsRace();
+    Car* car = PlayerCar();
+    auto* rp = car ? car->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    if (race && rp) {
+        const int laps = rp->TotalLaps();
+        if (Engine::Text* lap = m_lapLabel.Get())
+            lap->SetText(std::to_string(std::min(rp->CurrentLaps() + 1, std::max(1, laps))) + "<size=60%>/" +
+                         std::to_string(laps) + "</size>");
+    }
+    const int value = race ? cm->PlayerPosition() : cm->CarsAlive();
+    if (value == m_prevCounter) return;
+    m_prevCounter = value;
+    if (race) {
+        label->SetText(std::to_string(value) + "<size=60%>" + RankSuffix(value) + "</size>");
+        label->SetColor(value == 1   ? m_rankColor1
+                        : value == 2 ? m_rankColor2
+                        : value == 3 ? m_rankColor3
+                                     : m_rankColorOther);
+        if (Engine::Text* c = m_counterCaption.Get()) c->SetText("POSITION");
+    } else {
+        label->SetText(FormatCarsCounter(value, cm->CarsTotal()));
+        label->SetColor(m_rankColorOther);
+        if (Engine::Text* c = m_counterCaption.Get()) c->SetText("CARS LEFT");
+    }
+}
+
+void InGameView::RefreshDamage() {
+    CarDamages* d = m_damages.Get();
+    const float worst = d ? d->GetMinimumCondition() : 1.0f;
+    const float k = std::clamp(1.0f - worst, 0.0f, 1.0f);
+    const glm::vec4 c = m_overlayHealthy + (m_overlayBroken - m_overlayHealthy) * k;
+    for (auto& h : m_overlayCorners)
+        if (Engine::UIImage* img = h.Get()) img->SetColor(c);
+    for (size_t i = 0; i < 6; ++i) {
+        const float v = d ? d->GetDamageForSlot(c_Slots[i]) : 1.0f;
+        m_zoneColor[i] = v >= 0.75f ? m_zoneGreen : v >= 0.4f ? m_zoneOrange : m_zoneRed;
+        m_zoneBlink[i] = v < 0.4f;
+        if (Engine::UIImage* img = m_zones[i].Get()) img->SetColor(m_zoneColor[i]);
+    }
+}
+
+void InGameView::UpdateLapTimes() {
+    if (!m_lapRunning) return;
+    Car* car = PlayerCar();
+    auto* rp = car ? car->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    if (!rp) return;
+    const size_t index = static_cast<size_t>(std::clamp(m_currentLap, 1, 3) - 1);
+    if (Engine::Text* t = m_lapTimeLabels[index].Get()) t->SetText(ProgressionManager::FormatRaceTime(rp->LapTime()));
+}
+
+// ------------------------------------------------------------------ pointers
+
+float InGameView::PointerAngle(glm::vec2 p, glm::vec2 size) {
+    const glm::vec2 center = size * 0.5f;
+    const glm::vec2 right(size.x, size.y * 0.5f);
+    const float a = glm::dot(center - p, center - p);
+    const float b = glm::dot(center - right, center - right);
+    const float c = glm::dot(right - p, right - p);
+    if (a <= 0.0f || b <= 0.0f) return 0.0f;
+    const float cosv = std::clamp((a + b - c) / std::sqrt(4.0f * a * b), -1.0f, 1.0f);
+    const float deg = glm::degrees(std::acos(cosv));
+    return p.y > size.y * 0.5f ? deg : -deg;
+}
+
+void InGameView::CreatePointers() {
+    ClearPointers();
+    Engine::GameObject* root = m_pointers.Get();
+    CarsManager* cm = CarsManager::Instance();
+    if (!root || !cm || !Engine::Templates::Exists("ui/widgets/car_pointer")) return;
+    for (Car* car : cm->GetCars()) {
+        if (car == PlayerCar()) continue;
+        Engine::GameObject* go = Engine::Templates::Instantiate("ui/widgets/car_pointer", root->transform());
+        if (!go) continue;
+        for (const char* inner : {"OffScreen/Inner", "OnScreen/Inner"})
+            if (Engine::Transform* t = go->transform()->Find(inner))
+                if (auto* img = t->gameObject()->GetComponent<Engine::UIImage>()) img->SetColor(car->Color());
+        if (Engine::Transform* n = go->transform()->Find("OnScreen/NickName"))
+            if (auto* t = n->gameObject()->GetComponent<Engine::Text>()) t->SetText(PilotName(car));
+        for (const char* part : {"OffScreen", "OnScreen"})
+            if (Engine::Transform* t = go->transform()->Find(part)) t->gameObject()->SetActive(false);
+        Pointer p;
+        p.go.Reset(go);
+        p.car.Reset(car);
+        m_pointerList.push_back(p);
+    }
+}
+
+void InGameView::ClearPointers() {
+    for (auto& p : m_pointerList)
+        if (Engine::GameObject* go = p.go.Get()) Engine::Component::Destroy(go);
+    m_pointerList.clear();
+}
+
+void InGameView::FixedUpdate() {
+    if (m_pointerList.empty()) return;
+    Engine::Camera* cam = Engine::Camera::Main();
+    Engine::GameObject* root = m_pointers.Get();
+    auto* rootRect = root ? root->GetComponent<Engine::RectTransform>() : nullptr;
+    if (!cam || !rootRect) return;
+    const glm::vec2 size = rootRect->size();
+    if (size.x <= 0 || size.y <= 0) return;
+    const float aspect = size.x / size.y;
+    const bool race = IsRace();
+    Car* player = PlayerCar();
+    auto* prp = player ? player->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    for (auto& p : m_pointerList) {
+        Engine::GameObject* go = p.go.Get();
+        Car* car = p.car.Get();
+        if (!go) continue;
+        Engine::Transform* off = go->transform()->Find("OffScreen");
+        Engine::Transform* on = go->transform()->Find("OnScreen");
+        auto show = [](Engine::Transform* t, bool v) {
+            if (t && t->gameObject()->activeSelf() != v) t->gameObject()->SetActive(v);
+        };
+        if (!car || !car->Alive() || !car->gameObject()->activeInHierarchy()) {
+            show(off, false);
+            show(on, false);
+            continue;
+        }
+        glm::vec3 v = cam->WorldToViewportPoint(car->GetPosition() + glm::vec3(0, 1.5f, 0), aspect);
+        auto* rt = go->GetComponent<Engine::RectTransform>();
+        const bool onScreen = v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1 && v.z >= 0;
+        if (onScreen) {
+            show(off, false);
+            show(on, true);
+            if (rt) rt->SetAnchors({v.x, v.y}, {v.x, v.y});
+            go->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+            continue;
+        }
+        show(on, false);
+        auto* rp = car->gameObject()->GetComponent<CarRaceProgress>();
+        const bool wanted = !race || (rp && prp && rp->Rank() < prp->Rank());
+        show(off, wanted);
+        if (!wanted) continue;
+        glm::vec2 s(v.x, v.y);
+        if (v.z < 0) s = glm::vec2(1.0f) - s; // behind the camera: mirrored
+        const float m = m_pointerMargin;
+        s = glm::clamp(s, glm::vec2(m), glm::vec2(1.0f - m));
+        if (rt) rt->SetAnchors(s, s);
+        const float angle = PointerAngle(s * size, size);
+        if (off) off->SetLocalRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));
+        go->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+    }
+}
+
+// ------------------------------------------------------------------ indicators
+
+void InGameView::ShowIndicator(IndicatorMessageType message, bool flipped) {
+    Engine::GameObject* ind = m_indicator.Get();
+    Engine::Transform* anchor = m_indicatorAnchor.Get() ? m_indicatorAnchor.Get()->transform() : nullptr;
+    if (!ind || !anchor) return;
+    CancelInvoke("HideIndicator");
+    ind->SetActive(true);
+    for (size_t i = 0; i < anchor->childCount(); ++i) anchor->GetChild(i)->gameObject()->SetActive(false);
+    const char* name = "Warning";
+    switch (message) {
+    case IndicatorMessageType::Left: name = "TurnLeft"; break;
+    case IndicatorMessageType::Right: name = "TurnRight"; break;
+    case IndicatorMessageType::ULeft: name = "ULeft"; break;
+    case IndicatorMessageType::URight: name = "URight"; break;
+    case IndicatorMessageType::BaffleLeftRight: name = "ChicaneLeft"; break;
+    case IndicatorMessageType::BaffleRightLeft: name = "ChicaneRight"; break;
+    default: break;
+    }
+    if (auto* rt = anchor->gameObject()->GetComponent<Engine::RectTransform>())
+        rt->SetAnchoredPosition({0.0f, flipped ? -440.0f : -380.0f});
+    anchor->SetLocalRotation(glm::angleAxis(glm::radians(flipped ? 180.0f : 0.0f), glm::vec3(0, 0, 1)));
+    if (Engine::Transform* c = anchor->Find(name)) {
+        c->gameObject()->SetActive(true);
+        c->SetLocalScale(glm::vec3(0.5f));
+        Engine::Tweens::Kill(c);
+        Engine::Tweens::Scale(c, 1.0f, 0.25f)->SetEase(Engine::Ease::OutBack);
+    }
+    Invoke("HideIndicator", 1.0f, [this] { Activate(m_indicator, false); });
+}
+
+// ------------------------------------------------------------------ every frame
+
+void InGameView::Update() {
+    const float dt = static_cast<float>(Engine::Time::deltaTime);
+    const float udt = static_cast<float>(Engine::Time::unscaledDeltaTime);
+    // A tap skips a race's fly-over.
+    if (m_introRunning && IsRace() && Engine::Input::GetMouseButtonDown(0)) SkipIntro();
+    RefreshCounter();
+    UpdateLapTimes();
+    // Blinking zones alternate every half second of real time.
+    const bool dark = static_cast<long>(std::lround(Engine::Time::realtimeSinceStartup * 10.0 / 5.0)) % 2 == 1;
+    for (size_t i = 0; i < m_zones.size(); ++i)
+        if (Engine::UIImage* img = m_zones[i].Get())
+            img->SetColor(m_zoneBlink[i] && dark ? glm::vec4(0, 0, 0, 1) : m_zoneColor[i]);
+    // The overlay breathes between full and a fifth once damaged.
+    m_overlayTime += udt;
+    if (Engine::CanvasGroup* g = m_damageOverlay.Get()) g->alpha = 0.6f + 0.4f * std::cos(m_overlayTime * 3.14159f);
+    if (Engine::CanvasGroup* w = m_warningOverlay.Get(); w && w->gameObject()->activeSelf())
+        w->alpha = 0.5f - 0.5f * std::cos(m_overlayTime * 6.2832f);
+    if (Engine::UIImage* f = m_bossFill.Get())
+        f->SetFillAmount(f->fillAmount() + (m_bossTarget - f->fillAmount()) * std::min(1.0f, udt * 10.0f));
+    // The log: lines ease to their places; leaving lines rise and fade.
+    float y = 0.0f;
+    for (auto& l : m_log) {
+        Engine::GameObject* go = l.go.Get();
+        if (!go) continue;
+        auto* rt = go->GetComponent<Engine::RectTransform>();
+        float h = rt ? std::max(60.0f, rt->size().y) : 70.0f;
+        l.y += (-y - l.y) * std::min(1.0f, dt * 12.0f);
+        l.alpha = std::min(1.0f, l.alpha + dt / 0.15f);
+        if (rt) rt->SetAnchoredPosition({0.0f, l.y});
+        if (auto* g = go->GetComponent<Engine::CanvasGroup>()) g->alpha = l.alpha;
+        y += h + m_logSpacing;
+    }
+    for (auto it = m_leavingLines.begin(); it != m_leavingLines.end();) {
+        Engine::GameObject* go = it->go.Get();
+        it->alpha -= dt / 0.15f;
+        it->y += dt * 400.0f;
+        if (!go || it->alpha <= 0.0f) {
+            if (go) Engine::Component::Destroy(go);
+            it = m_leavingLines.erase(it);
+            continue;
+        }
+        if (auto* rt = go->GetComponent<Engine::RectTransform>()) rt->SetAnchoredPosition({0.0f, it->y});
+        if (auto* g = go->GetComponent<Engine::CanvasGroup>()) g->alpha = it->alpha;
+        ++it;
+    }
+}

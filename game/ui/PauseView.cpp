@@ -1,0 +1,86 @@
+#include "game/ui/PauseView.h"
+
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/StateManager.h"
+#include "game/core/TimeManager.h"
+#include "game/flow/GameManager.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/ui/FadingShape.h"
+#include "game/ui/InGameView.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(PauseView)
+
+void PauseView::BindNodes() {
+    UIView::BindNodes();
+    m_resume.Reset(RequireChild<Engine::Button>("SafeArea/PopUp/Resume"));
+    m_retry.Reset(RequireChild<Engine::Button>("SafeArea/PopUp/Retry"));
+    m_exit.Reset(RequireChild<Engine::Button>("SafeArea/PopUp/Exit"));
+    m_retryCost.Reset(RequireChild<Engine::Text>("SafeArea/PopUp/RetryCost/Label"));
+}
+
+void PauseView::Initialize() {
+    if (Engine::Button* b = m_resume.Get()) m_subs.push_back(b->onClick.Subscribe([this] { OnResumeClicked(); }));
+    if (Engine::Button* b = m_retry.Get()) m_subs.push_back(b->onClick.Subscribe([this] { OnRetryClicked(); }));
+    if (Engine::Button* b = m_exit.Get()) m_subs.push_back(b->onClick.Subscribe([this] { OnExitClicked(); }));
+}
+
+void PauseView::Open(std::any parameters) {
+    UIView::Open(std::move(parameters));
+    m_busy = false;
+    if (ProgressionManager* pm = ProgressionManager::Instance())
+        if (Engine::Text* t = m_retryCost.Get())
+            t->SetText("-" + std::to_string(pm->EnergyArenaCost()) + " <sprite name=\"bolt\">");
+    if (TimeManager* tm = TimeManager::Instance()) tm->Pause(true);
+}
+
+void PauseView::OnResumeClicked() {
+    if (m_busy) return;
+    m_busy = true;
+    UIManager* ui = UIManager::Instance();
+    if (ui) ui->CloseView(ViewId::Pause);
+    // Time stays stopped: the match's resume countdown restarts it.
+    if (InGameView* game = ui ? ui->GetView<InGameView>(ViewId::Game) : nullptr)
+        game->ResumeGame();
+    else if (TimeManager* tm = TimeManager::Instance())
+        tm->Pause(false);
+}
+
+void PauseView::OnRetryClicked() {
+    if (m_busy) return;
+    ProgressionManager* pm = ProgressionManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    // One match's energy for the replay, paid once; without it the refill screen opens and
+    // the pause menu stays.
+    if (!pm || !pm->ConsumeEnergyToPlay()) {
+        Engine::Log::Info("[PauseView] Not enough energy to retry");
+        if (ui) {
+            if (UIView* refill = ui->GetView(ViewId::EnergyRefill)) refill->m_origin = ViewId::Pause;
+            ui->OpenViewAdditive(ViewId::EnergyRefill, std::string(ViewId::Pause));
+        }
+        return;
+    }
+    m_busy = true;
+    if (ui) ui->CloseView(ViewId::Pause);
+    auto retry = [] {
+        if (GameManager* gm = GameManager::Instance()) gm->RetryGame();
+    };
+    if (FadingShape* fade = FadingShape::Instance())
+        fade->Close(false, retry);
+    else
+        retry();
+}
+
+void PauseView::OnExitClicked() {
+    if (m_busy) return;
+    m_busy = true;
+    if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
+    if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Pause);
+    if (GameManager* gm = GameManager::Instance())
+        gm->FadeToState(StateId::Menu);
+    else if (StateManager* sm = StateManager::Instance())
+        sm->ChangeState(StateId::Menu);
+}

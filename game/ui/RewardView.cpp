@@ -1,0 +1,111 @@
+#include "game/ui/RewardView.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIImage.h"
+#include "game/core/ConstantKeys.h"
+#include "game/flow/LevelManager.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(RewardView)
+
+void RewardView::BindNodes() {
+    UIView::BindNodes();
+    m_title.Reset(RequireChild<Engine::Text>("SafeArea/RewardedTitle"));
+    m_subtitle.Reset(RequireChild<Engine::Text>("SafeArea/RewardedTitle/RewardedTitle"));
+    m_image.Reset(RequireChild<Engine::UIImage>("PreviewContainer/PreviewReward/Preview"));
+    m_button.Reset(RequireChild<Engine::Button>("All/PlayButton"));
+    m_buttonText.Reset(RequireChild<Engine::Text>("All/PlayButton/Label"));
+}
+
+void RewardView::Initialize() {
+    if (Engine::Button* b = m_button.Get()) m_sub = b->onClick.Subscribe([this] { OnButton(); });
+}
+
+std::string RewardView::TitleFor(const UnlockContent& c, std::string& button, std::string& icon) {
+    button = "CONTINUE";
+    switch (c.Type) {
+    case UnlockType::Race: {
+        LevelManager* lm = LevelManager::Instance();
+        const LevelData* level = lm ? lm->GetLevelFromId(c.Value) : nullptr;
+        icon = "fa:flag-checkered";
+        return "Arena unlocked|" + (level && !level->Name.empty() ? level->Name : c.Value);
+    }
+    case UnlockType::Bonus: {
+        static const std::pair<const char*, const char*> icons[] = {
+            {"bonus_hammer", "fa:gavel"},  {"bonus_gun", "fa:crosshairs"}, {"bonus_landmine", "fa:bomb"},
+            {"bonus_shield", "fa:shield"}, {"bonus_heal", "fa:wrench"},    {"bonus_fire", "fa:fire"},
+            {"bonus_ball", "fa:futbol-o"}, {"bonus_size", "fa:expand"},    {"bonus_icecube", "fa:snowflake-o"}};
+        icon = "fa:bolt";
+        for (const auto& [id, glyph] : icons)
+            if (c.Value == id) icon = glyph;
+        std::string name = c.Value.rfind("bonus_", 0) == 0 ? c.Value.substr(6) : c.Value;
+        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return "Weapon unlocked|" + name;
+    }
+    case UnlockType::Car: {
+        ProgressionManager* pm = ProgressionManager::Instance();
+        CarStats* car = pm ? pm->GetCarStats(c.Value) : nullptr;
+        icon = "fa:car";
+        button = "EQUIP";
+        return "Car unlocked|" + (car && !car->Name.empty() ? car->Name : c.Value);
+    }
+    case UnlockType::Coins:
+        icon = "fa:money";
+        button = "CLAIM";
+        return "You received|" + c.Value + " <sprite name=\"circle\">";
+    case UnlockType::Energy:
+        icon = "fa:battery-full";
+        button = "CLAIM";
+        return "You received|" + c.Value + " <sprite name=\"bolt\">";
+    case UnlockType::None: break;
+    }
+    icon = "fa:star";
+    return "|";
+}
+
+void RewardView::Fill(const UnlockContent& c) {
+    m_current = c;
+    std::string button, icon;
+    std::string title = TitleFor(c, button, icon);
+    const size_t bar = title.find('|');
+    if (Engine::Text* t = m_subtitle.Get()) t->SetText(title.substr(0, bar));
+    if (Engine::Text* t = m_title.Get()) t->SetText(title.substr(bar + 1));
+    if (Engine::Text* t = m_buttonText.Get()) t->SetText(button);
+    if (Engine::UIImage* img = m_image.Get()) {
+        img->SetSprite(icon);
+        Engine::Transform* tr = img->transform();
+        Engine::Tweens::Kill(tr);
+        tr->SetLocalScale(glm::vec3(0.3f));
+        Engine::Tweens::Scale(tr, 1.0f, 0.45f)->SetEase(Engine::Ease::OutBack)->SetUpdate(true);
+    }
+}
+
+void RewardView::SetupUnlock(const UnlockContent& content) {
+    if (content.Type == UnlockType::None) return;
+    Fill(content);
+    if (!m_bOpened)
+        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Reward);
+}
+
+void RewardView::ShowUnlocks(const std::vector<UnlockContent>& rewards) {
+    for (const UnlockContent& c : rewards)
+        if (c.Type != UnlockType::None) m_queue.push_back(c);
+    if (m_bOpened || m_queue.empty()) return;
+    UnlockContent next = m_queue.front();
+    m_queue.pop_front();
+    SetupUnlock(next);
+}
+
+void RewardView::OnButton() {
+    if (!m_queue.empty()) {
+        UnlockContent next = m_queue.front();
+        m_queue.pop_front();
+        Fill(next);
+        return;
+    }
+    if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Reward);
+}

@@ -1,0 +1,323 @@
+#include "game/ui/SuccessView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIImage.h"
+#include "game/core/ConstantKeys.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelManager.h"
+#include "game/ui/RewardView.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(UnlockGauge)
+REGISTER_COMPONENT(SuccessView)
+REGISTER_COMPONENT(FailedView)
+
+namespace {
+const char* IconFor(UnlockType t) {
+    switch (t) {
+    case UnlockType::Bonus: return "fa:bolt";
+    case UnlockType::Car: return "fa:car";
+    case UnlockType::Race: return "fa:flag-checkered";
+    case UnlockType::Coins: return "fa:money";
+    case UnlockType::Energy: return "fa:battery-full";
+    case UnlockType::None: break;
+    }
+    return "fa:star";
+}
+
+void Show(const Engine::Handle<Engine::GameObject>& h, bool on) {
+    if (Engine::GameObject* go = h.Get()) go->SetActive(on);
+}
+
+void Set(const Engine::Handle<Engine::Text>& h, const std::string& text) {
+    if (Engine::Text* t = h.Get()) t->SetText(text);
+}
+
+const std::string c_Coin = "<color=#ffd23f><sprite name=\"circle\"></color>";
+} // namespace
+
+// ------------------------------------------------------------------ UnlockGauge
+
+void UnlockGauge::BindNodes() {
+    m_left.Reset(RequireChild<Engine::Text>("ActualRank"));
+    m_right.Reset(RequireChild<Engine::Text>("RewardNextRank/NextRank"));
+    m_rightIcon.Reset(RequireChild<Engine::UIImage>("RewardNextRank/Icon"));
+    m_fill.Reset(RequireChild<Engine::UIImage>("RankGauge/FillGauge"));
+}
+
+void UnlockGauge::RepaintRank(int rank) {
+    if (Engine::Text* t = m_left.Get()) t->SetText("RANK\n<size=250%>" + std::to_string(rank) + "</size>");
+    if (Engine::Text* t = m_right.Get()) t->SetText("RANK\n<size=250%>" + std::to_string(rank + 1) + "</size>");
+    if (Engine::UIImage* icon = m_rightIcon.Get()) {
+        ProgressionManager* pm = ProgressionManager::Instance();
+        icon->SetSprite(IconFor(pm ? pm->GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
+    }
+}
+
+void UnlockGauge::SetFill(float value, float time) {
+    Engine::UIImage* f = m_fill.Get();
+    if (!f) return;
+    if (time <= 0.0f) {
+        m_duration = 0.0f;
+        f->SetFillAmount(value);
+        return;
+    }
+    m_from = f->fillAmount();
+    m_to = value;
+    m_elapsed = 0.0f;
+    m_duration = time;
+}
+
+float UnlockGauge::Fill() const { return m_fill.Get() ? m_fill.Get()->fillAmount() : 0.0f; }
+
+void UnlockGauge::Update() {
+    if (m_duration <= 0.0f) return;
+    m_elapsed += Engine::Time::unscaledDeltaTime;
+    const float k = std::min(1.0f, m_elapsed / m_duration);
+    if (Engine::UIImage* f = m_fill.Get()) f->SetFillAmount(m_from + (m_to - m_from) * k);
+    if (k >= 1.0f) m_duration = 0.0f;
+}
+
+// ------------------------------------------------------------------ SuccessView
+
+void SuccessView::Deserialize(const Engine::Fields& f) {
+    ScreenView::Deserialize(f);
+    f.Get("m_firstColor", m_firstColor);
+    f.Get("m_lastColor", m_lastColor);
+    f.Get("m_firstColorBg", m_firstColorBg);
+    f.Get("m_lastColorBg", m_lastColorBg);
+    f.Get("m_firstFillDelay", m_firstFillDelay);
+}
+
+void SuccessView::BindNodes() {
+    ScreenView::BindNodes();
+    using Engine::GameObject;
+    using Engine::Text;
+    using Engine::UIImage;
+    m_background.Reset(RequireChild<UIImage>("Bg"));
+    m_rays.Reset(RequireChild<GameObject>("GodRays"));
+    m_confetti.Reset(RequireChild<GameObject>("Confetti"));
+    m_cup.Reset(RequireChild<GameObject>("SafeArea/Cup"));
+    m_title.Reset(RequireChild<Text>("SafeArea/Title"));
+    m_positionBg.Reset(RequireChild<UIImage>("SafeArea/bgInfos"));
+    m_position.Reset(RequireChild<Text>("SafeArea/bgInfos/LabelPosition"));
+    m_message.Reset(RequireChild<Text>("SafeArea/bgInfos/LabelMessage"));
+    m_raceBloc.Reset(RequireChild<GameObject>("SafeArea/bgInfos/TimeMessage"));
+    m_raceTime.Reset(RequireChild<Text>("SafeArea/bgInfos/TimeMessage/TimeLabel"));
+    m_personalBest.Reset(RequireChild<GameObject>("SafeArea/bgInfos/TimeMessage/NewRecordLabel"));
+    m_bestTime.Reset(RequireChild<Text>("SafeArea/bgInfos/TimeMessage/BestLabel"));
+    m_medal.Reset(RequireChild<UIImage>("SafeArea/bgInfos/TimeMessage/Medal"));
+    m_destroyedBloc.Reset(RequireChild<GameObject>("SafeArea/ListResults/DestroyedVehicles"));
+    m_destroyedLabel.Reset(RequireChild<Text>("SafeArea/ListResults/DestroyedVehicles/BgNumber/LabelNumber"));
+    m_destroyedCoins.Reset(RequireChild<Text>("SafeArea/ListResults/DestroyedVehicles/Reward"));
+    m_bossBloc.Reset(RequireChild<GameObject>("SafeArea/ListResults/BossResult"));
+    m_bossCoins.Reset(RequireChild<Text>("SafeArea/ListResults/BossResult/Reward"));
+    m_positionCoins.Reset(RequireChild<Text>("SafeArea/ListResults/PositionCoins/Reward"));
+    m_gauge.Reset(RequireChild<UnlockGauge>("SafeArea/UnlockGauge"));
+    m_expLabel.Reset(RequireChild<Text>("SafeArea/UnlockGauge/ExpLabel"));
+    m_nextButton.Reset(RequireChild<Engine::Button>("SafeArea/NextButton/PlayButton"));
+    m_buttonLabel.Reset(RequireChild<Text>("SafeArea/NextButton/PlayButton/Label"));
+}
+
+void SuccessView::Initialize() {
+    if (Engine::Button* b = m_nextButton.Get()) m_nextSub = b->onClick.Subscribe([this] { OnNextLevelButtonClick(); });
+    if (GameManager* gm = GameManager::Instance())
+        gm->m_onBackFromResults = [self = Engine::Handle<SuccessView>(this)] {
+            if (SuccessView* v = self.Get(); v && v->IsOpen()) v->OnNextLevelButtonClick();
+        };
+}
+
+std::string SuccessView::PositionText(int p) {
+    std::string suffix = p == 1 ? "st" : p == 2 ? "nd" : p == 3 ? "rd" : "th";
+    return std::to_string(p) + "<size=55%>" + suffix + "</size>";
+}
+
+std::string SuccessView::PositionMessage(int p) {
+    if (p <= 1) return "Incredible";
+    if (p <= 3) return "Well Done";
+    if (p <= 10) return "Not bad";
+    return "Try again";
+}
+
+std::string SuccessView::MedalFor(float t, float dev, float gold, float silver, float bronze) {
+    if (t <= 0.1f) return "";
+    if (t <= dev) return "dev";
+    if (t <= gold) return "gold";
+    if (t <= silver) return "silver";
+    if (t <= bronze) return "bronze";
+    return "";
+}
+
+void SuccessView::Open(std::any parameters) {
+    ScreenView::Open(std::move(parameters));
+    m_pressed = false;
+    m_barDone = false;
+    // Counted once: a second display of the same result applies nothing again.
+    MatchResultLedger::Counting counting = MatchResultLedger::Count(ResultReporter::Game());
+    if (std::optional<MatchResult> r = MatchResultLedger::Pending()) m_shown = r;
+    ProgressionManager* pm = ProgressionManager::Instance();
+    const MatchResult r = m_shown.value_or(MatchResult{});
+    const int p = std::max(1, r.position);
+    const bool first = p == 1;
+    if (Engine::UIImage* bg = m_background.Get()) bg->SetColor(first ? m_firstColorBg : m_lastColorBg);
+    if (Engine::UIImage* bg = m_positionBg.Get()) bg->SetColor(first ? m_firstColor : m_lastColor);
+    Show(m_cup, first);
+    Show(m_rays, first);
+    Show(m_confetti, false);
+    Set(m_title, first ? "VICTORY!" : r.race ? "RACE OVER" : "WRECKED!");
+    Set(m_position, PositionText(p));
+    Set(m_message, PositionMessage(p));
+    if (Engine::Text* t = m_message.Get()) t->gameObject()->SetActive(!r.race);
+    Show(m_raceBloc, r.race);
+    if (r.race) {
+        Set(m_raceTime, r.finished ? ProgressionManager::FormatRaceTime(r.raceTime) : "--:--:--");
+        Show(m_personalBest, r.finished && r.personalBest);
+        const float best = pm ? pm->GetPB(r.level) : 0.0f;
+        Set(m_bestTime, "BEST " + (best > 0.1f ? ProgressionManager::FormatRaceTime(best) : std::string("--:--:--")));
+        LevelManager* lm = LevelManager::Instance();
+        const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;
+        const std::string medal = (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,
+                                                                   level->SilverRaceTime, level->BronzeRaceTime)
+                                                        : "";
+        if (Engine::UIImage* m = m_medal.Get()) {
+            m->gameObject()->SetActive(!medal.empty());
+            const glm::vec4 colors[4] = {{0.6f, 0.4f, 1.0f, 1.0f},
+                                         {1.0f, 0.82f, 0.2f, 1.0f},
+                                         {0.85f, 0.88f, 0.95f, 1.0f},
+                                         {0.85f, 0.5f, 0.25f, 1.0f}};
+            const int index = medal == "dev" ? 0 : medal == "gold" ? 1 : medal == "silver" ? 2 : 3;
+            m->SetColor(colors[index]);
+        }
+    }
+    Show(m_destroyedBloc, true);
+    Set(m_destroyedLabel, std::to_string(r.kills));
+    Set(m_destroyedCoins, "+" + std::to_string(r.killCoins) + " " + c_Coin);
+    Show(m_bossBloc, r.bossKilled);
+    Set(m_bossCoins, "+" + std::to_string(r.bossCoins) + " " + c_Coin);
+    Set(m_positionCoins, "+" + std::to_string(r.positionCoins) + " " + c_Coin);
+    m_coinsShown = 0;
+    m_counterTime = 0.0f;
+    m_expShown = counting.first ? r.experience : 0;
+    Set(m_buttonLabel, "COLLECT 0 " + c_Coin);
+    m_expTime = 0.0f;
+    Set(m_expLabel, "+0 XP");
+    if (UnlockGauge* g = m_gauge.Get()) {
+        const int rank = counting.first && !counting.steps.empty() ? counting.steps.front().rank
+                                                                   : (pm ? pm->GetRank() : 1);
+        g->RepaintRank(rank);
+        g->SetFill(counting.first && !counting.steps.empty() ? counting.steps.front().fromFill
+                                                             : (pm ? pm->GetExperienceProgress() : 0.0f),
+                   0.0f);
+    }
+    StartRoutine(RunBar(counting.steps));
+}
+
+Engine::Routine SuccessView::RunBar(std::vector<ProgressionManager::ExperienceStep> steps) {
+    bool firstRound = true;
+    bool rankedUp = false;
+    for (const auto& s : steps) {
+        UnlockGauge* g = m_gauge.Get();
+        if (!g) break;
+        g->RepaintRank(s.rank);
+        g->SetFill(s.fromFill, 0.0f);
+        if (firstRound) co_await Engine::WaitForSecondsRealtime(m_firstFillDelay);
+        firstRound = false;
+        const float span = std::max(0.05f, s.toFill - s.fromFill);
+        g->SetFill(s.toFill, span);
+        co_await Engine::WaitForSecondsRealtime(span);
+        if (s.rankUp) {
+            rankedUp = true;
+            g->RepaintRank(s.rank + 1);
+            g->SetFill(0.0f, 0.0f);
+            Show(m_confetti, true);
+            Engine::Transform* t = g->transform();
+            Engine::Tweens::Kill(t);
+            t->SetLocalScale(glm::vec3(1.15f));
+            Engine::Tweens::Scale(t, 1.0f, 0.35f)->SetEase(Engine::Ease::OutBack)->SetUpdate(true);
+        }
+    }
+    m_barDone = true;
+    if (rankedUp) ShowRewards();
+}
+
+void SuccessView::ShowRewards() {
+    // Every rank reached gets its reward, in order: none is skipped when one result climbs
+    // two ranks.
+    ProgressionManager* pm = ProgressionManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    RewardView* view = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr;
+    if (!pm) return;
+    std::vector<UnlockContent> claimed;
+    while (pm->GetUnlockRank() < pm->GetRank()) {
+        std::optional<UnlockContent> c = pm->ClaimNextReward();
+        if (!c) break;
+        if (c->Type != UnlockType::None) claimed.push_back(*c);
+    }
+    if (view && !claimed.empty()) view->ShowUnlocks(claimed);
+}
+
+void SuccessView::Update() {
+    // The coins on the button count up to the total.
+    if (!m_shown) return;
+    // The experience counts up with the bar, after its first wait.
+    m_expTime += Engine::Time::unscaledDeltaTime;
+    if (m_expShown > 0) {
+        const float e = std::clamp((m_expTime - m_firstFillDelay) / 1.0f, 0.0f, 1.0f);
+        Set(m_expLabel,
+            "+" + std::to_string(static_cast<int>(std::lround(static_cast<float>(m_expShown) * e))) + " XP");
+    }
+    const int target = m_shown->coins;
+    if (m_coinsShown < target) {
+        m_counterTime += Engine::Time::unscaledDeltaTime;
+        const float k = std::min(1.0f, m_counterTime / 1.2f);
+        m_coinsShown = static_cast<int>(std::lround(static_cast<float>(target) * (1.0f - (1.0f - k) * (1.0f - k))));
+        Set(m_buttonLabel, "COLLECT " + std::to_string(m_coinsShown) + " " + c_Coin);
+    }
+}
+
+void SuccessView::OnNextLevelButtonClick() {
+    if (m_pressed) return;
+    m_pressed = true;
+    // Banked now, in one flush with the erased record: a second press or a later launch
+    // finds nothing left to pay.
+    const int coins = MatchResultLedger::Credit(ResultReporter::Game());
+    Engine::Log::Info("[SuccessView] Coins banked : " + std::to_string(coins));
+    if (m_shown) Set(m_buttonLabel, "COLLECT " + std::to_string(m_shown->coins) + " " + c_Coin);
+    if (Engine::Button* b = m_nextButton.Get()) {
+        Engine::Transform* t = b->transform();
+        Engine::Tweens::Kill(t);
+        Engine::Tweens::PunchScale(t, glm::vec3(0.15f), 0.4f)->SetUpdate(true);
+    }
+    StartRoutine(Leave());
+}
+
+Engine::Routine SuccessView::Leave() {
+    co_await Engine::WaitForSecondsRealtime(0.8f);
+    if (UIManager* ui = UIManager::Instance())
+        if (UIView* reward = ui->GetView(ViewId::Reward); reward && reward->IsOpen()) ui->CloseView(ViewId::Reward);
+    if (GameManager* gm = GameManager::Instance()) gm->CompleteLevel(true);
+}
+
+void SuccessView::Close() { ScreenView::Close(); }
+
+// ------------------------------------------------------------------ FailedView
+
+void FailedView::BindNodes() {
+    ScreenView::BindNodes();
+    m_button.Reset(RequireChild<Engine::Button>("SafeArea/NextButton"));
+}
+
+void FailedView::Initialize() {
+    if (Engine::Button* b = m_button.Get())
+        m_sub = b->onClick.Subscribe([] {
+            if (GameManager* gm = GameManager::Instance()) gm->CompleteLevel(false);
+        });
+}

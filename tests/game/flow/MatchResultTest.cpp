@@ -1,0 +1,147 @@
+// A match's result pays once: counted once (experience, score, race time), credited once (the
+// coins), whatever happens between the end of the match and the results screen's button (a
+// second display, a relaunch, a new match).
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "game/flow/MatchResult.h"
+#include "tests/game/progression/ProgressionFixture.h"
+
+namespace {
+struct Reports {
+    int scores = 0, times = 0, logs = 0;
+    int lastTime = -1;
+    ResultReporter Reporter() {
+        ResultReporter r;
+        r.postScore = [this](const std::string&, int) { ++scores; };
+        r.postTime = [this](const std::string&, int t) {
+            ++times;
+            lastTime = t;
+        };
+        r.logLevel = [this](const MatchResult&) { ++logs; };
+        return r;
+    }
+};
+
+class MatchResultTest : public ProgressionFixture {
+protected:
+    MatchResult Result(int coins, int experience) {
+        MatchResult r;
+        r.level = "arena_crater";
+        r.position = 2;
+        r.kills = 3;
+        r.coins = coins;
+        r.experience = experience;
+        return r;
+    }
+    int Coins() { return inv->GetCurrency("coin"); }
+};
+} // namespace
+
+TEST_F(MatchResultTest, TheMatchCoinsMoveIntoTheRecordAndAreCreditedOnce) {
+    const int before = Coins();
+    inv->AddTempCurrency("coin", 200); // two kills during the match
+    MatchResultLedger::Settle(Result(50, 0));
+    EXPECT_EQ(inv->GetTempCurrency("coin"), 0);
+    ASSERT_TRUE(MatchResultLedger::Pending());
+    EXPECT_EQ(MatchResultLedger::Pending()->coins, 250);
+    EXPECT_EQ(Coins(), before); // nothing paid before the button
+
+    Reports rep;
+    EXPECT_EQ(MatchResultLedger::Credit(rep.Reporter()), 250);
+    EXPECT_EQ(Coins(), before + 250);
+    EXPECT_FALSE(MatchResultLedger::Pending());
+    // A second press, or a second display's button, finds nothing left.
+    EXPECT_EQ(MatchResultLedger::Credit(rep.Reporter()), 0);
+    EXPECT_EQ(Coins(), before + 250);
+    EXPECT_EQ(rep.scores, 1);
+}
+
+TEST_F(MatchResultTest, ASecondDisplayCountsNothingAgain) {
+    MatchResultLedger::Settle(Result(10, 40));
+    const int exp0 = prog->GetCurrentExperience();
+    Reports rep;
+    MatchResultLedger::Counting first = MatchResultLedger::Count(rep.Reporter());
+    EXPECT_TRUE(first.first);
+    EXPECT_FALSE(first.steps.empty());
+    EXPECT_EQ(prog->GetCurrentExperience(), exp0 + 40);
+    MatchResultLedger::Counting second = MatchResultLedger::Count(rep.Reporter());
+    EXPECT_FALSE(second.first);
+    EXPECT_TRUE(second.steps.empty());
+    EXPECT_EQ(prog->GetCurrentExperience(), exp0 + 40);
+    EXPECT_EQ(rep.scores, 1);
+    EXPECT_EQ(rep.logs, 1);
+    // The coins are still waiting for the button.
+    ASSERT_TRUE(MatchResultLedger::Pending());
+    EXPECT_TRUE(MatchResultLedger::Pending()->counted);
+    MatchResultLedger::Credit(rep.Reporter());
+    EXPECT_EQ(prog->GetCurrentExperience(), exp0 + 40);
+    EXPECT_EQ(rep.scores, 1);
+}
+
+TEST_F(MatchResultTest, ARelaunchPaysWhatTheResultsScreenDidNotBank) {
+    struct Case {
+        const char* what;
+        bool countedBeforeQuit;
+    };
+    for (const Case& c : {Case{"quit before the results", false}, Case{"quit on the results", true}}) {
+        SCOPED_TRACE(c.what);
+        const int coins0 = Coins();
+        const int exp0 = prog->GetCurrentExperience();
+        const int rank0 = prog->GetRank();
+        MatchResultLedger::Settle(Result(120, 30));
+        Reports rep;
+        if (c.countedBeforeQuit) MatchResultLedger::Count(rep.Reporter());
+        Build(); // the game starts again over the same store
+        EXPECT_EQ(inv->GetTempCurrency("coin"), 0);
+        ASSERT_TRUE(MatchResultLedger::Pending());
+        EXPECT_EQ(MatchResultLedger::Credit(rep.Reporter()), 120);
+        EXPECT_EQ(Coins(), coins0 + 120);
+        EXPECT_EQ(prog->GetRank(), rank0);
+        EXPECT_EQ(prog->GetCurrentExperience(), exp0 + 30); // once, whichever side of the quit
+        EXPECT_EQ(rep.scores, 1);
+        EXPECT_FALSE(MatchResultLedger::Pending());
+    }
+}
+
+TEST_F(MatchResultTest, ANewMatchEndingFirstPaysTheRecordLeftOver) {
+    const int coins0 = Coins();
+    MatchResultLedger::Settle(Result(70, 0));
+    inv->AddTempCurrency("coin", 100);
+    MatchResultLedger::Settle(Result(30, 0));
+    EXPECT_EQ(Coins(), coins0 + 70);
+    ASSERT_TRUE(MatchResultLedger::Pending());
+    EXPECT_EQ(MatchResultLedger::Pending()->coins, 130);
+}
+
+TEST_F(MatchResultTest, TheRaceTimeIsPostedInHundredthsOnlyForAFinishedRace) {
+    struct Case {
+        bool race, finished;
+        float time;
+        int posts, hundredths;
+    };
+    for (const Case& c :
+         {Case{true, true, 61.234f, 1, 6123}, Case{true, false, 0.0f, 0, -1}, Case{false, false, 0.0f, 0, -1}}) {
+        MatchResult r = Result(0, 0);
+        r.race = c.race;
+        r.finished = c.finished;
+        r.raceTime = c.time;
+        MatchResultLedger::Settle(r);
+        Reports rep;
+        MatchResultLedger::Count(rep.Reporter());
+        EXPECT_EQ(rep.times, c.posts) << c.race << c.finished;
+        EXPECT_EQ(rep.lastTime, c.hundredths);
+        EXPECT_EQ(rep.scores, 1);
+        MatchResultLedger::Credit(rep.Reporter());
+    }
+}
+
+TEST_F(MatchResultTest, ADamagedRecordIsReportedAndPaysNothing) {
+    Engine::LogCapture log;
+    save->SetString(MatchResultLedger::c_Key, "{not json");
+    EXPECT_FALSE(MatchResultLedger::Pending());
+    Reports rep;
+    EXPECT_EQ(MatchResultLedger::Credit(rep.Reporter()), 0);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Unreadable pending result"));
+    EXPECT_EQ(rep.scores, 0);
+}

@@ -1,0 +1,105 @@
+// The match screen's and the results screen's rules that are easy to get wrong: rank
+// suffixes, the lap banner, the off-screen pointer's turn, the medal of a race time, the
+// message of a position, and how often a track sign shows.
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "game/match/Indicator.h"
+#include "game/ui/InGameView.h"
+#include "game/ui/RewardView.h"
+#include "game/ui/SuccessView.h"
+
+TEST(HudRules, RanksReadWithTheirSuffixAndPositionsWithTheirMessage) {
+    struct Case {
+        int rank;
+        const char* suffix;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{1, "st", "Incredible"}, Case{2, "nd", "Well Done"}, Case{3, "rd", "Well Done"}, Case{4, "th", "Not bad"},
+          Case{10, "th", "Not bad"}, Case{11, "th", "Try again"}, Case{12, "th", "Try again"},
+          Case{13, "th", "Try again"}, Case{21, "th", "Try again"}, Case{22, "th", "Try again"}}) {
+        EXPECT_EQ(InGameView::RankSuffix(c.rank), c.suffix) << c.rank;
+        EXPECT_EQ(SuccessView::PositionMessage(c.rank), c.message) << c.rank;
+    }
+}
+
+TEST(HudRules, LapBannersAndBonusBanners) {
+    EXPECT_EQ(InGameView::LapBanner(1, 3), "LAP 2");
+    EXPECT_EQ(InGameView::LapBanner(2, 3), "FINAL LAP");
+    EXPECT_EQ(InGameView::LapBanner(3, 3), "FINISHED");
+    struct Case {
+        const char* id;
+        const char* text;
+        int kind;
+    };
+    for (const Case& c :
+         {Case{"bonus_gun", "GUNS", 0}, Case{"bonus_shield", "SHIELDED", 1}, Case{"bonus_heal", "REPAIR", 2},
+          Case{"bonus_fire", "CHILI", 3}, Case{"malus_icecube", "", 1}}) {
+        int kind = -1;
+        EXPECT_EQ(InGameView::BonusBanner(c.id, kind), c.text) << c.id;
+        EXPECT_EQ(kind, c.kind) << c.id;
+    }
+}
+
+TEST(HudRules, AnOffScreenPointerTurnsTowardsItsCar) {
+    const glm::vec2 screen(1000, 2000);
+    EXPECT_NEAR(InGameView::PointerAngle({1000, 1000}, screen), 0.0f, 1e-3f); // right edge, mid height
+    EXPECT_NEAR(InGameView::PointerAngle({500, 2000}, screen), 90.0f, 1e-3f); // top edge: positive
+    EXPECT_NEAR(InGameView::PointerAngle({500, 0}, screen), -90.0f, 1e-3f);   // bottom edge: negative
+    EXPECT_NEAR(InGameView::PointerAngle({0, 1000}, screen), -180.0f, 1e-2f); // left edge
+    EXPECT_GT(InGameView::PointerAngle({1000, 1900}, screen), 0.0f);
+}
+
+TEST(HudRules, ARaceTimeShowsTheBestMedalItBeatsAndOnlyThatOne) {
+    // dev 15, gold 30, silver 60, bronze 120
+    struct Case {
+        float time;
+        const char* medal;
+    };
+    for (const Case& c : {Case{30.0f, "gold"}, Case{14.0f, "dev"}, Case{45.0f, "silver"}, Case{120.0f, "bronze"},
+                          Case{121.0f, ""}, Case{0.05f, ""}})
+        EXPECT_EQ(SuccessView::MedalFor(c.time, 15, 30, 60, 120), c.medal) << c.time;
+}
+
+TEST(HudRules, ATrackSignShowsOncePerLapOrOncePerRace) {
+    Engine::World world;
+    auto* go = world.CreateObject("Sign");
+    auto* sign = go->AddComponent<Indicator>();
+    int shown = 0;
+    auto sub = Indicator::OnShowIndicator.Subscribe([&](IndicatorMessageType, bool) { ++shown; });
+    EXPECT_TRUE(sign->Enter(0));
+    EXPECT_FALSE(sign->Enter(0)); // again in the same lap
+    EXPECT_TRUE(sign->Enter(1));
+    EXPECT_EQ(shown, 2);
+    auto* once = world.CreateObject("Once")->AddComponent<Indicator>();
+    once->m_showOnce = true;
+    EXPECT_TRUE(once->Enter(0));
+    EXPECT_FALSE(once->Enter(1));
+    EXPECT_FALSE(once->Enter(2));
+    EXPECT_EQ(shown, 3);
+}
+
+TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
+    struct Case {
+        UnlockType type;
+        const char* value;
+        const char* title;
+        const char* icon;
+        const char* button;
+    };
+    for (const Case& c :
+         {Case{UnlockType::Bonus, "bonus_hammer", "Weapon unlocked|HAMMER", "fa:gavel", "CONTINUE"},
+          Case{UnlockType::Car, "car_van", "Car unlocked|car_van", "fa:car", "EQUIP"},
+          Case{UnlockType::Race, "race_loop", "Arena unlocked|race_loop", "fa:flag-checkered", "CONTINUE"},
+          Case{UnlockType::Coins, "250", "You received|250 <sprite name=\"circle\">", "fa:money", "CLAIM"}}) {
+        UnlockContent content;
+        content.Type = c.type;
+        content.Value = c.value;
+        std::string button, icon;
+        EXPECT_EQ(RewardView::TitleFor(content, button, icon), c.title) << c.value;
+        EXPECT_EQ(icon, c.icon) << c.value;
+        EXPECT_EQ(button, c.button) << c.value;
+    }
+}
