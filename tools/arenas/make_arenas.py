@@ -12,6 +12,8 @@ import json
 import math
 import os
 
+import dressing
+
 ARENAS = os.path.join("content", "templates", "arenas")
 LEVELS = os.path.join("content", "levels")
 
@@ -339,6 +341,7 @@ def main():
             ("harbour", harbour_points(), 22, [0.08, 0.5], "A harbour circuit between the docks.")):
         arenas[key], lengths[key] = track("Race" + key.capitalize(), title, pts, width, "#5a5a60", "#e04040", boosts)
     for key, a in arenas.items():
+        dressing.dress(key, a)  # sky, ground, scenery and markings: drawn only, no colliders
         with open(os.path.join(ARENAS, key + ".json"), "w") as f:
             json.dump(a, f, indent=1)
             f.write("\n")
