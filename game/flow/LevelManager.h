@@ -10,6 +10,7 @@
 #include "engine/core/Handle.h"
 #include "game/core/SingletonMB.h"
 #include "game/match/LevelData.h"
+#include "engine/core/Event.h"
 #include "game/match/MatchHost.h"
 
 class Arena;
@@ -59,6 +60,7 @@ public:
     Engine::VirtualCamera* HostCamera(const std::string& name) const override;
     void SwitchCamera(const std::string& name) override;
     void StartPlay(CarsManager& cars) override;
+    bool PlayIntro(const std::string& cameraName, std::function<void()> finished) override;
 
     // Field of view of the game camera in this level.
     float CurrentFOV = 40.0f;
@@ -88,6 +90,7 @@ private:
     int m_selectedIndex = -1;
     std::shared_ptr<LevelData> m_currentLevel;
     Engine::Handle<Arena> m_currentArena;
+    Engine::Subscription m_introSub;
     bool m_doubleXP = false;
     bool m_menu = false;
     bool m_loaded = false;

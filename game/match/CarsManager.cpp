@@ -1,5 +1,7 @@
 #include "game/match/CarsManager.h"
 
+#include "game/match/PlayerMarker.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -257,6 +259,11 @@ Engine::Routine CarsManager::AutoStart() {
             Player::AimMatchCameras(car); // a computer drives the player's car (--autopilot)
     }
     if (MatchHost* host = Host()) {
+        // The arena's fly-over first, when someone is watching; then the match camera.
+        auto finished = std::make_shared<bool>(false);
+        if (host->PlayIntro(m_rules->IntroCameraName(), [finished] { *finished = true; }))
+            while (!*finished && !m_started) co_await Engine::NextFrame();
+        if (m_started) co_return;
         host->SwitchCamera(m_rules->CameraName());
         host->StartPlay(*this);
     } else {
@@ -392,6 +399,7 @@ Car* CarsManager::BuildPlayerCar(const LevelData& level, int checkpoints) {
              pm->GetStrength(statsId) + level.StrengthBonus);
     m_playerCar.Reset(player);
     PlaceCar(player, CurrentArena()->GetCarSpawner());
+    PlayerMarker::Attach(player);
     return player;
 }
 
@@ -416,6 +424,21 @@ Car* CarsManager::BuildComputerCar(const LevelData& level, int checkpoints, int 
     return car;
 }
 
+glm::vec4 CarsManager::RivalColor(const std::vector<glm::vec4>& palette, const glm::vec4& playerColor) {
+    // Only colours that cannot be taken for the player's: the player's car is the one
+    // of its colour on the track.
+    std::vector<size_t> allowed;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        glm::vec3 d = glm::vec3(palette[i]) - glm::vec3(playerColor);
+        if (glm::dot(d, d) > c_RivalColorDistance * c_RivalColorDistance) allowed.push_back(i);
+    }
+    if (allowed.empty()) {
+        // A palette of near-copies of the player's colour: its negative stands apart.
+        return glm::vec4(glm::vec3(1.0f) - glm::vec3(playerColor), 1.0f);
+    }
+    return palette[allowed[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(allowed.size())))]];
+}
+
 // A computer car's paint and sticker, driver, race and stats (the level's extra points
 // spread at random).
 void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelData& level, int checkpoints) {
@@ -429,9 +452,7 @@ void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelD
             stickers[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(stickers.size())))]);
         if (st) decal = st->Decal;
     }
-    glm::vec4 color = colors.empty()
-                          ? glm::vec4(1.0f)
-                          : colors[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(colors.size())))];
+    glm::vec4 color = RivalColor(colors, pm->GetColor());
     car->SetColor(color, decal, true);
     auto* pilot = car->gameObject()->AddComponent<IAPilot>();
     pilot->SetLogin(PilotNames::GetNickName());

@@ -538,11 +538,12 @@ def canyon(arena):
                               fogStart=180, fogEnd=800, ambientSky="#9a90a8", ambientGround="#7a4a30",
                               fillLight="#5a4440", sunTint="#fff0dc"))
     # Mesas and cliffs either side, kept back from the road (the camera films over them).
-    cliffs = scatter("Cliff", rng, points, 60, 20, 380, 34,
-                     lambda n, x, z: deco(n, [x, -1.3 + 7, z], rng.choice(("hex_prism", "box")),
-                                          [rng.uniform(14, 30), 14 + rng.uniform(0, 8), rng.uniform(14, 30)],
-                                          rng.choice(["#b0603c", "#9a5234", "#c87a4a"]), yaw=rng.uniform(0, 360),
-                                          cast=False))
+    def cliff(n, x, z):
+        h = 6 + rng.uniform(0, 4) if math.hypot(x, z) < 150 else 14 + rng.uniform(0, 10)
+        return deco(n, [x, -1.3 + h / 2.0, z], rng.choice(("hex_prism", "box")),
+                    [rng.uniform(14, 30), h, rng.uniform(14, 30)], rng.choice(["#b0603c", "#9a5234", "#c87a4a"]),
+                    yaw=rng.uniform(0, 360), cast=False)
+    cliffs = scatter("Cliff", rng, points, 45, 20, 380, 34, cliff)
     out.append(group("Cliffs", cliffs))
     out.append(group("Rocks", scatter("Rock", rng, points, 50, 20, 300, 16,
                                       lambda n, x, z: deco(n, [x, -0.6, z], "sphere", [3, 2, 3.5], "#8a4a30",
