@@ -137,8 +137,10 @@ void main() {
     vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
     vec3 direct = u_lightColor * ndl * mix(1.0 - u_shadow.y, 1.0, sh);
     // A fill from the side the sun leaves dark, so shaded paint keeps its colour.
-    vec3 fillDir = normalize(vec3(u_lightDir.x, 0.05, u_lightDir.z) + vec3(0.0001));
-    direct += u_fillLight * max(dot(n, fillDir), 0.0);
+    // Level with the ground, so floors keep their shadows; a sun straight overhead has none.
+    vec2 away = u_lightDir.xz;
+    float awayLen = length(away);
+    if (awayLen > 0.05) direct += u_fillLight * max(dot(n.xz, away / awayLen), 0.0);
     // A soft sheen on lit faces gives the toy-plastic look.
     vec3 v = normalize(u_cameraPos - v_worldPos);
     vec3 h = normalize(v - u_lightDir);

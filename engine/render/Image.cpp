@@ -163,8 +163,8 @@ Image Image::Builtin(const std::string& pattern, int size) {
             } else if (pattern == "water") {
                 // Soft ripples around white.
                 float w = std::sin(u * 6.2831853f * 3.0f + std::sin(v * 6.2831853f * 2.0f) * 1.5f) *
-                          std::sin(v * 6.2831853f * 4.0f + u * 3.0f);
-                r = g = b = 0.85f + 0.15f * w;
+                          std::sin(v * 6.2831853f * 4.0f + std::sin(u * 6.2831853f) * 1.2f);
+                r = g = b = 0.9f + 0.1f * w;
                 a = 1;
             } else if (pattern == "number") {
                 // A white roundel, the classic race-number plate.

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/cars/Car.h"
+#include "game/drivers/Player.h"
 #include "game/match/CarOutRecord.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
@@ -37,6 +38,8 @@ void MatchCameraWatch::CarOut(const CarOutRecord& record) {
     if (!cars || !car) return;
     if (car == cars->GetPlayerCar()) {
         if (record.cause == CarOutCause::Finish) return; // the player's own finish stays on the player
+        bool wasFalling = m_falling;
+        m_falling = false;
         m_active = true;
         m_player.Reset(car);
         m_leader.Reset();
@@ -47,7 +50,7 @@ void MatchCameraWatch::CarOut(const CarOutRecord& record) {
         if (Transform* arena = cars->ArenaNode()) at.y = std::max(at.y, arena->position().y - 2.0f);
         World* w = gameObject()->world();
         if (!m_focus) m_focus.Reset(w->CreateObject("WreckFocus"));
-        m_focus->transform()->SetPosition(at);
+        if (!wasFalling) m_focus->transform()->SetPosition(at); // a fall keeps the edge in view
         Aim(m_focus->transform());
     } else if (m_active && car == m_leader.Get()) {
         m_recheck = 0.0f; // the leader is out: the next one at once
@@ -56,8 +59,9 @@ void MatchCameraWatch::CarOut(const CarOutRecord& record) {
 
 void MatchCameraWatch::Update() {
     if (!m_outSub.Connected()) Subscribe();
-    if (!m_active) return;
     CarsManager* cars = CarsManager::Instance();
+    WatchFall(cars);
+    if (!m_active) return;
     // A new match (or none): the cameras are the new player's again.
     if (!cars || !m_player || cars->GetPlayerCar() != m_player.Get()) {
         Stop();
@@ -79,6 +83,31 @@ void MatchCameraWatch::Update() {
             Transform* look = next->GetLookDummy();
             Aim(look ? look : next->transform());
         }
+    }
+}
+
+void MatchCameraWatch::WatchFall(CarsManager* cars) {
+    // A car going over the edge is watched from the edge: the camera stays up there and
+    // sees it drop, instead of diving after it. Back on the track (a race puts a fallen car
+    // back), the camera is the car's again.
+    Car* player = cars ? cars->GetPlayerCar() : nullptr;
+    Engine::Transform* arena = cars ? cars->ArenaNode() : nullptr;
+    if (!player || !arena || !cars->IsStarted()) return;
+    float floor = arena->position().y;
+    bool below = player->Alive() && player->GetPosition().y < floor - c_FallDepth;
+    if (!m_active && below) {
+        m_falling = true;
+        m_active = true;
+        m_player.Reset(player);
+        m_timer = std::numeric_limits<float>::max(); // on the edge until the car is out or back
+        glm::vec3 at = player->GetPosition();
+        at.y = floor;
+        if (!m_focus) m_focus.Reset(gameObject()->world()->CreateObject("WreckFocus"));
+        m_focus->transform()->SetPosition(at);
+        Aim(m_focus->transform());
+    } else if (m_falling && player->Alive() && player->GetPosition().y > floor - 1.0f) {
+        Stop();
+        Player::AimMatchCameras(player);
     }
 }
 
@@ -123,6 +152,7 @@ void MatchCameraWatch::Aim(Transform* target) {
 
 void MatchCameraWatch::Stop() {
     m_active = false;
+    m_falling = false;
     m_player.Reset();
     m_leader.Reset();
     m_timer = 0.0f;

@@ -2,7 +2,8 @@
 // What the match camera films once the player's car is out: the wreck (or the edge it went
 // over) for a moment, then the leader (the first in a race; in a fight the car nearest to
 // where the player fell), switching to the next one whenever that car is out too, until the
-// next match is built. The camera manager adds it next to itself.
+// next match is built. A car going over the edge is watched from the edge. The camera
+// manager adds it next to itself.
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
@@ -15,6 +16,7 @@ public:
     static constexpr const char* c_TypeName = "MatchCameraWatch";
     static constexpr float c_WreckSeconds = 1.5f; // real seconds on the wreck
     static constexpr float c_RecheckSeconds = 0.5f;
+    static constexpr float c_FallDepth = 4.0f; // metres under the arena's floor: going over
 
     void Start() override;
     void Update() override;
@@ -31,6 +33,8 @@ private:
     void Aim(Engine::Transform* target);
     Car* PickLeader() const;
     void Stop();
+    void WatchFall(class CarsManager* cars);
+    bool m_falling = false;
 
     Engine::Subscription m_outSub;
     Engine::Handle<Car> m_player;
