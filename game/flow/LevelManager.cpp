@@ -258,7 +258,10 @@ bool LevelManager::PlayIntro(const std::string& cameraName, std::function<void()
     if (!renderer || renderer->IsNull() || !arena || !cams) return false; // nobody would see it
     CameraIntro* intro = arena->gameObject()->GetComponentInChildren<CameraIntro>();
     Engine::VirtualCamera* vcam = cams->GetVirtualCamera(cameraName);
-    if (!intro || !vcam) return false;
+    if (!intro || !vcam) {
+        Engine::Log::Warning("[LevelManager] No intro to play on " + cameraName);
+        return false;
+    }
     // The path drives the camera: nothing else may aim it meanwhile.
     vcam->SetFollow(nullptr);
     vcam->SetLookAt(nullptr);

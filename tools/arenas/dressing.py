@@ -193,15 +193,15 @@ def crater(arena):
     floor = find(kids, "Floor")
     radius = floor["components"][0]["mesh"]["radius"]
     ws = walls(kids)
-    out = [environment(skyTop="#3b2c6e", skyHorizon="#ff9e5a", skyBottom="#a8583a", sunGlow="#ffb46a",
+    out = [environment(skyTop="#2e2262", skyHorizon="#ff9e5a", skyBottom="#a8583a", sunGlow="#ffb46a",
                        fogStart=140, fogEnd=720, ambientSky="#8d7191", ambientGround="#704634",
                        fillLight="#5a4060", rimLight="#503020", sunTint="#ffd0a0")]
     # The arena is a mesa over the crater's bowl: a rock column under the floor, the desert
     # far below it (below the height where a falling car is out), the rim all round.
-    out.append(deco("Mesa", [0, -16, 0], "cylinder", [radius * 1.9, 31, radius * 1.9], "#8a5a3c", segments=16, cast=False))
-    out.append(deco("MesaLedge", [0, -2.2, 0], "cylinder", [radius * 1.98, 3.4, radius * 1.98], "#a5683f",
+    out.append(deco("Mesa", [0, -16, 0], "cylinder", [radius * 1.9, 31, radius * 1.9], "#5e382a", segments=16, cast=False))
+    out.append(deco("MesaLedge", [0, -2.2, 0], "cylinder", [radius * 1.98, 3.4, radius * 1.98], "#7a4630",
                     segments=32, cast=False))
-    out.append(deco("Desert", [0, -31, 0], "plane", [3000, 1, 3000], "#c98a55", cast=False))
+    out.append(deco("Desert", [0, -31, 0], "plane", [3000, 1, 3000], "#8a5238", cast=False))
     out += mountains("Rim", rng, 22, 330, 430, 60, 140, -31, "#8d4f3a")
     out += mountains("FarRim", rng, 14, 520, 620, 120, 200, -31, "#6d3c3a")
     out += rocks("Boulder", rng, 40, radius + 20, 260, -31, ["#9a6244", "#7d4d38", "#b07a52"], 3, 14)
@@ -222,7 +222,7 @@ def docks(arena):
                        fogStart=160, fogEnd=820, ambientSky="#7f97b8", ambientGround="#4a5a62",
                        fillLight="#40505e", rimLight="#2a3440")]
     # The harbour: water all round, the pier standing on piles, the town on the quay side.
-    out.append(water(-7, "#2b6f9c"))
+    out.append(water(-7, "#1f5d8a"))
     piles = []
     for i, x in enumerate(range(-int(px), int(px) + 1, 10)):
         for j, z in enumerate(range(-int(pz) + 22, int(pz) + 1, 10)):
@@ -514,7 +514,7 @@ def loop(arena):
     out.insert(0, environment(skyTop="#3f8be0", skyHorizon="#cfe9fb", skyBottom="#6a9a5a", fogStart=200, fogEnd=900,
                               ambientSky="#8090b0", ambientGround="#4a5a3a"))
     # The lake inside the oval, with a jetty and reeds.
-    out.append(deco("Lake", [0, -1.1, 0], "cylinder", [180, 0.2, 80], "#3a86b8", emission="#061a2a",
+    out.append(deco("Lake", [0, -1.1, 0], "cylinder", [180, 0.2, 80], "#2a6a98", emission="#061a2a",
                     texture="builtin/water", tiling=[20, 10], segments=28, cast=False))
     out.append(deco("Shore", [0, -1.2, 0], "cylinder", [196, 0.2, 94], "#d8c890", segments=28, cast=False))
     out.append(deco("Jetty", [30, -0.8, 10], "box", [4, 0.4, 26], "#8a6a4a", cast=False))
@@ -525,9 +525,10 @@ def loop(arena):
     p0, fwd, right = frame_at(points, 0.0)
     yaw = math.degrees(math.atan2(fwd[0], fwd[1]))
     for i in range(4):
-        off = -(width / 2.0 + 16 + i * 3.0)
-        out.append(deco("Stand%d" % i, [p0[0] + right[0] * off, 0.8 + i * 1.6, p0[2] + right[1] * off], "box",
-                        [40, 1.6 + i * 3.2 * 0, 3.0], ["#d04040", "#f0f0f0", "#3060d0", "#f0f0f0"][i], yaw=yaw))
+        off = width / 2.0 + 16 + i * 3.0  # outside the oval, rows stepping up and back
+        h = 1.6 * (i + 1)
+        out.append(deco("Stand%d" % i, [p0[0] + right[0] * off, -1.3 + h / 2.0, p0[2] + right[1] * off], "box",
+                        [40, h, 3.0], ["#d04040", "#f0f0f0", "#3060d0", "#f0f0f0"][i], yaw=yaw))
     return out
 
 
@@ -564,7 +565,7 @@ def harbour(arena):
     out.insert(0, environment(skyTop="#3a7ed0", skyHorizon="#dcecf4", skyBottom="#2f6d96", fogStart=220, fogEnd=900,
                               ambientSky="#7f97b8", ambientGround="#4a5a62"))
     # The circuit runs on a quay: water outside it, container stacks and cranes inside.
-    out.append(water(-4, "#2b6f9c"))
+    out.append(water(-4, "#1f5d8a"))
     out.append(deco("Quay", [0, -2.3, 0], "cylinder", [2 * 200, 2.4, 2 * 130], "#8b8f94", segments=32, cast=False))
     out.append(deco("QuayEdge", [0, -1.2, 0], "cylinder", [2 * 201, 0.3, 2 * 131], "#ffcc22", segments=32, cast=False))
     stacks = []
