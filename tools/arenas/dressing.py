@@ -600,9 +600,31 @@ DRESSERS = {"crater": crater, "docks": docks, "rooftop": rooftop, "foundry": fou
             "loop": loop, "canyon": canyon, "harbour": harbour}
 
 
+def wall_caps(kids, color):
+    """A light coping on every wall and parapet: walls read as walls, not as slabs."""
+    out = []
+    for k in kids:
+        if k.get("layer") != "Wall" or not k["name"].startswith(("Wall", "Parapet")):
+            continue
+        comps = {c["type"]: c for c in k.get("components", [])}
+        if "BoxCollider" not in comps:
+            continue
+        sx, sy, sz = comps["BoxCollider"]["size"]
+        p = k["position"]
+        out.append(deco("Cap" + k["name"], [p[0], p[1] + sy / 2.0 + 0.12, p[2]], "box", [sx + 0.3, 0.24, sz + 0.3],
+                        color, yaw=k.get("rotation", [0, 0, 0])[1], cast=False))
+    return out
+
+
+CAPS = {"crater": "#ffd9a8", "docks": "#e8e8e8", "rooftop": "#f4f4f4", "foundry": "#3a3a3a",
+        "loop": "#f4f4f4", "canyon": "#f4e4d0", "harbour": "#f4f4f4"}
+
+
 def dress(key, arena):
     """Adds the dressing of arena key (a name of DRESSERS) under a "Dressing" child."""
     if key not in DRESSERS:
         raise KeyError("no dressing for arena '%s'" % key)
-    arena["children"].append({"name": "Dressing", "children": DRESSERS[key](arena)})
+    kids = DRESSERS[key](arena)
+    kids.append(group("WallCaps", wall_caps(arena["children"], CAPS[key])))
+    arena["children"].append({"name": "Dressing", "children": kids})
     return arena
