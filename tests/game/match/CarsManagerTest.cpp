@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/support/TestUtil.h"
+#include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -297,4 +298,35 @@ TEST(RivalColor, NeverNearThePlayersColour) {
         sawGreen |= got == green;
     }
     EXPECT_TRUE(sawBlue && sawGreen);
+}
+
+TEST_F(CarsManagerTest, OnceThePlayersCarIsOutTheCameraShowsTheWreckThenALiveCar) {
+    Start("test_still");
+    CarsManager* cm = CarsManager::Instance();
+    Car* player = cm->GetPlayerCar();
+    Engine::VirtualCamera* cam = cm->VirtualCamera("GameCamera");
+    ASSERT_NE(cam, nullptr);
+    glm::vec3 wreckAt = player->GetPosition();
+    player->Explode();
+    Frames(1);
+    ASSERT_NE(cam->Follow(), nullptr);
+    EXPECT_EQ(cam->Follow()->gameObject()->name(), "WreckFocus");
+    EXPECT_LT(glm::length(cam->Follow()->position() - wreckAt), 3.0f);
+    EXPECT_EQ(cam->LookAt(), cam->Follow());
+    Seconds(2.0f);
+    Engine::Transform* now = cam->Follow();
+    ASSERT_NE(now, nullptr);
+    Car* followed = now->gameObject()->GetComponentInParent<Car>();
+    ASSERT_NE(followed, nullptr) << "follows " << now->gameObject()->name();
+    EXPECT_NE(followed, player);
+    EXPECT_TRUE(followed->Alive());
+    // That car out too: the camera moves on to another one still in.
+    followed->Explode();
+    Frames(2);
+    Car* next = cam->Follow() ? cam->Follow()->gameObject()->GetComponentInParent<Car>() : nullptr;
+    if (cm->CarsAlive() > 0) {
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, followed);
+        EXPECT_TRUE(next->Alive());
+    }
 }
