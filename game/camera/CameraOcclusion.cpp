@@ -44,12 +44,13 @@ void CameraOcclusion::Apply(const glm::vec3& from, const glm::vec3& to, float dt
         glm::vec3 side = glm::cross(glm::vec3(0, 1, 0), dir);
         side = glm::length(side) > 1e-4f ? glm::normalize(side) : glm::vec3(1, 0, 0);
         // The car's middle, its sides and its roof: a wall hiding any of them fades.
-        const glm::vec3 offsets[] = {glm::vec3(0.0f), side * 1.4f, -side * 1.4f, glm::vec3(0, 1.0f, 0)};
+        // The rays stop short of the car, so the wall it leans on from behind stays solid.
+        const glm::vec3 offsets[] = {glm::vec3(0.0f), side * 1.0f, -side * 1.0f, glm::vec3(0, 0.8f, 0)};
         for (const glm::vec3& o : offsets) {
             glm::vec3 end = to + o;
             glm::vec3 ray = end - from;
             float rl = glm::length(ray);
-            for (const RaycastHit& h : Physics::RaycastAll(from, ray, rl - 0.6f, m_wallMask)) {
+            for (const RaycastHit& h : Physics::RaycastAll(from, ray, rl - 1.5f, m_wallMask)) {
                 if (!h.collider) continue;
                 MeshRenderer* mr = h.collider->gameObject()->GetComponent<MeshRenderer>();
                 if (!mr) continue;

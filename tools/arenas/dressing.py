@@ -441,8 +441,8 @@ def track_common(arena, key, ground, kerb_every=2):
     for side, sgn in (("L", -1), ("R", 1)):
         off = sgn * (width / 2.0 + 2.2)
         gantry.append(deco("Post%s" % side, [p0[0] + right[0] * off, 5, p0[2] + right[1] * off], "box", [1, 10, 1],
-                           "#303438"))
-    gantry.append(deco("Beam", [p0[0], 10.5, p0[2]], "box", [width + 6, 1.6, 1.2], "#303438", yaw=yaw))
+                           "#c8ccd2"))
+    gantry.append(deco("Beam", [p0[0], 10.5, p0[2]], "box", [width + 6, 1.2, 0.8], "#e4e6ea", yaw=yaw))
     gantry.append(deco("Banner", [p0[0] - fwd[0] * 0.7, 10.5, p0[2] - fwd[1] * 0.7], "box", [width + 2, 1.2, 0.2],
                        "#ffffff", texture="builtin/checker", tiling=[(width + 2) / 2.4, 0.5], yaw=yaw))
     for i in range(5):
