@@ -180,7 +180,7 @@ def building(name, x, z, w, d, h, base_y, color, rng, roof="#3a3d44"):
     return group(name, kids)
 
 
-def water(y, color, size=3000.0, tiling=120):
+def water(y, color, size=3000.0, tiling=300):
     return deco("Water", [0, y, 0], "plane", [size, 1, size], color, emission="#061a2a", texture="builtin/water",
                 tiling=[tiling, tiling], cast=False)
 
@@ -208,6 +208,18 @@ def crater(arena):
     # Painted ring and stripes on the sand of the floor, and dust-brown skid rings.
     out.append(deco("CentreRing", [0, 0.02, 0], "cylinder", [30, 0.04, 30], "#f1c27a", cast=False, segments=32))
     out.append(deco("CentreDot", [0, 0.03, 0], "cylinder", [22, 0.04, 22], "#e0a86a", cast=False, segments=32))
+    # Darker drifts of sand and pale ruts on the floor, so the ground reads at a glance.
+    for i in range(16):
+        a = rng.uniform(0, 2 * math.pi)
+        rad = rng.uniform(18, radius - 8)
+        w = rng.uniform(6, 14)
+        out.append(deco("Drift%d" % i, [math.cos(a) * rad, 0.015, math.sin(a) * rad], "cylinder",
+                        [w, 0.02, w * rng.uniform(0.4, 0.8)], rng.choice(["#b87642", "#a8683a", "#d49a62"]),
+                        yaw=rng.uniform(0, 180), cast=False, segments=10))
+    for i in range(10):
+        a = 2 * math.pi * i / 10 + rng.uniform(-0.2, 0.2)
+        out.append(deco("Rut%d" % i, [math.cos(a) * 40, 0.02, math.sin(a) * 40], "box", [0.6, 0.02, 16], "#8a5634",
+                        yaw=-math.degrees(a), cast=False))
     out += hazard_edge("EdgeHazard", circle_edge(radius - 0.2), ws)
     return out
 
@@ -222,7 +234,7 @@ def docks(arena):
                        fogStart=160, fogEnd=820, ambientSky="#7f97b8", ambientGround="#4a5a62",
                        fillLight="#40505e", rimLight="#2a3440")]
     # The harbour: water all round, the pier standing on piles, the town on the quay side.
-    out.append(water(-7, "#1f5d8a"))
+    out.append(water(-7, "#184a70"))
     piles = []
     for i, x in enumerate(range(-int(px), int(px) + 1, 10)):
         for j, z in enumerate(range(-int(pz) + 22, int(pz) + 1, 10)):
@@ -565,7 +577,7 @@ def harbour(arena):
     out.insert(0, environment(skyTop="#3a7ed0", skyHorizon="#dcecf4", skyBottom="#2f6d96", fogStart=220, fogEnd=900,
                               ambientSky="#7f97b8", ambientGround="#4a5a62"))
     # The circuit runs on a quay: water outside it, container stacks and cranes inside.
-    out.append(water(-4, "#1f5d8a"))
+    out.append(water(-4, "#184a70"))
     out.append(deco("Quay", [0, -2.3, 0], "cylinder", [2 * 200, 2.4, 2 * 130], "#8b8f94", segments=32, cast=False))
     out.append(deco("QuayEdge", [0, -1.2, 0], "cylinder", [2 * 201, 0.3, 2 * 131], "#ffcc22", segments=32, cast=False))
     stacks = []
