@@ -318,9 +318,9 @@ def rooftop(arena):
             n += 1
     out.append(group("City", city))
     # Roof furniture that does not get in the way: a helipad H, edge lights, an antenna mast.
-    out.append(deco("HBar", [0, 0.03, 0], "box", [2, 0.04, 10], "#ffcc22", cast=False))
-    out.append(deco("HLeft", [-3.5, 0.03, 0], "box", [1.6, 0.04, 12], "#ffcc22", cast=False, yaw=90))
-    out.append(deco("HRight", [3.5, 0.03, 0], "box", [1.6, 0.04, 12], "#ffcc22", cast=False, yaw=90))
+    out.append(deco("HBar", [0, 0.03, 0], "box", [7, 0.04, 1.6], "#ffcc22", cast=False))
+    out.append(deco("HLeft", [-3.5, 0.03, 0], "box", [1.6, 0.04, 10], "#ffcc22", cast=False))
+    out.append(deco("HRight", [3.5, 0.03, 0], "box", [1.6, 0.04, 10], "#ffcc22", cast=False))
     out.append(deco("PadRing", [0, 0.02, 0], "cylinder", [17, 0.03, 17], "#f4f4f4", cast=False, segments=32))
     out.append(deco("PadInner", [0, 0.025, 0], "cylinder", [15.5, 0.03, 15.5], "#e04a4a", cast=False, segments=32))
     for i, (x, z) in enumerate(((-hx, -hz), (hx, -hz), (-hx, hz), (hx, hz))):
