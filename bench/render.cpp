@@ -121,7 +121,8 @@ void BM_FightGL(benchmark::State& state) {
     const std::string arena = c_Arenas[state.range(0)];
     const int w = c_Sizes[state.range(1)][0], h = c_Sizes[state.range(1)][1];
     auto level = static_cast<Engine::RenderQuality::Level>(state.range(2));
-    state.SetLabel(arena + " " + std::to_string(w) + "x" + std::to_string(h) + " " + Engine::RenderQuality::Name(level));
+    state.SetLabel(arena + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                   Engine::RenderQuality::Name(level));
     Engine::Window window;
     if (!OpenWindow(state, window)) return;
     {

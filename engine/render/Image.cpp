@@ -21,7 +21,7 @@
 namespace Engine {
 
 namespace {
-const char* const c_Builtins[] = {"checker", "stripes", "star",   "flame", "bolt",  "dots",
+const char* const c_Builtins[] = {"checker", "stripes", "star",   "flame", "bolt",    "dots",
                                   "number",  "hazard",  "arrows", "kerb",  "windows", "water"};
 
 float Smooth(float e0, float e1, float x) {

@@ -28,7 +28,7 @@ public:
     float shadowStrength = 0.72f;
     glm::vec3 fillLight{0.26f, 0.27f, 0.32f};
     glm::vec3 rimLight{0.16f, 0.17f, 0.2f};
-    glm::vec3 sunTint{1.0f}; // multiplies the sun's colour (a sunset, a furnace hall)
+    glm::vec3 sunTint{1.0f};      // multiplies the sun's colour (a sunset, a furnace hall)
     float shadowDistance = -1.0f; // < 0: leave it to the game
 };
 

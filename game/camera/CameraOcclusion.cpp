@@ -78,18 +78,20 @@ void CameraOcclusion::Apply(const glm::vec3& from, const glm::vec3& to, float dt
         if (!f.hit && f.alpha > 0.98f) f.alpha = 1.0f;
         SetAlpha(f);
     }
-    m_faded.erase(std::remove_if(m_faded.begin(), m_faded.end(), [this](Faded& f) {
+    m_faded.erase(std::remove_if(
+                      m_faded.begin(), m_faded.end(),
+                      [this](Faded& f) {
         if (!f.renderer) return true;
         if (f.hit || f.alpha < 1.0f) return false;
         Restore(f);
         return true;
-    }), m_faded.end());
+                      }),
+                  m_faded.end());
 }
 
 size_t CameraOcclusion::FadedCount() const {
-    return static_cast<size_t>(std::count_if(m_faded.begin(), m_faded.end(), [](const Faded& f) {
-        return f.renderer && f.alpha < 0.999f;
-    }));
+    return static_cast<size_t>(
+        std::count_if(m_faded.begin(), m_faded.end(), [](const Faded& f) { return f.renderer && f.alpha < 0.999f; }));
 }
 
 void CameraOcclusion::SetAlpha(Faded& f) {

@@ -34,9 +34,9 @@ TEST_F(RenderQualityTest, EachLevelSetsItsResolutionShadowsAndEffects) {
         int shadow;
         bool soft;
     };
-    for (const Case& c : {Case{RenderQuality::Level::High, 1.0f, 2048, true},
-                          Case{RenderQuality::Level::Medium, 0.75f, 1024, false},
-                          Case{RenderQuality::Level::Low, 0.5f, 512, false}}) {
+    for (const Case& c :
+         {Case{RenderQuality::Level::High, 1.0f, 2048, true}, Case{RenderQuality::Level::Medium, 0.75f, 1024, false},
+          Case{RenderQuality::Level::Low, 0.5f, 512, false}}) {
         RenderQuality::Set(c.level, false);
         EXPECT_FLOAT_EQ(RenderSettings::ResolutionScale(), c.scale) << RenderQuality::Name(c.level);
         EXPECT_EQ(RenderSettings::ShadowResolution(), c.shadow) << RenderQuality::Name(c.level);

@@ -30,7 +30,8 @@ protected:
         renderer->Render(*world, camera, Engine::Viewport{0, 0, c_Size, c_Size});
         ASSERT_TRUE(renderer->ReadPixels(Engine::Viewport{0, 0, c_Size, c_Size}, pixels));
     }
-    template <class Pred> int Count(Pred pred) const {
+    template <class Pred>
+    int Count(Pred pred) const {
         int n = 0;
         for (size_t i = 0; i + 3 < pixels.size(); i += 4)
             if (pred(glm::vec3(pixels[i], pixels[i + 1], pixels[i + 2]) / 255.0f)) ++n;
@@ -145,7 +146,8 @@ TEST_P(BlockedViewTest, AWallBetweenCameraAndCarFades) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arenas, BlockedViewTest,
-                         ::testing::Values(BlockedView{"docks", BehindContainer}, BlockedView{"canyon", BehindTrackWall}),
+                         ::testing::Values(BlockedView{"docks", BehindContainer},
+                                           BlockedView{"canyon", BehindTrackWall}),
                          [](const auto& info) { return std::string(info.param.arena); });
 
 } // namespace
