@@ -44,13 +44,19 @@ void CameraOcclusion::Apply(const glm::vec3& from, const glm::vec3& to, float dt
         glm::vec3 side = glm::cross(glm::vec3(0, 1, 0), dir);
         side = glm::length(side) > 1e-4f ? glm::normalize(side) : glm::vec3(1, 0, 0);
         // The car's middle, its sides and its roof: a wall hiding any of them fades.
-        // The rays stop short of the car, so the wall it leans on from behind stays solid.
-        const glm::vec3 offsets[] = {glm::vec3(0.0f), side * 1.0f, -side * 1.0f, glm::vec3(0, 0.8f, 0)};
-        for (const glm::vec3& o : offsets) {
-            glm::vec3 end = to + o;
+        // The rays stop short of their ends; the side ones more, so a wall the car leans on
+        // from behind (a bend's corner) stays solid.
+        struct Probe {
+            glm::vec3 offset;
+            float shortBy;
+        };
+        const Probe probes[] = {
+            {glm::vec3(0.0f), 0.6f}, {glm::vec3(0, 0.8f, 0), 0.6f}, {side * 1.0f, 1.5f}, {-side * 1.0f, 1.5f}};
+        for (const Probe& probe : probes) {
+            glm::vec3 end = to + probe.offset;
             glm::vec3 ray = end - from;
             float rl = glm::length(ray);
-            for (const RaycastHit& h : Physics::RaycastAll(from, ray, rl - 1.5f, m_wallMask)) {
+            for (const RaycastHit& h : Physics::RaycastAll(from, ray, rl - probe.shortBy, m_wallMask)) {
                 if (!h.collider) continue;
                 MeshRenderer* mr = h.collider->gameObject()->GetComponent<MeshRenderer>();
                 if (!mr) continue;
