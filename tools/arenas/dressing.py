@@ -420,7 +420,8 @@ def track_common(arena, key, ground, kerb_every=2):
     n = len(points)
     out = []
     # Run-off either side of the road, a little below it, and the ground beyond.
-    out.append(deco("Ground", [0, -1.3, 0], "plane", [4000, 1, 4000], ground, cast=False))
+    if ground:  # none round the harbour: the water is the ground there
+        out.append(deco("Ground", [0, -1.3, 0], "plane", [4000, 1, 4000], ground, cast=False))
     samples = n * 8
     runoff, kerbs = [], []
     for k in range(samples):
@@ -573,13 +574,14 @@ def canyon(arena):
 
 def harbour(arena):
     rng = random.Random(23)
-    out, points, width = track_common(arena, "harbour", "#8b8f94")
+    out, points, width = track_common(arena, "harbour", None)
     out.insert(0, environment(skyTop="#3a7ed0", skyHorizon="#dcecf4", skyBottom="#2f6d96", fogStart=220, fogEnd=900,
                               ambientSky="#7f97b8", ambientGround="#4a5a62"))
     # The circuit runs on a quay: water outside it, container stacks and cranes inside.
     out.append(water(-4, "#184a70"))
     out.append(deco("Quay", [0, -2.3, 0], "cylinder", [2 * 200, 2.4, 2 * 130], "#8b8f94", segments=32, cast=False))
-    out.append(deco("QuayEdge", [0, -1.2, 0], "cylinder", [2 * 201, 0.3, 2 * 131], "#ffcc22", segments=32, cast=False))
+    # A yellow lip round the quay, just under its top: only the rim shows.
+    out.append(deco("QuayEdge", [0, -1.3, 0], "cylinder", [2 * 202, 0.3, 2 * 132], "#ffcc22", segments=32, cast=False))
     stacks = []
     colors = ["#d23c3c", "#3c78d2", "#3cb45a", "#e0b030", "#f0f0f0"]
     for i in range(26):
