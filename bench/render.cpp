@@ -1,21 +1,35 @@
-// Render cost of the demo arena (20 car-sized models of 16 parts, walls, props, particles,
-// decals, shadows) at the phone's 1080 x 2340: frames per second and draw calls with the GL
-// renderer (software GL here), and the CPU cost of building a frame with the null renderer.
+// Render cost with the GL renderer (software GL here): the demo arena at the phone's
+// 1080 x 2340, and a 20-car fight in every match arena at the default window (450 x 975)
+// and the phone's size, at the top and the bottom quality level. Reports frames per second
+// and draw calls; the CPU cost of building a frame is measured with the null renderer.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Window.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 
 namespace {
 constexpr int c_W = 1080, c_H = 2340;
+const char* const c_Arenas[] = {"crater", "docks", "rooftop", "foundry", "loop", "canyon", "harbour"};
+const int c_Sizes[][2] = {{450, 975}, {1080, 2340}};
+const char* const c_Cars[] = {"car_rally", "car_buggy", "car_muscle", "car_monster", "car_formula"};
 
 std::unique_ptr<Engine::World> BuildScene() {
     Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
@@ -27,13 +41,61 @@ std::unique_ptr<Engine::World> BuildScene() {
     return world;
 }
 
-void BM_RenderGL(benchmark::State& state) {
+// One arena with 20 cars on its spawn points (or a ring round the middle) and a camera
+// where the match camera would be: behind and above the first car.
+std::unique_ptr<Engine::World> BuildFight(const std::string& arena, Engine::Camera*& camera) {
+    Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    Engine::Layers::Load();
+    Engine::Physics::LoadSettings();
+    Engine::RenderSettings::Reset();
+    auto world = std::make_unique<Engine::World>();
+    Engine::GameObject* root = Engine::Templates::Instantiate("arenas/" + arena);
+    bool race = root->transform()->Find("BezierSpline") != nullptr;
+    std::vector<glm::vec3> spots;
+    if (Engine::Transform* sp = root->transform()->Find("Spawner"))
+        for (size_t i = 0; i < sp->childCount(); ++i) spots.push_back(sp->GetChild(i)->position());
+    glm::vec3 base = root->transform()->position();
+    for (size_t i = spots.size(); i < 20; ++i) {
+        float a = 6.2831853f * static_cast<float>(i) / 20.0f;
+        spots.push_back(base + glm::vec3(std::cos(a) * 30.0f, 0.0f, std::sin(a) * 30.0f));
+    }
+    for (int i = 0; i < 20; ++i) {
+        Engine::GameObject* car = Engine::Templates::Instantiate(std::string("cars/") + c_Cars[i % 5]);
+        car->transform()->SetPosition(spots[static_cast<size_t>(i)] + glm::vec3(0, 0.5f, 0));
+    }
+    Engine::GameObject* cam = world->CreateObject("BenchCamera");
+    camera = cam->AddComponent<Engine::Camera>();
+    camera->fieldOfView = race ? 24.0f : 55.0f;
+    glm::vec3 target = spots[0];
+    glm::vec3 eye = target + (race ? glm::vec3(0, 90, -75) : glm::vec3(0, 24, -20));
+    cam->transform()->SetPosition(eye);
+    cam->transform()->SetRotation(Engine::LookRotation(target - eye));
+    Engine::RenderSettings::SetShadowDistance(500.0f);
+    for (int i = 0; i < 30; ++i) world->Frame(1.0f / 60.0f);
+    return world;
+}
+
+bool OpenWindow(benchmark::State& state, Engine::Window& window) {
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Engine::Window window;
     if (!window.Create("bench", 64, 64, true)) {
         state.SkipWithError("no GL window");
-        return;
+        return false;
     }
+    return true;
+}
+
+void Report(benchmark::State& state, const Engine::Renderer& renderer) {
+    const auto& s = renderer.stats();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["shadow_draws"] = s.shadowDrawCalls;
+    state.counters["instances"] = s.instances;
+    state.counters["triangles"] = static_cast<double>(s.triangles);
+}
+
+void BM_RenderGL(benchmark::State& state) {
+    Engine::Window window;
+    if (!OpenWindow(state, window)) return;
     {
         auto renderer = Engine::Renderer::CreateGL();
         if (!renderer || !renderer->SetOffscreenTarget(c_W, c_H)) {
@@ -47,18 +109,48 @@ void BM_RenderGL(benchmark::State& state) {
             renderer->Render(*world, nullptr, vp);
             renderer->Finish();
         }
-        const auto& s = renderer->stats();
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
-        state.counters["draw_calls"] = s.drawCalls;
-        state.counters["shadow_draws"] = s.shadowDrawCalls;
-        state.counters["instances"] = s.instances;
-        state.counters["triangles"] = static_cast<double>(s.triangles);
+        Report(state, *renderer);
         world.reset();
     }
     window.Close();
 }
 BENCHMARK(BM_RenderGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Arguments: arena index, size index (0 the default window, 1 the phone), quality level.
+void BM_FightGL(benchmark::State& state) {
+    const std::string arena = c_Arenas[state.range(0)];
+    const int w = c_Sizes[state.range(1)][0], h = c_Sizes[state.range(1)][1];
+    auto level = static_cast<Engine::RenderQuality::Level>(state.range(2));
+    state.SetLabel(arena + " " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                   Engine::RenderQuality::Name(level));
+    Engine::Window window;
+    if (!OpenWindow(state, window)) return;
+    {
+        auto renderer = Engine::Renderer::CreateGL();
+        if (!renderer || !renderer->SetOffscreenTarget(w, h)) {
+            state.SkipWithError("no GL renderer");
+            return;
+        }
+        Engine::Camera* camera = nullptr;
+        auto world = BuildFight(arena, camera);
+        Engine::RenderQuality::Set(level, false);
+        Engine::Viewport vp{0, 0, w, h};
+        for (auto _ : state) {
+            world->Frame(1.0f / 60.0f);
+            renderer->Render(*world, camera, vp);
+            renderer->Finish();
+        }
+        Report(state, *renderer);
+        Engine::RenderQuality::Reset();
+        world.reset();
+    }
+    window.Close();
+}
+BENCHMARK(BM_FightGL)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 void BM_BuildFrameCpu(benchmark::State& state) {
     auto renderer = Engine::Renderer::CreateNull();

@@ -24,6 +24,8 @@
 #include "engine/platform/Http.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Image.h"
+#include "engine/render/RenderQuality.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 
 namespace Engine {
@@ -344,6 +346,7 @@ int App::RunAndShutDown() {
 }
 
 void App::Frame(float dt) {
+    auto frameStart = std::chrono::steady_clock::now();
     Input::NewFrame();
     if (m_window) {
         WindowEvents ev;
@@ -368,7 +371,11 @@ void App::Frame(float dt) {
         if (afterRender) afterRender(*this);
     }
     m_world->EndFrame();
-    if (m_window) m_window->Present();
+    if (m_window) {
+        m_window->Present();
+        // The quality level follows what a frame really costs here (not the virtual clock).
+        RenderQuality::Observe(std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
+    }
     Prefs::Current().Tick(Time::unscaledDeltaTime);
     if (!m_firstFrameDone) {
         m_firstFrameDone = true;
@@ -548,6 +555,30 @@ void App::RegisterEngineCommands() {
         return r;
         },
         "write the window as it is now to a PNG file (needs a window)");
+    Console::Register(
+        "quality",
+        [](const Json& c) {
+        if (c.Contains("level")) {
+            std::string level = Console::String(c, "level");
+            RenderQuality::Level l;
+            if (level == "auto")
+                RenderQuality::Set(RenderQuality::Level::High, true);
+            else if (RenderQuality::Parse(level, l))
+                RenderQuality::Set(l, false);
+            else
+                throw ConsoleError("\"level\" must be low, medium, high or auto");
+        }
+        Json r = Json::MakeObject();
+        r["level"] = RenderQuality::Name(RenderQuality::Current());
+        r["auto"] = RenderQuality::Automatic();
+        r["resolution_scale"] = RenderSettings::ResolutionScale();
+        r["shadow_resolution"] = RenderSettings::ShadowResolution();
+        r["soft_shadows"] = RenderSettings::SoftShadows();
+        r["particle_density"] = RenderSettings::particleDensity;
+        r["frame_ms"] = RenderQuality::AverageFrameSeconds() * 1000.0f;
+        return r;
+        },
+        "the drawing quality; \"level\": low, medium, high (fixed) or auto (from the frame time)");
     Console::Register(
         "help",
         [](const Json&) {

@@ -62,6 +62,7 @@ layout(location = 6) in vec4 i_m3;
 layout(location = 7) in vec4 i_color;
 layout(location = 8) in vec4 i_emission;
 layout(location = 9) in vec4 i_params;
+layout(location = 10) in vec4 i_uv;
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
 out vec3 v_worldPos;
@@ -70,6 +71,7 @@ out vec2 v_uv;
 out vec4 v_color;
 out vec3 v_emission;
 out vec4 v_params;
+out vec2 v_tiling;
 out vec4 v_lightPos;
 void main() {
     mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
@@ -80,6 +82,7 @@ void main() {
     v_color = i_color;
     v_emission = i_emission.rgb;
     v_params = i_params;
+    v_tiling = i_uv.xy;
     v_lightPos = u_lightViewProj * wp;
     gl_Position = u_viewProj * wp;
 }
@@ -92,21 +95,27 @@ in vec2 v_uv;
 in vec4 v_color;
 in vec3 v_emission;
 in vec4 v_params;
+in vec2 v_tiling;
 in vec4 v_lightPos;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambientSky;
 uniform vec3 u_ambientGround;
 uniform vec3 u_shadow; // on, strength, texel size
+uniform vec3 u_fillLight;
+uniform vec3 u_rimLight;
+uniform float u_shadowTaps; // 4: soft 4x4 filter, 1: one hardware-filtered tap
 uniform sampler2D u_mainTex;
 uniform sampler2D u_decalTex;
 uniform highp sampler2DShadow u_shadowMap;
 out vec4 o_color;
 float Shadow(float ndl) {
     vec3 p = v_lightPos.xyz / v_lightPos.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
+    p.z = min(p.z, 0.99999); // beyond every caster: still under whatever cast above it
     float bias = 0.0008 + 0.0025 * (1.0 - ndl);
     float t = u_shadow.z;
     float s = 0.0;
+    if (u_shadowTaps < 2.0) return texture(u_shadowMap, vec3(p.xy, p.z - bias));
     // 4x4 taps of hardware-filtered compares: a soft, wide penumbra.
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
@@ -116,7 +125,7 @@ float Shadow(float ndl) {
 void main() {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
-    vec4 tex = texture(u_mainTex, v_uv + v_params.zw);
+    vec4 tex = texture(u_mainTex, v_uv * v_tiling + v_params.zw);
     vec3 albedo = v_color.rgb * tex.rgb;
     if (v_params.y > 0.5) {
         vec4 d = texture(u_decalTex, v_uv);
@@ -127,11 +136,18 @@ void main() {
     if (u_shadow.x > 0.5 && v_params.x > 0.5 && ndl > 0.0) sh = Shadow(ndl);
     vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
     vec3 direct = u_lightColor * ndl * mix(1.0 - u_shadow.y, 1.0, sh);
+    // A fill from the side the sun leaves dark, so shaded paint keeps its colour.
+    // Level with the ground, so floors keep their shadows; a sun straight overhead has none.
+    vec2 away = u_lightDir.xz;
+    float awayLen = length(away);
+    if (awayLen > 0.05) direct += u_fillLight * max(dot(n.xz, away / awayLen), 0.0);
     // A soft sheen on lit faces gives the toy-plastic look.
     vec3 v = normalize(u_cameraPos - v_worldPos);
     vec3 h = normalize(v - u_lightDir);
     float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.22 * sh;
-    vec3 color = albedo * (ambient + direct) + u_lightColor * specular + v_emission;
+    // A thin rim on faces seen edge-on keeps silhouettes readable on a small screen.
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * step(0.2, 1.0 - abs(n.y));
+    vec3 color = albedo * (ambient + direct) + u_lightColor * specular + v_emission + u_rimLight * rim;
     o_color = vec4(ApplyFog(Shoulder(color), v_worldPos), v_color.a * tex.a);
 }
 )";
@@ -237,6 +253,8 @@ private:
     void SetInstancePointers(size_t firstInstance);
     void SetCommonUniforms(GLuint prog);
     bool EnsureShadowMap(int res);
+    bool EnsureScaledTarget(int width, int height);
+    void DropScaledTarget();
     void DrawShadows();
     void DrawSky();
     void DrawBatches(bool transparent);
@@ -250,6 +268,8 @@ private:
     int m_shadowRes = 0;
     GLuint m_targetFbo = 0, m_targetColor = 0, m_targetDepth = 0;
     int m_targetW = 0, m_targetH = 0;
+    GLuint m_scaledFbo = 0, m_scaledColor = 0, m_scaledDepth = 0;
+    int m_scaledW = 0, m_scaledH = 0;
     GLuint m_white = 0;
     std::map<std::string, GpuMesh> m_meshes;
     std::map<std::string, GLuint> m_textures;
@@ -322,6 +342,7 @@ GLRenderer::~GLRenderer() {
     if (m_shadowFbo) glDeleteFramebuffers(1, &m_shadowFbo);
     if (m_shadowTex) glDeleteTextures(1, &m_shadowTex);
     SetOffscreenTarget(0, 0);
+    DropScaledTarget();
     for (GLuint p : {m_meshProg, m_depthProg, m_skyProg, m_dynProg})
         if (p) glDeleteProgram(p);
 }
@@ -398,7 +419,7 @@ const GpuMesh& GLRenderer::Mesh(const RenderBatch& b) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-    for (GLuint i = 3; i <= 9; ++i) {
+    for (GLuint i = 3; i <= 10; ++i) {
         glEnableVertexAttribArray(i);
         glVertexAttribDivisor(i, 1);
     }
@@ -412,7 +433,7 @@ void GLRenderer::SetInstancePointers(size_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
     size_t base = firstInstance * sizeof(InstanceData);
     GLsizei stride = sizeof(InstanceData);
-    for (GLuint i = 0; i < 7; ++i)
+    for (GLuint i = 0; i < 8; ++i)
         glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + i * sizeof(glm::vec4)));
 }
@@ -433,6 +454,41 @@ GLuint GLRenderer::Texture(const std::string& name) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     return m_textures[name] = t;
+}
+
+bool GLRenderer::EnsureScaledTarget(int w, int h) {
+    if (m_scaledFbo && m_scaledW == w && m_scaledH == h) return true;
+    DropScaledTarget();
+    glGenFramebuffers(1, &m_scaledFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_scaledFbo);
+    glGenRenderbuffers(1, &m_scaledColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_scaledColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_scaledColor);
+    glGenRenderbuffers(1, &m_scaledDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_scaledDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_scaledDepth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_targetFbo);
+    if (!ok) {
+        Log::Error("[Renderer] A scaled target of " + std::to_string(w) + "x" + std::to_string(h) +
+                   " is not supported; drawing at full size");
+        DropScaledTarget();
+        return false;
+    }
+    m_scaledW = w;
+    m_scaledH = h;
+    return true;
+}
+
+void GLRenderer::DropScaledTarget() {
+    if (!m_scaledFbo) return;
+    glDeleteFramebuffers(1, &m_scaledFbo);
+    glDeleteRenderbuffers(1, &m_scaledColor);
+    glDeleteRenderbuffers(1, &m_scaledDepth);
+    m_scaledFbo = m_scaledColor = m_scaledDepth = 0;
+    m_scaledW = m_scaledH = 0;
 }
 
 bool GLRenderer::EnsureShadowMap(int res) {
@@ -545,6 +601,9 @@ void GLRenderer::DrawBatches(bool transparent) {
     glUniform3fv(U(p, "u_ambientGround"), 1, glm::value_ptr(RenderSettings::ambientGround));
     float texel = m_shadowRes > 0 ? 1.0f / static_cast<float>(m_shadowRes) : 0.0f;
     glUniform3f(U(p, "u_shadow"), m_frame.shadows ? 1.0f : 0.0f, RenderSettings::shadowStrength, texel);
+    glUniform3fv(U(p, "u_fillLight"), 1, glm::value_ptr(RenderSettings::fillLight));
+    glUniform3fv(U(p, "u_rimLight"), 1, glm::value_ptr(RenderSettings::rimLight));
+    glUniform1f(U(p, "u_shadowTaps"), RenderSettings::SoftShadows() ? 4.0f : 1.0f);
     glUniform1i(U(p, "u_mainTex"), 0);
     glUniform1i(U(p, "u_decalTex"), 1);
     glUniform1i(U(p, "u_shadowMap"), 2);
@@ -612,9 +671,22 @@ void GLRenderer::Render(World& world, Camera* camera, const Viewport& vp) {
     }
     if (haveCamera && m_frame.shadows) DrawShadows();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, m_targetFbo);
-    glViewport(vp.x, vp.y, vp.width, vp.height);
-    glScissor(vp.x, vp.y, vp.width, vp.height);
+    // A resolution scale below 1 draws the scene into a smaller target and stretches it
+    // over the viewport afterwards (the UI is drawn at full size after us).
+    Viewport draw = vp;
+    bool scaled = false;
+    float scale = RenderSettings::ResolutionScale();
+    if (scale < 0.999f && vp.width > 8 && vp.height > 8) {
+        int w = std::max(8, static_cast<int>(static_cast<float>(vp.width) * scale));
+        int h = std::max(8, static_cast<int>(static_cast<float>(vp.height) * scale));
+        if (EnsureScaledTarget(w, h)) {
+            draw = Viewport{0, 0, w, h};
+            scaled = true;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? m_scaledFbo : m_targetFbo);
+    glViewport(draw.x, draw.y, draw.width, draw.height);
+    glScissor(draw.x, draw.y, draw.width, draw.height);
     glEnable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(RenderSettings::sky.horizon.r, RenderSettings::sky.horizon.g, RenderSettings::sky.horizon.b, 1.0f);
@@ -625,6 +697,15 @@ void GLRenderer::Render(World& world, Camera* camera, const Viewport& vp) {
         DrawDynamic(true);
         DrawDynamic(false);
         DrawBatches(true);
+    }
+    if (scaled) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scaledFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_targetFbo);
+        glBlitFramebuffer(0, 0, draw.width, draw.height, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_targetFbo);
+        glViewport(vp.x, vp.y, vp.width, vp.height);
     }
     // Leave plain state for the passes after us (the UI).
     glDisable(GL_SCISSOR_TEST);

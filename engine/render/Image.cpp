@@ -21,7 +21,8 @@
 namespace Engine {
 
 namespace {
-const char* const c_Builtins[] = {"checker", "stripes", "star", "flame", "bolt", "dots", "number"};
+const char* const c_Builtins[] = {"checker", "stripes", "star",   "flame", "bolt",    "dots",
+                                  "number",  "hazard",  "arrows", "kerb",  "windows", "water"};
 
 float Smooth(float e0, float e1, float x) {
     float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
@@ -124,6 +125,47 @@ Image Image::Builtin(const std::string& pattern, int size) {
             } else if (pattern == "dots") {
                 float fx = std::fmod(u * 5, 1.0f) - 0.5f, fy = std::fmod(v * 5, 1.0f) - 0.5f;
                 a = 1.0f - Smooth(0.25f, 0.3f, std::sqrt(fx * fx + fy * fy));
+            } else if (pattern == "hazard") {
+                // Diagonal yellow and black bands, four per tile: the edge that kills.
+                bool on = std::fmod((u + v) * 4.0f, 1.0f) < 0.5f;
+                r = on ? 1.0f : 0.08f;
+                g = on ? 0.78f : 0.08f;
+                b = on ? 0.05f : 0.08f;
+                a = 1;
+            } else if (pattern == "arrows") {
+                // Three chevrons pointing along +v on a dark pad; scrolled by the booster.
+                float fy = std::fmod(v * 3.0f, 1.0f);
+                float d = std::abs(fy - 0.35f - 0.45f * std::abs(cx));
+                float on = (1.0f - Smooth(0.1f, 0.14f, d)) * (1.0f - Smooth(0.8f, 0.86f, std::abs(cx)));
+                r = 0.1f + 0.9f * on;
+                g = 0.35f + 0.65f * on;
+                b = 0.45f + 0.55f * on;
+                a = 1;
+            } else if (pattern == "kerb") {
+                // Red and white blocks along v.
+                bool on = static_cast<int>(v * 4.0f) % 2 == 0;
+                r = 1.0f;
+                g = b = on ? 0.12f : 1.0f;
+                a = 1;
+            } else if (pattern == "windows") {
+                // A facade: 8 x 8 windows, some lit, on a darker wall (tinted by the colour).
+                int wx = static_cast<int>(u * 8.0f), wy = static_cast<int>(v * 8.0f);
+                float fx = std::fmod(u * 8.0f, 1.0f), fy = std::fmod(v * 8.0f, 1.0f);
+                bool pane = fx > 0.2f && fx < 0.8f && fy > 0.25f && fy < 0.8f;
+                bool lit = ((wx * 7 + wy * 13) % 5) < 2;
+                r = g = b = 0.55f;
+                if (pane) {
+                    r = lit ? 1.0f : 0.18f;
+                    g = lit ? 0.9f : 0.22f;
+                    b = lit ? 0.6f : 0.3f;
+                }
+                a = 1;
+            } else if (pattern == "water") {
+                // Soft ripples around white.
+                float w = std::sin(u * 6.2831853f * 3.0f + std::sin(v * 6.2831853f * 2.0f) * 1.5f) *
+                          std::sin(v * 6.2831853f * 4.0f + std::sin(u * 6.2831853f) * 1.2f);
+                r = g = b = 0.9f + 0.1f * w;
+                a = 1;
             } else if (pattern == "number") {
                 // A white roundel, the classic race-number plate.
                 float d = std::sqrt(cx * cx + cy * cy);

@@ -161,6 +161,26 @@ MeshData MeshBuilder::Cylinder(float radius, float height, int segments) {
     return m;
 }
 
+MeshData MeshBuilder::Cone(float radius, float height, int segments) {
+    MeshData m;
+    segments = std::clamp(segments, 3, 256);
+    float hh = height * 0.5f;
+    const float fseg = static_cast<float>(segments);
+    glm::vec3 tip(0, hh, 0);
+    for (int i = 0; i < segments; ++i) {
+        float a0 = 2 * c_Pi * static_cast<float>(i) / fseg, a1 = 2 * c_Pi * static_cast<float>(i + 1) / fseg;
+        glm::vec3 p0(radius * std::sin(a0), -hh, radius * std::cos(a0));
+        glm::vec3 p1(radius * std::sin(a1), -hh, radius * std::cos(a1));
+        float u0 = static_cast<float>(i) / fseg, u1 = static_cast<float>(i + 1) / fseg;
+        glm::vec3 mid = (p0 + p1) * 0.5f;
+        Tri(m, p0, p1, tip, glm::vec3(mid.x, radius * radius / std::max(height, 1e-4f), mid.z), {u0, 0}, {u1, 0},
+            {(u0 + u1) * 0.5f, 1});
+        Tri(m, {0, -hh, 0}, p0, p1, {0, -1, 0});
+    }
+    ComputeBounds(m);
+    return m;
+}
+
 MeshData MeshBuilder::Sphere(float radius, int segments) {
     MeshData m;
     segments = std::clamp(segments, 3, 256);
@@ -269,6 +289,8 @@ MeshData MeshBuilder::Build(const MeshDesc& d) {
         m = Ramp(d.size);
     else if (d.shape == "torus")
         m = Torus(d.radius, d.tube, d.segments);
+    else if (d.shape == "cone")
+        m = Cone(d.radius, d.height, d.segments);
     else if (d.shape == "plane")
         m = Plane({d.size.x, d.size.z});
     else
@@ -291,7 +313,7 @@ std::string MeshBuilder::Key(const MeshDesc& d) {
     else if (d.shape == "bevel_box") {
         v3(d.size);
         s << '|' << d.bevel;
-    } else if (d.shape == "cylinder")
+    } else if (d.shape == "cylinder" || d.shape == "cone")
         s << '|' << d.radius << '|' << d.height << '|' << d.segments;
     else if (d.shape == "sphere")
         s << '|' << d.radius << '|' << d.segments;

@@ -34,6 +34,8 @@ public:
     static MeshData BevelBox(const glm::vec3& size, float bevel);
     static MeshData Cylinder(float radius, float height, int segments);
     static MeshData Sphere(float radius, int segments);
+    // A pointed cone standing on its base: radius at the bottom, the tip height above it.
+    static MeshData Cone(float radius, float height, int segments);
     // Six-sided prism, flat side facing +Z; radius to the corners.
     static MeshData HexPrism(float radius, float height);
     // A wedge in a size box: the slope rises from height 0 at -Z to full height at +Z, so a

@@ -18,7 +18,8 @@ void MeshRenderer::Deserialize(const Fields& f) {
                    {"hex_prism", std::string("hex_prism")},
                    {"ramp", std::string("ramp")},
                    {"torus", std::string("torus")},
-                   {"plane", std::string("plane")}});
+                   {"plane", std::string("plane")},
+                   {"cone", std::string("cone")}});
         if (m.Has("size") && m.Raw("size").IsArray() && m.Raw("size").size() == 2) {
             glm::vec2 s;
             m.Get("size", s);
@@ -42,6 +43,9 @@ void MeshRenderer::Deserialize(const Fields& f) {
             mf.Get("color", d.color);
             mf.Get("emission", d.emission);
             mf.Get("texture", d.texture);
+            mf.Get("tiling", d.tiling);
+            if (!(d.tiling.x > 0.0f && d.tiling.y > 0.0f && d.tiling.x <= 1000.0f && d.tiling.y <= 1000.0f))
+                mf.Fail("tiling", "must be between 0 and 1000 on both axes");
             if (!d.texture.empty() && !Image::Exists(d.texture))
                 mf.Fail("texture", "unknown texture '" + d.texture + "' (content/textures/<name>.png or builtin/...)");
             mf.CheckAllRead();

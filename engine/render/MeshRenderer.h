@@ -5,9 +5,11 @@
 //     "mesh": { "shape": "box", "size": [2, 1, 4] },          // or "bevel_box" (+ "bevel"),
 //                       // "cylinder" ("radius", "height", "segments"), "sphere" ("radius",
 //                       // "segments"), "hex_prism" ("radius", "height"), "ramp" ("size"),
-//                       // "torus" ("radius", "tube", "segments"), "plane" ("size": [x, z])
+//                       // "torus" ("radius", "tube", "segments"), "plane" ("size": [x, z]),
+//                       // "cone" ("radius", "height", "segments")
 //     "color": "#ff4020",                                     // slot 0 base colour
-//     "materials": [ { "color": "#ff4020", "emission": "#000000", "texture": "name" } ],
+//     "materials": [ { "color": "#ff4020", "emission": "#000000", "texture": "name",
+//                      "tiling": [4, 1] } ],                   // texture repeats per face
 //     "castShadows": true, "receiveShadows": true }
 // Per-renderer property blocks ("_Color", "_UseDecal", the decal texture, a texture offset)
 // paint one car without touching the others that share its materials.
@@ -38,6 +40,7 @@ struct MaterialDesc {
     glm::vec4 color{1.0f};
     glm::vec4 emission{0.0f, 0.0f, 0.0f, 1.0f};
     std::string texture;
+    glm::vec2 tiling{1.0f}; // repeats of the texture across each face
 };
 
 // Values that override a renderer's materials for this renderer only.
@@ -78,7 +81,7 @@ public:
         unsigned version = ~0u;
         const MeshData* mesh = nullptr;
         std::string meshKey, texture, decal, batchKey;
-        glm::vec4 color{1.0f}, emission{0.0f}, params{0.0f};
+        glm::vec4 color{1.0f}, emission{0.0f}, params{0.0f}, uv{1, 1, 0, 0};
         glm::vec3 boundsCentre{0.0f};
         float boundsRadius = 0.0f;
     };

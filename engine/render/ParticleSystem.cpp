@@ -1,5 +1,7 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/render/RenderSettings.h"
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -91,7 +93,7 @@ void ParticleSystem::Update() {
     bool wasAlive = m_playing;
     if (m_emitting) {
         m_time += dt;
-        m_emitAccumulator += rate * dt;
+        m_emitAccumulator += rate * dt * RenderSettings::particleDensity;
         int n = static_cast<int>(m_emitAccumulator);
         if (n > 0) {
             Emit(n);

@@ -26,6 +26,9 @@ void RenderEnvironment::Deserialize(const Fields& f) {
     GetColor(f, "ambientSky", ambientSky);
     GetColor(f, "ambientGround", ambientGround);
     f.Get("shadowStrength", shadowStrength);
+    GetColor(f, "fillLight", fillLight);
+    GetColor(f, "rimLight", rimLight);
+    GetColor(f, "sunTint", sunTint);
     f.Get("shadowDistance", shadowDistance);
     if (fogEnd <= fogStart) f.Fail("fogEnd", "must be beyond fogStart");
     if (shadowStrength < 0.0f || shadowStrength > 1.0f) f.Fail("shadowStrength", "must be between 0 and 1");
@@ -39,6 +42,9 @@ void RenderEnvironment::Apply() const {
     RenderSettings::ambientSky = ambientSky;
     RenderSettings::ambientGround = ambientGround;
     RenderSettings::shadowStrength = shadowStrength;
+    RenderSettings::fillLight = fillLight;
+    RenderSettings::rimLight = rimLight;
+    RenderSettings::sunTint = sunTint;
     if (shadowDistance > 0.0f) RenderSettings::SetShadowDistance(shadowDistance);
 }
 

@@ -33,6 +33,7 @@ void RefreshCache(const MeshRenderer& mr) {
     c.emission = mr.materials.empty() ? glm::vec4(0.0f) : mr.materials[0].emission;
     c.decal.clear();
     c.params = glm::vec4(mr.receiveShadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+    c.uv = mr.materials.empty() ? glm::vec4(1, 1, 0, 0) : glm::vec4(mr.materials[0].tiling, 0, 0);
     if (const PropertyBlock* b = mr.GetPropertyBlock(0)) {
         auto f = b->floats.find("_UseDecal");
         auto t = b->textures.find("_DecalTex");
@@ -41,6 +42,7 @@ void RefreshCache(const MeshRenderer& mr) {
             c.params.y = 1.0f;
         }
         auto o = b->offsets.find("_MainTex");
+        if (o == b->offsets.end()) o = b->offsets.find("_BaseMap"); // the name boost pads use
         if (o != b->offsets.end()) {
             c.params.z = o->second.x;
             c.params.w = o->second.y;
@@ -104,6 +106,7 @@ void RenderFrame::SetUpCameraAndLight(World& world, const Camera& camera, float 
     if (glm::length(lightDirection) < 1e-6f) lightDirection = DirectionalLight::DefaultDirection();
     lightDirection = glm::normalize(lightDirection);
     lightColor = light ? light->color * light->intensity : glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f;
+    lightColor *= RenderSettings::sunTint;
     shadows = RenderSettings::ShadowsEnabled() && !RenderSettings::BlobShadows() && (!light || light->shadows);
 }
 
@@ -127,13 +130,15 @@ RenderFrame::Bounds RenderFrame::GatherRenderers(World& world) {
         it.data.color = c.color;
         it.data.emission = c.emission;
         it.data.params = c.params;
+        it.data.uv = c.uv;
         it.centre = glm::vec3(it.data.model * glm::vec4(c.boundsCentre, 1.0f));
         it.radius = c.boundsRadius * MaxScale(it.data.model);
         it.transparent = c.color.a < 0.999f;
         it.casts = mr->castShadows && !it.transparent;
         it.visible = SphereVisible(planes, it.centre, it.radius);
         it.inShadow = false;
-        if (it.visible) {
+        // The shadow fit follows what is on screen, not the sea or the desert around it.
+        if (it.visible && (it.casts || it.radius < 200.0f)) {
             vis.min = glm::min(vis.min, it.centre - glm::vec3(it.radius));
             vis.max = glm::max(vis.max, it.centre + glm::vec3(it.radius));
         }
@@ -187,9 +192,12 @@ void RenderFrame::FitShadowVolume(const Camera& camera, float aspect, const Boun
             if (l.x + it.radius < minXY.x || l.x - it.radius > maxXY.x || l.y + it.radius < minXY.y ||
                 l.y - it.radius > maxXY.y)
                 continue;
+            // Depth covers the casters only: receivers beyond them compare at the far plane,
+            // so a huge ground plane does not stretch the depth (and the bias) over kilometres.
+            if (!it.casts) continue;
             zmin = std::min(zmin, l.z - it.radius);
             zmax = std::max(zmax, l.z + it.radius);
-            if (it.casts) it.inShadow = true;
+            it.inShadow = true;
         }
         if (zmin < zmax) {
             glm::mat4 lightProj = glm::orthoLH_NO(minXY.x, maxXY.x, minXY.y, maxXY.y, zmin - 1.0f, zmax + 1.0f);

@@ -21,7 +21,8 @@ struct InstanceData {
     glm::mat4 model;
     glm::vec4 color;
     glm::vec4 emission;
-    glm::vec4 params; // x receive shadows, y use decal, zw main texture offset
+    glm::vec4 params;         // x receive shadows, y use decal, zw main texture offset
+    glm::vec4 uv{1, 1, 0, 0}; // xy main texture repeats per face
 };
 
 struct RenderBatch {

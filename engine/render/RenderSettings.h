@@ -40,6 +40,21 @@ public:
     static glm::vec3 ambientGround;
     // Darkness of shadowed areas, 0 (none) to 1 (black where only ambient).
     static float shadowStrength;
+    // A soft light from the side opposite the sun (keeps shaded paint coloured) and the
+    // colour added on faces seen edge-on (silhouettes).
+    static glm::vec3 fillLight;
+    static glm::vec3 rimLight;
+    // Multiplies the sun's colour.
+    static glm::vec3 sunTint;
+    // The wide 16-tap shadow filter (off: one filtered tap, for slow GPUs).
+    static void SetSoftShadows(bool on);
+    static bool SoftShadows();
+    // Fraction of the window's pixels the scene is drawn at (0.25..1), scaled up after.
+    static void SetResolutionScale(float scale);
+    static float ResolutionScale();
+
+    // Share of the particles effects emit (0..1), set by the quality level.
+    static inline float particleDensity = 1.0f;
 
     // Back to the defaults (tests).
     static void Reset();

@@ -33,8 +33,12 @@ void CameraIntro::Update() {
     GameObject* t = m_target.Get();
     if (!a || !t) {
         m_playing = false;
+        OnIntroFinished.Invoke();
         return;
     }
     t->transform()->SetPositionAndRotation(transform()->position(), transform()->rotation());
-    if (!a->isPlaying()) m_playing = false;
+    if (!a->isPlaying()) {
+        m_playing = false;
+        OnIntroFinished.Invoke();
+    }
 }

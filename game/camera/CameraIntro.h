@@ -4,6 +4,7 @@
 //   { "type": "CameraIntro" }  next to an "Animation" component holding the path clip.
 #include "engine/anim/Animation.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 
 class CameraIntro : public Engine::ComponentT<CameraIntro> {
@@ -16,6 +17,10 @@ public:
     // Restarts the path on target; returns the clip's length in seconds (0 without a clip).
     float Play(Engine::Transform* target);
     bool IsPlaying() const { return m_playing; }
+
+    // Raised once when a path started by Play has run to its end (or lost its target): the
+    // countdown of the match starts from here.
+    Engine::Event<> OnIntroFinished;
 
 private:
     Engine::Handle<Engine::GameObject> m_target;

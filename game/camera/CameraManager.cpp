@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
+#include "game/camera/CameraOcclusion.h"
+#include "game/camera/MatchCameraWatch.h"
 #include "game/core/StateManager.h"
 
 REGISTER_COMPONENT(CameraManager)
@@ -42,6 +44,10 @@ void CameraManager::Start() {
     if (!m_cameraBrain && m_targetCamera)
         m_cameraBrain.Reset(m_targetCamera->gameObject()->GetComponent<CameraBrain>());
     if (!m_stateSub.Connected()) SubscribeState();
+    // Walls never hide the car; once the player's car is out, the wreck and then the leader.
+    if (Camera* c = m_targetCamera.Get())
+        if (!c->gameObject()->GetComponent<CameraOcclusion>()) c->gameObject()->AddComponent<CameraOcclusion>();
+    if (!gameObject()->GetComponent<MatchCameraWatch>()) gameObject()->AddComponent<MatchCameraWatch>();
 }
 
 void CameraManager::SubscribeState() {

@@ -9,6 +9,8 @@
 #include "engine/core/Transform.h"
 #include "game/audio/MusicManager.h"
 #include "game/audio/SoundManager.h"
+#include "engine/render/Renderer.h"
+#include "game/camera/CameraIntro.h"
 #include "game/camera/CameraManager.h"
 #include "game/flow/GameManager.h"
 #include "game/match/CarsManager.h"
@@ -265,6 +267,29 @@ void LevelManager::ShakeCamera(float duration, float amplitude) {
 
 void LevelManager::SwitchCamera(const std::string& name) {
     if (CameraManager* cams = CameraManager::Instance()) cams->SwitchToVirtualCamera(name);
+}
+
+bool LevelManager::PlayIntro(const std::string& cameraName, std::function<void()> finished) {
+    m_introSub.Reset();
+    Engine::Renderer* renderer = Engine::Renderer::Current();
+    Arena* arena = GetArena();
+    CameraManager* cams = CameraManager::Instance();
+    if (!renderer || renderer->IsNull() || !arena || !cams) return false; // nobody would see it
+    CameraIntro* intro = arena->gameObject()->GetComponentInChildren<CameraIntro>();
+    Engine::VirtualCamera* vcam = cams->GetVirtualCamera(cameraName);
+    if (!intro || !vcam) {
+        Engine::Log::Warning("[LevelManager] No intro to play on " + cameraName);
+        return false;
+    }
+    // The path drives the camera: nothing else may aim it meanwhile.
+    vcam->SetFollow(nullptr);
+    vcam->SetLookAt(nullptr);
+    cams->SwitchToVirtualCamera(cameraName);
+    if (intro->Play(vcam->transform()) <= 0.0f) return false;
+    m_introSub = intro->OnIntroFinished.Subscribe([finished] {
+        if (finished) finished();
+    });
+    return true;
 }
 
 void LevelManager::StartPlay(CarsManager& cars) {

@@ -10,6 +10,7 @@
 #include "engine/core/Handle.h"
 #include "game/core/SingletonMB.h"
 #include "game/match/LevelData.h"
+#include "engine/core/Event.h"
 #include "game/match/MatchHost.h"
 
 class Arena;
@@ -61,6 +62,7 @@ public:
     void SwitchCamera(const std::string& name) override;
     float HostFieldOfView() const override { return CurrentFOV; }
     void StartPlay(CarsManager& cars) override;
+    bool PlayIntro(const std::string& cameraName, std::function<void()> finished) override;
 
     // Field of view of the game camera in this level.
     float CurrentFOV = 40.0f;
@@ -90,6 +92,7 @@ private:
     int m_selectedIndex = -1;
     std::shared_ptr<LevelData> m_currentLevel;
     Engine::Handle<Arena> m_currentArena;
+    Engine::Subscription m_introSub;
     bool m_doubleXP = false;
     bool m_menu = false;
     bool m_loaded = false;

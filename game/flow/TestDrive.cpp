@@ -8,6 +8,7 @@
 #include "game/cars/Car.h"
 #include "game/drivers/Player.h"
 #include "game/camera/CameraManager.h"
+#include "game/match/PlayerMarker.h"
 
 using namespace Engine;
 
@@ -33,6 +34,7 @@ TestDrive* TestDrive::Build(const std::string& carId, const std::string& arenaNa
     auto* player = car->gameObject()->AddComponent<Player>();
     player->SetLogin("Player");
     drive->Place();
+    PlayerMarker::Attach(car);
     // The on-screen stick, for a mouse or a finger (keyboard arrows and a gamepad work too).
     if (World* w = World::Current())
         if (GameObject* canvas = w->Find("Game/UI"))
@@ -70,6 +72,11 @@ void TestDrive::Place() {
 }
 
 void TestDrive::Update() {
+    // The menus behind the test ground switch their own camera on; the car's stays live.
+    if (CameraManager* cams = CameraManager::Instance()) {
+        Engine::VirtualCamera* live = cams->GetCurrentCamera();
+        if (!live || live->gameObject()->name() != "GameCamera") cams->SwitchToVirtualCamera("GameCamera");
+    }
     Car* car = m_car.Get();
     if (car && car->GetPosition().y < m_context.KillHeight()) {
         Log::Info("[TestDrive] The car fell off; back to the spawn");

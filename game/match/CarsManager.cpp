@@ -1,5 +1,7 @@
 #include "game/match/CarsManager.h"
 
+#include "game/match/PlayerMarker.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -343,6 +345,7 @@ bool CarsManager::BeginPlay() {
     }
     // ... and what its countdown does when it ends: the match's music.
     if (MusicManager* music = MusicManager::Instance()) music->PlayGameLoop(0.2f, 0.5f);
+    // The arena's fly-over and the countdown were the in-game view's, before this call.
     if (MatchHost* host = Host()) {
         host->SwitchCamera(m_rules->CameraName());
         host->StartPlay(*this);
@@ -488,6 +491,7 @@ Car* CarsManager::BuildPlayerCar(const LevelData& level, int checkpoints) {
              pm->GetStrength(statsId) + level.StrengthBonus);
     m_playerCar.Reset(player);
     PlaceCar(player, CurrentArena()->GetCarSpawner());
+    PlayerMarker::Attach(player);
     return player;
 }
 
@@ -512,6 +516,21 @@ Car* CarsManager::BuildComputerCar(const LevelData& level, int checkpoints, int 
     return car;
 }
 
+glm::vec4 CarsManager::RivalColor(const std::vector<glm::vec4>& palette, const glm::vec4& playerColor) {
+    // Only colours that cannot be taken for the player's: the player's car is the one
+    // of its colour on the track.
+    std::vector<size_t> allowed;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        glm::vec3 d = glm::vec3(palette[i]) - glm::vec3(playerColor);
+        if (glm::dot(d, d) > c_RivalColorDistance * c_RivalColorDistance) allowed.push_back(i);
+    }
+    if (allowed.empty()) {
+        // A palette of near-copies of the player's colour: its negative stands apart.
+        return glm::vec4(glm::vec3(1.0f) - glm::vec3(playerColor), 1.0f);
+    }
+    return palette[allowed[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(allowed.size())))]];
+}
+
 // A computer car's paint and sticker, driver, race and stats (the level's extra points
 // spread at random).
 void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelData& level, int checkpoints) {
@@ -525,9 +544,7 @@ void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelD
             stickers[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(stickers.size())))]);
         if (st) decal = st->Decal;
     }
-    glm::vec4 color = colors.empty()
-                          ? glm::vec4(1.0f)
-                          : colors[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(colors.size())))];
+    glm::vec4 color = RivalColor(colors, pm->GetColor());
     car->SetColor(color, decal, true);
     auto* pilot = car->gameObject()->AddComponent<IAPilot>();
     pilot->SetLogin(PilotNames::GetNickName());

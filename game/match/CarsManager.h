@@ -73,6 +73,9 @@ public:
     static float GetGroundHeight(const glm::vec3& position);
     CarStats* GetCarStatsFromId(const std::string& id) const;
     void KillCar(Car* car);
+    // A computer car's paint: drawn from the palette, never near the player's colour.
+    static constexpr float c_RivalColorDistance = 0.3f; // RGB distance, 0..1 per channel
+    static glm::vec4 RivalColor(const std::vector<glm::vec4>& palette, const glm::vec4& playerColor);
     void SetStats(Car* car, const CarStats& profile, int speedLevel, int steerLevel, int strengthLevel);
 
     int CarsTotal() const { return m_carCount; }

@@ -3,6 +3,7 @@
 // under, the camera rig, and the start of play. The game flow implements it (LevelManager)
 // and hands it to the match director (CarsManager::SetHost) whenever it builds a level, so
 // the match reaches the flow and the cameras without knowing them.
+#include <functional>
 #include <string>
 
 namespace Engine {
@@ -30,4 +31,8 @@ public:
     virtual float HostFieldOfView() const { return 40.0f; }
     // Starts play: the director's cars and whatever the flow starts with them.
     virtual void StartPlay(CarsManager& cars) = 0;
+    // Flies the arena's intro path on the named intro camera and calls finished once it is
+    // over. False (and finished is never called) when there is nothing to show: no path, or
+    // no one watching (a run without a window).
+    virtual bool PlayIntro(const std::string& /*cameraName*/, std::function<void()> /*finished*/) { return false; }
 };

@@ -42,6 +42,8 @@ public:
     virtual const char* Name() const = 0;
     // The camera of the rig the match is watched through.
     virtual const char* CameraName() const = 0;
+    // The camera the arena's fly-over is shown through before the start.
+    virtual const char* IntroCameraName() const { return "IntroCamera"; }
     // Drivers follow the arena's track and drive on the track's tuning.
     virtual bool FollowsTrack() const = 0;
     // Spawn layout: where the next car starts; look gets the point it faces.
@@ -66,6 +68,7 @@ class FightRules : public MatchRules {
 public:
     const char* Name() const override { return "fight"; }
     const char* CameraName() const override { return "GameCamera"; }
+    const char* IntroCameraName() const override { return "IntroCamera"; }
     bool FollowsTrack() const override { return false; }
     bool IsOver(const MatchTally& t) const override { return t.timeUp || t.playersAlive == 0 || t.computersAlive == 0; }
     void RankCars(std::vector<Engine::Handle<Car>>&, const Arena*) const override {}
@@ -93,6 +96,7 @@ class RaceRules : public MatchRules {
 public:
     const char* Name() const override { return "race"; }
     const char* CameraName() const override { return "RaceCamera"; }
+    const char* IntroCameraName() const override { return "RaceIntroCamera"; }
     bool FollowsTrack() const override { return true; }
     bool IsOver(const MatchTally& t) const override { return t.timeUp || t.playersAlive == 0 || t.playerFinished; }
     void RankCars(std::vector<Engine::Handle<Car>>& cars, const Arena* arena) const override;

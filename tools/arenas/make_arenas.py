@@ -13,6 +13,7 @@ import math
 import os
 
 import bonus_spawns
+import dressing
 
 ARENAS = os.path.join("content", "templates", "arenas")
 LEVELS = os.path.join("content", "levels")
@@ -360,6 +361,7 @@ def main():
     for key, a in arenas.items():
         a["children"] += bonus_spawns.spawn_points(key, tracks.get(key))
     for key, a in arenas.items():
+        dressing.dress(key, a)  # sky, ground, scenery and markings: drawn only, no colliders
         with open(os.path.join(ARENAS, key + ".json"), "w") as f:
             json.dump(a, f, indent=1)
             f.write("\n")

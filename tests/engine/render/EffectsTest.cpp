@@ -93,7 +93,7 @@ TEST_F(EffectsTest, LetterboxKeepsTheCanvasProportions) {
 TEST_F(EffectsTest, RenderContentErrorsNameThePlace) {
     const char* cases[] = {
         R"({"components": [{"type": "MeshRenderer", "materials": [{"texture": "no_such_texture"}]}]})",
-        R"({"components": [{"type": "MeshRenderer", "mesh": {"shape": "cone"}}]})",
+        R"({"components": [{"type": "MeshRenderer", "mesh": {"shape": "pyramid"}}]})",
         R"({"components": [{"type": "MeshRenderer", "mesh": {"shape": "sphere", "segments": 1}}]})",
         R"({"components": [{"type": "ParticleSystem", "texture": "../etc/passwd"}]})",
         R"({"components": [{"type": "Camera", "nearClipPlane": 0}]})",

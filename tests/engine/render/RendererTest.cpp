@@ -154,3 +154,27 @@ TEST(NullRenderer, BuildsTheSameFrameWithoutAGpu) {
     std::vector<uint8_t> px;
     EXPECT_FALSE(r->ReadPixels(Viewport{0, 0, 1, 1}, px));
 }
+
+TEST(NullRenderer, TextureOffsetAndTilingReachTheInstance) {
+    // Boost pads scroll their arrows through the "_BaseMap" offset; other code uses "_MainTex".
+    for (const char* name : {"_BaseMap", "_MainTex"}) {
+        World world;
+        GameObject* cam = world.CreateObject("Cam");
+        cam->transform()->SetPosition({0, 5, -10});
+        cam->transform()->LookAt({0, 0, 0});
+        cam->AddComponent<Camera>();
+        auto* mr = world.CreateObject("Pad")->AddComponent<MeshRenderer>();
+        mr->materials[0].texture = "builtin/arrows";
+        mr->materials[0].tiling = {1, 2};
+        PropertyBlock block;
+        block.offsets[name] = {0.0f, 0.25f};
+        mr->SetPropertyBlock(block, 0);
+        auto r = Renderer::CreateNull();
+        r->Render(world, nullptr, Viewport{0, 0, 100, 200});
+        ASSERT_EQ(r->frame().instances.size(), 1u) << name;
+        const InstanceData& d = r->frame().instances[0];
+        EXPECT_FLOAT_EQ(d.params.w, 0.25f) << name;
+        EXPECT_FLOAT_EQ(d.uv.x, 1.0f) << name;
+        EXPECT_FLOAT_EQ(d.uv.y, 2.0f) << name;
+    }
+}

@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "game/core/StateManager.h"
 #include "game/camera/CameraManager.h"
+#include "game/camera/CameraIntro.h"
 #include "game/camera/CutCamera.h"
 #include "game/camera/PhotoBooth.h"
 #include "engine/input/Input.h"
@@ -246,4 +247,30 @@ TEST_F(CameraRigTest, AHoldDragOfTheTouchRecogniserTurnsTheBooth) {
     EXPECT_FALSE(booth->IsRotating());
     // 300 pixels to the right turn the turntable by about 30 degrees.
     EXPECT_NEAR(booth->PivotAngle() - before, 30.0f, 3.0f);
+}
+
+TEST_F(CameraRigTest, TheIntroFlightDrivesItsCameraAndSaysOnceWhenItIsOver) {
+    // A two-second path from (0, 10, 0) to (20, 10, 0); the match's countdown waits for the end.
+    Json j;
+    ASSERT_TRUE(Json::Parse(R"({"name": "Intro", "components": [
+        {"type": "Animation", "clip": "intro", "playAutomatically": false, "clips": [{"name": "intro", "length": 2,
+         "loop": false, "curves": [{"path": "", "property": "position", "keys": [[0, 0, 10, 0], [2, 20, 10, 0]]}]}]},
+        {"type": "CameraIntro"}]})",
+                            j));
+    auto* intro = Templates::Instantiate(j, "intro", nullptr)->GetComponent<CameraIntro>();
+    GameObject* vcam = m_world->CreateObject("IntroCamera");
+    Frames(1);
+    int finished = 0;
+    auto sub = intro->OnIntroFinished.Subscribe([&] { ++finished; });
+    EXPECT_NEAR(intro->Play(vcam->transform()), 2.0f, 1e-4f);
+    Seconds(1.0f);
+    EXPECT_NEAR(vcam->transform()->position().x, 10.0f, 0.5f);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(intro->IsPlaying());
+    Seconds(1.2f);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(intro->IsPlaying());
+    EXPECT_NEAR(vcam->transform()->position().x, 20.0f, 0.5f);
+    Seconds(1.0f);
+    EXPECT_EQ(finished, 1) << "said once";
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/support/TestUtil.h"
+#include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -31,6 +32,7 @@
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
 #include "game/progression/ProgressionManager.h"
+#include "game/match/PlayerMarker.h"
 
 namespace {
 class CarsManagerTest : public TestSupport::WorldFixture {
@@ -459,4 +461,79 @@ TEST_F(CarsManagerTest, AMatchNobodyEndsIsDecidedAtItsLevelsTimeLimit) {
     EXPECT_TRUE(cm->TimeUp());
     Seconds(2.5f); // the end's 2 s wait
     EXPECT_EQ(State(), "success");
+}
+
+TEST_F(CarsManagerTest, OnlyThePlayersCarIsMarkedAndNoRivalWearsItsColour) {
+    Start("test_still");
+    CarsManager* cm = CarsManager::Instance();
+    auto cars = cm->GetCars();
+    ASSERT_EQ(cars.size(), 4u);
+    auto marked = [](Car* c) { return c->gameObject()->GetComponentInChildren<PlayerMarker>(true) != nullptr; };
+    EXPECT_TRUE(marked(cars[0]));
+    for (size_t i = 1; i < cars.size(); ++i) {
+        EXPECT_FALSE(marked(cars[i])) << "car " << i;
+        glm::vec3 d = glm::vec3(cars[i]->Color()) - glm::vec3(cars[0]->Color());
+        EXPECT_GT(glm::length(d), CarsManager::c_RivalColorDistance) << "car " << i;
+    }
+}
+
+TEST(RivalColor, NeverNearThePlayersColour) {
+    const glm::vec4 red(0.9f, 0.22f, 0.27f, 1), nearRed(0.95f, 0.3f, 0.3f, 1), blue(0.23f, 0.53f, 1, 1);
+    struct Case {
+        const char* what;
+        std::vector<glm::vec4> palette;
+        glm::vec4 player;
+    };
+    const Case cases[] = {
+        {"a palette holding the player's colour and a near copy", {red, nearRed, blue}, red},
+        {"the player's colour alone", {red}, red},
+        {"near copies only", {red, nearRed}, nearRed},
+    };
+    for (const Case& c : cases)
+        for (int draw = 0; draw < 50; ++draw) {
+            glm::vec4 got = CarsManager::RivalColor(c.palette, c.player);
+            glm::vec3 d = glm::vec3(got) - glm::vec3(c.player);
+            EXPECT_GT(glm::length(d), CarsManager::c_RivalColorDistance) << c.what;
+            EXPECT_FLOAT_EQ(got.a, 1.0f) << c.what;
+        }
+    // Every colour far enough away stays in use.
+    const glm::vec4 green(0.44f, 0.88f, 0, 1);
+    bool sawBlue = false, sawGreen = false;
+    for (int draw = 0; draw < 200; ++draw) {
+        glm::vec4 got = CarsManager::RivalColor({red, blue, green}, red);
+        sawBlue |= got == blue;
+        sawGreen |= got == green;
+    }
+    EXPECT_TRUE(sawBlue && sawGreen);
+}
+
+TEST_F(CarsManagerTest, OnceThePlayersCarIsOutTheCameraShowsTheWreckThenALiveCar) {
+    Start("test_still");
+    CarsManager* cm = CarsManager::Instance();
+    Car* player = cm->GetPlayerCar();
+    Engine::VirtualCamera* cam = cm->VirtualCamera("GameCamera");
+    ASSERT_NE(cam, nullptr);
+    glm::vec3 wreckAt = player->GetPosition();
+    player->Explode();
+    Frames(1);
+    ASSERT_NE(cam->Follow(), nullptr);
+    EXPECT_EQ(cam->Follow()->gameObject()->name(), "WreckFocus");
+    EXPECT_LT(glm::length(cam->Follow()->position() - wreckAt), 3.0f);
+    EXPECT_EQ(cam->LookAt(), cam->Follow());
+    Seconds(2.0f);
+    Engine::Transform* now = cam->Follow();
+    ASSERT_NE(now, nullptr);
+    Car* followed = now->gameObject()->GetComponentInParent<Car>();
+    ASSERT_NE(followed, nullptr) << "follows " << now->gameObject()->name();
+    EXPECT_NE(followed, player);
+    EXPECT_TRUE(followed->Alive());
+    // That car out too: the camera moves on to another one still in.
+    followed->Explode();
+    Frames(2);
+    Car* next = cam->Follow() ? cam->Follow()->gameObject()->GetComponentInParent<Car>() : nullptr;
+    if (cm->CarsAlive() > 0) {
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, followed);
+        EXPECT_TRUE(next->Alive());
+    }
 }

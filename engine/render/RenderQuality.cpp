@@ -1,0 +1,88 @@
+#include "engine/render/RenderQuality.h"
+
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/render/RenderSettings.h"
+
+namespace Engine {
+
+namespace {
+RenderQuality::Level g_level = RenderQuality::Level::High;
+bool g_auto = true;
+int g_frames = 0;
+float g_sum = 0.0f;
+float g_average = 0.0f;
+int g_skip = 0; // frames not counted after a change (the new targets are being made)
+} // namespace
+
+RenderQuality::Values RenderQuality::ValuesOf(Level level) {
+    switch (level) {
+    case Level::Low: return {0.5f, 512, false, 0.35f};
+    case Level::Medium: return {0.75f, 1024, false, 0.7f};
+    case Level::High: break;
+    }
+    return {1.0f, 2048, true, 1.0f};
+}
+
+const char* RenderQuality::Name(Level level) {
+    switch (level) {
+    case Level::Low: return "low";
+    case Level::Medium: return "medium";
+    case Level::High: break;
+    }
+    return "high";
+}
+
+bool RenderQuality::Parse(const std::string& name, Level& out) {
+    for (Level l : {Level::Low, Level::Medium, Level::High})
+        if (name == Name(l)) {
+            out = l;
+            return true;
+        }
+    return false;
+}
+
+void RenderQuality::Set(Level level, bool automatic) {
+    g_level = level;
+    g_auto = automatic;
+    Values v = ValuesOf(level);
+    RenderSettings::SetResolutionScale(v.resolutionScale);
+    RenderSettings::SetShadowResolution(v.shadowResolution);
+    RenderSettings::SetSoftShadows(v.softShadows);
+    RenderSettings::particleDensity = v.particleDensity;
+    g_frames = 0;
+    g_sum = 0.0f;
+    g_skip = 5;
+}
+
+RenderQuality::Level RenderQuality::Current() { return g_level; }
+bool RenderQuality::Automatic() { return g_auto; }
+float RenderQuality::AverageFrameSeconds() { return g_average; }
+
+void RenderQuality::Observe(float frameSeconds) {
+    if (!std::isfinite(frameSeconds) || frameSeconds <= 0.0f) return;
+    if (g_skip > 0) {
+        --g_skip;
+        return;
+    }
+    // A single stall (a level being built, a file written) says nothing of the drawing.
+    g_sum += std::fmin(frameSeconds, 0.25f);
+    if (++g_frames < c_Window) return;
+    g_average = g_sum / static_cast<float>(g_frames);
+    g_frames = 0;
+    g_sum = 0.0f;
+    if (!g_auto || g_average <= c_BudgetSeconds || g_level == Level::Low) return;
+    Level next = static_cast<Level>(static_cast<int>(g_level) - 1);
+    Log::Info(std::string("[RenderQuality] ") + std::to_string(static_cast<int>(g_average * 1000.0f + 0.5f)) +
+              " ms a frame: quality " + Name(g_level) + " -> " + Name(next));
+    Set(next, true);
+}
+
+void RenderQuality::Reset() {
+    Set(Level::High, true);
+    g_average = 0.0f;
+    g_skip = 0;
+}
+
+} // namespace Engine

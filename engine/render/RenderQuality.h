@@ -1,0 +1,43 @@
+#pragma once
+// The drawing quality: how many pixels the scene is drawn at, the shadow map's size and the
+// costly effects (the wide shadow filter, particle density). Three levels; on "auto" (the
+// default) the game starts at the top level and steps down, one level at a time, while the
+// measured frame time stays above the budget (33 ms: 30 frames per second), so a machine
+// without a GPU keeps a playable frame rate. Never steps up by itself: a level that was too
+// slow once would be again in the next busy moment.
+#include <string>
+
+namespace Engine {
+
+class RenderQuality {
+public:
+    enum class Level { Low = 0, Medium = 1, High = 2 };
+    struct Values {
+        float resolutionScale;
+        int shadowResolution;
+        bool softShadows;
+        float particleDensity; // share of the particles emitted
+    };
+    static Values ValuesOf(Level level);
+    static const char* Name(Level level);
+    // "low", "medium", "high"; false for anything else.
+    static bool Parse(const std::string& name, Level& out);
+
+    // Puts a level's values into RenderSettings; with automatic off, the level stays.
+    static void Set(Level level, bool automatic);
+    static Level Current();
+    static bool Automatic();
+    // One frame's wall-clock cost in seconds. Averaged over windows of c_Window frames;
+    // a window above the budget steps the level down (automatic only).
+    static void Observe(float frameSeconds);
+    // The average frame time of the last full window (0 before the first).
+    static float AverageFrameSeconds();
+
+    static constexpr float c_BudgetSeconds = 1.0f / 30.0f;
+    static constexpr int c_Window = 30;
+
+    // Back to automatic at the top level, nothing measured (tests).
+    static void Reset();
+};
+
+} // namespace Engine

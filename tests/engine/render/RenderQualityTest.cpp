@@ -1,0 +1,80 @@
+// The quality level: what each level sets, and the automatic step down from measured frame
+// times (one level per slow window, never up, never below the bottom, never when fixed).
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "engine/render/RenderQuality.h"
+#include "engine/render/RenderSettings.h"
+
+using Engine::RenderQuality;
+using Engine::RenderSettings;
+
+namespace {
+class RenderQualityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RenderSettings::Reset();
+        RenderQuality::Reset();
+    }
+    void TearDown() override {
+        RenderQuality::Reset();
+        RenderSettings::Reset();
+    }
+    // Enough frames of one cost to fill the windows (after the frames skipped on a change).
+    static void Frames(float seconds, int windows = 1) {
+        for (int i = 0; i < RenderQuality::c_Window * windows + 5; ++i) RenderQuality::Observe(seconds);
+    }
+};
+
+TEST_F(RenderQualityTest, EachLevelSetsItsResolutionShadowsAndEffects) {
+    struct Case {
+        RenderQuality::Level level;
+        float scale;
+        int shadow;
+        bool soft;
+    };
+    for (const Case& c :
+         {Case{RenderQuality::Level::High, 1.0f, 2048, true}, Case{RenderQuality::Level::Medium, 0.75f, 1024, false},
+          Case{RenderQuality::Level::Low, 0.5f, 512, false}}) {
+        RenderQuality::Set(c.level, false);
+        EXPECT_FLOAT_EQ(RenderSettings::ResolutionScale(), c.scale) << RenderQuality::Name(c.level);
+        EXPECT_EQ(RenderSettings::ShadowResolution(), c.shadow) << RenderQuality::Name(c.level);
+        EXPECT_EQ(RenderSettings::SoftShadows(), c.soft) << RenderQuality::Name(c.level);
+        EXPECT_LE(RenderSettings::particleDensity, 1.0f);
+        RenderQuality::Level parsed;
+        ASSERT_TRUE(RenderQuality::Parse(RenderQuality::Name(c.level), parsed));
+        EXPECT_EQ(parsed, c.level);
+    }
+    RenderQuality::Level parsed = RenderQuality::Level::High;
+    EXPECT_FALSE(RenderQuality::Parse("ultra", parsed));
+}
+
+TEST_F(RenderQualityTest, SlowFramesStepDownOneLevelAtATimeAndStopAtTheBottom) {
+    Frames(0.020f, 3); // 50 fps: stays
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::High);
+    Frames(0.045f);
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Medium);
+    EXPECT_FLOAT_EQ(RenderSettings::ResolutionScale(), 0.75f);
+    Frames(0.045f);
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
+    Frames(0.045f, 3);
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
+    Frames(0.005f, 3); // fast again: no step up
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
+    EXPECT_TRUE(RenderQuality::Automatic());
+}
+
+TEST_F(RenderQualityTest, OneStallOrABadMeasureDoesNotCountAndAFixedLevelStays) {
+    // A level being built costs one long frame; the rest of the window is fast.
+    RenderQuality::Observe(5.0f);
+    for (int i = 0; i < RenderQuality::c_Window + 5; ++i) RenderQuality::Observe(0.016f);
+    RenderQuality::Observe(-1.0f);
+    RenderQuality::Observe(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::High);
+    RenderQuality::Set(RenderQuality::Level::High, false);
+    Frames(0.1f, 3);
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::High);
+    EXPECT_GT(RenderQuality::AverageFrameSeconds(), RenderQuality::c_BudgetSeconds);
+}
+} // namespace
