@@ -23,6 +23,7 @@ GENERATORS = [
     os.path.join("cars", "make_test_arena.py"),
     os.path.join("bonuses", "make_bonus_templates.py"),
     os.path.join("arenas", "make_special_arenas.py"),
+    os.path.join("boss", "make_boss.py"),
 ]
 
 

@@ -114,7 +114,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     // The UI draws over the 3D scene (order 0).
     hooks.windowCreated = [](Engine::App& a) { Engine::UIRenderer::Install(a); };
     hooks.usage = "  Deep links: skidlark://survey\n"
-                  "  Match simulator: skidlark simulate --level ID [--matches N] [--seed S] [--json] [--list]";
+                  "  Match simulator: skidlark simulate --level ID [--matches N] [--seed S] [--json] [--list] [--boss]";
     std::vector<char*> argvv;
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);

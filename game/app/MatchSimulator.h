@@ -21,6 +21,7 @@ public:
         bool json = false;
         bool list = false;
         double timeout = 600.0; // game seconds before a match counts as not ended
+        bool boss = false;      // the match goes straight on to the level's boss fight
     };
 
     // The sub-command's own options, registered on the app.

@@ -249,7 +249,7 @@ void GameManager::OnStateChanged(const std::string& stateId) {
             bonus->Clean();
             bonus->InitSpawns();
         }
-        if (boss) boss->Init();
+        if (boss && cars) boss->Init(*cars);
     } else if (stateId == StateId::Success || stateId == StateId::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
         if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
