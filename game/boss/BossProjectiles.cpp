@@ -140,7 +140,7 @@ void BossBomb::Init(const glm::vec3& targetPos, float speed, float damage, float
     Engine::Tweens::Jump(transform(), targetPos, c_JumpPower, 1, speed)
         ->SetEase(Engine::Ease::Linear)
         ->OnComplete([this] { Explode(); });
-    if (m_ctx) m_projector = m_ctx->Pooled("boss_target");
+    if (m_ctx) m_projector = m_ctx->Pooled("target_projector");
     if (m_projector) {
         if (m_ctx->LevelNode()) m_projector->SetParent(m_ctx->LevelNode(), false);
         m_projector->SetPosition(targetPos + glm::vec3(0.0f, 1.0f, 0.0f));
