@@ -1,0 +1,137 @@
+// The boss fight in the real scene: the hand-off from a won match, the entrance, and the win
+// and loss flows with what they store and when they reach the results.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/camera/VirtualCamera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Rng.h"
+#include "engine/core/Template.h"
+#include "engine/physics/Physics.h"
+#include "game/boss/Boss.h"
+#include "game/boss/BossManager.h"
+#include "game/cars/Car.h"
+#include "game/core/SaveManager.h"
+#include "game/core/StateManager.h"
+#include "game/flow/LevelManager.h"
+#include "game/match/CarsManager.h"
+#include "tests/support/TestUtil.h"
+
+namespace {
+class BossFightTest : public TestSupport::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        m_content = m_dir + "/content";
+        std::filesystem::create_directories(m_content + "/levels");
+        Level("test_boss", R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],)"
+                           R"("OpponentsCanMove":false,"BossData":"boss/robot")");
+        Level("test_boss_solo", R"("Arena":"arenas/crater","OpponentsCount":1,"BossData":"boss/robot")");
+        Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
+        Engine::Templates::ClearCache();
+        Engine::Physics::LoadSettings();
+        Engine::Templates::Instantiate("scenes/main");
+        for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
+        SaveManager::Instance()->SetLevel(3);
+        CarsManager::Instance()->m_autopilot = true;
+        BossManager* bm = BossManager::Instance();
+        m_subs.push_back(bm->OnBossWarning.Subscribe([this](bool on) { m_hud.push_back(on ? "warning" : "-warning"); }));
+        m_subs.push_back(bm->OnBossHealthBar.Subscribe([this](bool on) { m_hud.push_back(on ? "bar" : "-bar"); }));
+        m_subs.push_back(bm->OnHideUI.Subscribe([this] { m_hud.push_back("hide"); }));
+        m_subs.push_back(bm->OnAnnounce.Subscribe([this](const std::string& l) { m_lines.push_back(l); }));
+    }
+    void Level(const std::string& id, const std::string& body) {
+        std::ofstream(m_content + "/levels/" + id + ".json") << R"({"LevelId":")" << id << R"(",)" << body << "}";
+    }
+    std::string State() { return StateManager::Instance()->CurrentState(); }
+    void Start(const std::string& level) {
+        ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(level)) << level;
+        Engine::Rng::Seed(2);
+        StateManager::Instance()->ChangeState("game");
+        Frames(2);
+        ASSERT_TRUE(CarsManager::Instance()->IsStarted());
+    }
+    // Into the fight, once the entrance is over.
+    Boss* Fight() {
+        CarsManager* cm = CarsManager::Instance();
+        EXPECT_EQ(cm->StartBossFight(), "");
+        EXPECT_EQ(State(), "bossfight");
+        Seconds(4.0f);
+        EXPECT_TRUE(BossManager::Instance()->InFight());
+        return BossManager::Instance()->CurrentBoss();
+    }
+    bool Defeated(const std::string& level) {
+        return SaveManager::Instance()->GetBool(std::string("defeated_boss_") + level, false);
+    }
+    std::string m_content;
+    std::vector<std::string> m_hud, m_lines;
+    std::vector<Engine::Subscription> m_subs;
+};
+} // namespace
+
+TEST_F(BossFightTest, AWonMatchOnABossLevelGoesToTheBoss) {
+    CarsManager::Instance()->m_forceBoss = true;
+    Start("test_boss_solo");
+    EXPECT_TRUE(CarsManager::Instance()->HasBoss());
+    Seconds(6.0f); // the slow motion and 2 s of game time
+    EXPECT_EQ(State(), "bossfight");
+    EXPECT_TRUE(BossManager::Instance()->CurrentBoss());
+}
+
+TEST_F(BossFightTest, TheEntranceTakesTheOtherCarsAndRaisesTheBoss) {
+    Start("test_boss");
+    CarsManager* cm = CarsManager::Instance();
+    ASSERT_EQ(cm->StartBossFight(), "");
+    Boss* boss = BossManager::Instance()->CurrentBoss();
+    ASSERT_TRUE(boss);
+    EXPECT_EQ(m_hud, std::vector<std::string>{"warning"});
+    Engine::Transform* spawn = cm->ArenaNode()->Find("BossSpawn");
+    ASSERT_TRUE(spawn);
+    EXPECT_NEAR(boss->transform()->position().y, spawn->position().y - 30.0f, 0.5f); // under the ground
+    EXPECT_FALSE(BossManager::Instance()->InFight());
+    Seconds(4.0f);
+    EXPECT_TRUE(BossManager::Instance()->InFight());
+    EXPECT_NEAR(glm::distance(boss->transform()->position(), spawn->position()), 0.0f, 0.05f);
+    for (Car* c : cm->GetCars()) EXPECT_EQ(c->gameObject()->activeSelf(), c->IsPlayer());
+    EXPECT_EQ(m_hud, (std::vector<std::string>{"warning", "-warning", "bar"}));
+    EXPECT_EQ(m_lines, std::vector<std::string>{"RobotIntro"});
+    EXPECT_FLOAT_EQ(cm->VirtualCamera("GameCamera")->fieldOfView, BossManager::c_FightFieldOfView);
+    EXPECT_EQ(cm->VirtualCamera("BossIntroCamera")->priority, 0);
+}
+
+TEST_F(BossFightTest, KillingTheBossStoresItForThatLevelAndEndsInTheResults) {
+    Start("test_boss");
+    Boss* boss = Fight();
+    ASSERT_TRUE(boss);
+    const float fov = 0.0f + CarsManager::Instance()->VirtualCamera("GameCamera")->fieldOfView;
+    boss->ApplyDamages(100.0f, true);
+    Frames(2);
+    EXPECT_TRUE(BossManager::Instance()->BossKilled());
+    EXPECT_TRUE(Defeated("test_boss"));
+    EXPECT_FALSE(Defeated("test_boss_solo"));
+    EXPECT_EQ(m_hud.back(), "hide");
+    Seconds(3.0f); // near-frozen for 3 s: the 4 s wait has barely begun
+    EXPECT_EQ(State(), "bossfight");
+    Seconds(5.0f);
+    EXPECT_EQ(State(), "success");
+    EXPECT_FALSE(CarsManager::Instance()->GetPlayerCar()->IsPlaying());
+    Seconds(1.0f);
+    EXPECT_NE(CarsManager::Instance()->VirtualCamera("GameCamera")->fieldOfView, fov); // the lens is back
+}
+
+TEST_F(BossFightTest, LosingTheFightEndsInTheResultsWithTheBossAlive) {
+    Start("test_boss");
+    Boss* boss = Fight();
+    ASSERT_TRUE(boss);
+    CarsManager::Instance()->GetPlayerCar()->Kill();
+    Seconds(1.0f); // slow motion for 1 s: not yet 2 s of game time
+    EXPECT_EQ(State(), "bossfight");
+    Seconds(2.5f);
+    EXPECT_EQ(State(), "success");
+    EXPECT_FALSE(BossManager::Instance()->BossKilled());
+    EXPECT_FALSE(Defeated("test_boss"));
+    EXPECT_TRUE(boss->Alive());
+}
