@@ -6,6 +6,7 @@
 
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -198,7 +199,7 @@ void BossAnimator::Init(Boss* boss) {
     for (BossPunch* p : m_punches) {
         p->Init(boss->Data().PunchDamage, boss->Data().PunchKnockback);
         p->m_ctx = boss->Context();
-        p->Enabled = false;
+        p->SetEnabled(false);
     }
     GetNextPattern();
 }
@@ -254,7 +255,7 @@ bool BossAnimator::NeedToReposition() const {
 }
 
 void BossAnimator::EnablePunches(bool enable) {
-    for (BossPunch* p : m_punches) p->Enabled = enable;
+    for (BossPunch* p : m_punches) p->SetEnabled(enable);
 }
 
 void BossAnimator::Enter(State s, const std::string& attack) {
@@ -326,7 +327,14 @@ void BossAnimator::RunState(float adt) {
         float angle = SignedAngleY(transform()->forward(), player - transform()->position());
         float step = glm::degrees(m_boss->Data().RotationSpeed * Engine::Time::deltaTime);
         float turn = std::clamp(angle, -step, step);
-        transform()->SetRotation(Engine::AngleAxis(turn, glm::vec3(0, 1, 0)) * transform()->rotation());
+        // The new heading: the flat forward turned by at most the step towards the player.
+        glm::vec3 f = transform()->forward();
+        f.y = 0.0f;
+        f = Engine::SafeNormalize(f);
+        const float r = glm::radians(turn);
+        const glm::vec3 right(f.z, 0.0f, -f.x); // a quarter turn clockwise seen from above
+        glm::vec3 heading = f * std::cos(r) + right * std::sin(r);
+        if (glm::dot(heading, heading) > 1e-8f) transform()->SetRotation(Engine::LookRotation(heading));
         if (std::fabs(angle - turn) <= m_boss->Data().TargetAngle) SetTrigger("Idle");
         break;
     }
@@ -475,7 +483,7 @@ void BossAnimator::FireAt(Transform* bullet, const glm::vec3& at, const glm::vec
 void BossAnimator::OnSingleBullet() {
     CarContext* ctx = m_boss->Context();
     bool found = false;
-    glm::vec3 target = PlayerModel(ctx, found) + glm::vec3(0, 3, 0);
+    glm::vec3 target = PlayerModel(ctx, found) + glm::vec3(0, BossBullet::c_AimHeight, 0);
     Transform* spawn = Part("Spawns/BulletSpawn");
     glm::vec3 from = spawn ? spawn->position() : transform()->position();
     if (found && ctx)

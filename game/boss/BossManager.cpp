@@ -103,6 +103,7 @@ Engine::Routine BossManager::Entrance() {
         boss->transform()->SetPosition(at - glm::vec3(0.0f, c_RiseDepth, 0.0f));
         boss->transform()->SetRotation(spawn->transform()->rotation());
         boss->SetAnimationSpeed(0.0f);
+        boss->Immune = true; // untouchable while it rises, before the fight begins
         CarCollider::s_bossBounciness = m_data->Bounciness;
         m_currentBoss.Reset(boss);
         m_bossSubs.push_back(boss->OnHealthUpdate.Subscribe([this](float r) { OnBossHealth.Invoke(r); }));
@@ -145,6 +146,7 @@ Engine::Routine BossManager::Entrance() {
     if (boss) {
         boss->Focus(2.0f);
         boss->SetAnimationSpeed(1.0f);
+        boss->Immune = false;
     }
     OnAnnounce.Invoke("RobotIntro");
     m_inGame = boss != nullptr;

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/tween/Tween.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarContext.h"
@@ -50,6 +51,29 @@ Car* BossHits::CarHitBy(Collider* c) {
 
 float BossHits::Bump(const Car& car, float knockback) { return car.OnGround() ? knockback : 0.0f; }
 
+std::vector<Collider*> BossHits::Touching(Engine::Component& self) {
+    auto* sphere = self.gameObject()->GetComponent<Engine::SphereCollider>();
+    if (!sphere) return {};
+    const glm::vec3 s = self.transform()->lossyScale();
+    const float radius = sphere->radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    static const int mask = Engine::Layers::Mask({"CarCollider", "ShieldCollider"});
+    return Engine::Physics::OverlapSphere(self.transform()->position(), radius, mask,
+                                          Engine::QueryTriggerInteraction::Collide);
+}
+
+bool BossTouch::First(Collider* c) {
+    if (std::find(m_touched.begin(), m_touched.end(), c) != m_touched.end()) return false;
+    m_touched.push_back(c);
+    return true;
+}
+
+void BossProjectile::Sweep() {
+    for (Collider* c : BossHits::Touching(*this)) {
+        if (m_released) return;
+        OnTriggerEnter(c);
+    }
+}
+
 void BossProjectile::Release() {
     if (m_released) return;
     m_released = true;
@@ -73,6 +97,7 @@ void BossBullet::Deserialize(const Engine::Fields& f) {
 void BossBullet::PoolInit() {
     m_t = 0.0f;
     m_released = false;
+    m_touch.Forget();
 }
 
 void BossBullet::Init(const glm::vec3& direction, float speed, float damage, float knockback) {
@@ -90,7 +115,7 @@ float BossBullet::SinkHeight(float y, float launchY, float playerY, float age, f
     // is held to [0, 1].
     float k = timeAlive > 0.0f ? age / timeAlive * speed / 30.0f : 1.0f;
     k = std::clamp(k, 0.0f, 1.0f);
-    float target = playerY + 3.0f;
+    float target = playerY + c_AimHeight;
     return std::min(launchY, y + (target - y) * k);
 }
 
@@ -101,7 +126,11 @@ void BossBullet::Update() {
     p.y = SinkHeight(p.y, m_initialY, PlayerModel(m_ctx, p).y, m_t, m_timeAlive, m_speed);
     transform()->SetPosition(p);
     m_t += dt;
-    if (m_t > m_timeAlive) Release();
+    if (m_t > m_timeAlive) {
+        Release();
+        return;
+    }
+    Sweep();
 }
 
 void BossBullet::HitCar(Car& car) {
@@ -110,7 +139,7 @@ void BossBullet::HitCar(Car& car) {
 }
 
 void BossBullet::OnTriggerEnter(Collider* other) {
-    if (m_released || BossHits::IsBoss(other)) return;
+    if (m_released || BossHits::IsBoss(other) || !m_touch.First(other)) return;
     if (Car* car = BossHits::CarHitBy(other)) HitCar(*car);
     if (m_ctx) m_ctx->Particle("fireball_hit", transform()->position());
     Release();
@@ -125,7 +154,10 @@ void BossBomb::Deserialize(const Engine::Fields& f) {
     f.Get("m_rotationSpeed", m_rotationSpeed);
 }
 
-void BossBomb::PoolInit() { m_released = false; }
+void BossBomb::PoolInit() {
+    m_released = false;
+    m_touch.Forget();
+}
 
 void BossBomb::PoolRelease() {
     if (m_projector && m_ctx) m_ctx->ReturnPooled(m_projector);
@@ -152,6 +184,7 @@ void BossBomb::Init(const glm::vec3& targetPos, float speed, float damage, float
 void BossBomb::Update() {
     if (m_released) return;
     transform()->Rotate(glm::vec3(m_rotationSpeed * Engine::Time::deltaTime, 0.0f, 0.0f), false);
+    Sweep();
 }
 
 float BossBomb::ShakeAmplitude(float d2) {
@@ -182,7 +215,7 @@ void BossBomb::Explode() {
 }
 
 void BossBomb::OnTriggerEnter(Collider* other) {
-    if (m_released || BossHits::IsBoss(other)) return;
+    if (m_released || BossHits::IsBoss(other) || (other && !m_touch.First(other))) return;
     static const int carLayer = Engine::Layers::NameToLayer("CarCollider");
     if (other && other->gameObject()->layer() == carLayer)
         if (Car* car = other->gameObject()->GetComponentInParent<Car>()) HitCar(*car);
@@ -201,6 +234,7 @@ void BossShockwave::Deserialize(const Engine::Fields& f) {
 void BossShockwave::PoolInit() {
     m_t = 0.0f;
     m_released = false;
+    m_touch.Forget();
 }
 
 void BossShockwave::Init(float damage) {
@@ -216,7 +250,11 @@ void BossShockwave::Update() {
     // The ring grows flat over the ground (its trigger grows with it).
     float s = 1.0f + (m_endScale - 1.0f) * std::min(1.0f, m_t / std::max(1e-3f, m_timeAlive));
     transform()->SetLocalScale(glm::vec3(s, 1.0f, s));
-    if (m_t > m_timeAlive) Release();
+    if (m_t > m_timeAlive) {
+        Release();
+        return;
+    }
+    Sweep();
 }
 
 void BossShockwave::HitCar(Car& car) {
@@ -227,7 +265,7 @@ void BossShockwave::HitCar(Car& car) {
 }
 
 void BossShockwave::OnTriggerEnter(Collider* other) {
-    if (m_released) return;
+    if (m_released || !m_touch.First(other)) return;
     static const int carLayer = Engine::Layers::NameToLayer("CarCollider");
     if (other && other->gameObject()->layer() == carLayer)
         if (Car* car = other->gameObject()->GetComponentInParent<Car>()) HitCar(*car);
@@ -240,8 +278,18 @@ void BossPunch::HitCar(Car& car) {
                        true, nullptr, true);
 }
 
-void BossPunch::OnTriggerEnter(Collider* other) {
+void BossPunch::SetEnabled(bool enabled) {
+    Enabled = enabled;
+    m_touch.Forget();
+}
+
+void BossPunch::Update() {
     if (!Enabled) return;
+    for (Collider* c : BossHits::Touching(*this)) OnTriggerEnter(c);
+}
+
+void BossPunch::OnTriggerEnter(Collider* other) {
+    if (!Enabled || !m_touch.First(other)) return;
     static const int carLayer = Engine::Layers::NameToLayer("CarCollider");
     if (other && other->gameObject()->layer() == carLayer)
         if (Car* car = other->gameObject()->GetComponentInParent<Car>()) HitCar(*car);

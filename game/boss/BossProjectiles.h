@@ -2,6 +2,8 @@
 // What the boss throws at the cars, all from the pool: aimed bullets and rings of them
 // (BossBullet), lobbed bombs with a mark where they land (BossBomb), the landing shockwave
 // (BossShockwave), and its fists (BossPunch). A car in the air is hurt but not pushed.
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -20,6 +22,21 @@ struct BossHits {
     static Car* CarHitBy(Engine::Collider* c);
     // The push of a hit: its knock-back on the ground, none in the air.
     static float Bump(const Car& car, float knockback);
+    // The cars' hit volumes and shield bubbles inside an object's sphere collider now.
+    static std::vector<Engine::Collider*> Touching(Engine::Component& self);
+};
+
+// What the boss throws moves by its transform, not by a physics body, so it looks for what
+// it touches itself every frame (Sweep) as well as through trigger contacts; each collider
+// counts once per throw.
+class BossTouch {
+public:
+    void Forget() { m_touched.clear(); }
+    // True the first time this collider is seen since Forget.
+    bool First(Engine::Collider* c);
+
+private:
+    std::vector<Engine::Collider*> m_touched;
 };
 
 class BossProjectile : public Poolable {
@@ -30,13 +47,18 @@ public:
     bool Released() const { return m_released; }
 
 protected:
+    // Reports every newly touched collider to OnTriggerEnter.
+    void Sweep();
     CarContext* m_ctx = nullptr;
     bool m_released = true;
+    BossTouch m_touch;
 };
 
 class BossBullet : public Engine::ComponentT<BossBullet, BossProjectile> {
 public:
     static constexpr const char* c_TypeName = "BossBullet";
+    // Bullets fly at this height over the player's car (its roof: our cars stand about 1.3 high).
+    static constexpr float c_AimHeight = 1.0f;
     float m_timeAlive = 2.0f;
     float m_speed = 1.0f;
     float m_damage = 0.1f;
@@ -106,13 +128,19 @@ public:
     static constexpr const char* c_TypeName = "BossPunch";
     float m_damage = 20.0f;
     float m_knockback = 20.0f;
-    bool Enabled = false;
+    bool Enabled = false; // use SetEnabled
     CarContext* m_ctx = nullptr;
 
     void Init(float damage, float knockback) {
         m_damage = damage;
         m_knockback = knockback;
     }
+    void Update() override;
     void OnTriggerEnter(Engine::Collider* other) override;
     void HitCar(Car& car);
+    // Opens or closes the fist's hits (a car is hit once per punch).
+    void SetEnabled(bool enabled);
+
+private:
+    BossTouch m_touch;
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
@@ -14,6 +15,7 @@
 #include "game/boss/Boss.h"
 #include "game/boss/BossManager.h"
 #include "game/cars/Car.h"
+#include "game/core/Pool.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/flow/LevelManager.h"
@@ -30,6 +32,22 @@ protected:
         Level("test_boss", R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],)"
                            R"("OpponentsCanMove":false,"BossData":"boss/robot")");
         Level("test_boss_solo", R"("Arena":"arenas/crater","OpponentsCount":1,"BossData":"boss/robot")");
+        // A robot that falls to one ram, and one that no car survives, for whole fights
+        // played by computer drivers.
+        std::filesystem::create_directories(m_content + "/boss");
+        for (auto [name, health, damage] : {std::tuple{"test_weak", 1, 1}, std::tuple{"test_strong", 1000, 5000}})
+            std::ofstream(m_content + "/boss/" + name + ".json")
+                << R"({"Template":"boss/robot","Health":)" << health << R"(,"RageHealth":0.5,"CloseDistance":13,)"
+                << R"("RotationSpeed":4,"ShootDistance":5,"ShootHeight":3,"MultiBulletsKnockback":0.3,"Bounciness":1,)"
+                << R"("MultiBulletsDamage":)" << damage << ","
+                << R"("FarPatterns":[{"PatternTrigger":"MultiBullets","TimeBefore":0.5,"TimeAfter":0.5}],)"
+                << R"("ClosePatterns":[{"PatternTrigger":"MultiBullets","TimeBefore":0.5,"TimeAfter":0.5}],)"
+                << R"("RageFarPatterns":[{"PatternTrigger":"MultiBullets","TimeBefore":0.5,"TimeAfter":0.5}],)"
+                << R"("RageClosePatterns":[{"PatternTrigger":"MultiBullets","TimeBefore":0.3,"TimeAfter":0.3}]})";
+        for (const char* b : {"test_weak", "test_strong"})
+            Level(std::string("level_") + b, std::string(R"("Arena":"arenas/crater","OpponentsCount":2,)") +
+                                                 R"("OpponentsCars":["car_rally"],"OpponentsCanMove":false,)" +
+                                                 R"("BossData":"boss/)" + b + "\"");
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
@@ -134,4 +152,27 @@ TEST_F(BossFightTest, LosingTheFightEndsInTheResultsWithTheBossAlive) {
     EXPECT_FALSE(BossManager::Instance()->BossKilled());
     EXPECT_FALSE(Defeated("test_boss"));
     EXPECT_TRUE(boss->Alive());
+}
+
+// Whole fights with the player's car driven by a computer driver reach the results, the
+// boss killed by a weak robot's first ram and never by the strong one, over a few seeds.
+TEST_F(BossFightTest, SimulatedFightsEndBothWays) {
+    struct Row {
+        const char* level;
+        bool killed;
+    };
+    for (const Row& r : {Row{"level_test_weak", true}, Row{"level_test_strong", false}})
+        for (unsigned long long seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(r.level) + " seed " + std::to_string(seed));
+            ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(r.level));
+            Engine::Rng::Seed(seed);
+            StateManager::Instance()->ChangeState("game");
+            Frames(2);
+            ASSERT_EQ(CarsManager::Instance()->StartBossFight(), "");
+            for (int i = 0; i < 60 * 300 && State() != "success"; ++i) Frames(1);
+            ASSERT_EQ(State(), "success");
+            EXPECT_EQ(BossManager::Instance()->BossKilled(), r.killed);
+            EXPECT_EQ(Defeated(r.level), r.killed);
+            EXPECT_EQ(CarsManager::Instance()->GetPlayerCar()->Alive(), r.killed);
+        }
 }

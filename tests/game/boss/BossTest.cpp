@@ -340,8 +340,8 @@ TEST_F(BossTest, ABulletSinksTowardsThePlayerWithoutOvershootingOrClimbing) {
     };
     for (const Row& r : std::vector<Row>{
              {10, 10, 0, 0, 2, 20, 10},      // no sinking at launch
-             {10, 10, 0, 1.5f, 2, 20, 6.5f}, // factor 0.5: half way to the player's height + 3
-             {10, 10, 0, 2, 2, 60, 3},       // factor 2: held at the player's height + 3
+             {10, 10, 0, 1.5f, 2, 20, 5.5f}, // factor 0.5: half way to the aim height
+             {10, 10, 0, 2, 2, 60, 1},       // factor 2: held at the aim height
              {5, 5, 10, 1, 2, 30, 5},        // never above its launch height
          })
         EXPECT_NEAR(BossBullet::SinkHeight(r.y, r.launch, r.player, r.age, r.timeAlive, r.speed), r.expected, 1e-4f);
