@@ -85,16 +85,12 @@ Json MatchConsole::Boss(const Json& cmd) {
     CarsManager* cm = CarsManager::Instance();
     if (!cm) throw Engine::ConsoleError("no match director in the scene");
     const Json& force = cmd["force"];
-    if (!force.IsNull()) {
-        if (!force.IsBool()) throw Engine::ConsoleError("force takes true or false");
-        cm->m_forceBoss = force.AsBool();
-    }
     const Json& start = cmd["start"];
-    if (!start.IsNull()) {
-        if (!start.IsBool()) throw Engine::ConsoleError("start takes true");
-        if (start.AsBool())
-            if (std::string err = cm->StartBossFight(); !err.empty()) throw Engine::ConsoleError(err);
-    }
+    if (!force.IsNull() && !force.IsBool()) throw Engine::ConsoleError("force takes true or false");
+    if (!start.IsNull() && !start.IsBool()) throw Engine::ConsoleError("start takes true or false");
+    if (start.IsBool() && start.AsBool())
+        if (std::string err = cm->StartBossFight(); !err.empty()) throw Engine::ConsoleError(err);
+    if (force.IsBool()) cm->m_forceBoss = force.AsBool();
     Json r = Json::MakeObject();
     BossManager* bm = BossManager::Instance();
     ::Boss* b = bm ? bm->CurrentBoss() : nullptr;
