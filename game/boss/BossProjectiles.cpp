@@ -139,7 +139,10 @@ void BossBullet::HitCar(Car& car) {
 }
 
 void BossBullet::OnTriggerEnter(Collider* other) {
+    // The floor it skims over does not stop it (its sphere reaches down to the ground).
+    static const int ground = Engine::Layers::NameToLayer("Ground");
     if (m_released || BossHits::IsBoss(other) || !m_touch.First(other)) return;
+    if (other && other->gameObject()->layer() == ground) return;
     if (Car* car = BossHits::CarHitBy(other)) HitCar(*car);
     if (m_ctx) m_ctx->Particle("fireball_hit", transform()->position());
     Release();

@@ -130,7 +130,7 @@ def templates():
     bullet = projectile("boss_bullet", "BossBullet", {"m_timeAlive": 3.0}, [
         renderer(mesh("sphere", radius=0.55, segments=10), GLOW_CORE, GLOW_CORE, cast=False),
         {"type": "TrailRenderer", "time": 0.15, "width": 0.7, "endWidth": 0, "color": "#ff6020",
-         "endColor": "#ff200000", "minVertexDistance": 0.4, "additive": True, "emitting": True}], 2.0)
+         "endColor": "#ff200000", "minVertexDistance": 0.4, "additive": True, "emitting": True}], 1.4)
     bomb = projectile("boss_bomb", "BossBomb", {}, [
         renderer(mesh("sphere", radius=0.9, segments=12), DARK)], 1.1)
     bomb["children"] = [node("Fuse", [0, 0.9, 0], mesh("sphere", radius=0.3, segments=8), GLOW_CORE,
