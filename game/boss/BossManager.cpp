@@ -70,8 +70,11 @@ Engine::Routine BossManager::Entrance() {
     CarContext& ctx = m_host->FightContext();
     BossSpawn* spawn = FindSpawn(ctx.ArenaNode());
     if (!spawn) {
+        // Without a place to rise the fight cannot start; rather than leave the game stuck
+        // in the fight state, the match goes on to its results as a fight not won.
         Engine::Log::Error("[BossManager] The arena has no BossSpawn: no boss fight");
         co_await Engine::NextFrame();
+        EndFight();
         co_return;
     }
     const glm::vec3 at = spawn->transform()->position();
@@ -150,7 +153,12 @@ Engine::Routine BossManager::Entrance() {
     }
     OnAnnounce.Invoke("RobotIntro");
     m_inGame = boss != nullptr;
-    if (!boss) Engine::Log::Error("[BossManager] The level has no boss to fight");
+    if (!boss) {
+        // No boss came (no boss data, or it did not build): nothing to watch, so the match
+        // ends as a fight not won instead of waiting for ever.
+        Engine::Log::Error("[BossManager] The level has no boss to fight");
+        EndFight();
+    }
 }
 
 void BossManager::Update() {

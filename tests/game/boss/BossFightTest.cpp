@@ -8,6 +8,7 @@
 
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
@@ -31,6 +32,10 @@ protected:
         std::filesystem::create_directories(m_content + "/levels");
         Level("test_boss", R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],)"
                            R"("OpponentsCanMove":false,"BossData":"boss/robot")");
+        Level("test_boss_nospawn", R"("Arena":"arenas/docks","OpponentsCount":2,"OpponentsCars":["car_rally"],)"
+                                   R"("OpponentsCanMove":false,"BossData":"boss/robot")");
+        Level("test_boss_nodata", R"("Arena":"arenas/crater","OpponentsCount":2,"OpponentsCars":["car_rally"],)"
+                                  R"("OpponentsCanMove":false,"BossData":"boss/missing")");
         Level("test_boss_solo", R"("Arena":"arenas/crater","OpponentsCount":1,"BossData":"boss/robot")");
         // A robot that falls to one ram, and one that no car survives, for whole fights
         // played by computer drivers.
@@ -175,4 +180,20 @@ TEST_F(BossFightTest, SimulatedFightsEndBothWays) {
             EXPECT_EQ(Defeated(r.level), r.killed);
             EXPECT_EQ(CarsManager::Instance()->GetPlayerCar()->Alive(), r.killed);
         }
+}
+
+// An arena without a boss spawn, or boss data that does not load, cannot stage a fight: the
+// match goes on to its results (not won) instead of staying in the fight for ever.
+TEST_F(BossFightTest, AFightThatCannotBeStagedEndsInTheResults) {
+    for (const char* level : {"test_boss_nospawn", "test_boss_nodata"}) {
+        SCOPED_TRACE(level);
+        Start(level);
+        Engine::LogCapture log;
+        ASSERT_EQ(CarsManager::Instance()->StartBossFight(), "");
+        Seconds(5.0f);
+        EXPECT_EQ(State(), "success");
+        EXPECT_FALSE(BossManager::Instance()->BossKilled());
+        EXPECT_FALSE(BossManager::Instance()->CurrentBoss());
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[BossManager]"));
+    }
 }
