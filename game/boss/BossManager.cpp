@@ -80,7 +80,14 @@ Engine::Routine BossManager::Entrance() {
     const glm::vec3 at = spawn->transform()->position();
     OnBossWarning.Invoke(true);
     Engine::VirtualCamera* intro = ctx.VirtualCamera("BossIntroCamera");
-    if (intro) intro->SetPriority(100);
+    if (intro) {
+        // Low in front of the spawn, looking up at where the boss comes out.
+        const glm::vec3 front = spawn->transform()->forward();
+        intro->SetFollow(nullptr);
+        intro->transform()->SetPosition(at + front * 23.0f + glm::vec3(0.0f, 9.0f, 0.0f));
+        intro->SetLookAt(spawn->transform());
+        intro->SetPriority(100);
+    }
 
     Boss* boss = nullptr;
     const std::string dataName = m_host->FightBossData();
