@@ -111,7 +111,8 @@ void MatchConsole::Register() {
         "every car of the match: name, position, alive, damage points, speed, lap, checkpoint");
     Engine::Console::Register(
         "match", [](const Json&) { return Match(); }, "the match: level, mode, time, player position and kills, ended");
-    Engine::Console::Register("boss", [](const Json& cmd) { return Boss(cmd); },
-                              "the boss fight: force (every won fight on a boss level leads to its boss), start "
-                              "(go to the boss now); answers the fight's state and the boss's health");
+    Engine::Console::Register(
+        "boss", [](const Json& cmd) { return Boss(cmd); },
+        "the boss fight: force (every won fight on a boss level leads to its boss), start "
+        "(go to the boss now); answers the fight's state and the boss's health");
 }

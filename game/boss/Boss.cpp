@@ -277,8 +277,7 @@ void BossAnimator::Enter(State s, const std::string& attack) {
     case State::Rage:
         if (m_boss) m_boss->Immune = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -315,9 +314,8 @@ void BossAnimator::RunState(float adt) {
         break;
     case State::Idle:
         if (!CanTriggerPattern || !m_noted || !found) break;
-        if (NeedToReposition() &&
-            std::fabs(SignedAngleY(transform()->forward(), player - transform()->position())) >
-                m_boss->Data().TargetAngle)
+        if (NeedToReposition() && std::fabs(SignedAngleY(transform()->forward(), player - transform()->position())) >
+                                      m_boss->Data().TargetAngle)
             SetTrigger("Target");
         else
             SetTrigger(m_noted->PatternTrigger);
@@ -370,8 +368,7 @@ void BossAnimator::RunState(float adt) {
         }
         if (m_stateTime >= c_RageLength) Enter(State::Idle);
         break;
-    case State::Death:
-        break;
+    case State::Death: break;
     }
 }
 
@@ -400,9 +397,7 @@ void BossAnimator::LateUpdate() {
     const float bob = std::sin(static_cast<float>(Engine::Time::time) * 2.0f);
     float bodyY = 0.0f, bodyTilt = 0.0f, armL = 0.0f, armR = 0.0f, headYaw = 0.0f;
     switch (m_state) {
-    case State::Intro:
-        armL = armR = -20.0f;
-        break;
+    case State::Intro: armL = armR = -20.0f; break;
     case State::Idle:
     case State::Target:
         bodyY = 0.15f * bob;
@@ -432,9 +427,7 @@ void BossAnimator::LateUpdate() {
             armR = -90.0f * std::min(1.0f, t / 0.4f); // aims the cannon arm
         }
         break;
-    case State::Hit:
-        bodyTilt = -15.0f * std::sin(std::clamp(t / c_HitLength, 0.0f, 1.0f) * 3.14159f);
-        break;
+    case State::Hit: bodyTilt = -15.0f * std::sin(std::clamp(t / c_HitLength, 0.0f, 1.0f) * 3.14159f); break;
     case State::Rage:
         armL = armR = -170.0f + 15.0f * std::sin(t * 30.0f);
         headYaw = 20.0f * std::sin(t * 18.0f);
@@ -456,8 +449,8 @@ void BossAnimator::LateUpdate() {
 
 // ------------------------------------------------------------------ attacks
 
-glm::vec3 BossAnimator::RingPoint(const glm::vec3& origin, const glm::vec3& forward, int i, float count,
-                                  float distance, float height) {
+glm::vec3 BossAnimator::RingPoint(const glm::vec3& origin, const glm::vec3& forward, int i, float count, float distance,
+                                  float height) {
     const float a0 = SignedAngleY(forward, glm::vec3(1, 0, 0));
     const float angle = glm::radians(a0 - static_cast<float>(i) * 360.0f / count);
     return origin + glm::vec3(distance * std::cos(angle), height, distance * std::sin(angle));

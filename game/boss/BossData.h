@@ -29,8 +29,8 @@ struct BossData {
     float ShootDistance = 15.0f;
     float ShootHeight = 5.0f;
     float BulletSpeed = 20.0f, BulletDamage = 20.0f, BulletKnockback = 15.0f;
-    float MultiBulletsSpeed = 10.0f, MultiBulletsDamage = 10.0f, MultiBulletsCount = 20.0f,
-          MultiBulletsInterval = 0.0f, MultiBulletsKnockback = 15.0f;
+    float MultiBulletsSpeed = 10.0f, MultiBulletsDamage = 10.0f, MultiBulletsCount = 20.0f, MultiBulletsInterval = 0.0f,
+          MultiBulletsKnockback = 15.0f;
     float ShockwaveDamage = 15.0f;
     float PunchDamage = 20.0f, PunchKnockback = 20.0f;
     float BombSpeed = 2.0f; // flight time, seconds

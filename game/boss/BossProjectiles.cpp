@@ -206,7 +206,8 @@ void BossBomb::Explode() {
     if (m_released) return; // a contact and the end of the flight in one frame: one blast
     const glm::vec3 at = transform()->position();
     if (m_ctx) {
-        if (Engine::GameObject* fx = m_ctx->Particle("fire_explosion", at)) fx->transform()->SetLocalScale(glm::vec3(8));
+        if (Engine::GameObject* fx = m_ctx->Particle("fire_explosion", at))
+            fx->transform()->SetLocalScale(glm::vec3(8));
         glm::vec3 d = PlayerModel(m_ctx, glm::vec3(std::numeric_limits<float>::max())) - at;
         float amp = ShakeAmplitude(glm::dot(d, d));
         if (amp > 0.0f) {

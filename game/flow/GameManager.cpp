@@ -146,8 +146,8 @@ void GameManager::InitConsentServices() {
     QA::Analytics::Setup(
         QA::ConsentFromInt(consent), std::move(engines), [this](const std::string& name) { OnAnalyticsReady(name); },
         [] {
-            ConsentManager* cm = ConsentManager::Instance();
-            return QA::ConsentFromInt(cm ? cm->GetConsent() : 0);
+        ConsentManager* cm = ConsentManager::Instance();
+        return QA::ConsentFromInt(cm ? cm->GetConsent() : 0);
         });
     m_servicesInited = true;
     CheckPlayerNickname();
@@ -366,8 +366,8 @@ void GameManager::ConnectServiceScreens() {
     if (ads && ads->Network())
         m_adPresentSub = ads->Network()->OnPresent.Subscribe(
             [](Quasar::Advertise::TestAdNetwork::Kind, const std::string&, float) {
-                if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Ad);
-            });
+            if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Ad);
+        });
     if (ads)
         m_adMessageSub = ads->OnAdMessage.Subscribe([](const std::string&) {
             if (UIManager* u = UIManager::Instance())

@@ -61,7 +61,8 @@ protected:
         SaveManager::Instance()->SetLevel(3);
         CarsManager::Instance()->m_autopilot = true;
         BossManager* bm = BossManager::Instance();
-        m_subs.push_back(bm->OnBossWarning.Subscribe([this](bool on) { m_hud.push_back(on ? "warning" : "-warning"); }));
+        m_subs.push_back(
+            bm->OnBossWarning.Subscribe([this](bool on) { m_hud.push_back(on ? "warning" : "-warning"); }));
         m_subs.push_back(bm->OnBossHealthBar.Subscribe([this](bool on) { m_hud.push_back(on ? "bar" : "-bar"); }));
         m_subs.push_back(bm->OnHideUI.Subscribe([this] { m_hud.push_back("hide"); }));
         m_subs.push_back(bm->OnAnnounce.Subscribe([this](const std::string& l) { m_lines.push_back(l); }));

@@ -88,20 +88,21 @@ TEST_F(BossTest, EachSourceTakesItsAmountAndFlinchesAsItShould) {
         bool flinch;
         std::function<void(Engine::Collider*)> hit;
     };
-    const std::vector<Row> rows = {
-        {"ram", 1, true, [](Engine::Collider* c) { CarCollider::s_onBossHit(c); }},
-        {"shield", 1, true, [](Engine::Collider* c) { WeaponHits::HitBoss(c, 1.0f, true); }},
-        {"ball", 1, true, [&](Engine::Collider* c) { WeaponHits::HitBoss(c, amount("wrecking_ball"), true); }},
-        {"hammer", 1, true, [&](Engine::Collider* c) { WeaponHits::HitBoss(c, amount("hammer"), true); }},
-        {"mine", 2, true,
-         [this](Engine::Collider* c) {
-             Engine::Transform* t = m_ctx.Pooled("landmine");
-             auto* mine = t->gameObject()->GetComponent<Landmine>();
-             mine->SetContext(&m_ctx);
-             mine->OnTriggerExit(nullptr);
-             mine->OnTriggerEnter(c);
-         }},
-        {"gun", 0.1f, false, [&](Engine::Collider* c) { WeaponHits::HitBoss(c, amount("gun_bullet"), false); }},
+    const std::vector<Row> rows =
+        {
+            {"ram", 1, true, [](Engine::Collider* c) { CarCollider::s_onBossHit(c); }},
+            {"shield", 1, true, [](Engine::Collider* c) { WeaponHits::HitBoss(c, 1.0f, true); }},
+            {"ball", 1, true, [&](Engine::Collider* c) { WeaponHits::HitBoss(c, amount("wrecking_ball"), true); }},
+            {"hammer", 1, true, [&](Engine::Collider* c) { WeaponHits::HitBoss(c, amount("hammer"), true); }},
+            {"mine", 2, true,
+             [this](Engine::Collider* c) {
+        Engine::Transform* t = m_ctx.Pooled("landmine");
+        auto* mine = t->gameObject()->GetComponent<Landmine>();
+        mine->SetContext(&m_ctx);
+        mine->OnTriggerExit(nullptr);
+        mine->OnTriggerEnter(c);
+             }},
+            {"gun", 0.1f, false, [&](Engine::Collider* c) { WeaponHits::HitBoss(c, amount("gun_bullet"), false); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.source);
@@ -248,8 +249,8 @@ TEST_F(BossTest, TheBossTurnsToFaceOnlyForAimedAttacks) {
         const char* trigger;
         bool turns;
     };
-    for (const Row& r : std::vector<Row>{{"SingleBullet", true}, {"Bomb", true}, {"Punch", true},
-                                         {"MultiBullets", false}, {"Jump", false}}) {
+    for (const Row& r : std::vector<Row>{
+             {"SingleBullet", true}, {"Bomb", true}, {"Punch", true}, {"MultiBullets", false}, {"Jump", false}}) {
         SCOPED_TRACE(r.trigger);
         m_data->FarPatterns = {P(r.trigger, 0, 0)};
         Teleport(m_player, {30, 0, -30}); // behind and to the right
