@@ -25,6 +25,7 @@ GENERATORS = [
     os.path.join("arenas", "make_special_arenas.py"),
     os.path.join("audio", "make_sounds.py"),
     os.path.join("ui", "make_ui_art.py"),
+    os.path.join("boss", "make_boss.py"),
 ]
 
 

@@ -21,6 +21,10 @@
 #include "engine/ui/UIRenderer.h"
 #include "game/ui/UIConsole.h"
 #include "game/ui/UISound.h"
+#include "game/core/ConstantKeys.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/InGameView.h"
+#include "game/boss/BossManager.h"
 #include "game/ui/WalletView.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/BackendManager.h"
@@ -162,7 +166,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     hooks.usage =
         "  Deep links: skidlark://survey\n"
         "  Match simulator: skidlark [options] simulate --level ID [--matches N] [--seed S] [--json] [--summary]\n"
-        "                   [--timeout S] [--rank R] [--verbose] | skidlark simulate --list";
+        "                   [--timeout S] [--rank R] [--verbose] [--boss] | skidlark simulate --list";
     std::vector<char*> argvv;
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);
@@ -205,7 +209,13 @@ void GameBoot::ValidateContent() {
 
 namespace {
 Engine::Subscription s_stickHaptics;
+Engine::SubscriptionSet s_bossHooks;
+
+InGameView* MatchView() {
+    UIManager* ui = UIManager::Instance();
+    return ui ? ui->GetView<InGameView>(ViewId::Game) : nullptr;
 }
+} // namespace
 
 void GameBoot::BuildScene() {
     Engine::Templates::Instantiate("scenes/main");
@@ -226,6 +236,32 @@ void GameBoot::ConnectFeedback() {
             h->HapticHeavyImpact();
     });
     WireMenuHooks();
+    // The boss fight drives the match screen and the announcer.
+    s_bossHooks.Clear();
+    if (BossManager* boss = BossManager::Instance()) {
+        s_bossHooks.Add(boss->OnBossWarning.Subscribe([](bool on) {
+            if (InGameView* v = MatchView()) v->EnableBossWarning(on);
+        }));
+        s_bossHooks.Add(boss->OnBossHealthBar.Subscribe([](bool on) {
+            if (InGameView* v = MatchView()) v->EnableBossHealthBar(on);
+        }));
+        s_bossHooks.Add(boss->OnBossHealth.Subscribe([](float ratio) {
+            if (InGameView* v = MatchView()) v->SetBossHealth(ratio);
+        }));
+        s_bossHooks.Add(boss->OnHideUI.Subscribe([] {
+            if (InGameView* v = MatchView()) v->HideUI();
+        }));
+        s_bossHooks.Add(boss->OnAnnounce.Subscribe([](const std::string& line) {
+            Speaker* sp = Speaker::Instance();
+            if (!sp) return;
+            if (line == "RobotIntro")
+                sp->RobotIntro();
+            else if (line == "RobotRage")
+                sp->RobotRage();
+            else if (line == "RobotDeath")
+                sp->RobotDeath();
+        }));
+    }
     // The menu screens' sink reaches the real players.
     UISound::s_play = [](const std::string& id, float volume) {
         if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(id, volume, 1.0f);

@@ -4,6 +4,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/boss/Boss.h"
+#include "game/boss/BossManager.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarDamagePoint.h"
 #include "game/cars/CarDamages.h"
@@ -79,10 +81,38 @@ Json MatchConsole::Match() {
     return r;
 }
 
+Json MatchConsole::Boss(const Json& cmd) {
+    CarsManager* cm = CarsManager::Instance();
+    if (!cm) throw Engine::ConsoleError("no match director in the scene");
+    const Json& force = cmd["force"];
+    const Json& start = cmd["start"];
+    if (!force.IsNull() && !force.IsBool()) throw Engine::ConsoleError("force takes true or false");
+    if (!start.IsNull() && !start.IsBool()) throw Engine::ConsoleError("start takes true or false");
+    if (start.IsBool() && start.AsBool())
+        if (std::string err = cm->StartBossFight(); !err.empty()) throw Engine::ConsoleError(err);
+    if (force.IsBool()) cm->m_forceBoss = force.AsBool();
+    Json r = Json::MakeObject();
+    BossManager* bm = BossManager::Instance();
+    ::Boss* b = bm ? bm->CurrentBoss() : nullptr;
+    r["force"] = cm->m_forceBoss;
+    r["decided"] = cm->HasBoss();
+    r["fighting"] = bm && bm->InFight();
+    r["killed"] = bm && bm->BossKilled();
+    r["present"] = b != nullptr;
+    r["health"] = b ? static_cast<double>(b->Health()) : 0.0;
+    r["max_health"] = b ? static_cast<double>(b->Data().Health) : 0.0;
+    r["enraged"] = b && b->Enraged();
+    return r;
+}
+
 void MatchConsole::Register() {
     Engine::Console::Register(
         "cars", [](const Json&) { return Cars(); },
         "every car of the match: name, position, alive, damage points, speed, lap, checkpoint");
     Engine::Console::Register(
         "match", [](const Json&) { return Match(); }, "the match: level, mode, time, player position and kills, ended");
+    Engine::Console::Register(
+        "boss", [](const Json& cmd) { return Boss(cmd); },
+        "the boss fight: force (every won fight on a boss level leads to its boss), start "
+        "(go to the boss now); answers the fight's state and the boss's health");
 }

@@ -14,6 +14,8 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "game/bonuses/BonusManager.h"
+#include "game/boss/Boss.h"
+#include "game/boss/BossManager.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarDamages.h"
 #include "game/core/ConstantKeys.h"
@@ -71,10 +73,15 @@ std::vector<Record> TakeRecords(CarsManager& cm) {
     return records;
 }
 
+// When the boss fight began (game time), -1 without one.
+struct BossWatch {
+    double start = -1.0;
+};
+
 // Follows the match frame by frame until "success" or the timeout, noting the director's
-// out records; true when the match ended.
+// out records and the start of a boss fight; true when the match ended.
 bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vector<Record>& records, double start,
-                 double timeout) {
+                 double timeout, BossWatch& boss) {
     auto find = [&records](const Car* c) -> Record* {
         for (auto& r : records)
             if (c && r.car.Get() == c) return &r;
@@ -106,6 +113,7 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
         });
     while (!Engine::Application::IsQuitting()) {
         if (sm.CurrentState() == StateId::Success) return true;
+        if (boss.start < 0.0 && sm.CurrentState() == StateId::BossFight) boss.start = Engine::Time::time;
         if (Engine::Time::time - start > timeout) return false;
         app.Frame(Engine::App::c_FrameDt);
     }
@@ -161,6 +169,7 @@ void MatchSimulator::AddOptions(Engine::App& app) {
                    "simulate: game seconds after which a match counts as not ended (default: the level's time limit)"});
     app.AddOption(
         {"--rank", true, "R", "simulate: the player's rank (default 3, the first rank whose car can be destroyed)"});
+    app.AddOption({"--boss", false, "", "simulate: play the level's boss fight (the match goes to it at once)"});
 }
 
 Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsigned long long seed, double timeout,
@@ -196,9 +205,24 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
 
     app.RunUntil([cm] { return cm->IsStarted(); }, 5.0);
     std::vector<Record> records = TakeRecords(*cm);
+    // --boss: straight on to the boss fight, the other cars leaping into its spawn.
+    if (cm->m_forceBoss) {
+        app.Frame(Engine::App::c_FrameDt);
+        if (std::string err = cm->StartBossFight(); !err.empty()) {
+            out["error"] = err;
+            return out;
+        }
+    }
     const double start = Engine::Time::time;
-    const bool ended = FollowMatch(app, *cm, *sm, records, start, timeout);
+    BossWatch boss;
+    const bool ended = FollowMatch(app, *cm, *sm, records, start, timeout, boss);
     const double length = Engine::Time::time - start;
+    BossManager* bm = BossManager::Instance();
+    out["boss_fight"] = boss.start >= 0.0;
+    out["boss_killed"] = boss.start >= 0.0 && bm && bm->BossKilled();
+    out["boss_length"] = boss.start >= 0.0 ? Engine::Time::time - boss.start : 0.0;
+    Boss* b = bm ? bm->CurrentBoss() : nullptr;
+    out["boss_health"] = b ? static_cast<double>(b->Health()) : 0.0;
     RankRecords(*cm, records);
 
     out["length"] = length;
@@ -218,6 +242,11 @@ std::string MatchSimulator::FormatTable(const Json& m) {
                     (m["ended"].AsBool() ? (m["time_up"].AsBool() ? "ended at the time limit" : "ended")
                                          : "NOT ENDED") +
                     "\n";
+    if (m["boss_fight"].AsBool())
+        s += "boss fight " + Fixed(m["boss_length"].AsDouble(), 1) + " s  " +
+             (m["boss_killed"].AsBool() ? "boss killed"
+                                        : "boss survived (health " + Fixed(m["boss_health"].AsDouble(), 1) + ")") +
+             "\n";
     char line[512];
     std::snprintf(line, sizeof line, "%-4s %-20s %-6s %-6s %8s %5s %8s %5s %6s %9s %9s %6s %6s %5s  %s\n", "pos",
                   "name", "player", "out", "time_out", "kills", "exploded", "falls", "recov", "race_time", "best_lap",
@@ -358,6 +387,11 @@ int MatchSimulator::Run(Engine::App& app) {
             [sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); }, 60.0);
     };
     startUp();
+    o.boss = app.Flag("--boss");
+    if (o.boss && !lm->GetLevelFromId(o.level)->HasBoss()) {
+        std::fprintf(stderr, "skidlark simulate: --boss: level '%s' has no boss\n", o.level.c_str());
+        return 2;
+    }
     int rc = 0;
     std::vector<Json> all;
     for (int i = 0; i < o.matches && !Engine::Application::IsQuitting(); ++i) {
@@ -365,6 +399,8 @@ int MatchSimulator::Run(Engine::App& app) {
             if (int brc = app.RebuildWorld(c_StartUpSeed)) return brc;
             startUp();
         }
+        // Each match's director is built afresh: --boss goes to every one of them.
+        if (CarsManager* cm = CarsManager::Instance()) cm->m_forceBoss = o.boss;
         Json m = RunMatch(app, o.level, o.seed + static_cast<unsigned long long>(i), o.timeout, rank);
         if (!m["ended"].AsBool()) rc = 1;
         if (o.json)

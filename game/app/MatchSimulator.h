@@ -22,6 +22,7 @@ public:
         bool list = false;
         double timeout = 0.0; // game seconds before a match counts as not ended (0: the level's limit)
         bool summary = false;
+        bool boss = false;      // the match goes straight on to the level's boss fight
     };
 
     // The --seed of the command line, taken out of the start-up's arguments (start-up runs

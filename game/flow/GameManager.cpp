@@ -147,8 +147,8 @@ void GameManager::InitConsentServices() {
     QA::Analytics::Setup(
         QA::ConsentFromInt(consent), std::move(engines), [this](const std::string& name) { OnAnalyticsReady(name); },
         [] {
-            ConsentManager* cm = ConsentManager::Instance();
-            return QA::ConsentFromInt(cm ? cm->GetConsent() : 0);
+        ConsentManager* cm = ConsentManager::Instance();
+        return QA::ConsentFromInt(cm ? cm->GetConsent() : 0);
         });
     m_servicesInited = true;
     CheckPlayerNickname();
@@ -269,7 +269,7 @@ void GameManager::OnStateChanged(const std::string& stateId) {
             bonus->Clean();
             bonus->InitSpawns();
         }
-        if (boss) boss->Init();
+        if (boss && cars) boss->Init(*cars);
     } else if (stateId == StateId::Success || stateId == StateId::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
         if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
@@ -401,8 +401,8 @@ void GameManager::ConnectServiceScreens() {
     if (ads && ads->Network())
         m_adPresentSub = ads->Network()->OnPresent.Subscribe(
             [](Quasar::Advertise::TestAdNetwork::Kind, const std::string&, float) {
-                if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Ad);
-            });
+            if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Ad);
+        });
     if (ads)
         m_adMessageSub = ads->OnAdMessage.Subscribe([](const std::string&) {
             if (UIManager* u = UIManager::Instance())

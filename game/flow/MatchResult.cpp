@@ -1,5 +1,7 @@
 #include "game/flow/MatchResult.h"
 
+#include "game/boss/BossManager.h"
+
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -154,6 +156,7 @@ MatchResult MatchResultLedger::FromMatch(const CarsManager& cars, const LevelMan
     r.kills = cars.PlayerKills();
     r.rankBefore = pm.GetRank();
     r.killCoins = r.kills * pm.Settings().CoinsPerKill;
+    if (BossManager* boss = BossManager::Instance()) r.bossKilled = cars.HasBoss() && boss->BossKilled();
     r.bossCoins = r.bossKilled ? pm.Settings().CoinsPerBossKill : 0;
     r.positionCoins = pm.GetCoinsPerPosition(r.position);
     r.coins = r.positionCoins; // the kills and boss coins are in the match's pending coins

@@ -20,6 +20,8 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "game/bonuses/BonusManager.h"
+#include "game/bonuses/Weapons.h"
+#include "game/boss/Boss.h"
 #include "game/cars/Car.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/Pool.h"
@@ -45,6 +47,7 @@ using Engine::Log;
 void CarsManager::Deserialize(const Engine::Fields& f) {
     SingletonMB<CarsManager>::Deserialize(f);
     f.Get("m_bossFightAvailable", m_bossFightAvailable);
+    f.Get("m_forceBoss", m_forceBoss);
     f.Get("m_autopilot", m_autopilot);
     f.Get("m_autoStart", m_autoStart);
 }
@@ -54,6 +57,10 @@ void CarsManager::Awake() {
     // The match's tyre marks: one layer for every car, cleared with the match.
     Engine::GameObject* marks = gameObject()->world()->CreateObject("SkidMarks", transform());
     m_skidMarks.Reset(marks->AddComponent<Engine::SkidMarks>());
+    // Weapons that touch the boss hurt it (the fight director owns the boss).
+    WeaponHits::s_onBossHit = [](Engine::Collider* boss, float damage, bool flinch) {
+        BossManager::HitBoss(boss, damage, flinch);
+    };
 }
 
 Engine::SkidMarks* CarsManager::SkidMarks() const { return m_skidMarks.Get(); }
@@ -82,6 +89,29 @@ void CarsManager::ChooseEngineSounds() {
     for (size_t i = 0; i < others.size(); ++i) others[i].second->SetEligibility(i < c_EngineSounds);
 }
 
+std::string CarsManager::StartBossFight() {
+    const LevelData* level = CurrentLevel();
+    if (!level || !level->HasBoss()) return "the level has no boss";
+    if (!m_inGame) return "no match is being played";
+    Car* player = m_playerCar.Get();
+    if (!player || !player->Alive()) return "the player's car is out";
+    m_inGame = false;
+    m_hasBoss = true;
+    OnMatchDecided.Invoke();
+    if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::BossFight);
+    return "";
+}
+
+std::string CarsManager::FightLevelId() const {
+    const LevelData* level = CurrentLevel();
+    return level ? level->LevelId : "";
+}
+
+std::string CarsManager::FightBossData() const {
+    const LevelData* level = CurrentLevel();
+    return level ? level->BossData : "";
+}
+
 void CarsManager::OnDestroy() {}
 
 void CarsManager::SetHost(MatchHost* host, Engine::Component* owner) {
@@ -107,6 +137,9 @@ Engine::VirtualCamera* CarsManager::VirtualCamera(const std::string& name) const
 // ------------------------------------------------------------------ the cars' context
 
 std::optional<glm::vec3> CarsManager::ArenaObjective(const Car& car) const {
+    // In the boss fight the cars go for the boss.
+    if (BossManager* bm = BossManager::Instance(); bm && bm->InFight())
+        if (Boss* boss = bm->CurrentBoss(); boss && boss->Alive()) return boss->transform()->position();
     const Arena* a = CurrentArena();
     if (!a) return std::nullopt;
     int index = 0;
@@ -603,7 +636,12 @@ bool CarsManager::DecideBoss(int p, int c) {
     if (c != 0 || p == 0) return false;
     const LevelData* level = CurrentLevel();
     ProgressionManager* pm = ProgressionManager::Instance();
-    if (!level || !level->HasBoss() || !pm) return false;
+    if (!level || !level->HasBoss()) return false;
+    if (m_forceBoss) {
+        Log::Info("[CarsManager] Boss fight forced on " + level->LevelId);
+        return true;
+    }
+    if (!pm) return false;
     if (pm->GetRank() < pm->GetContentUnlockRank(level->LevelId) + level->BossUnlockRankOffset) return false;
     SaveManager* save = SaveManager::Instance();
     bool beaten = save && save->GetBool(ConstantKeys::PP_DefeatedBoss + level->LevelId, false);

@@ -13,6 +13,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "engine/render/SkidMarks.h"
+#include "game/boss/BossManager.h"
 #include "game/core/SingletonMB.h"
 #include "game/match/CarOutRecord.h"
 #include "game/match/MatchHost.h"
@@ -27,7 +28,8 @@ class LevelData;
 // The director is the context of every car it builds, and the track its drivers follow.
 class CarsManager : public Engine::ComponentT<CarsManager, SingletonMB<CarsManager>>,
                     public SceneCarContext,
-                    public CarTrack {
+                    public CarTrack,
+                    public BossFightHost {
 public:
     static constexpr const char* c_TypeName = "CarsManager";
     static constexpr float c_FallHeight = -100.0f;
@@ -39,9 +41,12 @@ public:
     };
 
     // Editor values.
-    // The boss fight director takes over on a boss decision only once it can run a fight;
-    // until then the decision is logged and the match ends as a won fight.
-    bool m_bossFightAvailable = false;
+    // A boss decision hands the match to the boss fight director; off, a decided boss is only
+    // logged and the match ends as a won fight.
+    bool m_bossFightAvailable = true;
+    // Every won fight on a level with boss data leads to its boss, whatever the rank and the
+    // appearance rate (the console's "boss" command, the simulator's --boss).
+    bool m_forceBoss = false;
     // The player's car is driven by a computer driver (the simulator, --autopilot).
     bool m_autopilot = false;
     // Starts the match on the frame after it is built, with no intro or countdown (the
@@ -126,6 +131,17 @@ public:
     Engine::SkidMarks* SkidMarks() const override;
     // How many computer cars beside the player's play their engine loops.
     static constexpr size_t c_EngineSounds = 4;
+
+    // Ends what is left of the match at once and goes to its boss fight, the other cars still
+    // in it leaping into the boss's spawn (the console, the simulator). An error text when it
+    // cannot: no match being played, or a level without a boss.
+    std::string StartBossFight();
+
+    // BossFightHost.
+    CarContext& FightContext() override { return *this; }
+    std::string FightLevelId() const override;
+    std::string FightBossData() const override;
+    std::vector<Car*> FightCars() const override { return GetCars(); }
 
     // CarTrack.
     int CheckpointsCount() const override;

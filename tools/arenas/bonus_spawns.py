@@ -3,7 +3,8 @@
 A point is a node with a BonusSpawn under the arena's root, on the ground (the crate floats
 above it). Fight arenas get six points clear of their props; race tracks one on every third
 control point after the start. The foundry, where a boss fight may follow, also has points
-that only serve the boss phase.
+that only serve the boss phase. Arenas where a boss may come get the BossSpawn where it
+rises.
 """
 
 FIGHTS = {
@@ -15,7 +16,9 @@ FIGHTS = {
     "hextiles": [(15, 9), (-15, -9), (0, 26), (0, -26), (-22, 13), (22, -13)],
     "moon": [(20, 20), (-20, -20), (30, -22), (-30, 22), (0, 40), (0, -40)],
 }
-BOSS = {"foundry": [(26, 26), (-26, -26)]}
+BOSS = {"foundry": [(26, 26), (-26, -26)], "crater": [(24, -24), (-24, 24)]}
+# Where the boss rises in the arenas that have one (x, z, the yaw it faces).
+BOSS_SPAWN = {"foundry": (0, 30, 180), "crater": (0, 0, 0)}
 
 
 def point(name, x, y, z, state="game"):
@@ -32,6 +35,10 @@ def spawn_points(key, track=None):
         nodes.append(point("BonusSpawn%d" % i, x, 0, z))
     for i, (x, z) in enumerate(BOSS.get(key, [])):
         nodes.append(point("BossBonusSpawn%d" % i, x, 0, z, "bossfight"))
+    if key in BOSS_SPAWN:
+        x, z, yaw = BOSS_SPAWN[key]
+        nodes.append({"name": "BossSpawn", "position": [x, 0, z], "rotation": [0, yaw, 0],
+                      "components": [{"type": "BossSpawn"}]})
     if track:
         for i in range(2, len(track), 3):
             p = track[i]
