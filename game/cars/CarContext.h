@@ -65,6 +65,9 @@ public:
     // Where the arena's own game wants this computer car to drive (the football arena's
     // ball), or nothing to hunt cars as usual.
     virtual std::optional<glm::vec3> ArenaObjective(const Car& /*car*/) const { return std::nullopt; }
+    // In a boss fight, where the boss stands while it can still be beaten (computer drivers
+    // ram it); nothing outside one.
+    virtual std::optional<glm::vec3> BossPosition() const { return std::nullopt; }
     // A point a driver should keep off (a warned or missing floor tile).
     virtual bool IsHazard(const glm::vec3& /*position*/) const { return false; }
     // Heading a recovered car is turned to (the track's tangent); zero keeps its heading.

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "game/cars/Car.h"
@@ -86,6 +87,7 @@ void IAPilot::Reset() {
     m_rubberBandingFactor = 1.0f;
     m_lastCpIndex = -1;
     m_steer = 0.0f;
+    m_backOffUntil = -1.0;
 }
 
 void IAPilot::Update() {
@@ -105,8 +107,13 @@ void IAPilot::Update() {
 }
 
 void IAPilot::ResolveSensors() {
-    if (!m_track && m_firstDecision) return; // drive straight out of the spawn
     Car* car = GetCar();
+    if (!m_track)
+        if (std::optional<glm::vec3> boss = car->Context().BossPosition()) {
+            RamBoss(*car, *boss);
+            return;
+        }
+    if (!m_track && m_firstDecision) return; // drive straight out of the spawn
     float distance = 0.0f;
     Car* closest = car->Context().ClosestCar(*car, distance);
     // In a showdown a car beside it is the prey, not an obstacle: only edges make it swerve.
@@ -182,6 +189,44 @@ void IAPilot::ResolveSensors() {
     float k = d < 0.6f ? 1.0f : 1.0f - std::fabs(d);
     float s = (right ? 2.0f : -2.0f) * k;
     m_steer = pursue ? s : -s;
+}
+
+void IAPilot::RamBoss(Car& car, const glm::vec3& boss) {
+    // Only the arena's edge makes it swerve: there are no other cars to keep off.
+    if (m_sensorCloseLeft && m_sensorCloseLeft->SeesEdge()) {
+        m_steer = 2.0f;
+        return;
+    }
+    if (m_sensorCloseRight && m_sensorCloseRight->SeesEdge()) {
+        m_steer = -2.0f;
+        return;
+    }
+    glm::vec3 to = boss - car.GetPosition();
+    glm::vec3 fwd = car.GetDirection();
+    to.y = 0.0f;
+    fwd.y = 0.0f;
+    const float distance = glm::length(to);
+    const double now = Engine::Time::time;
+    if (distance < c_BossContactDistance && now >= m_backOffUntil) m_backOffUntil = now + c_BossBackOffTime;
+    if (distance < 1e-5f || glm::length(fwd) < 1e-5f) {
+        m_steer = 0.0f;
+        return;
+    }
+    to /= distance;
+    fwd = glm::normalize(fwd);
+    const float facing = glm::dot(fwd, to);
+    const bool right = glm::cross(fwd, to).y > 0.0f;
+    if (now < m_backOffUntil) {
+        // Just hit: away from the boss, gaining the room for the next run-up.
+        m_steer = facing > -0.7f ? (right ? -2.0f : 2.0f) : 0.0f;
+        return;
+    }
+    // Too close to turn onto it: straight on for a run-up first.
+    if (RunsUp(distance, facing)) {
+        m_steer = 0.0f;
+        return;
+    }
+    m_steer = BossSteer(facing, right);
 }
 
 // Bonuses. The weapons fire and drop by themselves; what the driver adds is where it goes:

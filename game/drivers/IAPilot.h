@@ -2,7 +2,8 @@
 // The computer driver: always at full throttle (scaled by rubber banding in races), it steers
 // every frame from its six sensors, the nearest other car and, in races, a point on the racing
 // line chosen by its skill. In arenas it hunts or flees the nearest car by the level's
-// aggressiveness and otherwise wanders with timed random swerves, keeping off the edge.
+// aggressiveness and otherwise wanders with timed random swerves, keeping off the edge. In a
+// boss fight it rams the boss.
 #include <algorithm>
 #include <optional>
 
@@ -35,6 +36,20 @@ public:
         return ownSpeed > 1.0f ? std::min(c_MaxLead, distance / ownSpeed) : 0.0f;
     }
 
+    // The boss fight: the driver rams the boss. It keeps its nose on the boss within a narrow
+    // dead zone (an ordinary target's is wide), takes a run-up when it is too close to turn,
+    // and after a hit drives away for a while before the next charge.
+    static constexpr float c_BossDeadZone = 0.995f;      // cosine: about 6 degrees
+    static constexpr float c_BossContactDistance = 7.0f; // centre to centre, a ram that landed
+    static constexpr float c_BossBackOffTime = 1.2f;
+    // The steering toward the boss: facing is the cosine between the car's heading and the
+    // way to the boss, right whether the boss lies to its right.
+    static float BossSteer(float facing, bool right) {
+        if (facing >= c_BossDeadZone) return 0.0f;
+        float k = facing < 0.9f ? 1.0f : (1.0f - facing) * 10.0f;
+        return (right ? 2.0f : -2.0f) * k;
+    }
+
     MinMaxFloat m_randomDecisionTime{5.0f, 10.0f};
     // Drives the player's own car (the simulator's autopilot): the car stays the player's.
     bool m_autopilot = false;
@@ -65,6 +80,7 @@ public:
 
 private:
     void ResolveSensors();
+    void RamBoss(Car& car, const glm::vec3& boss);
     void ResolveRaceTarget();
     void UpdateRubberBanding();
     bool Blocked(CarSensor* s) const;
@@ -80,6 +96,7 @@ private:
     int m_lastCpIndex = -1;
     float m_rubberBandingFactor = 1.0f;
     float m_steer = 0.0f;
+    double m_backOffUntil = -1.0; // game time the driver turns back to the boss
     CarSensor* m_sensorFarFront = nullptr;
     CarSensor* m_sensorFarLeft = nullptr;
     CarSensor* m_sensorFarRight = nullptr;

@@ -136,10 +136,17 @@ Engine::VirtualCamera* CarsManager::VirtualCamera(const std::string& name) const
 
 // ------------------------------------------------------------------ the cars' context
 
+std::optional<glm::vec3> CarsManager::BossPosition() const {
+    BossManager* bm = BossManager::Instance();
+    if (!bm || !bm->InFight()) return std::nullopt;
+    Boss* boss = bm->CurrentBoss();
+    if (!boss || !boss->Alive()) return std::nullopt;
+    return boss->transform()->position();
+}
+
 std::optional<glm::vec3> CarsManager::ArenaObjective(const Car& car) const {
     // In the boss fight the cars go for the boss.
-    if (BossManager* bm = BossManager::Instance(); bm && bm->InFight())
-        if (Boss* boss = bm->CurrentBoss(); boss && boss->Alive()) return boss->transform()->position();
+    if (std::optional<glm::vec3> boss = BossPosition()) return boss;
     const Arena* a = CurrentArena();
     if (!a) return std::nullopt;
     int index = 0;

@@ -110,6 +110,7 @@ public:
     float KillHeight() const override { return c_FallHeight; }
     std::optional<float> ArenaRadius() const override;
     std::optional<glm::vec3> ArenaObjective(const Car& car) const override;
+    std::optional<glm::vec3> BossPosition() const override;
     bool IsHazard(const glm::vec3& position) const override;
     glm::vec3 RecoveryHeading(const glm::vec3& position) const override;
     const CarTrack* Track() const override;

@@ -21,6 +21,7 @@ struct FakeCarContext : CarContext {
     glm::vec3 heading{0.0f};
     const CarTrack* track = nullptr;
     std::optional<CarDriverTuning> tuning;
+    std::optional<glm::vec3> boss;
     // Calls seen.
     std::vector<Out> outs;
     std::vector<CarHaptic> haptics;
@@ -43,6 +44,7 @@ struct FakeCarContext : CarContext {
     glm::vec3 RecoveryHeading(const glm::vec3&) const override { return heading; }
     const CarTrack* Track() const override { return track; }
     std::optional<CarDriverTuning> DriverTuning() const override { return tuning; }
+    std::optional<glm::vec3> BossPosition() const override { return boss; }
     void CarOut(Car& car, CarOutCause cause, Car* killer) override { outs.push_back({&car, cause, killer}); }
     void Haptic(CarHaptic kind) override { haptics.push_back(kind); }
     bool AnnounceKill() override { return announceKill; }

@@ -1,6 +1,9 @@
 // The computer driver against a fake match: the level's tuning, following the track the
-// match gives, and driving straight out of the spawn where there is none.
+// match gives, driving straight out of the spawn where there is none, and ramming a boss.
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "game/drivers/IAPilot.h"
@@ -43,4 +46,38 @@ TEST_F(ComputerDriverTest, TakesTheLevelsTuningAndFollowsTheTrackItIsGiven) {
 TEST_F(ComputerDriverTest, WithoutATrackDrivesStraightOutOfTheSpawn) {
     float yaw = YawAfterDriving(nullptr);
     EXPECT_NEAR(yaw, 0.0f, 2.0f);
+}
+
+// A boss a little off the nose is well inside the dead zone of an ordinary target, yet the
+// driver turns onto it; a boss it has just rammed (touching its nose) it turns away from.
+// The cars drive side by side, far apart, each in its own fight.
+TEST_F(ComputerDriverTest, InABossFightAimsTightlyAtTheBossAndBacksOffAfterARam) {
+    struct Case {
+        glm::vec3 boss; // from the car, which heads +z
+        float minYaw, maxYaw;
+    };
+    const Case cases[] = {
+        {{6.0f, 0.0f, 40.0f}, 3.0f, 20.0f},    // about 9 degrees right: turns right onto it
+        {{-6.0f, 0.0f, 40.0f}, -20.0f, -3.0f}, // the same on the left
+        {{0.5f, 0.0f, 5.0f}, -180.0f, -30.0f}, // rammed, slightly right: swings away left
+    };
+    FlatGround();
+    FakeCarContext fights[std::size(cases)];
+    std::vector<Car*> cars;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const glm::vec3 start(100.0f * static_cast<float>(i), 0.0f, 0.0f);
+        fights[i].boss = start + cases[i].boss;
+        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
+        car->SetContext(&fights[i]);
+        car->gameObject()->AddComponent<IAPilot>();
+        car->StartGame();
+        cars.push_back(car);
+    }
+    Step(25);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        float yaw = Yaw(cars[i]->GetDirection());
+        EXPECT_GT(yaw, cases[i].minYaw);
+        EXPECT_LT(yaw, cases[i].maxYaw);
+    }
 }
