@@ -49,7 +49,7 @@ TEST_F(CarStickerTest, EveryCarShowsTheStickerInItsPaintAndHidesItWhenNoneOrWrec
     }
 }
 
-TEST(CarStickerTextures, EveryStickerInTheCatalogueHasItsCarTexture) {
+TEST_F(CarStickerTest, EveryStickerInTheCatalogueHasItsCarTexture) {
     auto catalogue = Engine::Resources::LoadJson("progression/stickers");
     ASSERT_TRUE(catalogue.has_value());
     const Engine::Json& stickers = (*catalogue)["stickers"];
