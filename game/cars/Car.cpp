@@ -178,6 +178,7 @@ bool Car::FindParts() {
     m_wheelBackR = m_bodyTransform->Find("Wheels/WheelBackR");
     m_bodyNode = m_bodyTransform->Find("Body");
     m_extraContent = m_bodyNode->Find("ExtraContent");
+    m_stickerNode = m_bodyNode->Find("Sticker"); // optional: cars without one show no sticker
     m_trailBoost = m_extraContent->Find("BoosterTrail")->gameObject()->GetComponent<ParticleSystem>();
     m_blobShadow = m_extraContent->Find("Shadow");
     m_partsFound = true;
@@ -278,7 +279,7 @@ void Car::InitStats(float velocity, float acceleration, float steering, float da
     if (CarDamageModel* d = GetDamages()) d->SetDamageMultiplier(damagesMultiplier);
 }
 
-void Car::SetColor(const glm::vec4& color, const std::string& /*decal*/, bool updateSubRenderers) {
+void Car::SetColor(const glm::vec4& color, const std::string& decal, bool updateSubRenderers) {
     if (!FindParts() || m_matIndex < 0) return;
     PropertyBlock block;
     if (MeshRenderer* r = BodyRenderer()) {
@@ -288,6 +289,17 @@ void Car::SetColor(const glm::vec4& color, const std::string& /*decal*/, bool up
         r->SetPropertyBlock(block, m_matIndex);
     }
     m_color = color;
+    m_decal = decal;
+    // The sticker patches wear the paint, with the sticker's picture over it.
+    if (m_stickerNode) {
+        m_stickerNode->gameObject()->SetActive(!decal.empty());
+        PropertyBlock sticker;
+        sticker.colors["_Color"] = color;
+        sticker.floats["_UseDecal"] = decal.empty() ? 0.0f : 1.0f;
+        sticker.textures["_DecalTex"] = decal;
+        for (MeshRenderer* r : m_stickerNode->gameObject()->GetComponentsInChildren<MeshRenderer>(true))
+            r->SetPropertyBlock(sticker, 0);
+    }
     if (!updateSubRenderers) return;
     for (const ColoredRendererIndex& e : m_extraColoredRenderers)
         if (Transform* t = transform()->Find(e.Renderer))

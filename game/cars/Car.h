@@ -123,6 +123,10 @@ public:
     bool CanSwitchState() const { return m_canSwitchState; }
     bool IsGarageMode() const { return m_isGarageMode; }
     const glm::vec4& Color() const { return m_color; }
+    // The sticker's texture the car wears (empty: none) and the node showing it (nullptr
+    // when the template has no sticker patch).
+    const std::string& Decal() const { return m_decal; }
+    Engine::Transform* StickerNode() const { return m_stickerNode; }
     Engine::Transform* ExtraContent() const { return m_extraContent; }
     bool GoesForward() const { return m_currentSpeed >= 0.0f; }
     bool IsBigSized() const;
@@ -214,6 +218,8 @@ private:
     Engine::Transform* m_rightSteer = nullptr;
     Engine::Transform* m_bodyNode = nullptr; // "Body"
     Engine::Transform* m_extraContent = nullptr;
+    Engine::Transform* m_stickerNode = nullptr; // "Body/Sticker", when the template has one
+    std::string m_decal;
     Engine::ParticleSystem* m_trailBoost = nullptr;
     Engine::Transform* m_blobShadow = nullptr;
     bool m_partsFound = false;

@@ -16,8 +16,10 @@
 #include "game/progression/InventoryManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/MenuWidgets.h"
+#include "game/ui/RewardView.h"
 #include "game/ui/SideViews.h"
 #include "game/ui/UISound.h"
+#include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(TrophyRoadView)
 
@@ -202,7 +204,14 @@ bool TrophyRoadView::Claim() {
         Engine::UITweens::FillAmount(Widget<TrophyTile>(go)->lineOverlay.Get(), 1.0f, 0.5f)
             ->SetEase(Engine::Ease::OutQuad)
             ->SetUpdate(true);
-    MessageView::Show(Describe(*got));
+    // The reward screen shows what was claimed, as after a match; a plain message stands in
+    // where there is none.
+    UIManager* ui = UIManager::Instance();
+    RewardView* view = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr;
+    if (view && got->Type != UnlockType::None)
+        view->ShowUnlocks({*got});
+    else
+        MessageView::Show(Describe(*got));
     RefreshStates();
     return true;
 }

@@ -226,10 +226,19 @@ TEST(MenuScenario, TheRewardRoadClaimsOneRewardAfterAnotherInRankOrder) {
     Click(game, "trophy", "SafeArea/ScrollView/Viewport/Content/Tile2/Bg");
     Advance(game, 0.3);
     EXPECT_EQ(game.Send(R"({"cmd":"progression"})").GetInt("unlock_rank"), 2);
-    EXPECT_EQ(Text(game, "message", "Popup/Text"), "Weapon unlocked\nHammer");
-    Advance(game, 3.0);
+    // The claim opens the reward screen with what it gave, as after a match.
+    Json views = game.Send(R"({"cmd":"views"})")["open"];
+    ASSERT_TRUE(views.size() > 0 && views[0].AsString("") == "reward") << views.Dump();
+    EXPECT_EQ(Text(game, "reward", "SafeArea/RewardedTitle/RewardedTitle"), "Weapon unlocked");
+    EXPECT_EQ(Text(game, "reward", "SafeArea/RewardedTitle"), "HAMMER");
+    Click(game, "reward", "All/PlayButton");
+    Advance(game, 1.0);
     Click(game, "trophy", "SafeArea/BtnClaimBg");
     Advance(game, 0.3);
+    views = game.Send(R"({"cmd":"views"})")["open"];
+    ASSERT_TRUE(views.size() > 0 && views[0].AsString("") == "reward") << views.Dump();
+    Click(game, "reward", "All/PlayButton");
+    Advance(game, 1.0);
     Json p = game.Send(R"({"cmd":"progression"})");
     EXPECT_EQ(p.GetInt("unlock_rank"), 3);
     EXPECT_EQ(p["claimable"].size(), 0u) << p.Dump();

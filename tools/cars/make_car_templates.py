@@ -127,6 +127,22 @@ def car(cid, model):
 
     body_children = [breakable(json.loads(json.dumps(p))) for p in model["parts"]]
     body_children.append({"name": "Windows", "children": model["windows"]})
+    # The equipped sticker: thin squares painted like the body, one on the roof or the bonnet
+    # (seen from the match camera) and one on each flank (seen in the garage); the car shows
+    # them with the sticker's picture and hides them while none is on.
+    sx, sy, size = model["sticker"]
+    fx, fy, fsize = model["sticker_side"]
+    fz = W / 2.0 + 0.012
+    flank = mesh("plane", size=[fsize, 0, fsize])
+    body_children.append({"name": "Sticker", "active": False, "children": [
+        {"name": "Top", "position": [sx, sy, 0], "rotation": [0, -90, 0],
+         "components": [renderer(mesh("plane", size=[size, 0, size]), [paint], cast=False)]},
+        {"name": "Left", "position": [fx, fy, fz], "rotation": [90, 0, 0],
+         "components": [renderer(flank, [paint], cast=False)]},
+        # The right flank is the left one turned half round, so the picture reads the same way.
+        {"name": "RightSide", "rotation": [0, 180, 0], "children": [
+            {"name": "Right", "position": [-fx, fy, fz], "rotation": [90, 0, 0],
+             "components": [renderer(flank, [paint], cast=False)]}]}]})
     body_children.append({"name": "ExtraContent", "children": [
         {"name": "BoosterTrail", "position": [-L / 2.0, 0, 0], "rotation": [0, 0, 90], "components": [
             {"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": 60, "lifetime": 0.4,
@@ -233,7 +249,7 @@ CARS = {
     "car_rally": dict(
         comment="Balanced rally hatchback: the starting car.",
         body=[3.6, 0.9, 1.9], body_y=0.95, wheel_r=0.45, wheel_w=0.35, axle_front=1.2, axle_back=-1.15, track=1.9,
-        paint="#e8322b", wheel_color="#222222", hub_color="#d0d0d0", stats=[30, 6000, 0.02, 1.0],
+        paint="#e8322b", wheel_color="#222222", hub_color="#d0d0d0", sticker=[-0.2, 1.112, 1.0], sticker_side=[0.0, 0.0, 0.85], stats=[30, 6000, 0.02, 1.0],
         parts=[part("Cabin", [-0.2, 0.75, 0], mesh("bevel_box", size=[2.0, 0.7, 1.7], bevel=0.12), "#e8322b"),
                dict(part("Spoiler", [-1.75, 0.8, 0], mesh("box", size=[0.3, 0.08, 1.8]), "#202020"),
                     # Two posts hold the wing on the boot lid (and break off with it).
@@ -246,7 +262,7 @@ CARS = {
     "car_buggy": dict(
         comment="Light dune buggy: open frame, big soft wheels, quick steering.",
         body=[3.0, 0.5, 1.6], body_y=1.0, wheel_r=0.6, wheel_w=0.5, axle_front=1.2, axle_back=-1.1, track=2.1,
-        paint="#ffc61a", wheel_color="#1a1a1a", hub_color="#ff7a00", stats=[28, 5600, 0.025, 0.8], mass=1.2,
+        paint="#ffc61a", wheel_color="#1a1a1a", hub_color="#ff7a00", sticker=[1.05, 0.262, 0.7], sticker_side=[0.0, 0.0, 0.48], stats=[28, 5600, 0.025, 0.8], mass=1.2,
         parts=[part("RollBarL", [-0.3, 0.75, 0.65], mesh("box", size=[0.12, 1.0, 0.12]), "#333333"),
                part("RollBarR", [-0.3, 0.75, -0.65], mesh("box", size=[0.12, 1.0, 0.12]), "#333333"),
                part("RollBarTop", [-0.3, 1.25, 0], mesh("box", size=[0.12, 0.12, 1.42]), "#333333"),
@@ -256,7 +272,7 @@ CARS = {
     "car_muscle": dict(
         comment="Long, low muscle car with a rear wing: fast but wide turns.",
         body=[4.4, 0.75, 2.0], body_y=0.8, wheel_r=0.48, wheel_w=0.45, axle_front=1.45, axle_back=-1.4, track=2.0,
-        paint="#2456e0", wheel_color="#151515", hub_color="#f0f0f0", stats=[36, 6600, 0.017, 1.2], mass=1.8,
+        paint="#2456e0", wheel_color="#151515", hub_color="#f0f0f0", sticker=[-0.4, 0.887, 1.0], sticker_side=[0.0, 0.0, 0.72], stats=[36, 6600, 0.017, 1.2], mass=1.8,
         parts=[part("Cabin", [-0.4, 0.6, 0], mesh("bevel_box", size=[1.8, 0.55, 1.75], bevel=0.1), "#2456e0"),
                part("Stripe", [0.9, 0.39, 0], mesh("box", size=[2.3, 0.02, 0.5]), "#ffffff"),
                part("WingL", [-2.05, 0.635, 0.7], mesh("box", size=[0.15, 0.53, 0.1]), "#101010"),
@@ -268,7 +284,7 @@ CARS = {
     "car_van": dict(
         comment="Tall delivery van: heavy and steady, slow to turn.",
         body=[4.0, 1.9, 2.1], body_y=1.45, wheel_r=0.5, wheel_w=0.4, axle_front=1.35, axle_back=-1.3, track=2.0,
-        paint="#f4f4f0", wheel_color="#202020", hub_color="#9a9a9a", stats=[26, 6400, 0.015, 1.6], mass=2.4,
+        paint="#f4f4f0", wheel_color="#202020", hub_color="#9a9a9a", sticker=[1.5, 0.962, 0.9], sticker_side=[-0.3, 0.45, 0.9], stats=[26, 6400, 0.015, 1.6], mass=2.4,
         parts=[part("StripeL", [0, -0.2, 1.06], mesh("box", size=[3.6, 0.35, 0.02]), "#18a058"),
                part("StripeR", [0, -0.2, -1.06], mesh("box", size=[3.6, 0.35, 0.02]), "#18a058"),
                part("RoofRack", [-0.3, 1.02, 0], mesh("box", size=[2.6, 0.12, 1.8]), "#404040"),
@@ -279,7 +295,7 @@ CARS = {
     "car_monster": dict(
         comment="Monster truck: huge wheels, high body, hard to push around.",
         body=[3.8, 1.0, 2.1], body_y=1.9, wheel_r=0.95, wheel_w=0.75, axle_front=1.35, axle_back=-1.35, track=2.6,
-        paint="#8a2be2", wheel_color="#111111", hub_color="#ffdd00", stats=[27, 6200, 0.018, 2.0], mass=2.8,
+        paint="#8a2be2", wheel_color="#111111", hub_color="#ffdd00", sticker=[1.2, 0.512, 0.95], sticker_side=[0.0, 0.0, 0.95], stats=[27, 6200, 0.018, 2.0], mass=2.8,
         parts=[part("Cabin", [-0.3, 0.85, 0], mesh("bevel_box", size=[1.7, 0.8, 1.8], bevel=0.12), "#8a2be2"),
                part("LightBar", [0.1, 1.32, 0], mesh("box", size=[0.25, 0.18, 1.6]), "#ffee88"),
                part("Chassis", [0, -0.75, 0], mesh("box", size=[3.2, 0.35, 1.2]), "#303030"),
@@ -289,7 +305,7 @@ CARS = {
     "car_formula": dict(
         comment="Open-wheel racer: very low and fast, light and twitchy.",
         body=[4.6, 0.45, 1.1], body_y=0.55, wheel_r=0.42, wheel_w=0.5, axle_front=1.7, axle_back=-1.5, track=2.0,
-        paint="#ff7a1a", wheel_color="#161616", hub_color="#e0e0e0", stats=[40, 7000, 0.019, 0.7], mass=1.0, bevel=0.1,
+        paint="#ff7a1a", wheel_color="#161616", hub_color="#e0e0e0", sticker=[1.3, 0.237, 0.65], sticker_side=[0.5, 0.0, 0.43], stats=[40, 7000, 0.019, 0.7], mass=1.0, bevel=0.1,
         parts=[part("Nose", [2.55, -0.1, 0], mesh("box", size=[0.6, 0.2, 1.9]), "#202020"),
                part("RearWing", [-2.2, 0.75, 0], mesh("box", size=[0.45, 0.08, 1.9]), "#202020"),
                part("WingPost", [-2.1, 0.41, 0], mesh("box", size=[0.12, 0.62, 0.12]), "#202020"),
