@@ -245,7 +245,12 @@ TEST(SimulatorProgram, TheSubcommandMayFollowTheOptionsAndTheSummaryAddsUpTheBat
 }
 
 TEST(SimulatorProgram, SeededFightsOnEveryArenaEndAndAreWonByWrecking) {
-#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKIDLARK_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(SKIDLARK_UNDER_ASAN)
     // Twelve whole fights of the sanitizer-built game take longer than the test may run on a
     // small machine; the normal build runs this batch, the sanitizers check the same code
     // through the shorter simulator tests.
