@@ -97,7 +97,9 @@ struct Redis {
             waitpid(pid, nullptr, 0);
         }
     }
-    std::string Spec(int db) const { return "redis://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(db); }
+    std::string StoreAddress(int db) const {
+        return "redis://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(db);
+    }
 };
 
 Redis g_redis;
@@ -125,25 +127,25 @@ void Populate(SkidlarkServer::Store& store, int scores, int threads, int first =
     for (auto& w : workers) w.join();
 }
 
-// The store spec holding `scores` scores; made once per run. Redis uses one database per size.
+// The store address holding `scores` scores; made once per run. Redis uses one database per size.
 std::string StoreWith(const std::string& kind, int scores) {
     static std::map<std::string, std::string> made;
     const std::string key = kind + std::to_string(scores);
     auto it = made.find(key);
     if (it != made.end()) return it->second;
-    std::string spec;
+    std::string address;
     auto start = std::chrono::steady_clock::now();
     std::string error;
     if (kind == "sqlite") {
-        spec = "sqlite:" + g_dir + "/scores_" + std::to_string(scores) + ".db";
+        address = "sqlite:" + g_dir + "/scores_" + std::to_string(scores) + ".db";
         SkidlarkServer::SqliteStore s;
-        s.Open(spec.substr(7), error);
+        s.Open(address.substr(7), error);
         for (int done = 0; done < scores; done += 50000)
             s.Batch([&] { Populate(s, std::min(50000, scores - done), 1, done); });
     } else {
         static int db = 0;
-        spec = g_redis.Spec(++db);
-        auto s = SkidlarkServer::Store::Open(spec, "", error);
+        address = g_redis.StoreAddress(++db);
+        auto s = SkidlarkServer::Store::Open(address, "", error);
         Populate(*s, scores, 8);
     }
     std::fprintf(stderr, "stored %d scores in %s in %.1f s\n", scores, kind.c_str(),
@@ -153,18 +155,18 @@ std::string StoreWith(const std::string& kind, int scores) {
         std::system(
             ("redis-cli -p " + std::to_string(g_redis.port) + " info memory | grep '^used_memory_human' 1>&2").c_str());
     }
-    made[key] = spec;
-    return spec;
+    made[key] = address;
+    return address;
 }
 
 std::map<std::string, std::unique_ptr<SkidlarkServer::Store>> g_open;
 
 SkidlarkServer::Store& Opened(const std::string& kind, int scores) {
-    std::string spec = StoreWith(kind, scores);
-    auto& s = g_open[spec];
+    std::string address = StoreWith(kind, scores);
+    auto& s = g_open[address];
     if (!s) {
         std::string error;
-        s = SkidlarkServer::Store::Open(spec, "", error);
+        s = SkidlarkServer::Store::Open(address, "", error);
     }
     return *s;
 }
@@ -366,12 +368,12 @@ int RunWrk(int seconds, const std::vector<int>& sizes) {
         }
         const int processes = kind == "redis" ? 2 : 1;
         for (int scores : sizes) {
-            std::string spec = StoreWith(kind, scores);
+            std::string address = StoreWith(kind, scores);
             g_open.clear();
             std::vector<std::unique_ptr<ServerProcess>> servers;
             std::vector<std::string> urls, reads, posts;
             for (int i = 0; i < processes; ++i) {
-                servers.push_back(std::make_unique<ServerProcess>(spec, 8));
+                servers.push_back(std::make_unique<ServerProcess>(address, 8));
                 if (servers.back()->url.empty()) {
                     std::fprintf(stderr, "the server did not start (%s)\n", ServerBinary().c_str());
                     return 1;

@@ -442,8 +442,8 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         return false;
     }
     if (!m->config.Load(options.configPath, error)) return false;
-    const std::string spec = options.store.empty() ? "sqlite:" + options.dbPath : options.store;
-    m->store = Store::Open(spec, options.storePassword, error);
+    const std::string address = options.store.empty() ? "sqlite:" + options.dbPath : options.store;
+    m->store = Store::Open(address, options.storePassword, error);
     if (!m->store) return false;
 
     HttpLimits limits;

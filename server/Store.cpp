@@ -10,8 +10,8 @@ bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of(
 
 // "redis://HOST:PORT/DB" or "redis://HOST:PORT"; a password never goes in the address
 // (command lines are visible to every user of the machine).
-bool ParseRedis(const std::string& spec, std::string& host, int& port, int& db, std::string& error) {
-    std::string rest = spec.substr(8);
+bool ParseRedis(const std::string& address, std::string& host, int& port, int& db, std::string& error) {
+    std::string rest = address.substr(8);
     if (rest.find('@') != std::string::npos) {
         error = "put the Redis password in the settings (SKIDLARK_REDIS_PASSWORD), not in the store address";
         return false;
@@ -49,9 +49,9 @@ bool ParseRedis(const std::string& spec, std::string& host, int& port, int& db, 
 
 } // namespace
 
-std::unique_ptr<Store> Store::Open(const std::string& spec, const std::string& password, std::string& error) {
-    if (spec.rfind("sqlite:", 0) == 0) {
-        std::string path = spec.substr(7);
+std::unique_ptr<Store> Store::Open(const std::string& address, const std::string& password, std::string& error) {
+    if (address.rfind("sqlite:", 0) == 0) {
+        std::string path = address.substr(7);
         if (path.empty()) {
             error = "sqlite: needs a file, as in sqlite:/var/lib/skidlark/backend.db";
             return nullptr;
@@ -60,22 +60,23 @@ std::unique_ptr<Store> Store::Open(const std::string& spec, const std::string& p
         if (!s->Open(path, error)) return nullptr;
         return s;
     }
-    if (spec.rfind("redis://", 0) == 0) {
+    if (address.rfind("redis://", 0) == 0) {
         std::string host;
         int port = 0, db = 0;
-        if (!ParseRedis(spec, host, port, db, error)) return nullptr;
+        if (!ParseRedis(address, host, port, db, error)) return nullptr;
         auto s = std::make_unique<RedisStore>();
         if (!s->Open(host, port, db, password, error)) return nullptr;
         return s;
     }
-    error = "unknown store '" + Describe(spec) + "': use sqlite:FILE or redis://HOST:PORT/DB";
+    error = "unknown store '" + Describe(address) + "': use sqlite:FILE or redis://HOST:PORT/DB";
     return nullptr;
 }
 
-std::string Store::Describe(const std::string& spec) {
-    size_t at = spec.find('@');
-    if (spec.rfind("redis://", 0) == 0 && at != std::string::npos) return "redis://(hidden)@" + spec.substr(at + 1);
-    return spec.size() > 200 ? spec.substr(0, 200) + "..." : spec;
+std::string Store::Describe(const std::string& address) {
+    size_t at = address.find('@');
+    if (address.rfind("redis://", 0) == 0 && at != std::string::npos)
+        return "redis://(hidden)@" + address.substr(at + 1);
+    return address.size() > 200 ? address.substr(0, 200) + "..." : address;
 }
 
 } // namespace SkidlarkServer

@@ -103,9 +103,9 @@ public:
     virtual void ImportPostCount(int64_t posts) = 0;
 
     // "sqlite:FILE" or "redis://HOST:PORT/DB"; a password for Redis (never logged).
-    static std::unique_ptr<Store> Open(const std::string& spec, const std::string& password, std::string& error);
+    static std::unique_ptr<Store> Open(const std::string& address, const std::string& password, std::string& error);
     // The address of a store with any secret left out, for logs.
-    static std::string Describe(const std::string& spec);
+    static std::string Describe(const std::string& address);
 
     // "YYYY-MM" of a Unix time, UTC.
     static std::string MonthOf(int64_t unixTime);

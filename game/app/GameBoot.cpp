@@ -123,7 +123,6 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         ServicesConsole::Register();
         BackendManager::RegisterConsoleCommands();
         SoundManager::RegisterConsoleCommands();
-        WireMenuHooks();
         if (auto scene = a.Option("--scene")) {
             Engine::Templates::Instantiate(*scene);
             return;
@@ -189,11 +188,8 @@ void GameBoot::ValidateContent() {
     for (const std::string& name : Engine::Resources::List("templates")) Engine::Templates::Validate(name.substr(10));
     for (const std::string& name : Engine::Resources::List("templates/cars")) Car::CheckTemplate(name.substr(10));
     EconomyContent::Validate();
-    LevelManager::ValidateLevels();
     // Every level the reward road unlocks is a level of the catalogue.
-    std::vector<std::string> levelIds;
-    for (const std::string& name : Engine::Resources::List(LevelManager::c_LevelsFolder))
-        levelIds.push_back(LevelData::Load(name)->LevelId);
+    const std::vector<std::string> levelIds = LevelManager::ValidateLevels();
     EconomyContent::CheckUnlocksAgainstLevels(EconomyContent::LoadUnlocks(EconomyContent::c_UnlocksFile), levelIds,
                                               std::string(EconomyContent::c_UnlocksFile) + ".json");
     SoundManager::ValidateContent();
@@ -295,4 +291,3 @@ void GameBoot::WireMenuHooks() {
         return pm && pm->GetCurrentUnlockedContentToClaim().has_value();
     };
 }
-

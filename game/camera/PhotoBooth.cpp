@@ -164,29 +164,24 @@ void PhotoBooth::ShowCar(const std::string& carId, bool silhouette) {
     m_car.Reset(nullptr);
     m_shownTemplate.clear();
     m_shownSilhouette = silhouette;
-    GameObject* car = nullptr;
-    if (CarFactory && carId.empty()) {
-        car = CarFactory(m_carTransform);
-    } else {
-        std::string name = ShownCarTemplate(carId);
-        car = Templates::Exists(name) ? Templates::Instantiate(name, m_carTransform) : nullptr;
-        if (!car) Log::Error("[PhotoBooth] No car template '" + name + "' to show");
-        if (car) m_shownTemplate = name;
-        ProgressionManager* pm = ProgressionManager::Instance();
-        if (car && silhouette) {
-            Paint(car, glm::vec4(0.05f, 0.05f, 0.09f, 1.0f), "", true);
-        } else if (car && m_palette.empty() && pm && pm->ProfileChecked()) {
-            // The saved paint and the equipped sticker.
-            CarSticker* sticker = pm->GetCarSticker();
-            Paint(car, pm->GetColor(), sticker ? sticker->Decal : "", false);
-        } else if (car) {
-            if (m_palette.empty()) m_palette = LoadPalette();
-            if (!m_palette.empty()) {
-                int index = 0;
-                if (SaveManager* save = SaveManager::Instance()) index = save->GetInt(ConstantKeys::PP_CarColor, 0);
-                if (index < 0 || static_cast<size_t>(index) >= m_palette.size()) index = 0;
-                Paint(car, m_palette[static_cast<size_t>(index)], "", false);
-            }
+    const std::string name = ShownCarTemplate(carId);
+    GameObject* car = Templates::Exists(name) ? Templates::Instantiate(name, m_carTransform) : nullptr;
+    if (!car) Log::Error("[PhotoBooth] No car template '" + name + "' to show");
+    if (car) m_shownTemplate = name;
+    ProgressionManager* pm = ProgressionManager::Instance();
+    if (car && silhouette) {
+        Paint(car, glm::vec4(0.05f, 0.05f, 0.09f, 1.0f), "", true);
+    } else if (car && m_palette.empty() && pm && pm->ProfileChecked()) {
+        // The saved paint and the equipped sticker.
+        CarSticker* sticker = pm->GetCarSticker();
+        Paint(car, pm->GetColor(), sticker ? sticker->Decal : "", false);
+    } else if (car) {
+        if (m_palette.empty()) m_palette = LoadPalette();
+        if (!m_palette.empty()) {
+            int index = 0;
+            if (SaveManager* save = SaveManager::Instance()) index = save->GetInt(ConstantKeys::PP_CarColor, 0);
+            if (index < 0 || static_cast<size_t>(index) >= m_palette.size()) index = 0;
+            Paint(car, m_palette[static_cast<size_t>(index)], "", false);
         }
     }
     if (car) {

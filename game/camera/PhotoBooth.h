@@ -39,11 +39,6 @@ public:
     void OnHoldMove(const glm::vec2& value);
     void OnHoldStop();
 
-    // Makes the player's equipped car under parent (painted, sticker applied); the car
-    // layer sets it. Without it the booth builds m_carTemplate and paints it with the saved
-    // palette colour.
-    static inline std::function<Engine::GameObject*(Engine::Transform* parent)> CarFactory;
-
     // Puts a car on the stand: the equipped one (carId "") with the saved paint and sticker,
     // or the catalogue car carId; a silhouette paints it dark (a car not owned yet).
     void ShowCar(const std::string& carId, bool silhouette);

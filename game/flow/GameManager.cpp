@@ -258,7 +258,8 @@ void GameManager::OnStateChanged(const std::string& stateId) {
         if (UIManager* ui = UIManager::Instance())
             if (UIView* prompt = ui->GetView(ViewId::EditName); prompt && prompt->IsOpen()) {
                 ui->CloseView(ViewId::EditName);
-                if (SaveManager* save = SaveManager::Instance()) save->SetBool(ConstantKeys::PP_AskedForNickname, false);
+                if (SaveManager* save = SaveManager::Instance())
+                    save->SetBool(ConstantKeys::PP_AskedForNickname, false);
             }
         Engine::RenderSettings::shadowDistance = 500.0f;
         if (music) music->StopTrack();
@@ -396,7 +397,6 @@ void GameManager::Update() {
 }
 
 void GameManager::ConnectServiceScreens() {
-    UIManager* ui = UIManager::Instance();
     AdManager* ads = AdManager::Instance();
     if (ads && ads->Network())
         m_adPresentSub = ads->Network()->OnPresent.Subscribe(
@@ -427,7 +427,6 @@ void GameManager::ConnectServiceScreens() {
             ProgressionManager* pm = ProgressionManager::Instance();
             return pm ? static_cast<float>(pm->GetSecondsLeftForFullEnergy()) : 0.0f;
         };
-    (void)ui;
 }
 
 void GameManager::OnApplicationPause(bool paused) {

@@ -85,10 +85,12 @@ void LevelManager::SortCatalogue() {
     std::stable_sort(m_levels.begin(), m_levels.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
 }
 
-void LevelManager::ValidateLevels() {
+std::vector<std::string> LevelManager::ValidateLevels() {
+    std::vector<std::string> ids;
     auto items = EconomyContent::LoadItems(EconomyContent::c_CarsFile);
     for (const std::string& name : Engine::Resources::List(c_LevelsFolder)) {
         auto level = LevelData::Load(name);
+        ids.push_back(level->LevelId);
         // Computer cars are drawn from this list: each must be a catalogue car with a model.
         for (const std::string& id : level->OpponentsCars) {
             const CarStats* car = nullptr;
@@ -121,6 +123,7 @@ void LevelManager::ValidateLevels() {
         if (MatchRules::ForLevel(*level)->FollowsTrack() && arena->CheckpointsCount() < 2)
             throw Engine::ContentError(name, "/Arena", "a race track needs at least two spline points");
     }
+    return ids;
 }
 
 void LevelManager::SelectLevelIndex(int index, bool doubleXP) {

@@ -80,7 +80,8 @@ public:
     void LoadCatalogue();
     void SortCatalogue();
     // Checks every level file of the catalogue folder; throws ContentError on the first bad one.
-    static void ValidateLevels();
+    // Returns the ids of the levels checked.
+    static std::vector<std::string> ValidateLevels();
 
 private:
     LevelData* PickLevel();

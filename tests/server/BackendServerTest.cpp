@@ -33,7 +33,7 @@ protected:
         if (GetParam() == "redis") {
             if (!TestSupport::TestRedis::Installed()) GTEST_SKIP() << TestSupport::TestRedis::c_Missing;
             redis = std::make_unique<TestSupport::TestRedis>();
-            backend = std::make_unique<TestSupport::TestBackend>("", redis->Spec());
+            backend = std::make_unique<TestSupport::TestBackend>("", redis->StoreAddress());
         } else {
             backend = std::make_unique<TestSupport::TestBackend>();
         }

@@ -189,8 +189,8 @@ int RawPost(int port, const std::string& path, const std::string& body) {
 TEST(ServerScale, TwoServerProcessesOnOneRedisAnswerAlike) {
     REQUIRE_REDIS();
     TestSupport::TestRedis redis;
-    ServerProcess a({"--store", redis.Spec(1), "--listen", "127.0.0.1:0"});
-    ServerProcess b({"--store", redis.Spec(1), "--listen", "127.0.0.1:0"});
+    ServerProcess a({"--store", redis.StoreAddress(1), "--listen", "127.0.0.1:0"});
+    ServerProcess b({"--store", redis.StoreAddress(1), "--listen", "127.0.0.1:0"});
     ASSERT_FALSE(a.Url().empty());
     ASSERT_FALSE(b.Url().empty());
     auto v = Verifier();
@@ -266,22 +266,23 @@ TEST(ServerScale, MigrationMovesASqliteDatabaseIntoRedis) {
         std::filesystem::copy_file(sqlite.dbPath(), dbPath);
     }
     const std::string bin = SKIDLARK_SERVER_BINARY;
-    const std::string migrate = bin + " --migrate sqlite:" + dbPath + " " + redis.Spec() + " > /dev/null";
+    const std::string migrate = bin + " --migrate sqlite:" + dbPath + " " + redis.StoreAddress() + " > /dev/null";
     ASSERT_EQ(WEXITSTATUS(std::system(migrate.c_str())), 0);
     EXPECT_EQ(WEXITSTATUS(std::system((migrate + " 2>&1").c_str())), 1) << "a store that holds players is refused";
     EXPECT_NE(
         WEXITSTATUS(std::system((bin + " --migrate sqlite:" + dbPath + " redis://127.0.0.1:1/0 2>/dev/null").c_str())),
         0);
 
-    TestSupport::TestBackend moved("", redis.Spec());
+    TestSupport::TestBackend moved("", redis.StoreAddress());
     moved.now = 1700000000 + 9;
     for (size_t i = 0; i < paths.size(); ++i)
         EXPECT_EQ(Fetch("GET", moved.Url() + paths[i]).body, before[i]) << paths[i];
     // And back into a new SQLite file: the same answers again.
     TestSupport::TempDir back;
-    ASSERT_EQ(WEXITSTATUS(std::system(
-                  (bin + " --migrate " + redis.Spec() + " sqlite:" + back.File("back.db") + " > /dev/null").c_str())),
-              0);
+    ASSERT_EQ(
+        WEXITSTATUS(std::system(
+            (bin + " --migrate " + redis.StoreAddress() + " sqlite:" + back.File("back.db") + " > /dev/null").c_str())),
+        0);
     {
         TestSupport::TestBackend returned("", "sqlite:" + back.File("back.db"));
         returned.now = moved.now.load();
@@ -300,7 +301,7 @@ TEST(ServerScale, MigrationMovesASqliteDatabaseIntoRedis) {
 TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
     REQUIRE_REDIS();
     TestSupport::TestRedis redis;
-    TestSupport::TestBackend backend("", redis.Spec());
+    TestSupport::TestBackend backend("", redis.StoreAddress());
     auto v = Verifier();
     const std::string board = backend.Url() + "/scores/World/global/player/p2/kills";
     ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
@@ -333,7 +334,7 @@ TEST(ServerScale, AFullRedisRefusesWritesButKeepsServingBoards) {
     REQUIRE_REDIS();
     if (std::system("command -v redis-cli > /dev/null 2>&1") != 0) GTEST_SKIP() << "redis-cli is not installed";
     TestSupport::TestRedis redis;
-    TestSupport::TestBackend backend("", redis.Spec());
+    TestSupport::TestBackend backend("", redis.StoreAddress());
     auto v = Verifier();
     const std::string board = backend.Url() + "/scores/World/global/player/p1/kills";
     ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
@@ -365,12 +366,12 @@ TEST(ServerScale, TheRedisPasswordIsUsedAndNeverShown) {
         };
     };
     {
-        TestSupport::TestBackend backend("", redis.Spec(), tweak(password));
+        TestSupport::TestBackend backend("", redis.StoreAddress(), tweak(password));
         EXPECT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
     }
     for (const std::string& wrong : {std::string(""), std::string("not-the-password")}) {
         try {
-            TestSupport::TestBackend backend("", redis.Spec(), tweak(wrong));
+            TestSupport::TestBackend backend("", redis.StoreAddress(), tweak(wrong));
             ADD_FAILURE() << "started with a wrong password";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find("Redis"), std::string::npos) << e.what();
@@ -522,7 +523,7 @@ TEST_P(ServerCrash, KillUnderWriteLoadLosesNoAcknowledgedWrite) {
     if (GetParam() == "redis") {
         REQUIRE_REDIS();
         redis = std::make_unique<TestSupport::TestRedis>();
-        store = redis->Spec();
+        store = redis->StoreAddress();
     }
     auto v = Verifier();
     const int64_t now = UnixNow();

@@ -57,7 +57,7 @@ public:
     void Stop();
     void Start();
     int Port() const { return m_port; }
-    std::string Spec(int db = 0) const {
+    std::string StoreAddress(int db = 0) const {
         return "redis://127.0.0.1:" + std::to_string(m_port) + "/" + std::to_string(db);
     }
 
