@@ -19,6 +19,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/localize/Localizer.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/InstanceLink.h"
 #include "engine/platform/Http.h"
@@ -173,6 +174,13 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         break;
     }
     Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
+    // Every text a player reads comes from the string file of the device's language.
+    try {
+        Log::Info("[Localizer] Locale " + Localizer::Instance().CurrentLocale());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "skidlark: %s\n", e.what());
+        return 2;
+    }
 
     Time::Reset();
     Input::Reset();
@@ -435,6 +443,21 @@ void App::Shutdown() {
 }
 
 void App::RegisterEngineCommands() {
+    Console::Register(
+        "locale",
+        [](const Json& c) {
+        const std::string wanted = Console::String(c, "name", "");
+        if (!wanted.empty()) {
+            if (!Resources::IsSafeName(wanted) ||
+                !Resources::Exists(Localizer::Settings().LocalizationFolder + wanted, {".json"}))
+                throw ConsoleError("no string file for the locale '" + wanted + "'");
+            Localizer::SelectLocale(wanted);
+        }
+        Json r = Json::MakeObject();
+        r["locale"] = Localizer::Instance().CurrentLocale();
+        return r;
+        },
+        "the current locale; with \"name\" (English, French, German, Spanish) switch to it");
     Console::Register(
         "advance",
         [this](const Json& c) {

@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
+#include "engine/localize/Localizer.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/render/RenderSettings.h"
@@ -404,9 +405,8 @@ void GameManager::ConnectServiceScreens() {
             if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Ad);
         });
     if (ads)
-        m_adMessageSub = ads->OnAdMessage.Subscribe([](const std::string&) {
-            if (UIManager* u = UIManager::Instance())
-                u->OpenViewAdditive(ViewId::Message, std::string("No video available right now. Try again later!"));
+        m_adMessageSub = ads->OnAdMessage.Subscribe([](const std::string& key) {
+            if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Message, Engine::Localize(key));
         });
     if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
         review->m_gamesCount = [] {

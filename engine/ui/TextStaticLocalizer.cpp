@@ -1,0 +1,50 @@
+#include "engine/ui/TextStaticLocalizer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Template.h"
+#include "engine/localize/Localizer.h"
+#include "engine/ui/Text.h"
+
+namespace Engine {
+
+REGISTER_COMPONENT(TextStaticLocalizer)
+
+void TextStaticLocalizer::Deserialize(const Fields& f) {
+    f.Get("stringKey", stringKey);
+    f.Get("autosync", autosync);
+}
+
+void TextStaticLocalizer::OnEnable() {
+    m_sub = Localizer::Instance().OnLocaleDidChange.Subscribe([this](const std::string& l) { OnLocaleDidChange(l); });
+    // A label shown again after a locale change catches up at once.
+    if (!stringKey.empty()) RefreshText();
+}
+
+void TextStaticLocalizer::Start() {
+    if (stringKey.empty() && !m_warned) {
+        m_warned = true;
+        Log::Warning("[TextStaticLocalizer] " + gameObject()->name() + ": no string key to localize.");
+    }
+    RefreshText();
+}
+
+void TextStaticLocalizer::OnDisable() { m_sub.Reset(); }
+
+void TextStaticLocalizer::RefreshText() {
+    if (stringKey.empty()) return;
+    if (Text* t = gameObject()->GetComponent<Text>()) {
+        t->SetText(Localizer::Localize(stringKey));
+        return;
+    }
+    if (!m_warned) {
+        m_warned = true;
+        Log::Warning("[TextStaticLocalizer] No supported text component to localize.");
+    }
+}
+
+void TextStaticLocalizer::OnLocaleDidChange(const std::string&) {
+    if (autosync) RefreshText();
+}
+
+} // namespace Engine
