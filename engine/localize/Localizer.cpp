@@ -181,4 +181,27 @@ bool Localizer::Exists(const std::string& key) {
     return l.m_strings.count(key) != 0;
 }
 
+std::string FormatText(const std::string& text, const std::vector<std::string>& args) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            size_t j = i + 1;
+            size_t n = 0;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && j - i < 4) n = n * 10 + static_cast<size_t>(text[j++] - '0');
+            if (j > i + 1 && j < text.size() && text[j] == '}' && n < args.size()) {
+                out += args[n];
+                i = j;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string LocalizeFormat(const std::string& key, const std::vector<std::string>& args) {
+    return FormatText(Localizer::Localize(key), args);
+}
+
 } // namespace Engine

@@ -69,5 +69,10 @@ private:
 
 // The same as Localizer::Localize, as a short call for code that sets texts.
 inline std::string Localize(const std::string& key) { return Localizer::Localize(key); }
+// The text of key with "{0}", "{1}", ... replaced by the arguments (translations may reorder
+// them); a placeholder without an argument stays as it is.
+std::string LocalizeFormat(const std::string& key, const std::vector<std::string>& args);
+// The same replacement on a text that is already localised.
+std::string FormatText(const std::string& text, const std::vector<std::string>& args);
 
 } // namespace Engine

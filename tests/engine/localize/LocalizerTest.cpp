@@ -133,4 +133,20 @@ TEST_F(LocalizerTest, StoredLocaleIsUsedOnlyWhenAskedFor) {
     EXPECT_EQ(Localizer::Localize("hello"), "Bonjour");
 }
 
+TEST(LocalizeFormat, PlaceholdersTakeTheirArgumentsInAnyOrder) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {"Rank {0}", {"7"}, "Rank 7"},
+        {"{1} de {0}", {"a", "b"}, "b de a"},
+        {"{0}{0}", {"x"}, "xx"},
+        {"{2} stays", {"a"}, "{2} stays"},
+        {"{} {x} {", {"a"}, "{} {x} {"},
+        {"{0}", {"{1}", "no"}, "{1}"}, // arguments are not expanded again
+    };
+    for (const Case& c : cases) EXPECT_EQ(Engine::FormatText(c.text, c.args), c.out) << c.text;
+}
+
 } // namespace
