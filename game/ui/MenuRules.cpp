@@ -1,5 +1,7 @@
 #include "game/ui/MenuRules.h"
 
+#include "engine/localize/Localizer.h"
+
 #include <algorithm>
 
 namespace MenuRules {
@@ -71,16 +73,16 @@ std::string CleanNickname(const std::string& typed, int maxLength, std::string& 
     while (e > b && space(static_cast<unsigned char>(typed[e - 1]))) --e;
     std::string name = typed.substr(b, e - b);
     if (name.empty()) {
-        error = "Type a name first";
+        error = Engine::Localize("name.error.empty");
         return "";
     }
     for (char ch : name)
         if (auto c = static_cast<unsigned char>(ch); c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '"') {
-            error = "Letters, digits and spaces only";
+            error = Engine::Localize("name.error.chars");
             return "";
         }
     if (CharCount(name) > maxLength) {
-        error = "At most " + std::to_string(maxLength) + " characters";
+        error = Engine::LocalizeFormat("name.error.long", {std::to_string(maxLength)});
         return "";
     }
     return name;
