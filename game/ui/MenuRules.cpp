@@ -1,7 +1,5 @@
 #include "game/ui/MenuRules.h"
 
-#include "engine/localize/Localizer.h"
-
 #include <algorithm>
 
 namespace MenuRules {
@@ -73,16 +71,16 @@ std::string CleanNickname(const std::string& typed, int maxLength, std::string& 
     while (e > b && space(static_cast<unsigned char>(typed[e - 1]))) --e;
     std::string name = typed.substr(b, e - b);
     if (name.empty()) {
-        error = Engine::Localize("name.error.empty");
+        error = "name.error.empty";
         return "";
     }
     for (char ch : name)
         if (auto c = static_cast<unsigned char>(ch); c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '"') {
-            error = Engine::Localize("name.error.chars");
+            error = "name.error.chars";
             return "";
         }
     if (CharCount(name) > maxLength) {
-        error = Engine::LocalizeFormat("name.error.long", {std::to_string(maxLength)});
+        error = "name.error.long";
         return "";
     }
     return name;

@@ -146,7 +146,9 @@ void EditNameView::Open(std::any parameters) {
 }
 
 bool EditNameView::Submit() {
-    std::string name = MenuRules::CleanNickname(m_field->text(), m_maxLength, m_error);
+    std::string errorKey;
+    std::string name = MenuRules::CleanNickname(m_field->text(), m_maxLength, errorKey);
+    m_error = errorKey.empty() ? "" : Engine::LocalizeFormat(errorKey, {std::to_string(m_maxLength)});
     if (name.empty()) {
         m_errorLabel->SetText(m_error);
         UISound::Play("error");
