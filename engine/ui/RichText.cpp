@@ -307,7 +307,7 @@ TextLayout LayoutRichText(const RichText& t, const TextSettings& s, const UIRect
                     out.linkAreas.push_back({UIRect{{x, lineBottom}, {x, lineTop}}, g.color, g.link});
                 out.linkAreas.back().rect.max.x = x + m[i].advance;
             }
-            if (g.underline && m[i].advance > 0 && g.codepoint != ' ') {
+            if (g.underline && m[i].advance > 0) {
                 const float thick = std::max(1.0f, m[i].size * 0.06f);
                 const float uy = baseline - m[i].size * 0.12f;
                 TextSpan* last = out.underlines.empty() ? nullptr : &out.underlines.back();

@@ -9,6 +9,7 @@
 #include "engine/localize/Localizer.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/ads/AdManager.h"
 #include "game/audio/HapticManager.h"
@@ -97,7 +98,13 @@ void SettingsPopUp::Refresh() {
     m_soundToggle->SetSelected(save ? save->GetSoundEnabled() : true, true);
     m_notificationsToggle->SetSelected(save ? save->GetBool(ConstantKeys::PP_NotificationsEnabled, true) : true, true);
     ConsentManager* consent = ConsentManager::Instance();
-    m_privacyButton->gameObject()->SetActive(consent && consent->IsConsentAlreadySet() && consent->IsGDPRApplicable());
+    const bool privacy = consent && consent->IsConsentAlreadySet() && consent->IsGDPRApplicable();
+    m_privacyButton->gameObject()->SetActive(privacy);
+    // Support and privacy share a row; alone, the support button takes its middle.
+    if (Engine::RectTransform* rt = m_supportButton->gameObject()->GetComponent<Engine::RectTransform>()) {
+        if (m_supportX == c_Unplaced) m_supportX = rt->anchoredPosition().x;
+        rt->SetAnchoredPosition({privacy ? m_supportX : 0.0f, rt->anchoredPosition().y});
+    }
     RefreshLanguageLabel();
 }
 

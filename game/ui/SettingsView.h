@@ -53,6 +53,8 @@ private:
     Engine::Handle<Engine::Button> m_privacyButton, m_supportButton, m_nicknameButton, m_languageButton;
     Engine::Handle<Engine::Text> m_languageLabel;
     Engine::SubscriptionSet m_subs;
+    static constexpr float c_Unplaced = -1e9f;
+    float m_supportX = c_Unplaced; // the support button's authored place beside privacy
 };
 
 class SettingsView : public Engine::ComponentT<SettingsView, UIView> {
