@@ -1,5 +1,7 @@
 #include "game/ui/SurveyViews.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/localize/Localizer.h"
@@ -16,9 +18,10 @@ REGISTER_COMPONENT(SurveyView)
 REGISTER_COMPONENT(SurveyResultView)
 
 namespace {
+// What the link pays (never below 0, as GameManager pays it).
 int SurveyReward() {
     RemoteConfigManager* rc = RemoteConfigManager::Instance();
-    return rc ? rc->GetIntValue(ConstantKeys::RC_SurveyCoinsReward) : 1000;
+    return std::max(0, rc ? rc->GetIntValue(ConstantKeys::RC_SurveyCoinsReward) : 1000);
 }
 } // namespace
 
