@@ -1,5 +1,6 @@
 #include "engine/platform/Application.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
@@ -91,12 +92,31 @@ Event<const std::string&>& Application::OnDeepLinkActivated() {
 }
 void Application::DeliverDeepLink(const std::string& url) { OnDeepLinkActivated().Invoke(url); }
 
-void Application::OpenURL(const std::string& url) {
+bool Application::IsOpenableURL(const std::string& url) {
+    auto startsWith = [&](const char* p) {
+        const size_t n = std::strlen(p);
+        if (url.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+        return true;
+    };
+    if (!startsWith("https://") && !startsWith("http://")) return false;
+    for (char ch : url)
+        if (auto c = static_cast<unsigned char>(ch); c <= 0x20 || c == 0x7f) return false;
+    return url.size() <= 2048;
+}
+
+bool Application::OpenURL(const std::string& url) {
+    if (!IsOpenableURL(url)) {
+        std::string shown;
+        for (char ch : url.substr(0, 120)) shown += (static_cast<unsigned char>(ch) < 0x20 ? '?' : ch);
+        Log::Warning("[Application] Not a web address, not opened : " + shown);
+        return false;
+    }
     g_lastUrl = url;
     Log::Info("[Application] Open URL : " + url);
-    if (g_headless) return;
-    // Only web addresses go to the browser, passed as one argument (never through a shell).
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return;
+    if (g_headless) return true;
+    // Passed as one argument (never through a shell).
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
@@ -107,6 +127,7 @@ void Application::OpenURL(const std::string& url) {
     } else if (pid > 0) {
         waitpid(pid, nullptr, 0);
     }
+    return true;
 }
 const std::string& Application::LastOpenedURL() { return g_lastUrl; }
 

@@ -33,8 +33,12 @@ public:
     static Event<const std::string&>& OnDeepLinkActivated();
     static void DeliverDeepLink(const std::string& url);
 
-    // Opens an address in the system browser (logged; headless runs only log it).
-    static void OpenURL(const std::string& url);
+    // Opens a web address (http:// or https://, no blanks or control characters) in the
+    // system browser; headless runs only log it. Anything else is refused with a warning and
+    // false, so an address that comes from content or the network cannot start a program.
+    static bool OpenURL(const std::string& url);
+    static bool IsOpenableURL(const std::string& url);
+    // The last address opened (refused ones are not kept).
     static const std::string& LastOpenedURL();
 
     // Device facts: ISO language and country codes from the locale settings.

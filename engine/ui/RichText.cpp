@@ -52,13 +52,15 @@ RichText ParseRichText(const std::string& text, float size, glm::vec4 color, boo
     RichText out;
     std::vector<float> sizes{size};
     std::vector<glm::vec4> colors{color};
-    int bold = 0;
+    int bold = 0, underline = 0, link = -1;
     auto push = [&](uint32_t cp) {
         RichGlyph g;
         g.codepoint = cp;
         g.size = sizes.back();
         g.color = colors.back();
         g.bold = bold > 0;
+        g.underline = underline > 0;
+        g.link = link;
         out.glyphs.push_back(g);
         AppendUtf8(out.plain, cp);
     };
@@ -97,6 +99,15 @@ RichText ParseRichText(const std::string& text, float size, glm::vec4 color, boo
                     ++bold;
                 } else if (lower == "/b") {
                     bold = std::max(0, bold - 1);
+                } else if (lower == "u") {
+                    ++underline;
+                } else if (lower == "/u") {
+                    underline = std::max(0, underline - 1);
+                } else if (lower.rfind("link=", 0) == 0) {
+                    out.links.push_back(Unquote(tag.substr(5)));
+                    link = int(out.links.size()) - 1;
+                } else if (lower == "/link") {
+                    link = -1;
                 } else if (lower == "br") {
                     push('\n');
                 } else if (lower.rfind("sprite", 0) == 0) {
@@ -278,6 +289,7 @@ TextLayout LayoutRichText(const RichText& t, const TextSettings& s, const UIRect
     }
     out.scale = scale;
     out.contentSize = ext;
+    out.links = t.links;
     glm::vec2 frac = AnchorFraction(s.alignment);
     float y = rect.max.y - (rect.height() - ext.y) * frac.y;
     for (size_t li = 0; li < lines.size(); ++li) {
@@ -285,8 +297,24 @@ TextLayout LayoutRichText(const RichText& t, const TextSettings& s, const UIRect
         out.lineWidths.push_back(ln.width);
         float x = rect.min.x + (width - ln.width) * frac.x;
         float baseline = y - ln.ascent - (ln.height / std::max(s.lineSpacing, 0.01f) - ln.height) * 0.0f;
+        const float lineTop = y, lineBottom = y - ln.height;
         for (size_t i = ln.begin; i < ln.end; ++i) {
             const RichGlyph& g = t.glyphs[i];
+            if (g.link >= 0 && m[i].advance > 0) {
+                // One click area per run of a link on this line, spaces included.
+                if (out.linkAreas.empty() || out.linkAreas.back().link != g.link ||
+                    std::fabs(out.linkAreas.back().rect.max.x - x) > 0.5f || out.linkAreas.back().rect.max.y != lineTop)
+                    out.linkAreas.push_back({UIRect{{x, lineBottom}, {x, lineTop}}, g.color, g.link});
+                out.linkAreas.back().rect.max.x = x + m[i].advance;
+            }
+            if (g.underline && m[i].advance > 0) {
+                const float thick = std::max(1.0f, m[i].size * 0.06f);
+                const float uy = baseline - m[i].size * 0.12f;
+                TextSpan* last = out.underlines.empty() ? nullptr : &out.underlines.back();
+                if (!last || std::fabs(last->rect.max.x - x) > 0.5f || last->rect.max.y != uy || last->color != g.color)
+                    out.underlines.push_back({UIRect{{x, uy - thick}, {x, uy}}, g.color, g.link});
+                out.underlines.back().rect.max.x = x + m[i].advance;
+            }
             if (g.codepoint != ' ' && g.codepoint != '\n' && m[i].font) {
                 PlacedGlyph p;
                 p.codepoint = g.codepoint;

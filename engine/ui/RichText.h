@@ -2,7 +2,8 @@
 // Rich text: inline tags over plain text, and the line layout of the result.
 //   <size=60>big</size>   <size=150%>bigger</size>   <color=#ffcc00>gold</color>
 //   <color=red>...</color>   <b>bold</b>   <sprite name="trophy"> (a Font Awesome icon)
-//   <br> (line break)
+//   <br> (line break)   <u>underlined</u>
+//   <link="https://...">words</link> (a link: LinkAt finds its id under a point)
 // A tag that is not one of these is shown as written.
 #include <cstdint>
 #include <string>
@@ -24,11 +25,14 @@ struct RichGlyph {
     float size = 0.0f; // canvas units
     glm::vec4 color{1.0f};
     bool bold = false;
+    bool underline = false;
+    int link = -1; // index into RichText::links, -1 outside a link
 };
 
 struct RichText {
     std::vector<RichGlyph> glyphs;
-    std::string plain; // the text without tags (sprites left out)
+    std::string plain;              // the text without tags (sprites left out)
+    std::vector<std::string> links; // the ids of the <link> tags, in order
 };
 
 RichText ParseRichText(const std::string& text, float size, glm::vec4 color, bool rich = true);
@@ -57,8 +61,18 @@ struct PlacedGlyph {
     int line = 0;
 };
 
+// A stretch of one line: an underline to draw, or the area a link takes clicks in.
+struct TextSpan {
+    UIRect rect; // local space
+    glm::vec4 color{1.0f};
+    int link = -1;
+};
+
 struct TextLayout {
     std::vector<PlacedGlyph> glyphs;
+    std::vector<TextSpan> underlines;
+    std::vector<TextSpan> linkAreas;
+    std::vector<std::string> links;
     std::vector<float> lineWidths;
     glm::vec2 contentSize{0.0f}; // widest line, total height
     float scale = 1.0f;          // best-fit factor applied to every size

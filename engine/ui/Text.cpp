@@ -69,6 +69,13 @@ const TextLayout& Text::Layout() {
     return m_layout;
 }
 
+std::string Text::LinkAt(glm::vec2 local) {
+    const TextLayout& lay = Layout();
+    for (const TextSpan& a : lay.linkAreas)
+        if (a.rect.Contains(local) && a.link >= 0 && size_t(a.link) < lay.links.size()) return lay.links[size_t(a.link)];
+    return "";
+}
+
 glm::vec2 Text::PreferredSize() {
     RichText t = ParseRichText(Shown(), m_fontSize, m_color, m_richText);
     TextSettings s = Settings();
@@ -120,6 +127,11 @@ void Text::PopulateMesh(std::vector<UIMesh>& out) {
         for (auto& d : dirs) emit(d, &m_outlineColor);
     }
     emit({0, 0}, nullptr);
+    if (!lay.underlines.empty()) {
+        UIMesh lines; // untextured: drawn white, tinted
+        for (const TextSpan& u : lay.underlines) lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
+        out.push_back(std::move(lines));
+    }
     // A bitmap may have grown the atlas while emitting: quads made before that point at the
     // old pixels. Rebuild once against the final atlas.
     for (auto& m : out)
@@ -127,6 +139,11 @@ void Text::PopulateMesh(std::vector<UIMesh>& out) {
             if (m.texture != g.font->atlas().get() && m.alphaTexture) {
                 out.clear();
                 emit({0, 0}, nullptr);
+                if (!lay.underlines.empty()) {
+                    UIMesh lines;
+                    for (const TextSpan& u : lay.underlines) lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
+                    out.push_back(std::move(lines));
+                }
                 return;
             }
 }

@@ -40,6 +40,8 @@ public:
 
     // The glyph layout in the current rectangle (cached while nothing changes).
     const TextLayout& Layout();
+    // The id of the link at a point in local space ("" when there is none).
+    std::string LinkAt(glm::vec2 local);
     TextSettings Settings() const;
 
 private:

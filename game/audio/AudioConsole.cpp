@@ -1,4 +1,7 @@
 // The audio commands of the automation console: what plays, and a way to play a sound.
+#include <algorithm>
+#include <cmath>
+
 #include "engine/app/Console.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioMixer.h"
@@ -14,8 +17,27 @@ namespace Veko::Sound {
 void SoundManager::RegisterConsoleCommands() {
     Engine::Console::Register(
         "audio",
-        [](const Json&) {
+        [](const Json& cmd) {
         Json r = Json::MakeObject();
+        // Listening to the loopback output: "listen": true starts keeping what the frames
+        // render, "listen": false stops and answers its loudest sample and its length.
+        if (cmd.Contains("listen")) {
+            if (Engine::AudioDevice::mode() != Engine::AudioMode::Loopback)
+                throw Engine::ConsoleError("listening needs the loopback output (a headless run)");
+            const bool listen = cmd["listen"].AsBool(false);
+            if (listen) {
+                Engine::AudioDevice::SetCapture(false);
+                Engine::AudioDevice::TakeCaptured();
+                Engine::AudioDevice::SetCapture(true);
+            } else {
+                std::vector<float> samples = Engine::AudioDevice::TakeCaptured();
+                Engine::AudioDevice::SetCapture(false);
+                float peak = 0.0f;
+                for (float v : samples) peak = std::max(peak, std::fabs(v));
+                r["peak"] = double(peak);
+                r["seconds"] = double(samples.size()) / 2.0 / std::max(1, Engine::AudioDevice::sampleRate());
+            }
+        }
         Engine::AudioMode mode = Engine::AudioDevice::mode();
         r["device"] = mode == Engine::AudioMode::Device     ? "device"
                       : mode == Engine::AudioMode::Loopback ? "loopback"

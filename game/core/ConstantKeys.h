@@ -18,6 +18,8 @@ struct ConstantKeys {
     static constexpr const char* PP_EnergyUpdateTime = "energy_update_time";
     static constexpr const char* PP_SurveyUrl = "survey_url";
     static constexpr const char* PP_SurveyAnswered = "survey_answered";
+    // The language the player chose in the settings ("" while never chosen).
+    static constexpr const char* PP_Language = "settings_language";
     static constexpr const char* PP_CarSpeedLevel = "speed_";
     static constexpr const char* PP_CarSteerLevel = "steer_";
     static constexpr const char* PP_CarStrengthLevel = "strength_";

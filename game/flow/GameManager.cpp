@@ -70,6 +70,11 @@ void GameManager::OnStart() {
     PilotNames::LoadNames("names");
     SaveManager* save = SaveManager::Instance();
     Engine::AudioListener::volume = (save && save->GetSoundEnabled()) ? 1.0f : 0.0f;
+    // A language the player chose in the settings wins over the device's.
+    if (save) {
+        if (std::string chosen = save->GetString(ConstantKeys::PP_Language, ""); !chosen.empty())
+            Engine::Localizer::SelectLocale(chosen);
+    }
     m_servicesInited = false;
     if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Loading);
     SetRemoteConfigDefaults();

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
+#include "engine/localize/Localizer.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/Text.h"
 
@@ -50,8 +51,9 @@ void LoadingView::Update() {
     float shown = 1.0f - (1.0f - p) * (1.0f - p);
     if (Engine::UIImage* fill = m_fill.Get()) fill->SetFillAmount(shown);
     if (Engine::Text* label = m_label.Get()) {
-        int dots = int(t * 3.0) % 4;
-        std::string s = "LOADING" + std::string(size_t(dots), '.') + std::string(size_t(3 - dots), ' ');
+        // One dot at once, then one more every half second: 1, 2, 3, none, 1, ...
+        int dots = (1 + int(t * 2.0)) % 4;
+        std::string s = Engine::Localize("loading.label") + std::string(size_t(dots), '.') + std::string(size_t(3 - dots), ' ');
         label->SetText(s + "  <color=#ffd23f>" + std::to_string(int(std::lround(shown * 100))) + "%</color>");
     }
     if (m_spinnerTransform) {
@@ -66,6 +68,7 @@ void LoadingView::Update() {
         m_car->SetLocalEulerAngles({0, 0, float(std::sin(t * 4.5)) * 3.0f});
     }
     if (Engine::Text* tip = m_tip.Get(); tip && m_tipIndex >= 0 && !m_tips.empty()) {
-        tip->SetText(m_tips[size_t(m_tipIndex) % m_tips.size()]);
+        // Each tip is a key of the string files.
+        tip->SetText(Engine::Localize(m_tips[size_t(m_tipIndex) % m_tips.size()]));
     }
 }

@@ -71,16 +71,16 @@ std::string CleanNickname(const std::string& typed, int maxLength, std::string& 
     while (e > b && space(static_cast<unsigned char>(typed[e - 1]))) --e;
     std::string name = typed.substr(b, e - b);
     if (name.empty()) {
-        error = "Type a name first";
+        error = "name.error.empty";
         return "";
     }
     for (char ch : name)
         if (auto c = static_cast<unsigned char>(ch); c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '"') {
-            error = "Letters, digits and spaces only";
+            error = "name.error.chars";
             return "";
         }
     if (CharCount(name) > maxLength) {
-        error = "At most " + std::to_string(maxLength) + " characters";
+        error = "name.error.long";
         return "";
     }
     return name;

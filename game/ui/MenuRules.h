@@ -37,8 +37,9 @@ int NthUnlocked(const std::vector<bool>& unlocked, int pick);
 // The picture family of a crate bonus (heal, defense, support, attack).
 BonusFamily BonusFamilyOf(const std::string& bonusId);
 
-// A nickname as typed: trimmed; "" with a reason in error when it cannot be used (empty,
-// longer than maxLength characters, or holding a control character or one of <>").
-std::string CleanNickname(const std::string& typed, int maxLength, std::string& error);
+// A nickname as typed: trimmed; "" with the reason's localisation key in errorKey when it
+// cannot be used (empty, longer than maxLength characters, or holding a control character or
+// one of <>"). The key "name.error.long" takes maxLength as its {0}.
+std::string CleanNickname(const std::string& typed, int maxLength, std::string& errorKey);
 
 } // namespace MenuRules

@@ -1,8 +1,13 @@
 #include "game/ui/SideViews.h"
 
+#include <cctype>
+#include <cstring>
+#include <utility>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/localize/Localizer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -26,17 +31,49 @@ void GdprView::BindNodes() {
     m_popup.Reset(RequireChild<PopUp>("Popup"));
     m_accept.Reset(RequireChild<Engine::Button>("Popup/Accept"));
     m_decline.Reset(RequireChild<Engine::Button>("Popup/Decline"));
+    m_content.Reset(RequireChild<Engine::Text>("Popup/Text"));
+}
+
+std::string GdprView::EscapeUri(const std::string& s) {
+    static const char* keep = "-._~:/?#[]@!$&'()*+,;=%";
+    std::string out;
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || std::strchr(keep, ch)) {
+            out += ch;
+        } else {
+            static const char* hex = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string GdprView::ContentText() {
+    std::string text = Engine::Localize("lbl.gdpr.content");
+    const std::string open = "<link=\"" + EscapeUri(Engine::Localize("url.gdpr.details")) + "\"><color=#FFFFFF><u>";
+    const std::string close = "</u></color></link>";
+    for (auto [from, to] : {std::pair<std::string, std::string>{"<link>", open}, {"</link>", close}})
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    return text;
 }
 
 void GdprView::Initialize() {
     m_subs.Add(m_accept->onClick.Subscribe([this] { Choose(c_Agree); }));
     m_subs.Add(m_decline->onClick.Subscribe([this] { Choose(c_Disagree); }));
     m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] { OnPopupClosed(); }));
+    m_subs.Add(Engine::Localizer::Instance().OnLocaleDidChange.Subscribe([this](const std::string&) {
+        if (m_bOpened) m_content->SetText(ContentText());
+    }));
 }
 
 void GdprView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     m_chosen = false;
+    m_content->SetText(ContentText());
     m_popup->Open();
     // The loading screen covered the screen before this state: uncover it.
     if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
@@ -101,14 +138,17 @@ void EditNameView::Open(std::any parameters) {
     std::string current = pm ? pm->GetPlayerName() : "";
     // The name given at the first start is only a placeholder: the field starts empty.
     m_field->SetTextWithoutNotify(current.rfind("Player#", 0) == 0 ? "" : current);
-    if (m_placeholder) m_placeholder->SetText(current.empty() ? "Your name" : current);
+    if (m_placeholder)
+        m_placeholder->SetText(current.empty() || current.rfind("Player#", 0) == 0 ? Engine::Localize("name.placeholder") : current);
     m_error.clear();
     m_errorLabel->SetText("");
     m_popup->Open();
 }
 
 bool EditNameView::Submit() {
-    std::string name = MenuRules::CleanNickname(m_field->text(), m_maxLength, m_error);
+    std::string errorKey;
+    std::string name = MenuRules::CleanNickname(m_field->text(), m_maxLength, errorKey);
+    m_error = errorKey.empty() ? "" : Engine::LocalizeFormat(errorKey, {std::to_string(m_maxLength)});
     if (name.empty()) {
         m_errorLabel->SetText(m_error);
         UISound::Play("error");
@@ -117,7 +157,7 @@ bool EditNameView::Submit() {
     m_errorLabel->SetText("");
     if (ProgressionManager* pm = ProgressionManager::Instance()) {
         pm->SetPlayerName(name, [](const std::string& error) {
-            if (!error.empty()) MessageView::Show("Network down:\nyour name is saved on this phone");
+            if (!error.empty()) MessageView::Show(Engine::Localize("name.offline"));
         });
     }
     UISound::Play("select");

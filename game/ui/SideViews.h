@@ -27,10 +27,15 @@ public:
     void Update() override;
     // Stores and applies the choice, then lets the game go on to the menu.
     void Choose(int consent);
+    // The localised consent text with its details link shown white and underlined.
+    static std::string ContentText();
+    // Percent-escapes what may not stand in an address as written (blanks, quotes, <>, ...).
+    static std::string EscapeUri(const std::string& s);
 
 private:
     void OnPopupClosed();
     Engine::Handle<PopUp> m_popup;
+    Engine::Handle<Engine::Text> m_content;
     Engine::Handle<Engine::Button> m_accept, m_decline;
     Engine::SubscriptionSet m_subs;
     bool m_chosen = false;

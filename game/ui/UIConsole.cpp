@@ -1,3 +1,4 @@
+#include "game/ui/ToggleButton.h"
 #include "game/ui/UIConsole.h"
 
 #include <algorithm>
@@ -209,7 +210,10 @@ std::string RelativePath(Engine::Transform* root, Engine::Transform* t) {
 void CollectButtons(UIView* view, Engine::Transform* t, Json& out) {
     Engine::GameObject* go = t->gameObject();
     if (!go->activeSelf()) return;
-    if (auto* s = go->GetComponent<Engine::Selectable>(); s && s->IsInteractable() && s->enabled()) {
+    auto* selectable = go->GetComponent<Engine::Selectable>();
+    // The settings' switches take clicks like buttons.
+    const bool isSwitch = go->GetComponent<ToggleButton>() != nullptr;
+    if ((selectable && selectable->IsInteractable() && selectable->enabled()) || isSwitch) {
         Json b = Json::MakeObject();
         b["view"] = view->Id();
         b["path"] = RelativePath(view->transform(), t);

@@ -87,7 +87,7 @@ TEST(MenuScenario, AFirstLaunchInAConsentCountryReachesAMatchByClicks) {
 
     // The nickname editor: an empty name is refused with a reason, a good one is kept.
     Click(game, "edit_name", "Popup/Save");
-    EXPECT_EQ(Text(game, "edit_name", "Popup/Error"), "Type a name first");
+    EXPECT_EQ(Text(game, "edit_name", "Popup/Error"), "Gib zuerst einen Namen ein"); // in the phone's German
     Click(game, "edit_name", "Popup/PlayerName");
     game.Send(R"({"cmd":"type","text":"  Speedy Pilot "})");
     Advance(game, 0.1);

@@ -44,6 +44,39 @@ TEST_F(RichTextTest, TagsSetSizeAndColourAndUnknownTagsStayAsText) {
     EXPECT_EQ(ParseRichText("<b>x</b>", 40, {1, 1, 1, 1}, false).plain, "<b>x</b>");
 }
 
+TEST_F(RichTextTest, LinksTakeClicksOverTheirWordsAndUnderlinesFollowThem) {
+    TextSettings s = Plain();
+    ASSERT_NE(s.font, nullptr);
+    RichText t = ParseRichText("Read <link=\"https://a.invalid/x\"><u>the rules</u></link> or <link=b>ask</link>", 40,
+                               {1, 1, 1, 1});
+    EXPECT_EQ(t.plain, "Read the rules or ask");
+    ASSERT_EQ(t.links, (std::vector<std::string>{"https://a.invalid/x", "b"}));
+    s.alignment = TextAnchor::UpperLeft;
+    TextLayout one = LayoutRichText(t, s, {{0, 0}, {2000, 200}});
+    ASSERT_EQ(one.linkAreas.size(), 2u);
+    // Placed glyphs leave spaces out: R e a d | t h e r u l e s | o r | a s k.
+    ASSERT_EQ(one.glyphs.size(), 17u);
+    const float linkStart = one.glyphs[4].pen.x, orStart = one.glyphs[12].pen.x;
+    EXPECT_NEAR(one.linkAreas[0].rect.min.x, linkStart, 0.5f);
+    EXPECT_GT(one.linkAreas[0].rect.max.x, one.glyphs[11].pen.x);
+    EXPECT_LT(one.linkAreas[0].rect.max.x, orStart);
+    EXPECT_GT(one.linkAreas[1].rect.min.x, one.glyphs[13].pen.x);
+    EXPECT_EQ(one.linkAreas[1].link, 1);
+    // Underlines under "the" and "rules" only, below the baseline.
+    ASSERT_FALSE(one.underlines.empty());
+    for (const TextSpan& u : one.underlines) {
+        EXPECT_GE(u.rect.min.x, linkStart - 0.5f);
+        EXPECT_LT(u.rect.max.x, orStart);
+        EXPECT_LT(u.rect.max.y, one.glyphs[4].pen.y);
+    }
+    // Wrapped over two lines, the link has an area on each.
+    const float narrow = MeasureRichText(ParseRichText("Read the", 40, {1, 1, 1, 1}), s, 0).x + 5;
+    TextLayout two = LayoutRichText(t, s, {{0, 0}, {narrow, 400}});
+    int first = 0;
+    for (const TextSpan& a : two.linkAreas) first += a.link == 0;
+    EXPECT_EQ(first, 2);
+}
+
 TEST_F(RichTextTest, WrappingBreaksAtSpacesAndAlignmentPlacesLines) {
     TextSettings s = Plain();
     ASSERT_NE(s.font, nullptr) << "the plain font must be installed";

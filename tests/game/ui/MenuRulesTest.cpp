@@ -59,11 +59,11 @@ TEST(MenuRules, ANicknameIsTrimmedAndCheckedBeforeItIsSent) {
     } cases[] = {
         {"Speedy", "Speedy", ""},
         {"  Speedy Pilot \t", "Speedy Pilot", ""},
-        {"   ", "", "Type a name first"},
-        {"", "", "Type a name first"},
-        {"<b>Boss</b>", "", "Letters, digits and spaces only"},
-        {"tab\tinside", "", "Letters, digits and spaces only"},
-        {"ABCDEFGHIJKLMNOPQ", "", "At most 16 characters"},
+        {"   ", "", "name.error.empty"},
+        {"", "", "name.error.empty"},
+        {"<b>Boss</b>", "", "name.error.chars"},
+        {"tab\tinside", "", "name.error.chars"},
+        {"ABCDEFGHIJKLMNOPQ", "", "name.error.long"},
         {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", ""},
         // Characters, not bytes: sixteen accented letters fit.
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
