@@ -1,6 +1,7 @@
 // The wallet header's counters: the coin label's "k" form, the count-up that waits for the
 // reward screen to go, the energy chrono that only shows while a point is on its way, and the
-// counters listening to the wallet only while the header is open.
+// counters listening to the wallet only while the header is open. And the energy refill over
+// the pause menu when the point a video paid is still short of a match.
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
@@ -8,7 +9,12 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Text.h"
+#include "engine/core/Time.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
+#include "game/services/RemoteConfigManager.h"
+#include "game/ui/EnergyRefillPopup.h"
+#include "game/ui/EnergyRefillView.h"
 #include "game/progression/InventoryManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/CoinCounter.h"
@@ -42,14 +48,17 @@ TEST(EnergyCounterFormat, MinutesAndSecondsOfTwoDigits) {
 
 namespace {
 const char* c_Scene = R"({"name": "Root", "components": [{"type": "SaveManager"}, {"type": "RemoteConfigManager"},
-                                                        {"type": "InventoryManager"}, {"type": "ProgressionManager"}],
+                                                        {"type": "InventoryManager"}, {"type": "ProgressionManager"},
+                                                        {"type": "TimeManager"}],
  "children": [
   {"name": "Events", "components": [{"type": "EventSystem"}]},
   {"name": "SM", "components": [{"type": "StateManager"}]},
   {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"}, {"type": "UIManager"}],
    "children": [
      {"name": "Wallet", "template": "ui/views/wallet"},
-     {"name": "Reward", "template": "ui/views/reward"}]}]})";
+     {"name": "Reward", "template": "ui/views/reward"},
+     {"name": "Pause", "template": "ui/views/pause"},
+     {"name": "Refill", "template": "ui/views/energy_refill"}]}]})";
 
 class ShopCountersTest : public TestSupport::WorldFixture {
 protected:
@@ -73,6 +82,7 @@ protected:
         ASSERT_TRUE(coins && energy);
     }
     void TearDown() override {
+        Time::timeScale = 1.0f;
         WorldFixture::TearDown();
         Prefs::Current().DeleteAll();
     }
@@ -150,4 +160,28 @@ TEST_F(ShopCountersTest, TheCountersListenOnlyWhileTheHeaderIsOpen) {
     ui->OpenViewAdditive("wallet");
     Frames(2);
     EXPECT_FLOAT_EQ(coins->Shown(), 777.0f) << "and reads it when it opens again";
+}
+
+TEST_F(ShopCountersTest, APointStillShortOfTheRetryBringsThePauseMenuBack) {
+    // A remote cost of two points: the video's one point does not pay the replay.
+    auto table = RemoteConfigManager::DefaultTable();
+    table[ConstantKeys::RC_EnergyArenaCost] = 2;
+    RemoteConfigManager::Instance()->SetDefaultValue(table);
+    pm->RemoteConfigSet();
+    ASSERT_EQ(pm->EnergyArenaCost(), 2);
+    pm->SetEnergy(0);
+    StateManager::Instance()->ChangeState("game");
+    ui->OpenViewAdditive("energy_refill", std::string("pause"));
+    Seconds(0.5f);
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    auto* refill = ui->GetView<EnergyRefillView>("energy_refill");
+    ASSERT_TRUE(refill && refill->IsOpened());
+
+    refill->Popup()->OnRewardReceived(); // the video paid
+    EXPECT_EQ(pm->GetEnergy(), 1) << "granted at once";
+    Seconds(0.5f);
+    EXPECT_FALSE(refill->IsOpened());
+    EXPECT_TRUE(ui->GetView("pause")->IsOpened()) << "not a frozen match without a menu";
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    EXPECT_EQ(pm->GetEnergy(), 1) << "nothing was spent";
 }
