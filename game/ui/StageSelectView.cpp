@@ -19,7 +19,6 @@
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/MenuRules.h"
 #include "game/ui/MenuWidgets.h"
-#include "game/ui/SideViews.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
 
