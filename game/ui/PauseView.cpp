@@ -53,18 +53,16 @@ void PauseView::OnRetryClicked() {
     if (m_busy) return;
     ProgressionManager* pm = ProgressionManager::Instance();
     UIManager* ui = UIManager::Instance();
-    // One match's energy for the replay, paid once; without it the refill screen opens and
-    // the pause menu stays.
-    if (!pm || !pm->ConsumeEnergyToPlay()) {
-        Engine::Log::Info("[PauseView] Not enough energy to retry");
-        if (ui) {
-            if (UIView* refill = ui->GetView(ViewId::EnergyRefill)) refill->m_origin = ViewId::Pause;
-            ui->OpenViewAdditive(ViewId::EnergyRefill, std::string(ViewId::Pause));
-        }
-        return;
-    }
+    // One match's energy for the replay, paid once; without it the energy refill takes the
+    // pause menu's place (time stays stopped): it replays once a video paid the energy, or
+    // brings the pause menu back.
     m_busy = true;
     if (ui) ui->CloseView(ViewId::Pause);
+    if (!pm || !pm->ConsumeEnergyToPlay()) {
+        Engine::Log::Info("[PauseView] Not enough energy to retry");
+        if (ui) ui->OpenViewAdditive(ViewId::EnergyRefill, std::string(ViewId::Pause));
+        return;
+    }
     auto retry = [] {
         if (GameManager* gm = GameManager::Instance()) gm->RetryGame();
     };

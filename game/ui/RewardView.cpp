@@ -7,6 +7,7 @@
 #include "engine/ui/UIImage.h"
 #include "game/core/ConstantKeys.h"
 #include "game/flow/LevelManager.h"
+#include "game/progression/InventoryManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/UIManager.h"
 
@@ -19,6 +20,7 @@ void RewardView::BindNodes() {
     m_image.Reset(RequireChild<Engine::UIImage>("PreviewContainer/PreviewReward/Preview"));
     m_button.Reset(RequireChild<Engine::Button>("All/PlayButton"));
     m_buttonText.Reset(RequireChild<Engine::Text>("All/PlayButton/Label"));
+    m_header.Reset(RequireChild<Engine::GameObject>("SafeArea/Header"));
 }
 
 void RewardView::Initialize() {
@@ -69,6 +71,7 @@ std::string RewardView::TitleFor(const UnlockContent& c, std::string& button, st
 
 void RewardView::Fill(const UnlockContent& c) {
     m_current = c;
+    if (Engine::GameObject* h = m_header.Get()) h->SetActive(true);
     std::string button, icon;
     std::string title = TitleFor(c, button, icon);
     const size_t bar = title.find('|');
@@ -87,6 +90,25 @@ void RewardView::Fill(const UnlockContent& c) {
 void RewardView::SetupUnlock(const UnlockContent& content) {
     if (content.Type == UnlockType::None) return;
     Fill(content);
+    if (!m_bOpened)
+        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Reward);
+}
+
+void RewardView::SetupCoins(int value, bool credit) {
+    if (credit)
+        if (InventoryManager* inv = InventoryManager::Instance()) inv->AddCurrency("coin", value);
+    ShowGift({0, UnlockType::Coins, std::to_string(value)});
+}
+
+void RewardView::SetupEnergy(int value, bool credit) {
+    if (credit)
+        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->AddEnergy(value);
+    ShowGift({0, UnlockType::Energy, std::to_string(value)});
+}
+
+void RewardView::ShowGift(const UnlockContent& c) {
+    Fill(c);
+    if (Engine::GameObject* h = m_header.Get()) h->SetActive(false);
     if (!m_bOpened)
         if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Reward);
 }

@@ -13,6 +13,7 @@ namespace Engine {
 class Text;
 class UIImage;
 class Button;
+class GameObject;
 } // namespace Engine
 
 class RewardView : public Engine::ComponentT<RewardView, UIView> {
@@ -24,6 +25,10 @@ public:
     // Shows the rewards one after the other (opens the view on top).
     void ShowUnlocks(const std::vector<UnlockContent>& rewards);
     void SetupUnlock(const UnlockContent& content);
+    // A gift of coins or energy; credit adds it to the wallet first (false: the caller
+    // already granted it).
+    void SetupCoins(int value, bool credit);
+    void SetupEnergy(int value, bool credit);
     // The button: the next reward, or closes the screen.
     void OnButton();
     const UnlockContent& Current() const { return m_current; }
@@ -34,6 +39,9 @@ public:
 
 private:
     void Fill(const UnlockContent& c);
+    // A gift (shop coins, refill energy) has no "rank up" banner.
+    void ShowGift(const UnlockContent& c);
+    Engine::Handle<Engine::GameObject> m_header;
     Engine::Handle<Engine::Text> m_title, m_subtitle, m_buttonText;
     Engine::Handle<Engine::UIImage> m_image;
     Engine::Handle<Engine::Button> m_button;

@@ -19,7 +19,7 @@
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/MenuRules.h"
 #include "game/ui/MenuWidgets.h"
-#include "game/ui/SideViews.h"
+#include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
 
 REGISTER_COMPONENT(StageSelectView)
@@ -203,8 +203,8 @@ bool StageSelectView::Play() {
     LevelData* level = Shown();
     if (m_playing || !pm || !lm || !level || !pm->IsContentUnlocked(level->LevelId)) return false;
     if (!pm->ConsumeEnergyToPlay()) {
-        UISound::Play("error");
-        MessageView::Show("Not enough energy!\n<size=70%>It refills over time</size>");
+        // A rewarded video can pay the missing energy.
+        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::EnergyRefill);
         return false;
     }
     m_playing = true; // a second press during the fade pays nothing

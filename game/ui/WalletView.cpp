@@ -5,10 +5,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
-#include "game/progression/InventoryManager.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
+#include "game/ui/CoinCounter.h"
+#include "game/ui/EnergyCounter.h"
 #include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(WalletView)
@@ -21,15 +22,13 @@ void PlaySelect() {
 
 void WalletView::BindNodes() {
     UIView::BindNodes();
-    m_coinCounter.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Coins"));
-    m_energyCounter.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Energy"));
+    m_coinCounter.Reset(RequireChild<CoinCounter>("SafeArea/Header/Coins"));
+    m_energyCounter.Reset(RequireChild<EnergyCounter>("SafeArea/Header/Energy"));
     m_backButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Back")->gameObject());
     m_settingsButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Settings")->gameObject());
     m_leaderboardButton.Reset(RequireChild<Engine::Button>("SafeArea/Header/Leaderboard"));
     m_leaderboardNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Leaderboard/Notif"));
     m_backNotif.Reset(RequireChild<Engine::GameObject>("SafeArea/Header/Back/Notif"));
-    m_coinValue.Reset(RequireChild<Engine::Text>("SafeArea/Header/Coins/Value"));
-    m_energyValue.Reset(RequireChild<Engine::Text>("SafeArea/Header/Energy/Value"));
 }
 
 void WalletView::Initialize() {
@@ -56,7 +55,7 @@ void WalletView::Initialize() {
     });
 }
 
-void WalletView::Show(Engine::GameObject* counter, bool show) {
+void WalletView::Fade(Engine::GameObject* counter, bool show) {
     if (!counter) return;
     auto* g = counter->GetComponent<Engine::CanvasGroup>();
     if (!g) g = counter->AddComponent<Engine::CanvasGroup>();
@@ -64,47 +63,29 @@ void WalletView::Show(Engine::GameObject* counter, bool show) {
     Engine::UITweens::Fade(g, show ? 1.0f : 0.0f, 0.25f)->SetUpdate(true);
 }
 
-void WalletView::RefreshCounters() {
-    InventoryManager* inv = InventoryManager::Instance();
-    if (!inv) return;
-    // The counters count up (or down) to the new balance.
-    auto count = [this](Engine::Text* label, const char* icon, int& shown, int target) {
-        if (!label) return;
-        auto write = [label, icon](int v) {
-            label->SetText(std::string("<sprite name=\"") + icon + "\"> " + std::to_string(v));
-        };
-        Engine::Tweens::Kill(label);
-        if (!gameObject()->activeInHierarchy() || shown == target || shown < 0) {
-            shown = target;
-            write(target);
-            return;
-        }
-        int from = shown;
-        shown = target;
-        Engine::Tweens::Value(static_cast<float>(from), static_cast<float>(target), 0.5f,
-                              [write](float v) { write(static_cast<int>(v + 0.5f)); })
-            ->SetTarget(label)
-            ->SetEase(Engine::Ease::OutQuad)
-            ->SetUpdate(true);
-    };
-    count(m_coinValue.Get(), "circle", m_shownCoins, inv->GetCurrency("coin"));
-    count(m_energyValue.Get(), "bolt", m_shownEnergy, inv->GetCurrency("energy"));
-}
-
 void WalletView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
-    if (InventoryManager* inv = InventoryManager::Instance())
-        m_currencySub = inv->OnCurrencyChanged.Subscribe([this](const std::string&, int) { RefreshCounters(); });
-    RefreshCounters();
-    Show(m_coinCounter.Get(), true);
-    Show(m_energyCounter.Get(), true);
+    // The counters listen to the wallet only while the header is up.
+    if (CoinCounter* c = m_coinCounter.Get()) {
+        c->Show();
+        Fade(c->gameObject(), true);
+    }
+    if (EnergyCounter* e = m_energyCounter.Get()) {
+        e->Show();
+        Fade(e->gameObject(), true);
+    }
 }
 
 void WalletView::Close() {
-    m_currencySub.Reset();
     UIView::Close();
-    Show(m_coinCounter.Get(), false);
-    Show(m_energyCounter.Get(), false);
+    if (CoinCounter* c = m_coinCounter.Get()) {
+        c->Hide();
+        Fade(c->gameObject(), false);
+    }
+    if (EnergyCounter* e = m_energyCounter.Get()) {
+        e->Hide();
+        Fade(e->gameObject(), false);
+    }
 }
 
 void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin) {

@@ -12,6 +12,8 @@ class Button;
 class Text;
 class GameObject;
 }
+class CoinCounter;
+class EnergyCounter;
 
 class WalletView : public Engine::ComponentT<WalletView, UIView> {
 public:
@@ -29,23 +31,21 @@ public:
     void Open(std::any parameters = {}) override;
     void Close() override;
     void OnStateChanged(const std::string& state);
-    // Writes the coin and energy balances on the counters.
-    void RefreshCounters();
 
+    CoinCounter* Coins() const { return m_coinCounter.Get(); }
+    EnergyCounter* Energy() const { return m_energyCounter.Get(); }
     Engine::GameObject* BackButton() const { return m_backButton.Get(); }
     Engine::GameObject* SettingsButton() const { return m_settingsButton.Get(); }
     Engine::GameObject* LeaderboardNotif() const { return m_leaderboardNotif.Get(); }
     Engine::GameObject* BackNotif() const { return m_backNotif.Get(); }
 
 private:
-    void Show(Engine::GameObject* counter, bool show);
+    void Fade(Engine::GameObject* counter, bool show);
     void SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin);
-    Engine::Handle<Engine::GameObject> m_coinCounter, m_energyCounter;
+    Engine::Handle<CoinCounter> m_coinCounter;
+    Engine::Handle<EnergyCounter> m_energyCounter;
     Engine::Handle<Engine::GameObject> m_backButton, m_settingsButton, m_leaderboardNotif, m_backNotif;
     Engine::Handle<Engine::Button> m_leaderboardButton;
     Engine::SubscriptionSet m_subs;
     Engine::Subscription m_stateSub;
-    Engine::Subscription m_currencySub;
-    Engine::Handle<Engine::Text> m_coinValue, m_energyValue;
-    int m_shownCoins = -1, m_shownEnergy = -1; // the balances the counters show (-1: none yet)
 };

@@ -185,7 +185,7 @@ TEST(MenuScenario, AFirstLaunchInAConsentCountryReachesAMatchByClicks) {
     EXPECT_NE(stored.find("Speedy Pilot"), std::string::npos);
 }
 
-TEST(MenuScenario, PlayWithoutEnergyShowsAMessageAndStaysOnTheStageSelect) {
+TEST(MenuScenario, PlayWithoutEnergyOpensTheRefillAndAWatchedVideoPaysTheMatch) {
     const TestSupport::TempDir tmp("noenergy");
     TestSupport::GameProcess game({"--seed", "6"}, tmp.path(), {{"LC_ALL", "en_US.UTF-8"}});
     Until(game, "menu");
@@ -197,14 +197,34 @@ TEST(MenuScenario, PlayWithoutEnergyShowsAMessageAndStaysOnTheStageSelect) {
     ASSERT_EQ(Balance(game, "energy"), 0);
     Click(game, "stageselect", "All/PlayButton");
     Advance(game, 0.5);
-    Json views = game.Send(R"({"cmd":"views"})");
-    EXPECT_EQ(views["open"][0].AsString(), "message") << views.Dump();
-    EXPECT_EQ(Text(game, "message", "Popup/Text").substr(0, 18), "Not enough energy!");
-    Advance(game, 3.0);
     Json s = game.Send(R"({"cmd":"state"})");
     EXPECT_EQ(s.GetString("state"), "stageselect");
-    EXPECT_EQ(s["views"][0].AsString(), "wallet") << "the message went away by itself";
+    EXPECT_EQ(s["views"][0].AsString(), "energy_refill") << s.Dump();
     EXPECT_EQ(game.Send(R"({"cmd":"progression"})").GetInt("games_count"), 0);
+    EXPECT_EQ(Text(game, "energy_refill", "Popup/Title"), "OUT OF ENERGY");
+
+    // The video watched to its end pays one point and shows it on the reward screen.
+    Click(game, "energy_refill", "Popup/Watch");
+    Advance(game, 0.2);
+    EXPECT_EQ(game.Send(R"({"cmd":"views"})")["open"][0].AsString(), "ad");
+    EXPECT_EQ(Balance(game, "energy"), 0) << "nothing before the video ends";
+    Advance(game, 6.0);
+    Click(game, "ad", "SafeArea/Close");
+    Advance(game, 0.5);
+    EXPECT_EQ(Balance(game, "energy"), 1);
+    Json views = game.Send(R"({"cmd":"views"})")["open"];
+    ASSERT_EQ(views[0].AsString(), "reward") << views.Dump();
+    EXPECT_EQ(Text(game, "reward", "SafeArea/RewardedTitle").substr(0, 1), "1");
+    Click(game, "reward", "All/PlayButton");
+    Advance(game, 1.0);
+    EXPECT_EQ(Balance(game, "energy"), 1) << "the reward screen shows the point, it does not add another";
+
+    // The point pays the match.
+    Click(game, "stageselect", "All/PlayButton");
+    Json g = game.Send(R"({"cmd":"until","state":"game","timeout":10})");
+    ASSERT_TRUE(g.GetBool("ok")) << g.Dump();
+    EXPECT_EQ(Balance(game, "energy"), 0);
+    EXPECT_EQ(game.Send(R"({"cmd":"progression"})").GetInt("games_count"), 1);
     game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);
 }

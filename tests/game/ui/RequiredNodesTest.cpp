@@ -56,6 +56,7 @@ TEST_F(RequiredNodesTest, ARenamedNodeFailsTheStartUpCheckNamingTemplateAndPath)
     };
     const Case cases[] = {
         {"ui/views/wallet", "Coins", "SafeArea/Header/Coins"},
+        {"ui/views/wallet", "Chrono", "Chrono"},
         {"ui/views/loading", "Tip", "SafeArea/Tip"},
         {"ui/fade", "Black", "Mask/Black"},
         {"ui/widgets/virtual_stick", "Stick", "Stick"},

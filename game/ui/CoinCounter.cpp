@@ -1,0 +1,80 @@
+#include "game/ui/CoinCounter.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/core/ConstantKeys.h"
+#include "game/progression/InventoryManager.h"
+#include "game/ui/ShopView.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(CoinCounter)
+
+namespace {
+// Nearest integer, halves to the even one (the default floating-point rounding mode).
+double RoundHalfEven(double v) { return std::nearbyint(v); }
+} // namespace
+
+void CoinCounter::Deserialize(const Engine::Fields& f) { f.Get("m_frameSkip", m_frameSkip); }
+
+void CoinCounter::BindNodes() { m_label.Reset(RequireChild<Engine::Text>("Label")); }
+
+void CoinCounter::Awake() {
+    if (auto* b = gameObject()->GetComponent<Engine::Button>())
+        m_clickSub = b->onClick.Subscribe([] { ShopView::OpenFromWallet(); });
+}
+
+void CoinCounter::OnDestroy() {
+    m_currencySub.Reset();
+    m_clickSub.Reset();
+}
+
+std::string CoinCounter::Format(double coins) {
+    const double n = RoundHalfEven(coins);
+    if (n <= 9999.0) return std::to_string(static_cast<long long>(n));
+    const long long tenths = static_cast<long long>(RoundHalfEven(n / 100.0));
+    std::string s = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) s += "." + std::to_string(tenths % 10);
+    return s + "k";
+}
+
+void CoinCounter::Repaint() {
+    if (Engine::Text* t = m_label.Get()) t->SetText("<sprite name=\"circle\"> " + Format(m_tmp));
+}
+
+void CoinCounter::Show() {
+    InventoryManager* inv = InventoryManager::Instance();
+    m_current = m_tmp = inv ? static_cast<float>(inv->GetCurrency("coin")) : 0.0f;
+    m_frames = 0;
+    m_scaledUp = false;
+    transform()->SetLocalScale(glm::vec3(1.0f));
+    Repaint();
+    m_currencySub.Reset();
+    if (inv)
+        m_currencySub = inv->OnCurrencyChanged.Subscribe([this](const std::string& id, int value) {
+            if (id == "coin") m_current = static_cast<float>(value);
+        });
+}
+
+void CoinCounter::Hide() { m_currencySub.Reset(); }
+
+void CoinCounter::Update() {
+    // A gift of coins is counted once the reward screen has gone.
+    if (UIManager* ui = UIManager::Instance())
+        if (UIView* reward = ui->GetView(ViewId::Reward); reward && reward->IsOpened()) return;
+    if (std::fabs(m_tmp - m_current) < 0.5f) {
+        if (m_scaledUp) transform()->SetLocalScale(glm::vec3(1.0f));
+        m_scaledUp = false;
+        m_frames = 0;
+        return;
+    }
+    m_tmp += (m_current - m_tmp) * 0.25f;
+    Repaint();
+    if (++m_frames > static_cast<int>(m_frameSkip)) {
+        m_frames = 0;
+        m_scaledUp = !m_scaledUp;
+        transform()->SetLocalScale(glm::vec3(m_scaledUp ? 1.1f : 1.0f));
+    }
+}

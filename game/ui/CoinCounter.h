@@ -1,0 +1,46 @@
+#pragma once
+// The wallet header's coin counter: shows the coin balance ("12.3k" past 9999), counts up or
+// down to a new balance a quarter of the way per frame with a pulse, holds still while the
+// reward screen is up (so a gift lands in front of the player) and opens the shop on a tap.
+// The header calls Show when it opens and Hide when it closes; it listens only in between.
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+
+namespace Engine {
+class Text;
+}
+
+class CoinCounter : public Engine::ComponentT<CoinCounter> {
+public:
+    static constexpr const char* c_TypeName = "CoinCounter";
+    // Frames between two flips of the pulse while counting (2: every third frame).
+    float m_frameSkip = 2.0f;
+
+    void Deserialize(const Engine::Fields& f) override;
+    void BindNodes() override;
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    void Show();
+    void Hide();
+    // What the label reads for a balance: the whole number up to 9999, then tenths of
+    // thousands with "k" ("10k", "10.2k"); halves go to the even neighbour at both steps.
+    static std::string Format(double coins);
+
+    float Target() const { return m_current; }
+    float Shown() const { return m_tmp; }
+    bool Listening() const { return m_currencySub.Connected(); }
+
+private:
+    void Repaint();
+    Engine::Handle<Engine::Text> m_label;
+    float m_current = 0.0f; // the balance to reach
+    float m_tmp = 0.0f;     // the balance shown
+    int m_frames = 0;
+    bool m_scaledUp = false;
+    Engine::Subscription m_currencySub, m_clickSub;
+};

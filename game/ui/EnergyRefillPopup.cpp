@@ -1,0 +1,80 @@
+#include "game/ui/EnergyRefillPopup.h"
+
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "game/ads/AdManager.h"
+#include "game/analytics/Analytics.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/StateManager.h"
+#include "game/core/TimeManager.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/ui/RewardView.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UISound.h"
+
+REGISTER_COMPONENT(EnergyRefillPopup)
+
+namespace QA = Quasar::Analytics;
+
+void EnergyRefillPopup::BindNodes() {
+    PopUp::BindNodes();
+    m_watch.Reset(RequireChild<Engine::Button>("Watch"));
+}
+
+void EnergyRefillPopup::Awake() {
+    PopUp::Awake();
+    if (Engine::Button* b = m_watch.Get()) m_watchSub = b->onClick.Subscribe([this] { OnWatchClicked(); });
+}
+
+void EnergyRefillPopup::OnDestroy() {
+    m_watchSub.Reset();
+    m_rewardSub.Reset();
+}
+
+void EnergyRefillPopup::Open() {
+    PopUp::Open();
+    m_open = true;
+    m_hasEarnedEnergy = false;
+    m_rewardSub.Reset();
+    if (AdManager* ads = AdManager::Instance()) m_rewardSub = ads->OnRewardReceived.Subscribe([this] { OnRewardReceived(); });
+    QA::Analytics::LogEvent(ConstantKeys::AN_RewardedOffered, "origin", Engine::Json(ConstantKeys::AD_ExtraEnergy));
+}
+
+void EnergyRefillPopup::Close() {
+    if (!m_open) return; // the close button pressed during the closing: one close only
+    m_open = false;
+    m_rewardSub.Reset();
+    PopUp::Close();
+}
+
+void EnergyRefillPopup::OnWatchClicked() {
+    if (!m_open || m_hasEarnedEnergy) return;
+    if (AdManager* ads = AdManager::Instance()) ads->ShowRewarded();
+    UISound::Play("select");
+}
+
+void EnergyRefillPopup::OnRewardReceived() {
+    if (!m_open || m_hasEarnedEnergy) return;
+    StateManager* sm = StateManager::Instance();
+    const bool inMatch = sm && sm->CurrentState() == StateId::Game;
+    if (!inMatch)
+        if (UIManager* ui = UIManager::Instance())
+            if (RewardView* reward = ui->GetView<RewardView>(ViewId::Reward)) reward->SetupEnergy(1, false);
+    // The point is granted now, so that quitting before the pop-up closes loses nothing.
+    QA::Analytics::LogEvent(ConstantKeys::AN_RewardedWatched, "origin", Engine::Json(ConstantKeys::AD_ExtraEnergy));
+    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->AddEnergy(1);
+    m_hasEarnedEnergy = true;
+    Engine::Log::Info("[EnergyRefill] Energy earned");
+    if (inMatch)
+        StartRoutine(CloseAfterAd());
+    else
+        Close();
+}
+
+Engine::Routine EnergyRefillPopup::CloseAfterAd() {
+    // The video's end resumes time; the paused match stays paused until the pop-up's close
+    // decides between the pause menu and a retry.
+    co_await Engine::NextFrame();
+    if (auto* tm = Veko::Core::TimeManager::Instance()) tm->Pause(true);
+    Close();
+}

@@ -1,0 +1,55 @@
+#include "game/ui/EnergyRefillView.h"
+
+#include "engine/core/Log.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/TimeManager.h"
+#include "game/flow/GameManager.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/ui/EnergyRefillPopup.h"
+#include "game/ui/FadingShape.h"
+#include "game/ui/UIManager.h"
+
+REGISTER_COMPONENT(EnergyRefillView)
+
+void EnergyRefillView::BindNodes() {
+    UIView::BindNodes();
+    m_popup.Reset(RequireChild<EnergyRefillPopup>("Popup"));
+}
+
+void EnergyRefillView::Initialize() {
+    if (EnergyRefillPopup* p = m_popup.Get()) m_closeSub = p->OnCloseComplete.Subscribe([this] { OnPopupClosed(); });
+}
+
+void EnergyRefillView::Open(std::any parameters) {
+    UIView::Open(std::move(parameters));
+    // The origin holds for this opening only.
+    m_origin = ParameterString();
+    if (m_origin == ViewId::Pause)
+        if (auto* tm = Veko::Core::TimeManager::Instance()) tm->Pause(true);
+    if (EnergyRefillPopup* p = m_popup.Get()) p->Open();
+}
+
+void EnergyRefillView::OnPopupClosed() {
+    UIManager* ui = UIManager::Instance();
+    if (ui) ui->CloseView(ViewId::EnergyRefill);
+    const std::string origin = m_origin;
+    m_origin.clear();
+    if (origin != ViewId::Pause) return;
+    EnergyRefillPopup* p = m_popup.Get();
+    ProgressionManager* pm = ProgressionManager::Instance();
+    // Earned but still short of a match's cost (a remote cost above one point): the pause
+    // menu comes back rather than leaving a frozen match with no menu.
+    if (!p || !p->HasEarnedEnergy() || !pm || !pm->ConsumeEnergyToPlay()) {
+        if (ui) ui->OpenViewAdditive(ViewId::Pause);
+        return;
+    }
+    Engine::Log::Info("[EnergyRefill] Energy paid: retrying the match");
+    auto retry = [] {
+        if (auto* tm = Veko::Core::TimeManager::Instance()) tm->Pause(false);
+        if (GameManager* gm = GameManager::Instance()) gm->RetryGame();
+    };
+    if (FadingShape* fade = FadingShape::Instance())
+        fade->Close(false, retry);
+    else
+        retry();
+}
