@@ -98,8 +98,7 @@ void CareerView::BuildBlocs() {
         LevelData* level = lm ? lm->GetLevelFromId(id) : nullptr;
         if (!level) continue;
         const bool unlocked = pm && pm->IsContentUnlocked(id);
-        CareerBloc* bloc =
-            make(unlocked ? m_raceBlocTemplate : m_lockedRaceBlocTemplate, "CareerRaceBloc" + id);
+        CareerBloc* bloc = make(unlocked ? m_raceBlocTemplate : m_lockedRaceBlocTemplate, "CareerRaceBloc" + id);
         if (!bloc) continue;
         int medals = 0;
         if (unlocked && save)

@@ -145,10 +145,9 @@ void LeaderboardView::Reload() {
     if (!pm || !backend) return; // no online services in this scene: the loader stays
     const unsigned request = ++m_request;
     Engine::Handle<LeaderboardView> self(this);
-    backend->GetLeaderboard(
-        pm->GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_isRace, m_arena,
-        [self, request](const std::string& error, int playerRank, int playerScore, const std::string& playerCar,
-                        const std::vector<RankedPlayerData>& list) {
+    backend->GetLeaderboard(pm->GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_isRace, m_arena,
+                            [self, request](const std::string& error, int playerRank, int playerScore,
+                                            const std::string& playerCar, const std::vector<RankedPlayerData>& list) {
         LeaderboardView* v = self.Get();
         if (!v || request != v->m_request || !v->IsOpened()) return;
         v->m_filters.m_locked = false;

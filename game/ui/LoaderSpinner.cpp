@@ -10,5 +10,6 @@ void LoaderSpinner::Deserialize(const Engine::Fields& f) { f.Get("m_degreesPerSe
 
 void LoaderSpinner::Update() {
     Engine::Transform* t = gameObject()->transform();
-    t->SetLocalEulerAngles(t->localEulerAngles() + glm::vec3(0.0f, 0.0f, m_degreesPerSecond * Engine::Time::unscaledDeltaTime));
+    t->SetLocalEulerAngles(t->localEulerAngles() +
+                           glm::vec3(0.0f, 0.0f, m_degreesPerSecond * Engine::Time::unscaledDeltaTime));
 }

@@ -202,9 +202,9 @@ TEST_F(CareerScenario, BoardsShowTopThreeAndThePlayersPlaceWithBothFilters) {
         std::string bloc, row, name, score;
     };
     const Row world[] = {
-        {c_Kills, "Top1", "Ann", "9"},         {c_Kills, "Top2", "Bea", "7"},
-        {c_Kills, "Top3", "Cid", "5"},         {c_Kills, "Player", playerName, "3"},
-        {c_Loop, "Top1", "Ann", "1:00:00"},    {c_Loop, "Top2", "Bea", "1:02:00"},
+        {c_Kills, "Top1", "Ann", "9"},           {c_Kills, "Top2", "Bea", "7"},
+        {c_Kills, "Top3", "Cid", "5"},           {c_Kills, "Player", playerName, "3"},
+        {c_Loop, "Top1", "Ann", "1:00:00"},      {c_Loop, "Top2", "Bea", "1:02:00"},
         {c_Loop, "Top3", playerName, "1:05:00"}, {c_Loop, "Player", playerName, "1:05:00"},
     };
     for (const Row& r : world) {
@@ -246,8 +246,11 @@ TEST_F(CareerScenario, BoardsShowTopThreeAndThePlayersPlaceWithBothFilters) {
         int position;
         std::string name, badge, score;
     };
-    const Cell cells[] = {{1, "Ann", "Gold", "9"}, {2, "Bea", "Silver", "7"}, {3, "Cid", "Bronze", "5"},
-                          {4, playerName, "", "3"}, {5, "Dan", "", "1"}};
+    const Cell cells[] = {{1, "Ann", "Gold", "9"},
+                          {2, "Bea", "Silver", "7"},
+                          {3, "Cid", "Bronze", "5"},
+                          {4, playerName, "", "3"},
+                          {5, "Dan", "", "1"}};
     for (const Cell& c : cells) {
         const std::string cell = c_Cells + "LeaderboardCell" + std::to_string(c.position) + "/";
         EXPECT_EQ(Text(*game, c_Board, cell + "Name"), c.name);

@@ -42,8 +42,8 @@ TEST_F(LeaderboardWidgetsTest, ARowShowsPodiumBadgesNumbersOrADash) {
         int rank;
         std::string label, badge;
     };
-    const Case cases[] = {{1, "", "Gold"},   {2, "", "Silver"},  {3, "", "Bronze"}, {4, "4", ""},
-                          {250, "250", ""},  {0, "-", ""},       {-1, "-", ""}};
+    const Case cases[] = {{1, "", "Gold"},  {2, "", "Silver"}, {3, "", "Bronze"}, {4, "4", ""},
+                          {250, "250", ""}, {0, "-", ""},      {-1, "-", ""}};
     GameObject* go = Build("ui/widgets/leaderboard_cell");
     LeaderboardCell* cell = Widget<LeaderboardCell>(go);
     ASSERT_NE(cell, nullptr);
