@@ -286,11 +286,28 @@ TEST_F(CareerScenario, BoardsShowTopThreeAndThePlayersPlaceWithBothFilters) {
     ASSERT_EQ(game->Send(R"({"cmd":"quit"})").GetBool("ok"), true);
     EXPECT_EQ(game->Wait(), 0);
 
+    // A new best on the Loop not looked at yet (as a finished race leaves it).
+    {
+        Engine::Prefs prefs;
+        ASSERT_TRUE(prefs.Open(tmp.File("prefs.db")));
+        prefs.SetString("last_pb", "race_loop");
+        ASSERT_TRUE(prefs.Save());
+    }
     // The filters are kept: the next run opens on the local board of this month.
     game = Launch();
+    EXPECT_TRUE(Shown(*game, "wallet", "SafeArea/Header/Leaderboard/Notif"));
     Click(*game, "wallet", "SafeArea/Header/Leaderboard");
     Until(*game, "career");
     EXPECT_EQ(UntilChanged(*game, c_Career, c_Kills + "Content/Infos/Top1/Label", "-----"), "Cid");
+    EXPECT_TRUE(Shown(*game, c_Career, c_Loop + "Header/Notif"));
+    EXPECT_FALSE(Shown(*game, c_Career, c_Kills + "Header/Notif"));
+    // Looking at the board clears the mark.
+    Click(*game, c_Career, c_Loop + "Content/Btn+");
+    Until(*game, "leaderboard");
+    EXPECT_EQ(Prefs(*game)["last_pb"].GetString("value"), "");
+    Click(*game, "wallet", "SafeArea/Header/Back");
+    Until(*game, "career");
+    EXPECT_FALSE(Shown(*game, c_Career, c_Loop + "Header/Notif"));
 }
 
 TEST_F(CareerScenario, TheServersBetterTimeReplacesTheLocalBestAndItsMedals) {
