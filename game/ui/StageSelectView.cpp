@@ -19,6 +19,7 @@
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/MenuRules.h"
 #include "game/ui/MenuWidgets.h"
+#include "game/ui/LeaderboardView.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
 
@@ -50,6 +51,7 @@ void StageSelectView::BindNodes() {
     m_bestTime.Reset(RequireChild<Engine::Text>("SafeArea/BestTime/Label"));
     for (int i = 0; i < 4; ++i)
         m_medals[i].Reset(RequireChild<Engine::GameObject>(std::string("SafeArea/BestTime/Medals/") + c_MedalNames[i]));
+    m_leaderboardButton.Reset(RequireChild<Engine::Button>("SafeArea/BestTime/Leaderboard"));
 }
 
 void StageSelectView::Initialize() {
@@ -62,6 +64,19 @@ void StageSelectView::Initialize() {
         Next();
     }));
     m_subs.Add(m_playButton->onClick.Subscribe([this] { Play(); }));
+    m_subs.Add(m_leaderboardButton->onClick.Subscribe([this] { OpenLeaderboard(); }));
+}
+
+void StageSelectView::OpenLeaderboard() {
+    LevelData* level = Shown();
+    if (!level || !level->RaceMode) return;
+    UIManager* ui = UIManager::Instance();
+    if (auto* lb = ui ? ui->GetView<LeaderboardView>(ViewId::Leaderboard) : nullptr) {
+        lb->SetTarget(level->LevelId);
+        lb->SetOrigin(StateId::StageSelect);
+    }
+    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Leaderboard);
+    UISound::Play("select");
 }
 
 void StageSelectView::Update() {

@@ -35,6 +35,8 @@ public:
     // Spends the energy and starts the shown arena; false (with a message) when it is locked
     // or there is not enough energy.
     bool Play();
+    // The shown race's leaderboard (back returns here).
+    void OpenLeaderboard();
     int Index() const { return m_index; }
     int DoubleXPIndex() const { return m_doubleXPIndex; }
 
@@ -47,7 +49,7 @@ private:
     Engine::Handle<Engine::ScrollRect> m_scroll;
     Engine::Handle<Engine::GameObject> m_content;
     Engine::Handle<Engine::Text> m_levelName, m_unlock, m_bestTime, m_playCost;
-    Engine::Handle<Engine::Button> m_playButton, m_left, m_right;
+    Engine::Handle<Engine::Button> m_playButton, m_left, m_right, m_leaderboardButton;
     Engine::Handle<Engine::GameObject> m_unlockZone, m_bestTimeZone, m_medals[4], m_raceTag;
     std::vector<Engine::Handle<Engine::GameObject>> m_cards;
     std::vector<LevelData*> m_levels;

@@ -122,6 +122,15 @@ Json TextCommand(const Json& c) {
     return r;
 }
 
+Json NodeCommand(const Json& c) {
+    UIView* v = ViewArg(c);
+    Engine::GameObject* go = NodeArg(v, c);
+    Json r = Json::MakeObject();
+    r["shown"] = go->activeInHierarchy();
+    r["active"] = go->activeSelf();
+    return r;
+}
+
 Json TypeCommand(const Json& c) {
     std::string text = Console::String(c, "text");
     Engine::Input::TypeText(text);
@@ -269,6 +278,8 @@ void UIConsole::Register() {
                       "click a button: view (id) and path (child path in the view); refused when hidden, not "
                       "interactable or covered");
     Console::Register("text", TextCommand, "the plain text (tags removed) and raw text of a label: view and path");
+    Console::Register("node", NodeCommand,
+                      "whether an element is shown (active with all its parents) and active itself: view and path");
     Console::Register("type", TypeCommand, "type text into the focused text field (seen on the next frame)");
     Console::Register("views", ViewsCommand,
                       "every view with its state (closed, opening, opened, closing), the open ones top first");

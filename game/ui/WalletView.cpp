@@ -10,6 +10,7 @@
 #include "game/flow/GameManager.h"
 #include "game/ui/CoinCounter.h"
 #include "game/ui/EnergyCounter.h"
+#include "game/ui/LeaderboardView.h"
 #include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(WalletView)
@@ -91,7 +92,10 @@ void WalletView::Close() {
 void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin) {
     UIManager* ui = UIManager::Instance();
     if (!ui) return;
-    if (UIView* lb = ui->GetView(ViewId::Leaderboard)) lb->m_origin = leaderboardOrigin;
+    if (auto* lb = ui->GetView<LeaderboardView>(ViewId::Leaderboard)) {
+        lb->SetTarget("");
+        lb->SetOrigin(leaderboardOrigin);
+    }
     if (UIView* c = ui->GetView(ViewId::Career)) c->m_origin = careerOrigin;
 }
 

@@ -1,0 +1,47 @@
+#include "game/ui/LeaderboardCell.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIImage.h"
+#include "game/progression/InventoryManager.h"
+#include "game/progression/ProgressionManager.h"
+
+REGISTER_COMPONENT(LeaderboardCell)
+
+void LeaderboardCell::Deserialize(const Engine::Fields& f) {
+    f.Get("m_colorOdd", m_colorOdd);
+    f.Get("m_colorEven", m_colorEven);
+    f.Get("m_playerColor", m_playerColor);
+}
+
+void LeaderboardCell::BindNodes() {
+    bound = true;
+    m_background.Reset(RequireChild<Engine::UIImage>("Bg"));
+    m_rank.Reset(RequireChild<Engine::Text>("Rank/Label"));
+    for (int i = 0; i < 3; ++i) m_badges[i].Reset(RequireChild<Engine::GameObject>(std::string("Rank/") + c_Badges[i]));
+    m_name.Reset(RequireChild<Engine::Text>("Name"));
+    m_score.Reset(RequireChild<Engine::Text>("Score/ScoreText"));
+    m_car.Reset(RequireChild<Engine::UIImage>("Car"));
+}
+
+std::string LeaderboardCell::RankText(int rank) { return rank <= 0 ? "-" : std::to_string(rank); }
+
+std::string LeaderboardCell::BadgeFor(int rank) { return rank >= 1 && rank <= 3 ? c_Badges[rank - 1] : ""; }
+
+void LeaderboardCell::Init(const std::string& nickname, int rank, int score, const std::string& carId, bool isPlayer,
+                           bool isRace, bool isOdd) {
+    const std::string badge = BadgeFor(rank);
+    m_rank->SetText(RankText(rank));
+    m_rank->gameObject()->SetActive(badge.empty());
+    for (int i = 0; i < 3; ++i) m_badges[i]->SetActive(badge == c_Badges[i]);
+    m_background->SetColor(isPlayer ? m_playerColor : (isOdd ? m_colorOdd : m_colorEven));
+    m_name->SetText(nickname);
+    m_score->SetText(isRace ? ProgressionManager::FormatRaceTime(static_cast<float>(score) / 100.0f)
+                            : std::to_string(score));
+    InventoryManager* inv = InventoryManager::Instance();
+    InventoryItem* car = inv && !carId.empty() ? inv->GetItem(carId) : nullptr;
+    const bool showCar = car && car->HasType("car") && !car->Icon.empty();
+    if (showCar) m_car->SetSprite(car->Icon);
+    m_car->gameObject()->SetActive(showCar);
+}
