@@ -288,10 +288,10 @@ TEST_F(CareerScenario, BoardsShowTopThreeAndThePlayersPlaceWithBothFilters) {
 
     // A new best on the Loop not looked at yet (as a finished race leaves it).
     {
-        Engine::Prefs prefs;
-        ASSERT_TRUE(prefs.Open(tmp.File("prefs.db")));
-        prefs.SetString("last_pb", "race_loop");
-        ASSERT_TRUE(prefs.Save());
+        Engine::Prefs store;
+        ASSERT_TRUE(store.Open(tmp.File("prefs.db")));
+        store.SetString("last_pb", "race_loop");
+        ASSERT_TRUE(store.Save());
     }
     // The filters are kept: the next run opens on the local board of this month.
     game = Launch();
