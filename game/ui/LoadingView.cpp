@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
@@ -51,7 +52,7 @@ void LoadingView::Update() {
     if (Engine::UIImage* fill = m_fill.Get()) fill->SetFillAmount(shown);
     if (Engine::Text* label = m_label.Get()) {
         int dots = int(t * 3.0) % 4;
-        std::string s = "LOADING" + std::string(size_t(dots), '.') + std::string(size_t(3 - dots), ' ');
+        std::string s = Engine::Localize("loading.loading") + std::string(size_t(dots), '.') + std::string(size_t(3 - dots), ' ');
         label->SetText(s + "  <color=#ffd23f>" + std::to_string(int(std::lround(shown * 100))) + "%</color>");
     }
     if (m_spinnerTransform) {
@@ -66,6 +67,6 @@ void LoadingView::Update() {
         m_car->SetLocalEulerAngles({0, 0, float(std::sin(t * 4.5)) * 3.0f});
     }
     if (Engine::Text* tip = m_tip.Get(); tip && m_tipIndex >= 0 && !m_tips.empty()) {
-        tip->SetText(m_tips[size_t(m_tipIndex) % m_tips.size()]);
+        tip->SetText(Engine::Localize(m_tips[size_t(m_tipIndex) % m_tips.size()]));
     }
 }

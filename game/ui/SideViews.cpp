@@ -1,5 +1,6 @@
 #include "game/ui/SideViews.h"
 
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -101,7 +102,7 @@ void EditNameView::Open(std::any parameters) {
     std::string current = pm ? pm->GetPlayerName() : "";
     // The name given at the first start is only a placeholder: the field starts empty.
     m_field->SetTextWithoutNotify(current.rfind("Player#", 0) == 0 ? "" : current);
-    if (m_placeholder) m_placeholder->SetText(current.empty() ? "Your name" : current);
+    if (m_placeholder) m_placeholder->SetText(current.empty() ? Engine::Localize("name.placeholder") : current);
     m_error.clear();
     m_errorLabel->SetText("");
     m_popup->Open();
@@ -117,7 +118,7 @@ bool EditNameView::Submit() {
     m_errorLabel->SetText("");
     if (ProgressionManager* pm = ProgressionManager::Instance()) {
         pm->SetPlayerName(name, [](const std::string& error) {
-            if (!error.empty()) MessageView::Show("Network down:\nyour name is saved on this phone");
+            if (!error.empty()) MessageView::Show(Engine::Localize("msg.name_saved_offline"));
         });
     }
     UISound::Play("select");
