@@ -401,7 +401,7 @@ TEST(LocalizationContent, TextsSetFromCodeFollowTheLanguage) {
     EXPECT_EQ(ContentText::RankGauge(4), "RANG\n<size=250%>4</size>");
     EXPECT_EQ(Engine::LocalizeFormat("hud.out.2", {"Max"}), "Max ist explodiert");
     Engine::Localizer::SelectLocale("French");
-    EXPECT_EQ(Engine::LocalizeFormat("common.unlock_in_ranks", {"3"}), "DÉBLOQUÉ DANS\n3 RANGS");
+    EXPECT_EQ(Engine::LocalizeFormat("common.unlock_in_ranks", {"3"}), "DISPO DANS\n3 RANGS");
     EXPECT_EQ(ContentText::OrdinalSuffix(1), "er");
     Engine::Localizer::Reset();
 }
