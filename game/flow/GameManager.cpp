@@ -427,11 +427,14 @@ void GameManager::ConnectServiceScreens() {
             u->OpenViewAdditive(ViewId::Review, std::move(done));
         };
     }
-    if (MobileNotificationManager* notes = MobileNotificationManager::Instance())
+    if (MobileNotificationManager* notes = MobileNotificationManager::Instance()) {
         notes->m_secondsToFullEnergy = [] {
             ProgressionManager* pm = ProgressionManager::Instance();
             return pm ? static_cast<float>(pm->GetSecondsLeftForFullEnergy()) : 0.0f;
         };
+        // Reminders are written when the player leaves, in the language in use then.
+        notes->m_localize = [](const std::string& key) { return Engine::Localize(key); };
+    }
 }
 
 void GameManager::OnApplicationPause(bool paused) {

@@ -34,7 +34,7 @@ public:
     std::vector<NotificationConfig> m_notifications;
 
     // Set by the game flow: seconds until the energy is full (ProgressionManager), and the
-    // localisation of a key (identity until texts are localised).
+    // localisation of a key (Engine::Localize) for the reminders marked "translated".
     std::function<float()> m_secondsToFullEnergy;
     std::function<std::string(const std::string&)> m_localize;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
@@ -27,6 +28,10 @@ void AdView::BindNodes() {
 
 void AdView::Awake() { UIView::Awake(); }
 
+void AdView::OnLocaleChanged() {
+    if (Engine::Text* t = m_title.Get()) t->SetText(Engine::Localize(m_rewarded ? "ad.title_rewarded" : "ad.title"));
+}
+
 void AdView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     m_openedAt = Engine::Time::realtimeSinceStartup;
@@ -35,7 +40,7 @@ void AdView::Open(std::any parameters) {
     Quasar::Advertise::TestAdNetwork* net = ads ? ads->Network() : nullptr;
     m_seconds = net ? net->m_videoSeconds : 5.0f;
     m_rewarded = !net || net->ShowingKind() == Quasar::Advertise::TestAdNetwork::Kind::Rewarded;
-    if (Engine::Text* t = m_title.Get()) t->SetText(m_rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT");
+    if (Engine::Text* t = m_title.Get()) t->SetText(Engine::Localize(m_rewarded ? "ad.title_rewarded" : "ad.title"));
 }
 
 float AdView::Remaining() const {
@@ -47,12 +52,13 @@ void AdView::Update() {
     if (Engine::UIImage* fill = m_fill.Get()) fill->SetFillAmount(m_seconds > 0.0f ? 1.0f - left / m_seconds : 1.0f);
     if (Engine::Text* t = m_countdown.Get()) {
         if (left > 0.0f)
-            t->SetText((m_rewarded ? "Reward in <color=#ffd23f>" : "Ends in <color=#ffd23f>") +
-                       std::to_string(int(std::ceil(left))) + "</color>");
+            t->SetText(Engine::LocalizeFormat(m_rewarded ? "ad.reward_in" : "ad.ends_in",
+                                              {"<color=#ffd23f>" + std::to_string(int(std::ceil(left))) + "</color>"}));
         else
-            t->SetText(m_rewarded ? "<color=#7dff6a>Reward earned!</color>" : "Thanks for watching");
+            t->SetText(m_rewarded ? "<color=#7dff6a>" + Engine::Localize("ad.reward_earned") + "</color>"
+                                  : Engine::Localize("ad.thanks"));
     }
-    if (Engine::Text* c = m_closeLabel.Get()) c->SetText(left > 0.0f ? "SKIP" : (m_rewarded ? "COLLECT" : "CLOSE"));
+    if (Engine::Text* c = m_closeLabel.Get()) c->SetText(Engine::Localize(left > 0.0f ? "ad.skip" : (m_rewarded ? "ad.collect" : "common.close")));
     if (m_spinner)
         m_spinner->SetLocalEulerAngles(
             {0, 0, float(-std::fmod((Engine::Time::realtimeSinceStartup - m_openedAt) * 180.0, 360.0))});

@@ -21,6 +21,7 @@ public:
     void BindNodes() override;
     void Awake() override;
     void Open(std::any parameters = {}) override;
+    void OnLocaleChanged() override;
     void Update() override;
     // Closes the panel: watched when the countdown has run out.
     void CloseAd();

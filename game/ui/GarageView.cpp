@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/ui/ContentText.h"
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -156,6 +158,14 @@ void GarageView::Open(std::any parameters) {
     Refresh();
 }
 
+void GarageView::OnLocaleChanged() {
+    for (auto& [id, h] : m_decalButtons)
+        if (Engine::GameObject* b = h.Get())
+            Widget<DecalButton>(b)->name->SetText(id.empty() ? Engine::Localize("garage.sticker_none")
+                                                             : ContentText::Name(id));
+    Refresh();
+}
+
 void GarageView::Close() {
     m_swipeSubs.Clear();
     // The stand goes back to the equipped car for the menu.
@@ -201,7 +211,7 @@ void GarageView::Refresh() {
     CarStats* stats = pm->GetCarStats(id);
     InventoryItem* item = inv->GetItem(id);
     if (owned && stats)
-        m_carName->SetText(stats->Name + "\n<size=40%>" + stats->TagLine + "</size>");
+        m_carName->SetText(ContentText::NameWithTagLine(id));
     else
         m_carName->SetText("???");
     m_playButton->gameObject()->SetActive(owned);
@@ -211,7 +221,7 @@ void GarageView::Refresh() {
     m_buyButton->gameObject()->SetActive(buyable);
     if (buyable) {
         bool afford = inv->GetCurrency(item->Currency) >= item->CurrencyAmount;
-        m_buyLabel->SetText("BUY  " + std::to_string(item->CurrencyAmount) +
+        m_buyLabel->SetText(Engine::LocalizeFormat("garage.buy", {std::to_string(item->CurrencyAmount)}) +
                             " <color=#ffd23f><sprite name=\"circle\"></color>");
         m_buyLabel->SetColor(afford ? glm::vec4(1.0f) : m_warningColor);
     }
@@ -220,7 +230,7 @@ void GarageView::Refresh() {
     CarSticker* sticker = pm->GetCarSticker();
     m_stickerBadge->gameObject()->SetActive(owned && sticker);
     if (sticker) m_stickerBadge->SetSprite(sticker->Icon);
-    m_stickerName->SetText(owned ? (sticker ? sticker->Name : "No sticker") : "");
+    m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker")) : "");
     RefreshStats();
 }
 
@@ -240,7 +250,7 @@ void GarageView::RefreshStats() {
         Engine::UITweens::FillAmount(bar.fill.Get(), shown, 0.3f)->SetEase(Engine::Ease::OutQuad)->SetUpdate(true);
         bool max = level >= ProgressionManager::c_MaxUpgradeLevel;
         int cost = pm->GetUpgradeCost(level + 1);
-        bar.cost->SetText(max ? "MAX" : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
+        bar.cost->SetText(max ? Engine::Localize("garage.max") : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         bar.cost->SetColor((!max && coins < cost) ? m_warningColor : glm::vec4(1.0f));
         bar.button->SetInteractable(!max && owned);
     }
@@ -254,7 +264,7 @@ bool GarageView::BuyShown() {
     if (!item || item->CurrencyType != "currency") return false;
     if (inv->GetCurrency(item->Currency) < item->CurrencyAmount || !inv->BuyItem(m_currentCarId)) {
         UISound::Play("error");
-        MessageView::Show("Not enough coins");
+        MessageView::Show(Engine::Localize("msg.not_enough_coins"));
         return false;
     }
     pm->EquipCar(m_currentCarId);
@@ -272,7 +282,7 @@ bool GarageView::Upgrade(int stat) {
     int level = pm->GetStat(m_currentCarId, c_Stats[stat]);
     if (level < ProgressionManager::c_MaxUpgradeLevel && inv->GetCurrency("coin") < pm->GetUpgradeCost(level + 1)) {
         UISound::Play("error");
-        MessageView::Show("Not enough coins");
+        MessageView::Show(Engine::Localize("msg.not_enough_coins"));
         return false;
     }
     if (!pm->BuyUpgrade(m_currentCarId, c_Stats[stat])) return false;
@@ -311,7 +321,7 @@ void GarageView::BuildPanels() {
         auto* item = id.empty() ? nullptr : dynamic_cast<CarSticker*>(inv->GetItem(id));
         DecalButton* button = Widget<DecalButton>(b);
         button->picture->SetSprite(item ? item->Icon : "fa:ban");
-        button->name->SetText(item ? item->Name : "None");
+        button->name->SetText(item ? ContentText::Name(item->Id) : Engine::Localize("garage.sticker_none"));
         m_buttonSubs.Add(button->button->onClick.Subscribe([this, id] { SelectSticker(id); }));
         m_decalButtons.emplace_back(id, Engine::Handle<Engine::GameObject>(b));
     }
@@ -385,12 +395,12 @@ void GarageView::SelectSticker(const std::string& id) {
         if (state == InventoryItemState::NONE) {
             // Only coins buy here; the video sticker comes with a rewarded video.
             if (item->CurrencyType == "rewarded") {
-                MessageView::Show("Watch a video in the shop\nto get this sticker");
+                MessageView::Show(Engine::Localize("msg.sticker_needs_video"));
                 return;
             }
             if (!inv->CanBuyItem(id) || !inv->BuyItem(id, false)) {
                 UISound::Play("error");
-                MessageView::Show("Not enough coins");
+                MessageView::Show(Engine::Localize("msg.not_enough_coins"));
                 return;
             }
         }

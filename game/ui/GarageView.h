@@ -31,6 +31,7 @@ public:
     void Initialize() override;
     void Open(std::any parameters = {}) override;
     void Close() override;
+    void OnLocaleChanged() override;
 
     void Show(int index);
     void Next() { Show(m_index + 1); }

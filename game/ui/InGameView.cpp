@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/ui/ContentText.h"
+#include "engine/localize/Localizer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
@@ -41,9 +43,9 @@ REGISTER_COMPONENT(InGameView)
 
 namespace {
 const char* const c_Slots[6] = {"FrontL", "FrontR", "MiddleL", "MiddleR", "BackL", "BackR"};
-const char* const c_KillTexts[4] = {"OMG", "TAKE DOWN", "AWESOME", "GREAT"};
-const char* const c_OutTexts[6] = {"goes home by bike", "has blown up",      "ate his steering wheel",
-                                   "will take the bus", "needs a tow truck", "searches a car on Craigslist"};
+// String keys: the player's kill banners, and the log lines of a car out ("{0}" is its pilot).
+const char* const c_KillTexts[4] = {"hud.kill.1", "hud.kill.2", "hud.kill.3", "hud.kill.4"};
+const char* const c_OutTexts[6] = {"hud.out.1", "hud.out.2", "hud.out.3", "hud.out.4", "hud.out.5", "hud.out.6"};
 
 std::string Hex(glm::vec4 c) {
     char buf[8];
@@ -149,6 +151,12 @@ bool InGameView::IsRace() const {
 
 Car* InGameView::PlayerCar() const { return m_player.Get(); }
 
+void InGameView::OnLocaleChanged() {
+    // The counter's caption and its position suffix are set from code.
+    m_prevCounter = -1;
+    RefreshCounter();
+}
+
 // ------------------------------------------------------------------ open and close
 
 void InGameView::Open(std::any parameters) {
@@ -224,7 +232,7 @@ Engine::Routine InGameView::SetupCameras() {
     RefreshDamage();
     if (cm) m_outSub = cm->OnCarOut.Subscribe([this](const CarOutRecord& r) { OnCarOut(r); });
     m_specialSub = Arena::OnSpecialEvent.Subscribe([this](const std::string& evt) {
-        if (evt == "goal") ShowBanner("GOOOAAAL", m_colorHeal);
+        if (evt == "goal") ShowBanner(Engine::Localize("hud.goal"), m_colorHeal);
     });
     m_indicatorSub = Indicator::OnShowIndicator.Subscribe(
         [this](IndicatorMessageType m, bool flipped) { ShowIndicator(m, flipped); });
@@ -302,7 +310,7 @@ Engine::Routine InGameView::CountDown(bool resume) {
     for (int i = resume ? 3 : 6; i >= 4; --i) co_await Engine::WaitForSecondsRealtime(1.0f);
     Activate(m_ready, false);
     for (int i = 3; i >= 0; --i) {
-        m_countText = i > 0 ? std::to_string(i) : "GO!";
+        m_countText = i > 0 ? std::to_string(i) : Engine::Localize("hud.go");
         if (label) label->SetText(m_countText);
         if (lt) {
             Engine::Tweens::Kill(lt);
@@ -414,10 +422,7 @@ void InGameView::HideUI() {
 // ------------------------------------------------------------------ banners and the log
 
 std::string InGameView::RankSuffix(int rank) {
-    if (rank == 1) return "st";
-    if (rank == 2) return "nd";
-    if (rank == 3) return "rd";
-    return "th";
+    return ContentText::OrdinalSuffix(rank);
 }
 
 std::string InGameView::BonusBanner(const std::string& id, int& kind) {
@@ -427,25 +432,25 @@ std::string InGameView::BonusBanner(const std::string& id, int& kind) {
         int kind;
     };
     static const Row rows[] = {
-        {"bonus_landmine", "LANDMINES", 0},   {"bonus_gun", "GUNS", 0},
-        {"bonus_shield", "SHIELDED", 1},      {"bonus_size", "BIGGY", 1},
-        {"bonus_icecube", "ICE ICE BABY", 1}, {"bonus_heal", "REPAIR", 2},
-        {"bonus_hammer", "HAMMER TIME", 3},   {"bonus_ball", "MILEY", 3},
-        {"bonus_fire", "CHILI", 3},
+        {"bonus_landmine", "hud.bonus.landmine", 0}, {"bonus_gun", "hud.bonus.gun", 0},
+        {"bonus_shield", "hud.bonus.shield", 1},     {"bonus_size", "hud.bonus.size", 1},
+        {"bonus_icecube", "hud.bonus.icecube", 1},   {"bonus_heal", "hud.bonus.heal", 2},
+        {"bonus_hammer", "hud.bonus.hammer", 3},     {"bonus_ball", "hud.bonus.ball", 3},
+        {"bonus_fire", "hud.bonus.fire", 3},
     };
     for (const Row& r : rows)
         if (id == r.id) {
             kind = r.kind;
-            return r.text;
+            return Engine::Localize(r.text);
         }
     kind = 1;
     return "";
 }
 
 std::string InGameView::LapBanner(int done, int goal) {
-    if (done >= goal) return "FINISHED";
-    if (goal == done + 1) return "FINAL LAP";
-    return "LAP " + std::to_string(done + 1);
+    if (done >= goal) return Engine::Localize("hud.finished");
+    if (goal == done + 1) return Engine::Localize("hud.final_lap");
+    return Engine::LocalizeFormat("hud.lap", {std::to_string(done + 1)});
 }
 
 std::string InGameView::FormatCarsCounter(int alive, int total) {
@@ -500,8 +505,8 @@ void InGameView::OnCarOut(const CarOutRecord& r) {
     if (r.cause == CarOutCause::Finish) return;
     Car* killer = r.killer.Get();
     if (killer && killer == PlayerCar() && r.cause == CarOutCause::Wreck)
-        ShowBanner(c_KillTexts[Engine::Rng::Range(0, 4)], m_colorKill);
-    if (!IsRace()) AddLog(PilotName(car), car->Color(), c_OutTexts[Engine::Rng::Range(0, 6)]);
+        ShowBanner(Engine::Localize(c_KillTexts[Engine::Rng::Range(0, 4)]), m_colorKill);
+    if (!IsRace()) AddLog(PilotName(car), car->Color(), Engine::Localize(c_OutTexts[Engine::Rng::Range(0, 6)]));
 }
 
 void InGameView::AddLog(const std::string& name, glm::vec4 color, const std::string& message) {
@@ -510,7 +515,7 @@ void InGameView::AddLog(const std::string& name, glm::vec4 color, const std::str
     Engine::GameObject* go = Engine::Templates::Instantiate("ui/widgets/log_line", logs->transform());
     if (!go) return;
     if (auto* t = go->GetComponentInChildren<Engine::Text>(true))
-        t->SetText("<color=#" + Hex(color) + ">" + name + "</color> " + message);
+        t->SetText(Engine::FormatText(message, {"<color=#" + Hex(color) + ">" + name + "</color>"}));
     LogLine line;
     line.go.Reset(go);
     line.y = -static_cast<float>(m_log.size()) * 80.0f - 80.0f;
@@ -556,11 +561,11 @@ void InGameView::RefreshCounter() {
                         : value == 2 ? m_rankColor2
                         : value == 3 ? m_rankColor3
                                      : m_rankColorOther);
-        if (Engine::Text* c = m_counterCaption.Get()) c->SetText("POSITION");
+        if (Engine::Text* c = m_counterCaption.Get()) c->SetText(Engine::Localize("hud.position"));
     } else {
         label->SetText(FormatCarsCounter(value, cm->CarsTotal()));
         label->SetColor(m_rankColorOther);
-        if (Engine::Text* c = m_counterCaption.Get()) c->SetText("CARS LEFT");
+        if (Engine::Text* c = m_counterCaption.Get()) c->SetText(Engine::Localize("hud.cars_left"));
     }
 }
 

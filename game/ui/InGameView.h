@@ -76,6 +76,7 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void OnDestroy() override;
+    void OnLocaleChanged() override;
 
     // Called from outside: the boss fight, the pause view, the pause button.
     void EnableBossWarning(bool enable);
@@ -124,6 +125,7 @@ private:
     void OnCarOut(const CarOutRecord& r);
     void OnBonusTaken(Car* car, const std::string& bonusId);
     void OnLapChanged(float lapTime, bool best);
+    // message is a localised text with "{0}" where the pilot's name goes.
     void AddLog(const std::string& name, glm::vec4 color, const std::string& message);
     void RemoveOldestLog();
     void RefreshDamage();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
-#include "engine/localize/Localizer.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/Text.h"
 

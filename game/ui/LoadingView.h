@@ -18,7 +18,7 @@ public:
     static constexpr const char* c_TypeName = "LoadingView";
 
     float m_minDuration = 3.0f; // seconds of real time
-    std::vector<std::string> m_tips;
+    std::vector<std::string> m_tips; // string keys, one picked per launch
 
     void Deserialize(const Engine::Fields& f) override;
     void BindNodes() override;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/localize/Localizer.h"
+
 namespace MenuRules {
 
 std::string UnlockText(int ranksToGo) {
     int n = std::max(1, ranksToGo);
-    return "UNLOCK IN\n" + std::to_string(n) + " RANK" + (n >= 2 ? "S" : "");
+    return n == 1 ? Engine::Localize("common.unlock_in_one_rank")
+                  : Engine::LocalizeFormat("common.unlock_in_ranks", {std::to_string(n)});
 }
 
 TileState RoadTileState(int claimedRank, int playerRank, int tileRank) {

@@ -8,7 +8,8 @@
 
 namespace MenuRules {
 
-// "UNLOCK IN\n3 RANKS" ("RANK" for one rank to go); ranksToGo below 1 reads as 1.
+// "UNLOCK IN\n3 RANKS" in the player's language ("RANK" for one rank to go); ranksToGo
+// below 1 reads as 1.
 std::string UnlockText(int ranksToGo);
 
 // A reward of the road: claimed once the claimed rank reaches it, available once the

@@ -1,5 +1,7 @@
 #include "game/ui/MenuView.h"
 
+#include "game/ui/ContentText.h"
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Button.h"
@@ -64,11 +66,11 @@ void MeaTrophyRoad::SetContent() {
         }
     }
     m_background->SetColor(m_hasClaim ? m_backgroundColorClaim : m_backgroundColorNoClaim);
-    m_title->SetText(m_hasClaim ? "REWARD TO CLAIM" : "NEXT REWARD");
+    m_title->SetText(Engine::Localize(m_hasClaim ? "menu.reward_to_claim" : "menu.next_reward"));
     m_gaugeBloc->SetActive(!m_hasClaim);
     m_claimBloc->SetActive(m_hasClaim);
-    m_currentRank->SetText("RANK\n<size=250%>" + std::to_string(p) + "</size>");
-    m_nextRank->SetText("RANK\n<size=250%>" + std::to_string(p + 1) + "</size>");
+    m_currentRank->SetText(ContentText::RankGauge(p));
+    m_nextRank->SetText(ContentText::RankGauge(p + 1));
     m_preview->SetSprite(TrophyRoadView::Picture(*content));
     m_progress->SetFillAmount(0.0f);
     Engine::Tweens::Kill(m_progress.Get());
@@ -133,6 +135,8 @@ void MenuView::Open(std::any parameters) {
     RefreshProfile();
     m_teaser->SetContent();
 }
+
+void MenuView::OnLocaleChanged() { m_teaser->SetContent(); }
 
 void MenuView::Close() {
     m_nameSub.Reset();

@@ -42,6 +42,7 @@ public:
     void Initialize() override;
     void Open(std::any parameters = {}) override;
     void Close() override;
+    void OnLocaleChanged() override;
 
 private:
     void RefreshProfile();

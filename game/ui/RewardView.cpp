@@ -1,5 +1,7 @@
 #include "game/ui/RewardView.h"
 
+#include "game/ui/ContentText.h"
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
@@ -28,13 +30,13 @@ void RewardView::Initialize() {
 }
 
 std::string RewardView::TitleFor(const UnlockContent& c, std::string& button, std::string& icon) {
-    button = "CONTINUE";
+    button = Engine::Localize("common.continue");
     switch (c.Type) {
     case UnlockType::Race: {
         LevelManager* lm = LevelManager::Instance();
         const LevelData* level = lm ? lm->GetLevelFromId(c.Value) : nullptr;
         icon = "fa:flag-checkered";
-        return "Arena unlocked|" + (level && !level->Name.empty() ? level->Name : c.Value);
+        return Engine::Localize("reward.arena_unlocked") + "|" + (level ? ContentText::Name(level->LevelId) : c.Value);
     }
     case UnlockType::Bonus: {
         static const std::pair<const char*, const char*> icons[] = {
@@ -44,25 +46,23 @@ std::string RewardView::TitleFor(const UnlockContent& c, std::string& button, st
         icon = "fa:bolt";
         for (const auto& [id, glyph] : icons)
             if (c.Value == id) icon = glyph;
-        std::string name = c.Value.rfind("bonus_", 0) == 0 ? c.Value.substr(6) : c.Value;
-        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        return "Weapon unlocked|" + name;
+        return Engine::Localize("reward.weapon_unlocked") + "|" + ContentText::Name(c.Value);
     }
     case UnlockType::Car: {
         ProgressionManager* pm = ProgressionManager::Instance();
         CarStats* car = pm ? pm->GetCarStats(c.Value) : nullptr;
         icon = "fa:car";
-        button = "EQUIP";
-        return "Car unlocked|" + (car && !car->Name.empty() ? car->Name : c.Value);
+        button = Engine::Localize("reward.equip");
+        return Engine::Localize("reward.car_unlocked") + "|" + (car ? ContentText::Name(car->Id) : c.Value);
     }
     case UnlockType::Coins:
         icon = "fa:money";
-        button = "CLAIM";
-        return "You received|" + c.Value + " <sprite name=\"circle\">";
+        button = Engine::Localize("common.claim");
+        return Engine::Localize("reward.you_received") + "|" + c.Value + " <sprite name=\"circle\">";
     case UnlockType::Energy:
         icon = "fa:battery-full";
-        button = "CLAIM";
-        return "You received|" + c.Value + " <sprite name=\"bolt\">";
+        button = Engine::Localize("common.claim");
+        return Engine::Localize("reward.you_received") + "|" + c.Value + " <sprite name=\"bolt\">";
     case UnlockType::None: break;
     }
     icon = "fa:star";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/ui/ContentText.h"
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -157,6 +159,8 @@ void StageSelectView::Open(std::any parameters) {
 
 void StageSelectView::Close() { ScreenView::Close(); }
 
+void StageSelectView::OnLocaleChanged() { Repaint(); }
+
 void StageSelectView::Show(int index, bool instant) {
     int n = static_cast<int>(m_levels.size());
     if (n == 0) return;
@@ -172,7 +176,7 @@ void StageSelectView::Repaint() {
     const bool unlocked = pm->IsContentUnlocked(level->LevelId);
     const int unlockRank = pm->GetContentUnlockRank(level->LevelId);
     const std::string lastUnlocked = pm->GetLastArenaUnlocked();
-    m_levelName->SetText(level->Name + "\n<size=40%>" + level->TagLine + "</size>");
+    m_levelName->SetText(ContentText::NameWithTagLine(level->LevelId));
     m_raceTag->SetActive(level->RaceMode);
     for (size_t i = 0; i < m_cards.size(); ++i) {
         Engine::GameObject* card = m_cards[i].Get();
@@ -184,11 +188,12 @@ void StageSelectView::Repaint() {
             c->preview->SetSprite(l->Preview);
             c->grey->SetGrey(!open);
             c->lock->SetActive(!open);
-            c->lockLabel->SetText("RANK " + std::to_string(pm->GetContentUnlockRank(l->LevelId)));
+            c->lockLabel->SetText(
+                Engine::LocalizeFormat("stage.card_rank", {std::to_string(pm->GetContentUnlockRank(l->LevelId))}));
             c->doubleXP->SetActive(static_cast<int>(i) == m_doubleXPIndex);
             c->newBadge->SetActive(open && l->LevelId == lastUnlocked);
-            c->modeLabel->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> RACE"
-                                              : "<sprite name=\"bomb\"> ARENA");
+            c->modeLabel->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> " + Engine::Localize("stage.mode_race")
+                                              : "<sprite name=\"bomb\"> " + Engine::Localize("stage.mode_arena"));
         }
         // The shown card stands out; the others step back.
         float s = static_cast<int>(i) == m_index ? 1.0f : 0.86f;

@@ -26,6 +26,7 @@ public:
     void Initialize() override;
     void Open(std::any parameters = {}) override;
     void Close() override;
+    void OnLocaleChanged() override;
     void Update() override;
 
     // Shows the arena at index (wrapping), snapping the carousel to it.

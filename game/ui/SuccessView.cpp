@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/ui/ContentText.h"
+#include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -54,8 +56,9 @@ void UnlockGauge::BindNodes() {
 }
 
 void UnlockGauge::RepaintRank(int rank) {
-    if (Engine::Text* t = m_left.Get()) t->SetText("RANK\n<size=250%>" + std::to_string(rank) + "</size>");
-    if (Engine::Text* t = m_right.Get()) t->SetText("RANK\n<size=250%>" + std::to_string(rank + 1) + "</size>");
+    m_rank = rank;
+    if (Engine::Text* t = m_left.Get()) t->SetText(ContentText::RankGauge(rank));
+    if (Engine::Text* t = m_right.Get()) t->SetText(ContentText::RankGauge(rank + 1));
     if (Engine::UIImage* icon = m_rightIcon.Get()) {
         ProgressionManager* pm = ProgressionManager::Instance();
         icon->SetSprite(IconFor(pm ? pm->GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
@@ -136,15 +139,14 @@ void SuccessView::Initialize() {
 }
 
 std::string SuccessView::PositionText(int p) {
-    std::string suffix = p == 1 ? "st" : p == 2 ? "nd" : p == 3 ? "rd" : "th";
-    return std::to_string(p) + "<size=55%>" + suffix + "</size>";
+    return std::to_string(p) + "<size=55%>" + ContentText::OrdinalSuffix(p) + "</size>";
 }
 
 std::string SuccessView::PositionMessage(int p) {
-    if (p <= 1) return "Incredible";
-    if (p <= 3) return "Well Done";
-    if (p <= 10) return "Not bad";
-    return "Try again";
+    if (p <= 1) return Engine::Localize("success.incredible");
+    if (p <= 3) return Engine::Localize("success.well_done");
+    if (p <= 10) return Engine::Localize("success.not_bad");
+    return Engine::Localize("success.try_again");
 }
 
 std::string SuccessView::MedalFor(float t, float dev, float gold, float silver, float bronze) {
@@ -154,6 +156,35 @@ std::string SuccessView::MedalFor(float t, float dev, float gold, float silver, 
     if (t <= silver) return "silver";
     if (t <= bronze) return "bronze";
     return "";
+}
+
+std::string SuccessView::CollectText(int coins) {
+    return Engine::LocalizeFormat("success.collect", {std::to_string(coins)}) + " " + c_Coin;
+}
+
+std::string SuccessView::ExpText(int experience) {
+    return Engine::LocalizeFormat("success.xp", {std::to_string(experience)});
+}
+
+void SuccessView::PaintTexts() {
+    const MatchResult r = m_shown.value_or(MatchResult{});
+    const int p = std::max(1, r.position);
+    Set(m_title, Engine::Localize(p == 1 ? "success.victory" : r.race ? "success.race_over" : "success.wrecked"));
+    Set(m_position, PositionText(p));
+    Set(m_message, PositionMessage(p));
+    if (r.race) {
+        ProgressionManager* pm = ProgressionManager::Instance();
+        const float best = pm ? pm->GetPB(r.level) : 0.0f;
+        Set(m_bestTime, Engine::LocalizeFormat("success.best", {best > 0.1f ? ProgressionManager::FormatRaceTime(best)
+                                                                            : std::string("--:--:--")}));
+    }
+}
+
+void SuccessView::OnLocaleChanged() {
+    PaintTexts();
+    Set(m_buttonLabel, CollectText(m_coinsShown));
+    Set(m_expLabel, ExpText(m_expCounted));
+    if (UnlockGauge* g = m_gauge.Get()) g->RepaintRank(g->Rank());
 }
 
 void SuccessView::Open(std::any parameters) {
@@ -172,16 +203,13 @@ void SuccessView::Open(std::any parameters) {
     Show(m_cup, first);
     Show(m_rays, first);
     Show(m_confetti, false);
-    Set(m_title, first ? "VICTORY!" : r.race ? "RACE OVER" : "WRECKED!");
-    Set(m_position, PositionText(p));
-    Set(m_message, PositionMessage(p));
+    PaintTexts();
     if (Engine::Text* t = m_message.Get()) t->gameObject()->SetActive(!r.race);
     Show(m_raceBloc, r.race);
     if (r.race) {
         Set(m_raceTime, r.finished ? ProgressionManager::FormatRaceTime(r.raceTime) : "--:--:--");
         Show(m_personalBest, r.finished && r.personalBest);
         const float best = pm ? pm->GetPB(r.level) : 0.0f;
-        Set(m_bestTime, "BEST " + (best > 0.1f ? ProgressionManager::FormatRaceTime(best) : std::string("--:--:--")));
         LevelManager* lm = LevelManager::Instance();
         const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;
         const std::string medal = (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,
@@ -206,9 +234,10 @@ void SuccessView::Open(std::any parameters) {
     m_coinsShown = 0;
     m_counterTime = 0.0f;
     m_expShown = counting.first ? r.experience : 0;
-    Set(m_buttonLabel, "COLLECT 0 " + c_Coin);
+    m_expCounted = 0;
+    Set(m_buttonLabel, CollectText(0));
     m_expTime = 0.0f;
-    Set(m_expLabel, "+0 XP");
+    Set(m_expLabel, ExpText(0));
     if (UnlockGauge* g = m_gauge.Get()) {
         const int rank = counting.first && !counting.steps.empty() ? counting.steps.front().rank
                                                                    : (pm ? pm->GetRank() : 1);
@@ -271,15 +300,15 @@ void SuccessView::Update() {
     m_expTime += Engine::Time::unscaledDeltaTime;
     if (m_expShown > 0) {
         const float e = std::clamp((m_expTime - m_firstFillDelay) / 1.0f, 0.0f, 1.0f);
-        Set(m_expLabel,
-            "+" + std::to_string(static_cast<int>(std::lround(static_cast<float>(m_expShown) * e))) + " XP");
+        m_expCounted = static_cast<int>(std::lround(static_cast<float>(m_expShown) * e));
+        Set(m_expLabel, ExpText(m_expCounted));
     }
     const int target = m_shown->coins;
     if (m_coinsShown < target) {
         m_counterTime += Engine::Time::unscaledDeltaTime;
         const float k = std::min(1.0f, m_counterTime / 1.2f);
         m_coinsShown = static_cast<int>(std::lround(static_cast<float>(target) * (1.0f - (1.0f - k) * (1.0f - k))));
-        Set(m_buttonLabel, "COLLECT " + std::to_string(m_coinsShown) + " " + c_Coin);
+        Set(m_buttonLabel, CollectText(m_coinsShown));
     }
 }
 
@@ -290,7 +319,7 @@ void SuccessView::OnNextLevelButtonClick() {
     // finds nothing left to pay.
     const int coins = MatchResultLedger::Credit(ResultReporter::Game());
     Engine::Log::Info("[SuccessView] Coins banked : " + std::to_string(coins));
-    if (m_shown) Set(m_buttonLabel, "COLLECT " + std::to_string(m_shown->coins) + " " + c_Coin);
+    if (m_shown) Set(m_buttonLabel, CollectText(m_shown->coins));
     if (Engine::Button* b = m_nextButton.Get()) {
         Engine::Transform* t = b->transform();
         Engine::Tweens::Kill(t);

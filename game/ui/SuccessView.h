@@ -28,6 +28,7 @@ public:
     void Update() override;
     // "RANK n" on the left, "n+1" on the right with the icon of what that rank unlocks.
     void RepaintRank(int rank);
+    int Rank() const { return m_rank; }
     // The fill at once (time <= 0) or linearly over time seconds of real time.
     void SetFill(float value, float time);
     float Fill() const;
@@ -37,6 +38,7 @@ private:
     Engine::Handle<Engine::Text> m_left, m_right;
     Engine::Handle<Engine::UIImage> m_rightIcon, m_fill;
     float m_from = 0.0f, m_to = 0.0f, m_elapsed = 0.0f, m_duration = 0.0f;
+    int m_rank = 1;
 };
 
 class SuccessView : public Engine::ComponentT<SuccessView, ScreenView> {
@@ -54,6 +56,7 @@ public:
     void Open(std::any parameters = {}) override;
     void Close() override;
     void Update() override;
+    void OnLocaleChanged() override;
 
     // The next button (and the back key): banks the coins once, then back to the menu.
     void OnNextLevelButtonClick();
@@ -70,6 +73,10 @@ private:
     Engine::Routine RunBar(std::vector<ProgressionManager::ExperienceStep> steps);
     Engine::Routine Leave();
     void ShowRewards();
+    // Title, position, message and best time of the shown result.
+    void PaintTexts();
+    static std::string CollectText(int coins);
+    static std::string ExpText(int experience);
 
     Engine::Handle<Engine::UIImage> m_background, m_positionBg, m_medal;
     Engine::Handle<Engine::GameObject> m_cup, m_rays, m_raceBloc, m_personalBest, m_destroyedBloc, m_bossBloc,
@@ -85,6 +92,7 @@ private:
     float m_counterTime = 0.0f; // animated coin counter
     int m_coinsShown = 0;
     int m_expShown = 0;
+    int m_expCounted = 0; // what the counter shows of m_expShown
     float m_expTime = 0.0f;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "game/ui/ContentText.h"
+#include "engine/localize/Localizer.h"
 #include "engine/core/Log.h"
 
 #include "engine/core/GameObject.h"
@@ -24,14 +26,6 @@
 REGISTER_COMPONENT(TrophyRoadView)
 
 namespace {
-
-std::string NiceName(const std::string& id) {
-    // "bonus_landmine" -> "Landmine", "malus_icecube" -> "Icecube"
-    size_t u = id.find('_');
-    std::string s = u == std::string::npos ? id : id.substr(u + 1);
-    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-    return s;
-}
 
 const char* TileColour(UnlockType t) {
     switch (t) {
@@ -57,21 +51,15 @@ std::string TrophyRoadView::Picture(const UnlockContent& c) {
 
 std::string TrophyRoadView::Describe(const UnlockContent& c) {
     switch (c.Type) {
-    case UnlockType::Bonus: return "<size=60%>Weapon unlocked</size>\n" + NiceName(c.Value);
-    case UnlockType::Car: {
-        auto* pm = ProgressionManager::Instance();
-        CarStats* s = pm ? pm->GetCarStats(c.Value) : nullptr;
-        return "<size=60%>Car unlocked</size>\n" + (s ? s->Name : NiceName(c.Value));
-    }
-    case UnlockType::Race: {
-        auto* lm = LevelManager::Instance();
-        LevelData* l = lm ? lm->GetLevelFromId(c.Value) : nullptr;
-        return "<size=60%>Arena unlocked</size>\n" + (l ? l->Name : NiceName(c.Value));
-    }
+    case UnlockType::Bonus: return "<size=60%>" + Engine::Localize("reward.weapon_unlocked") + "</size>\n" + ContentText::Name(c.Value);
+    case UnlockType::Car: return "<size=60%>" + Engine::Localize("reward.car_unlocked") + "</size>\n" + ContentText::Name(c.Value);
+    case UnlockType::Race: return "<size=60%>" + Engine::Localize("reward.arena_unlocked") + "</size>\n" + ContentText::Name(c.Value);
     case UnlockType::Coins:
-        return "<size=60%>You received</size>\n" + c.Value + " <color=#ffd23f><sprite name=\"circle\"></color>";
+        return "<size=60%>" + Engine::Localize("reward.you_received") + "</size>\n" + c.Value +
+               " <color=#ffd23f><sprite name=\"circle\"></color>";
     case UnlockType::Energy:
-        return "<size=60%>You received</size>\n" + c.Value + " <color=#7ee0ff><sprite name=\"bolt\"></color>";
+        return "<size=60%>" + Engine::Localize("reward.you_received") + "</size>\n" + c.Value +
+               " <color=#7ee0ff><sprite name=\"bolt\"></color>";
     default: return "";
     }
 }
@@ -106,6 +94,19 @@ void TrophyRoadView::Open(std::any parameters) {
     Build();
 }
 
+void TrophyRoadView::OnLocaleChanged() {
+    if (ProgressionManager* pm = ProgressionManager::Instance()) {
+        m_gaugeRank->SetText(ContentText::RankGauge(pm->GetRank()));
+        m_gaugeNext->SetText(ContentText::RankGauge(pm->GetRank() + 1));
+    }
+    for (const Tile& t : m_tiles)
+        if (auto* go = t.go.Get()) {
+            std::string d = Describe(t.content);
+            size_t nl = d.find('\n');
+            Widget<TrophyTile>(go)->title->SetText(nl == std::string::npos ? d : d.substr(nl + 1));
+        }
+}
+
 void TrophyRoadView::Build() {
     ProgressionManager* pm = ProgressionManager::Instance();
     m_tileSubs.Clear();
@@ -115,8 +116,8 @@ void TrophyRoadView::Build() {
     m_tiles.clear();
     if (!pm) return;
     int rank = pm->GetRank();
-    m_gaugeRank->SetText("RANK\n<size=250%>" + std::to_string(rank) + "</size>");
-    m_gaugeNext->SetText("RANK\n<size=250%>" + std::to_string(rank + 1) + "</size>");
+    m_gaugeRank->SetText(ContentText::RankGauge(rank));
+    m_gaugeNext->SetText(ContentText::RankGauge(rank + 1));
     m_gaugeFill->SetFillAmount(pm->GetExperienceProgress());
     for (const UnlockContent& u : pm->Unlocks()) {
         if (u.Rank <= 1 || u.Type == UnlockType::None) continue;

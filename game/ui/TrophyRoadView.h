@@ -27,6 +27,7 @@ public:
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;
+    void OnLocaleChanged() override;
 
     // Claims the first available reward; false when none waits.
     bool Claim();

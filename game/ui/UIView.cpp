@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/localize/Localizer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 
@@ -36,6 +37,9 @@ void UIView::Awake() {
     if (auto* rt = gameObject()->GetComponent<Engine::RectTransform>()) rt->SetAnchoredPosition({0, 0});
     m_group = gameObject()->GetComponent<Engine::CanvasGroup>();
     if (!m_group) m_group = gameObject()->AddComponent<Engine::CanvasGroup>();
+    m_localeSub = Engine::Localizer::Instance().OnLocaleDidChange.Subscribe([this](const std::string&) {
+        if (m_bOpened) OnLocaleChanged();
+    });
     Initialize();
     // A view woken by its own Open (it was built inactive) stays open.
     if (m_bOpened) return;

@@ -46,6 +46,9 @@ public:
     void Deserialize(const Engine::Fields& f) override;
 
     virtual void Initialize() {}
+    // Called when the player's language changes while the view is open: views that set texts
+    // from code set them again (template labels follow by themselves).
+    virtual void OnLocaleChanged() {}
     virtual void Open(std::any parameters = {});
     virtual void Close();
     virtual void OpenComplete();
@@ -60,6 +63,7 @@ protected:
     bool m_appearing = false;
     bool m_fading = false;
     Engine::RoutineId m_appearRoutine;
+    Engine::Subscription m_localeSub;
 };
 
 } // namespace Veko::UI

@@ -112,7 +112,8 @@ TEST(MenuScenario, AFirstLaunchInAConsentCountryReachesAMatchByClicks) {
     room = game.Send(R"({"cmd":"showroom"})");
     EXPECT_EQ(room.GetString("car"), "cars/car_buggy");
     EXPECT_TRUE(room.GetBool("silhouette"));
-    EXPECT_EQ(Text(game, "garage", "All/UnlockInfo/Label"), "UNLOCK IN\n3 RANKS");
+    // A German phone: the game speaks German.
+    EXPECT_EQ(Text(game, "garage", "All/UnlockInfo/Label"), "FREI IN\n3 RÄNGEN");
     EXPECT_EQ(Text(game, "garage", "SafeArea/CarName"), "???");
     Click(game, "garage", "All/BuyButton");
     Advance(game, 0.3);
@@ -156,15 +157,15 @@ TEST(MenuScenario, AFirstLaunchInAConsentCountryReachesAMatchByClicks) {
     Until(game, "stageselect");
 
     // A swipe shows the next arena (a race still locked); the arrow goes back.
-    EXPECT_EQ(Text(game, "stageselect", "SafeArea/ArenaName").substr(0, 6), "Crater");
+    EXPECT_EQ(Text(game, "stageselect", "SafeArea/ArenaName").substr(0, 6), "Krater");
     game.Send(R"({"cmd":"swipe","from":[800,1368],"to":[250,1368],"seconds":0.3})");
     Advance(game, 0.5);
-    EXPECT_EQ(Text(game, "stageselect", "SafeArea/ArenaName").substr(0, 4), "Loop");
-    EXPECT_EQ(Text(game, "stageselect", "All/UnlockInfo/Label"), "UNLOCK IN\n4 RANKS");
+    EXPECT_EQ(Text(game, "stageselect", "SafeArea/ArenaName").substr(0, 8), "Schleife");
+    EXPECT_EQ(Text(game, "stageselect", "All/UnlockInfo/Label"), "FREI IN\n4 RÄNGEN");
     EXPECT_FALSE(game.Send(R"({"cmd":"click","view":"stageselect","path":"All/PlayButton"})").GetBool("ok"));
     Click(game, "stageselect", "SafeArea/Left");
     Advance(game, 0.5);
-    EXPECT_EQ(Text(game, "stageselect", "SafeArea/ArenaName").substr(0, 6), "Crater");
+    EXPECT_EQ(Text(game, "stageselect", "SafeArea/ArenaName").substr(0, 6), "Krater");
     EXPECT_EQ(Text(game, "stageselect", "All/PlayButton/Icon/Label"), "1 ");
 
     // Play spends one energy point, once, and starts the match in the chosen arena.
@@ -250,7 +251,7 @@ TEST(MenuScenario, TheRewardRoadClaimsOneRewardAfterAnotherInRankOrder) {
     Json views = game.Send(R"({"cmd":"views"})")["open"];
     ASSERT_TRUE(views.size() > 0 && views[0].AsString("") == "reward") << views.Dump();
     EXPECT_EQ(Text(game, "reward", "SafeArea/RewardedTitle/RewardedTitle"), "Weapon unlocked");
-    EXPECT_EQ(Text(game, "reward", "SafeArea/RewardedTitle"), "HAMMER");
+    EXPECT_EQ(Text(game, "reward", "SafeArea/RewardedTitle"), "Hammer");
     Click(game, "reward", "All/PlayButton");
     Advance(game, 1.0);
     Click(game, "trophy", "SafeArea/BtnClaimBg");

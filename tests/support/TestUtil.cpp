@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/localize/Localizer.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
@@ -19,6 +20,12 @@
 
 namespace TestSupport {
 
+void UseLocale(const std::string& locale) {
+    Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    Engine::Localizer::Reset();
+    Engine::Localizer::Instance().LoadLocale(locale);
+}
+
 void WorldFixture::SetUp() {
     Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
     Engine::Templates::ClearCache();
@@ -27,6 +34,8 @@ void WorldFixture::SetUp() {
     Engine::Application::SetHeadless(true);
     Engine::Application::ResetQuit();
     Engine::Prefs::Current().Open(m_dir + "/prefs.db");
+    // Texts read by the tests are the English ones, whatever the machine's language.
+    UseLocale("English");
     Engine::Time::Reset();
     Engine::Input::Reset();
     m_world = std::make_unique<Engine::World>();
@@ -58,6 +67,10 @@ GameProcess::GameProcess(const std::vector<std::string>& args, const std::string
         if (err >= 0) dup2(err, 2);
         close(toChild[1]);
         close(fromChild[0]);
+        // The game speaks English unless a test asks for another language.
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", "C.UTF-8", 1);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> all{SKIDLARK_BINARY, "--headless", "--control", "-", "--profile", profileDir};
         all.insert(all.end(), args.begin(), args.end());

@@ -14,6 +14,10 @@
 
 namespace TestSupport {
 
+// The game's content roots and its string files in one locale ("English", "German", ...), for
+// tests that read texts the game localises.
+void UseLocale(const std::string& locale);
+
 // A world with the content roots set, a store in a temp folder, time and input reset.
 class WorldFixture : public ::testing::Test {
 protected:

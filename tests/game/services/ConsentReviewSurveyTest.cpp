@@ -2,9 +2,12 @@
 // survey's rules, and the local notification schedule, on the real main scene.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdlib>
 
 #include "tests/support/TestUtil.h"
+#include "engine/localize/Localizer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Template.h"
@@ -186,7 +189,15 @@ TEST_F(ServicesTest, LeavingSchedulesTheRemindersAndComingBackClearsThem) {
     now += 61;
     Frames(1);
     ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered[0], "The arena misses you");
+    const std::set<std::string> comeBack = {"The arena misses you", "Your engine is getting cold", "New scrap to make"};
+    EXPECT_TRUE(comeBack.count(delivered[0])) << delivered[0];
+    // Written in the player's language at the time it is scheduled.
+    Engine::Localizer::SelectLocale("French");
+    notes->ScheduleNotification("energy_full", 1.0f);
+    now += 61;
+    Frames(1);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[1], "Énergie au max !");
 }
 
 TEST(Notifications, DelaysIdsAndTimeSpans) {

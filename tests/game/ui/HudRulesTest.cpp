@@ -9,8 +9,10 @@
 #include "game/ui/InGameView.h"
 #include "game/ui/RewardView.h"
 #include "game/ui/SuccessView.h"
+#include "tests/support/TestUtil.h"
 
 TEST(HudRules, RanksReadWithTheirSuffixAndPositionsWithTheirMessage) {
+    TestSupport::UseLocale("English");
     struct Case {
         int rank;
         const char* suffix;
@@ -26,6 +28,7 @@ TEST(HudRules, RanksReadWithTheirSuffixAndPositionsWithTheirMessage) {
 }
 
 TEST(HudRules, LapBannersAndBonusBanners) {
+    TestSupport::UseLocale("English");
     EXPECT_EQ(InGameView::LapBanner(1, 3), "LAP 2");
     EXPECT_EQ(InGameView::LapBanner(2, 3), "FINAL LAP");
     EXPECT_EQ(InGameView::LapBanner(3, 3), "FINISHED");
@@ -82,6 +85,7 @@ TEST(HudRules, ATrackSignShowsOncePerLapOrOncePerRace) {
 }
 
 TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
+    TestSupport::UseLocale("English");
     struct Case {
         UnlockType type;
         const char* value;
@@ -90,7 +94,7 @@ TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
         const char* button;
     };
     for (const Case& c :
-         {Case{UnlockType::Bonus, "bonus_hammer", "Weapon unlocked|HAMMER", "fa:gavel", "CONTINUE"},
+         {Case{UnlockType::Bonus, "bonus_hammer", "Weapon unlocked|Hammer", "fa:gavel", "CONTINUE"},
           Case{UnlockType::Car, "car_van", "Car unlocked|car_van", "fa:car", "EQUIP"},
           Case{UnlockType::Race, "race_loop", "Arena unlocked|race_loop", "fa:flag-checkered", "CONTINUE"},
           Case{UnlockType::Coins, "250", "You received|250 <sprite name=\"circle\">", "fa:money", "CLAIM"}}) {

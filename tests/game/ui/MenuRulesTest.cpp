@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestUtil.h"
+
 using namespace MenuRules;
 
 TEST(MenuRules, UnlockTextCountsTheRanksStillToGo) {
+    TestSupport::UseLocale("English");
     struct Case {
         int ranks;
         const char* text;
