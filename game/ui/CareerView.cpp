@@ -58,16 +58,16 @@ void CareerView::Open(std::any parameters) {
         for (const auto& l : lm->Levels())
             if (l && l->RaceMode) m_racesList.push_back(l->LevelId);
     BuildBlocs();
-    // The kills title is a word of the current language; race names are names.
-    m_localeSub = Engine::Localizer::Instance().OnLocaleDidChange.Subscribe([this](const std::string&) {
-        if (CareerBloc* kills = Bloc(c_KillsBloc)) kills->SetTitle(Engine::Localize("career.kills.title"));
-        m_loaderLabel->SetText(Engine::Localize(m_offline ? "career.offline" : "career.loading"));
-    });
     Reload();
 }
 
+// The kills title is a word of the current language; race names are names.
+void CareerView::OnLocaleChanged() {
+    if (CareerBloc* kills = Bloc(c_KillsBloc)) kills->SetTitle(Engine::Localize("career.kills.title"));
+    m_loaderLabel->SetText(Engine::Localize(m_offline ? "career.offline" : "career.loading"));
+}
+
 void CareerView::Close() {
-    m_localeSub.Reset();
     ++m_request; // the answer still on its way is for a closed view
     m_filters.m_locked = false;
     ScreenView::Close();

@@ -33,6 +33,7 @@ public:
     void Initialize() override;
     void Open(std::any parameters = {}) override;
     void Close() override;
+    void OnLocaleChanged() override;
 
     void SetOrigin(const std::string& origin) { m_origin = origin; }
     // Asks the backend for every board again with the current filters.
@@ -57,5 +58,4 @@ private:
     std::map<std::string, Engine::Handle<CareerBloc>> m_blocs;
     LeaderboardFilters m_filters;
     unsigned m_request = 0;
-    Engine::Subscription m_localeSub;
 };

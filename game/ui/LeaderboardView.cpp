@@ -70,13 +70,10 @@ void LeaderboardView::Open(std::any parameters) {
     m_filters.m_locked = false;
     RefreshMedals();
     RefreshHeader();
-    m_localeSub = Engine::Localizer::Instance().OnLocaleDidChange.Subscribe(
-        [this](const std::string&) { OnLocaleChanged(); });
     Reload();
 }
 
 void LeaderboardView::Close() {
-    m_localeSub.Reset();
     ++m_request; // the answer still on its way is for a closed view
     m_filters.m_locked = false;
     ScreenView::Close();

@@ -51,7 +51,7 @@ private:
     void ClearCells();
     void Fill(int playerRank, int playerScore, const std::string& playerCar,
               const std::vector<Game::Backend::RankedPlayerData>& list);
-    void OnLocaleChanged();
+    void OnLocaleChanged() override;
 
     std::string m_arena;
     bool m_isRace = false;
@@ -67,5 +67,4 @@ private:
     LeaderboardFilters m_filters;
     // Counts requests, so that an answer for an older request or a closed view is dropped.
     unsigned m_request = 0;
-    Engine::Subscription m_localeSub;
 };

@@ -137,9 +137,9 @@ void EditNameView::Open(std::any parameters) {
     ProgressionManager* pm = ProgressionManager::Instance();
     std::string current = pm ? pm->GetPlayerName() : "";
     // The name given at the first start is only a placeholder: the field starts empty.
-    m_field->SetTextWithoutNotify(current.rfind("Player#", 0) == 0 ? "" : current);
-    if (m_placeholder)
-        m_placeholder->SetText(current.empty() || current.rfind("Player#", 0) == 0 ? Engine::Localize("name.placeholder") : current);
+    const bool generated = current.empty() || current.rfind("Player#", 0) == 0;
+    m_field->SetTextWithoutNotify(generated ? "" : current);
+    if (m_placeholder) m_placeholder->SetText(generated ? Engine::Localize("name.placeholder") : current);
     m_error.clear();
     m_errorLabel->SetText("");
     m_popup->Open();

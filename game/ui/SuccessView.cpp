@@ -209,7 +209,6 @@ void SuccessView::Open(std::any parameters) {
     if (r.race) {
         Set(m_raceTime, r.finished ? ProgressionManager::FormatRaceTime(r.raceTime) : "--:--:--");
         Show(m_personalBest, r.finished && r.personalBest);
-        const float best = pm ? pm->GetPB(r.level) : 0.0f;
         LevelManager* lm = LevelManager::Instance();
         const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;
         const std::string medal = (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,

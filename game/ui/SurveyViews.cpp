@@ -53,9 +53,7 @@ void SurveyPopup::Open() {
 }
 
 void SurveyPopup::RefreshText() {
-    const std::string format = !m_formatKey.empty() && Engine::Localizer::Exists(m_formatKey)
-                                   ? Engine::Localize(m_formatKey)
-                                   : m_format;
+    const std::string format = m_formatKey.empty() ? m_format : Engine::Localize(m_formatKey);
     m_label->SetText(Engine::FormatText(format, {std::to_string(SurveyReward())}));
 }
 

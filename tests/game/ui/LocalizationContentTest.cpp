@@ -34,7 +34,7 @@ const std::set<std::string> c_NotWords = {"v0.1"};
 // Templates whose screens are being localised on their own (their labels are checked once
 // they carry keys: an entry here that has no English label left makes the check fail, so the
 // list only shrinks).
-const std::set<std::string> c_PendingTemplates = {"ui/views/edit_name.json", "ui/views/gdpr.json"};
+const std::set<std::string> c_PendingTemplates = {};
 
 // Prefixes of the string keys: a code literal that looks like one must exist.
 const std::regex c_KeyLiteral(
