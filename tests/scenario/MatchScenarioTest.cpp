@@ -257,29 +257,28 @@ TEST(SimulatorProgram, SeededFightsOnEveryArenaEndAndAreWonByWrecking) {
     GTEST_SKIP() << "too long under the address sanitizer; run by the normal build";
 #endif
     // A small batch per arena: a check of the rules, not the balance table (docs/balance.md).
-    int wrecks = 0, falls = 0, allTimeUps = 0;
+    int wrecks = 0, falls = 0;
     for (const char* level : {"arena_crater", "arena_docks", "arena_rooftop", "arena_foundry"}) {
         std::string out;
         ASSERT_EQ(RunProgram(std::string("simulate --level ") + level + " --matches 3 --json", out), 0)
             << level << " has a match that did not end";
-        int arenaWrecks = 0, timeUps = 0;
+        int arenaWrecks = 0, arenaFalls = 0;
         for (const std::string& line : Lines(out)) {
             Json m = Json::ParseOrNull(line);
             EXPECT_TRUE(m["ended"].AsBool()) << level << " seed " << m["seed"].AsInt();
-            // The level's time limit is the last resort: most fights end by themselves.
-            timeUps += m["time_up"].AsBool() ? 1 : 0;
+            // The showdown ends every fight: none is left to the level's time limit.
+            EXPECT_FALSE(m["time_up"].AsBool()) << level << " seed " << m["seed"].AsInt();
             for (const Json& c : m["cars"].items()) {
                 arenaWrecks += c["explosions"].AsInt();
-                falls += c["falls"].AsInt();
+                arenaFalls += c["falls"].AsInt();
             }
         }
-        EXPECT_GT(arenaWrecks, 0) << level << ": nobody was wrecked";
-        allTimeUps += timeUps;
+        // At least one car out in three is a wreck in every arena.
+        EXPECT_GE(2 * arenaWrecks, arenaFalls) << level << ": " << arenaWrecks << " wrecks, " << arenaFalls << " falls";
         wrecks += arenaWrecks;
+        falls += arenaFalls;
     }
     EXPECT_GE(wrecks, falls);
-    // The level's time limit decides a few stalemates; most fights end by themselves.
-    EXPECT_LE(allTimeUps, 4) << "of 12 fights";
 }
 
 TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
