@@ -281,6 +281,33 @@ TEST(SimulatorProgram, SeededFightsOnEveryArenaEndAndAreWonByWrecking) {
     EXPECT_GE(wrecks, falls);
 }
 
+TEST(SimulatorProgram, SeededRacesKeepTheirCarsOnTheTrack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(SKIDLARK_UNDER_ASAN)
+    GTEST_SKIP() << "too long under the address sanitizer; run by the normal build";
+#endif
+    // Two races per track: fewer than one car in twenty may leave it (the full table is in
+    // docs/balance.md), and every race ends with cars across the line.
+    int cars = 0, falls = 0;
+    for (const char* level : {"race_loop", "race_canyon", "race_harbour"}) {
+        std::string out;
+        ASSERT_EQ(RunProgram(std::string("simulate --level ") + level + " --matches 2 --json", out), 0)
+            << level << " has a race that did not end";
+        for (const std::string& line : Lines(out)) {
+            Json m = Json::ParseOrNull(line);
+            EXPECT_FALSE(m["time_up"].AsBool()) << level << " seed " << m["seed"].AsInt();
+            int finished = 0;
+            for (const Json& c : m["cars"].items()) {
+                ++cars;
+                falls += c["falls"].AsInt();
+                finished += c["finished"].AsBool() ? 1 : 0;
+            }
+            EXPECT_GT(finished, 0) << level << " seed " << m["seed"].AsInt();
+        }
+    }
+    ASSERT_GT(cars, 0);
+    EXPECT_LT(falls * 20, cars) << falls << " of " << cars << " cars left the track";
+}
+
 TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {
     const TestSupport::TempDir tmp("match");
     const std::string& profile = tmp.path();
