@@ -380,7 +380,7 @@ def main():
               OpponentDrivingSkillRange={"min": 0.2, "max": 0.6}, ExtraXPFirstPlay=50,
               FirstSpawnDelay=10, SpawnInterval={"min": 12, "max": 20},
               BossData="boss/robot", BossAppearanceRate=0.3, BossUnlockRankOffset=1),
-        level("arena_docks", "docks", "Docks", "Mind the water.", OpponentsCount=10, OpponentsCars=FIGHT_CARS,
+        level("arena_docks", "docks", "Docks", "Mind the water.", OpponentsCount=8, OpponentsCars=FIGHT_CARS,
               OpponentsExtraStats={"min": 0, "max": 2}, OpponentsAgressivity=0.7, ExtraXPFirstPlay=60),
         level("arena_rooftop", "rooftop", "Rooftop", "A long way down.", OpponentsCount=12, OpponentsCars=FIGHT_CARS,
               OpponentsExtraStats={"min": 0, "max": 3}, OpponentsAgressivity=0.8, ExtraXPFirstPlay=80),
