@@ -215,11 +215,12 @@ TEST(SimulatorProgram, TheSubcommandMayFollowTheOptionsAndTheSummaryAddsUpTheBat
         << out;
     std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 4u) << out; // two matches, the summary's head and its row
-    int explosions = 0, falls = 0;
+    int explosions = 0, falls = 0, matchCars = 0;
     for (int i : {0, 1}) {
         // Kept in a variable: a temporary in the range expression would die before the loop.
         const Json match = Json::ParseOrNull(lines[static_cast<size_t>(i)]);
         for (const Json& c : match["cars"].items()) {
+            ++matchCars;
             explosions += c["explosions"].AsInt();
             falls += c["falls"].AsInt();
         }
@@ -231,7 +232,8 @@ TEST(SimulatorProgram, TheSubcommandMayFollowTheOptionsAndTheSummaryAddsUpTheBat
     row >> level >> matches >> cars >> rowExplosions >> rowFalls;
     EXPECT_EQ(level, "arena_docks");
     EXPECT_EQ(matches, 2);
-    EXPECT_EQ(cars, 20);
+    EXPECT_EQ(cars, matchCars);
+    EXPECT_EQ(cars, 16); // the docks' eight cars, twice
     EXPECT_EQ(rowExplosions, explosions);
     EXPECT_EQ(rowFalls, falls);
     // The same options with the same seed print the same: the batch seed does not leak into start-up.
