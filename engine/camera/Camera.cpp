@@ -1,8 +1,12 @@
 #include "engine/camera/Camera.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Template.h"
 #include "engine/core/World.h"
 
@@ -46,12 +50,27 @@ void Camera::ViewportPointToRay(const glm::vec2& vp, float aspect, glm::vec3& or
     direction = glm::normalize(glm::vec3(b) / b.w - origin);
 }
 
+namespace {
+// Every camera made, in the order made: the main camera is asked for every frame, and a walk
+// over all the scene's components to find the few cameras cost as much as a car's physics.
+std::vector<Handle<Camera>>& Registry() {
+    static std::vector<Handle<Camera>> all;
+    return all;
+}
+} // namespace
+
+void Camera::Awake() { Registry().emplace_back(this); }
+
 Camera* Camera::Main() {
     World* w = World::Current();
     if (!w) return nullptr;
+    auto& all = Registry();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Handle<Camera>& h) { return !h.Get(); }), all.end());
     Camera* best = nullptr;
     bool bestTagged = false;
-    for (Camera* c : w->FindObjectsOfType<Camera>()) {
+    for (const Handle<Camera>& h : all) {
+        Camera* c = h.Get();
+        if (c->gameObject()->world() != w || !c->isActiveAndEnabled()) continue;
         bool tagged = c->gameObject()->tag() == "MainCamera";
         if (!best || (tagged && !bestTagged) || (tagged == bestTagged && c->depth > best->depth)) {
             best = c;

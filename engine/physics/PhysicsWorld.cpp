@@ -33,6 +33,9 @@ namespace {
 
 // Contacts closer than this count as touching (Bullet keeps points a little apart too).
 constexpr float c_TouchDistance = 0.02f;
+// A floor faces up within about 45 degrees; its top edge is the band this close to the top.
+constexpr float c_FloorUp = 0.7f;
+constexpr float c_FloorEdgeBand = 0.05f;
 
 PhysObject* PhysOf(const btCollisionObject* o) { return o ? static_cast<PhysObject*>(o->getUserPointer()) : nullptr; }
 
@@ -52,9 +55,55 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
+// A floor built of boxes laid side by side (a road of pieces, a platform of slabs): a ball
+// rolling on one box is touched by the top edge of the next one a few centimetres before it
+// gets there, with a normal tipped back toward it, and the grip of a fast-spinning ball on that
+// tipped contact throws it up. A ball's contact on the top edge of a static box whose top is a
+// floor becomes a contact with the top face, straight under the ball's centre: as on one flat
+// floor. Off the last box (a platform's real edge) the ball rolls a few centimetres further
+// before it drops.
+void FlattenFloorEdge(btManifoldPoint& cp, const btCollisionObjectWrapper* box, const btCollisionObjectWrapper* ball,
+                      bool boxIsB) {
+    const btCollisionObject* o = box->getCollisionObject();
+    if (box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE || !o->isStaticObject()) return;
+    if (ball->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return;
+    const btTransform& tr = box->getWorldTransform();
+    const btVector3 up = tr.getBasis().getColumn(1);
+    if (up.y() < c_FloorUp) return; // a box whose top is not a floor
+    const auto* shape = static_cast<const btBoxShape*>(box->getCollisionShape());
+    const btScalar top = shape->getHalfExtentsWithMargin().y();
+    const btVector3& local = boxIsB ? cp.m_localPointB : cp.m_localPointA;
+    if (local.y() < top - c_FloorEdgeBand) return; // not at the top
+    const btVector3 out = boxIsB ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB; // out of the box
+    const btScalar tilt = out.dot(up);
+    if (tilt < c_FloorUp || tilt > 0.99999f) return; // a side hit, or already flat
+    const btTransform& ballTr = ball->getWorldTransform();
+    const btVector3 centre = ballTr.getOrigin();
+    const btScalar radius = static_cast<const btSphereShape*>(ball->getCollisionShape())->getRadius();
+    const btVector3 onBall = centre - up * radius;
+    const btScalar distance = up.dot(centre - tr.getOrigin()) - top - radius;
+    const btVector3 onBox = onBall - up * distance;
+    cp.m_distance1 = distance;
+    if (boxIsB) {
+        cp.m_normalWorldOnB = up;
+        cp.m_positionWorldOnA = onBall;
+        cp.m_positionWorldOnB = onBox;
+        cp.m_localPointA = ballTr.invXform(onBall);
+        cp.m_localPointB = tr.invXform(onBox);
+    } else {
+        cp.m_normalWorldOnB = -up;
+        cp.m_positionWorldOnA = onBox;
+        cp.m_positionWorldOnB = onBall;
+        cp.m_localPointA = tr.invXform(onBox);
+        cp.m_localPointB = ballTr.invXform(onBall);
+    }
+}
+
 // Materials of the two touching colliders, combined per contact.
 bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                       const btCollisionObjectWrapper* w1, int, int index1) {
+    FlattenFloorEdge(cp, w1, w0, true);
+    FlattenFloorEdge(cp, w0, w1, false);
     const PhysObject* p0 = PhysOf(w0->getCollisionObject());
     const PhysObject* p1 = PhysOf(w1->getCollisionObject());
     const Collider* c0 = p0 ? p0->ColliderAt(index0) : nullptr;

@@ -223,6 +223,7 @@ void Car::Awake() {
         m_blobShadow->gameObject()->SetActive(false);
     }
     m_wallMask = Layers::Mask({"Wall"});
+    m_groundMask = Layers::Mask({"Ground"});
     m_carsMask = Layers::Mask({"CarTrigger"});
     // The spin the drive gives the sphere is far above the default cap.
     m_rollingSphere->SetMaxAngularVelocity(std::max(m_rollingSphere->maxAngularVelocity(), 7.0f));
@@ -495,7 +496,7 @@ void Car::Slipstream() {
 void Car::GroundAndSteering(float dt) {
     RaycastHit hit;
     glm::vec3 origin = m_carModel->position() + c_Up;
-    if (Physics::Raycast(origin, -m_carModel->up(), &hit, 6.0f, Layers::Mask({"Ground"}))) {
+    if (Physics::Raycast(origin, -m_carModel->up(), &hit, 6.0f, m_groundMask)) {
         m_onGround = true;
         glm::quat target = FromTo(m_groundHug->up(), hit.normal) * m_groundHug->localRotation();
         m_groundHug->SetLocalRotation(Nlerp(m_groundHug->localRotation(), target, 0.2f));
@@ -534,9 +535,14 @@ void Car::GroundAndSteering(float dt) {
 
 void Car::UpdateControlMode() {
     if (!m_canSwitchState) return;
-    glm::vec3 at = m_carModel->position();
-    float h = m_context->GroundHeight(at);
-    m_aboveVoid = std::isinf(h) && h < 0.0f;
+    // A car whose ground ray found the floor is over it; only one off the ground looks all the
+    // way down (the long ray is the dearer one, and most cars are on the ground).
+    if (m_onGround) {
+        m_aboveVoid = false;
+    } else {
+        float h = m_context->GroundHeight(m_carModel->position());
+        m_aboveVoid = std::isinf(h) && h < 0.0f;
+    }
     if (m_aboveVoid) return; // a car flying off the arena keeps its last mode
     CancelInvoke("UnlockMode");
     if (m_onGround && m_isAlive) {
@@ -683,7 +689,7 @@ bool Car::Recover() {
     if (!m_partsFound) return false;
     RaycastHit hit;
     glm::vec3 from = m_rollingSphere->transform()->position() + c_Up * 2.0f;
-    if (!Physics::Raycast(from, -c_Up, &hit, 100.0f, Layers::Mask({"Ground"}))) return false;
+    if (!Physics::Raycast(from, -c_Up, &hit, 100.0f, m_groundMask)) return false;
     ResetPhysics();
     m_rollingSphere->Teleport(hit.point + c_Up * (0.5f * m_rollingSphere->transform()->lossyScale().y),
                               m_rollingSphere->transform()->rotation());

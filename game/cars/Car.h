@@ -176,6 +176,7 @@ public:
     bool m_feedbackLock = false;
     bool m_canVibrateFast = true;
     int m_wallMask = 0;
+    int m_groundMask = 0;
     int m_carsMask = 0;
     float m_lookDistance = 0.0f;
 

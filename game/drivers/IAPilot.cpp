@@ -134,7 +134,7 @@ void IAPilot::ResolveSensors() {
     std::optional<glm::vec3> target;
     bool raceTarget = false;
     bool keepStraight = false;
-    if (std::optional<glm::vec3> b = BonusTarget(*car, closest, distance, keepStraight)) {
+    if (std::optional<glm::vec3> b = BonusTarget(*car, closest, distance, showdown, keepStraight)) {
         target = b;
         raceTarget = true; // followed without the aggressiveness draw
     } else if (keepStraight) {
@@ -233,7 +233,8 @@ void IAPilot::RamBoss(Car& car, const glm::vec3& boss) {
 // with a gun, a hammer, a wrecking ball, a shield, an ice aura or the size-up it goes for the
 // nearest car; with mines or fire it keeps straight on while chased, so they land in the
 // chaser's way; with nothing running it fetches a crate in reach (on a track one ahead).
-std::optional<glm::vec3> IAPilot::BonusTarget(Car& car, Car* closest, float distance, bool& keepStraight) const {
+std::optional<glm::vec3> IAPilot::BonusTarget(Car& car, Car* closest, float distance, bool showdown,
+                                              bool& keepStraight) const {
     const std::string bonus = car.ActiveBonus();
     const glm::vec3 at = car.GetPosition();
     if (bonus == "bonus_landmine" || bonus == "bonus_fire") {
@@ -249,11 +250,11 @@ std::optional<glm::vec3> IAPilot::BonusTarget(Car& car, Car* closest, float dist
     }
     glm::vec3 crate;
     if (!bonus.empty() || !car.Context().NearestCrate(car, c_CrateReach, crate)) return std::nullopt;
-    if (m_track) {
-        glm::vec3 to = crate - at;
-        to.y = 0.0f;
-        if (glm::dot(Engine::SafeNormalize(to), car.GetDirection()) < 0.8f) return std::nullopt;
-    }
+    glm::vec3 to = crate - at, fwd = car.GetDirection();
+    to.y = fwd.y = 0.0f;
+    const float facing = glm::dot(Engine::SafeNormalize(to), Engine::SafeNormalize(fwd));
+    if (m_track) return facing < 0.8f ? std::nullopt : std::optional<glm::vec3>(crate);
+    if (!FetchesCrate(showdown, glm::length(to), facing)) return std::nullopt;
     return crate;
 }
 

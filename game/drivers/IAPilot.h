@@ -22,6 +22,12 @@ public:
     // Bonus use (an addition to the driver's rules): a crate this close is worth a detour,
     // on a track only when it lies ahead.
     static constexpr float c_CrateReach = 30.0f;
+    // Whether a crate is fetched: never in a showdown (the last cars go for each other), and
+    // not one inside the car's turning circle (close beside or behind it), which a car steering
+    // at it only circles for ever.
+    static bool FetchesCrate(bool showdown, float distance, float facing) {
+        return !showdown && !RunsUp(distance, facing);
+    }
     // A car this close behind is chasing: a car laying mines or fire keeps straight on.
     static constexpr float c_ChasedDistance = 20.0f;
     // Whether a car at that distance is hunted: within the chase distance, or anywhere in a
@@ -86,7 +92,8 @@ private:
     bool Blocked(CarSensor* s) const;
     // Where the running bonus or a crate in reach asks to go; nullopt when they do not.
     // keepStraight: a chased car that drops mines or fire holds its line.
-    std::optional<glm::vec3> BonusTarget(Car& car, Car* closest, float distance, bool& keepStraight) const;
+    std::optional<glm::vec3> BonusTarget(Car& car, Car* closest, float distance, bool showdown,
+                                         bool& keepStraight) const;
 
     float m_agressivity = 1.0f;
     float m_skill = 0.5f;

@@ -212,8 +212,13 @@ bool CarsManager::Showdown() const {
     int alive = 0;
     for (auto& h : m_cars)
         if (Car* c = h.Get(); c && c->Alive()) ++alive;
-    // Only the end of a larger fight: a level built as a duel keeps its drivers' temper.
-    return m_started && m_carCount > m_rules->ShowdownCars() && alive > 1 && alive <= m_rules->ShowdownCars();
+    // Only the end of a larger fight: a level built as a duel keeps its drivers' temper. A fight
+    // still crowded late (past two thirds of its time limit) turns into one too, so that the
+    // limit rarely has to decide it.
+    const int last = m_rules->ShowdownCars();
+    const LevelData* level = CurrentLevel();
+    const bool late = level && level->TimeLimit > 0.0f && MatchTime() >= c_LateShowdownShare * level->TimeLimit;
+    return m_started && last > 0 && m_carCount > last && alive > 1 && (alive <= last || late);
 }
 
 bool CarsManager::Harmable(const Car& car) const {

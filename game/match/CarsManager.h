@@ -121,6 +121,8 @@ public:
     Car* ClosestCar(const Car& car, float& distance) const override;
     float DamageRamp() const override;
     bool Showdown() const override;
+    // Share of the level's time limit after which a fight is a showdown however many are left.
+    static constexpr double c_LateShowdownShare = 2.0 / 3.0;
     bool Harmable(const Car& car) const override;
     bool InPlay() const override;
     std::optional<CarDriverTuning> DriverTuning() const override;

@@ -215,11 +215,12 @@ TEST(SimulatorProgram, TheSubcommandMayFollowTheOptionsAndTheSummaryAddsUpTheBat
         << out;
     std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 4u) << out; // two matches, the summary's head and its row
-    int explosions = 0, falls = 0;
+    int explosions = 0, falls = 0, matchCars = 0;
     for (int i : {0, 1}) {
         // Kept in a variable: a temporary in the range expression would die before the loop.
         const Json match = Json::ParseOrNull(lines[static_cast<size_t>(i)]);
         for (const Json& c : match["cars"].items()) {
+            ++matchCars;
             explosions += c["explosions"].AsInt();
             falls += c["falls"].AsInt();
         }
@@ -231,7 +232,8 @@ TEST(SimulatorProgram, TheSubcommandMayFollowTheOptionsAndTheSummaryAddsUpTheBat
     row >> level >> matches >> cars >> rowExplosions >> rowFalls;
     EXPECT_EQ(level, "arena_docks");
     EXPECT_EQ(matches, 2);
-    EXPECT_EQ(cars, 20);
+    EXPECT_EQ(cars, matchCars);
+    EXPECT_EQ(cars, 16); // the docks' eight cars, twice
     EXPECT_EQ(rowExplosions, explosions);
     EXPECT_EQ(rowFalls, falls);
     // The same options with the same seed print the same: the batch seed does not leak into start-up.
@@ -257,29 +259,55 @@ TEST(SimulatorProgram, SeededFightsOnEveryArenaEndAndAreWonByWrecking) {
     GTEST_SKIP() << "too long under the address sanitizer; run by the normal build";
 #endif
     // A small batch per arena: a check of the rules, not the balance table (docs/balance.md).
-    int wrecks = 0, falls = 0, allTimeUps = 0;
+    int wrecks = 0, falls = 0;
     for (const char* level : {"arena_crater", "arena_docks", "arena_rooftop", "arena_foundry"}) {
         std::string out;
         ASSERT_EQ(RunProgram(std::string("simulate --level ") + level + " --matches 3 --json", out), 0)
             << level << " has a match that did not end";
-        int arenaWrecks = 0, timeUps = 0;
+        int arenaWrecks = 0, arenaFalls = 0;
         for (const std::string& line : Lines(out)) {
             Json m = Json::ParseOrNull(line);
             EXPECT_TRUE(m["ended"].AsBool()) << level << " seed " << m["seed"].AsInt();
-            // The level's time limit is the last resort: most fights end by themselves.
-            timeUps += m["time_up"].AsBool() ? 1 : 0;
+            // The showdown ends every fight: none is left to the level's time limit.
+            EXPECT_FALSE(m["time_up"].AsBool()) << level << " seed " << m["seed"].AsInt();
             for (const Json& c : m["cars"].items()) {
                 arenaWrecks += c["explosions"].AsInt();
-                falls += c["falls"].AsInt();
+                arenaFalls += c["falls"].AsInt();
             }
         }
-        EXPECT_GT(arenaWrecks, 0) << level << ": nobody was wrecked";
-        allTimeUps += timeUps;
+        // At least one car out in three is a wreck in every arena.
+        EXPECT_GE(2 * arenaWrecks, arenaFalls) << level << ": " << arenaWrecks << " wrecks, " << arenaFalls << " falls";
         wrecks += arenaWrecks;
+        falls += arenaFalls;
     }
     EXPECT_GE(wrecks, falls);
-    // The level's time limit decides a few stalemates; most fights end by themselves.
-    EXPECT_LE(allTimeUps, 4) << "of 12 fights";
+}
+
+TEST(SimulatorProgram, SeededRacesKeepTheirCarsOnTheTrack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(SKIDLARK_UNDER_ASAN)
+    GTEST_SKIP() << "too long under the address sanitizer; run by the normal build";
+#endif
+    // Two races per track: fewer than one car in twenty may leave it (the full table is in
+    // docs/balance.md), and every race ends with cars across the line.
+    int cars = 0, falls = 0;
+    for (const char* level : {"race_loop", "race_canyon", "race_harbour"}) {
+        std::string out;
+        ASSERT_EQ(RunProgram(std::string("simulate --level ") + level + " --matches 2 --json", out), 0)
+            << level << " has a race that did not end";
+        for (const std::string& line : Lines(out)) {
+            Json m = Json::ParseOrNull(line);
+            EXPECT_FALSE(m["time_up"].AsBool()) << level << " seed " << m["seed"].AsInt();
+            int finished = 0;
+            for (const Json& c : m["cars"].items()) {
+                ++cars;
+                falls += c["falls"].AsInt();
+                finished += c["finished"].AsBool() ? 1 : 0;
+            }
+            EXPECT_GT(finished, 0) << level << " seed " << m["seed"].AsInt();
+        }
+    }
+    ASSERT_GT(cars, 0);
+    EXPECT_LT(falls * 20, cars) << falls << " of " << cars << " cars left the track";
 }
 
 TEST(MatchConsoleScenario, LevelOptionStartsTheMatchAndTheConsoleReportsIt) {

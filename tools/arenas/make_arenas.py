@@ -232,8 +232,17 @@ def track(name, comment, points, width, color, wall_color, boosts, grid_cars=20,
         yaw = math.degrees(math.atan2(dx, dz))
         mid = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2 - 0.5, (a[2] + b[2]) / 2]
         kids.append(box("Road%d" % k, "Ground", mid, [width, 1, length + 0.6], color, yaw=yaw))
-        # Joints: a round slab fills the wedge between two pieces.
-        kids.append(disc("Joint%d" % k, "Ground", [a[0], a[1] - 0.5, a[2]], width / 2.0, 1.0, color, 12))
+        # Joints: a slab turned halfway between the two pieces fills the wedge on the outside of
+        # the bend. It is a box like the pieces (the round slab drawn over it has no collider): a
+        # sphere on a box meets its edges exactly, while over the convex hulls the joints used
+        # to be, a fast car's sphere was kicked up several metres a second dozens of times a lap.
+        o = curve[k - 1]
+        yaw_in = math.degrees(math.atan2(a[0] - o[0], a[2] - o[2]))
+        turn = (yaw - yaw_in + 180.0) % 360.0 - 180.0
+        kids.append(disc("Joint%d" % k, "Ground", [a[0], a[1] - 0.5, a[2]], width / 2.0, 1.0, color, 12,
+                         collider=False))
+        kids[-1]["components"].append({"type": "BoxCollider", "size": [width, 1, 4]})
+        kids[-1]["rotation"] = [0, r(yaw_in + turn / 2.0), 0]
         right = [dz / length, 0, -dx / length]
         # Thick, tall walls whose pieces overlap well past their ends, so the outside of a bend
         # has no wedge between two pieces for a car to slip through.
@@ -371,7 +380,7 @@ def main():
               OpponentDrivingSkillRange={"min": 0.2, "max": 0.6}, ExtraXPFirstPlay=50,
               FirstSpawnDelay=10, SpawnInterval={"min": 12, "max": 20},
               BossData="boss/robot", BossAppearanceRate=0.3, BossUnlockRankOffset=1),
-        level("arena_docks", "docks", "Docks", "Mind the water.", OpponentsCount=10, OpponentsCars=FIGHT_CARS,
+        level("arena_docks", "docks", "Docks", "Mind the water.", OpponentsCount=8, OpponentsCars=FIGHT_CARS,
               OpponentsExtraStats={"min": 0, "max": 2}, OpponentsAgressivity=0.7, ExtraXPFirstPlay=60),
         level("arena_rooftop", "rooftop", "Rooftop", "A long way down.", OpponentsCount=12, OpponentsCars=FIGHT_CARS,
               OpponentsExtraStats={"min": 0, "max": 3}, OpponentsAgressivity=0.8, ExtraXPFirstPlay=80),

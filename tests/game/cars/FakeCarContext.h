@@ -22,6 +22,8 @@ struct FakeCarContext : CarContext {
     const CarTrack* track = nullptr;
     std::optional<CarDriverTuning> tuning;
     std::optional<glm::vec3> boss;
+    std::optional<glm::vec3> crate;
+    bool showdown = false;
     // Calls seen.
     std::vector<Out> outs;
     std::vector<CarHaptic> haptics;
@@ -45,6 +47,11 @@ struct FakeCarContext : CarContext {
     const CarTrack* Track() const override { return track; }
     std::optional<CarDriverTuning> DriverTuning() const override { return tuning; }
     std::optional<glm::vec3> BossPosition() const override { return boss; }
+    bool Showdown() const override { return showdown; }
+    bool NearestCrate(const Car&, float, glm::vec3& at) const override {
+        if (crate) at = *crate;
+        return crate.has_value();
+    }
     void CarOut(Car& car, CarOutCause cause, Car* killer) override { outs.push_back({&car, cause, killer}); }
     void Haptic(CarHaptic kind) override { haptics.push_back(kind); }
     bool AnnounceKill() override { return announceKill; }

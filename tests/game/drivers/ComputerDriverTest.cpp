@@ -81,3 +81,47 @@ TEST_F(ComputerDriverTest, InABossFightAimsTightlyAtTheBossAndBacksOffAfterARam)
         EXPECT_LT(yaw, cases[i].maxYaw);
     }
 }
+
+// A crate ahead and to the right is worth the detour; in a showdown, where the last cars go
+// for each other, and when it lies close beside the car (inside its turn, where steering at
+// it only circles it), the driver leaves it.
+TEST_F(ComputerDriverTest, FetchesACrateAheadButNotInAShowdownNorOneBesideIt) {
+    struct Case {
+        const char* name;
+        glm::vec3 crate; // from the car, which heads +z
+        bool showdown;
+        bool turns; // toward the crate, to the right
+    };
+    const Case cases[] = {
+        {"ahead", {8.0f, 0.0f, 25.0f}, false, true},
+        {"ahead, in a showdown", {8.0f, 0.0f, 25.0f}, true, false},
+        {"beside", {6.0f, 0.0f, 0.0f}, false, false},
+    };
+    FlatGround();
+    FakeCarContext fights[std::size(cases)];
+    std::vector<Car*> cars;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const glm::vec3 start(100.0f * static_cast<float>(i), 0.0f, 0.0f);
+        fights[i].showdown = cases[i].showdown;
+        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
+        car->SetContext(&fights[i]);
+        car->gameObject()->AddComponent<IAPilot>();
+        car->StartGame();
+        cars.push_back(car);
+    }
+    Step(150); // past the drive straight out of the spawn
+    std::vector<float> before;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        fights[i].crate = cars[i]->GetPosition() + cases[i].crate;
+        before.push_back(Yaw(cars[i]->GetDirection()));
+    }
+    Step(20);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        float turned = Yaw(cars[i]->GetDirection()) - before[i];
+        if (cases[i].turns)
+            EXPECT_GT(turned, 4.0f);
+        else
+            EXPECT_LT(turned, 2.0f);
+    }
+}

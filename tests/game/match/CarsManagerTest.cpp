@@ -46,7 +46,7 @@ protected:
               R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
         Level(
             "test_clock",
-            R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_rally"],"OpponentsCanMove":false,"TimeLimit":10)");
+            R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false,"TimeLimit":10)");
         Level("test_race",
               R"("Arena":"arenas/loop","OpponentsCount":4,"OpponentsCars":["car_rally"],"RaceMode":true,"RaceLaps":1)");
         Level("test_crowd",
@@ -449,11 +449,17 @@ TEST_F(CarsManagerTest, ACarPerchedOffTheGroundIsPutBackOrCountedOutWithinSecond
     EXPECT_EQ(outs[0].cause, CarOutCause::Fall);
 }
 
-TEST_F(CarsManagerTest, AMatchNobodyEndsIsDecidedAtItsLevelsTimeLimit) {
+TEST_F(CarsManagerTest, AFightStillCrowdedLateIsAShowdownAndTheTimeLimitDecidesIt) {
     CarsManager::Instance()->m_autopilot = false; // nobody moves
     Start("test_clock");
     CarsManager* cm = CarsManager::Instance();
-    Seconds(9.5f);
+    // Four cars still in: past two thirds of the limit the fight turns into a showdown anyway.
+    Seconds(6.0f);
+    EXPECT_FALSE(cm->Showdown());
+    Seconds(1.0f);
+    EXPECT_TRUE(cm->Showdown());
+    EXPECT_FLOAT_EQ(cm->DamageRamp(), ProgressionManager::Instance()->Settings().DamageMultiplierPerPlayersLeft.max);
+    Seconds(2.5f);
     EXPECT_TRUE(cm->InGame());
     EXPECT_FALSE(cm->TimeUp());
     Seconds(1.0f);
