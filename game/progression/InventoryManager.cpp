@@ -253,6 +253,10 @@ void InventoryManager::RegisterConsoleCommands() {
         std::string id = Engine::Console::String(cmd, "id");
         if (action == "add") {
             const auto amount = Engine::Console::Integer(cmd, "amount", -c_MaxAddAmount, c_MaxAddAmount);
+            const int64_t after = static_cast<int64_t>(inv->GetCurrency(id)) + amount;
+            if (after < 0)
+                throw Engine::ConsoleError("'" + id + "' holds " + std::to_string(inv->GetCurrency(id)) +
+                                           ": a balance cannot go below 0");
             inv->AddCurrency(id, static_cast<int>(amount));
         } else if (action == "buy" || action == "equip") {
             if (!inv->GetItem(id)) throw Engine::ConsoleError("unknown item '" + id + "'");

@@ -120,6 +120,7 @@ TEST(HardeningScenario, HostileConsoleLinesGetValidShortAnswersAndTheGameGoesOn)
         {"stick at 1e300", R"({"cmd":"stick","x":1e300,"y":0})", false, "between"},
         {"wallet add 1e300", R"({"cmd":"wallet","action":"add","id":"coin","amount":1e300})", false, "must be from"},
         {"wallet add 0.5", R"({"cmd":"wallet","action":"add","id":"coin","amount":0.5})", false, "whole number"},
+        {"wallet below 0", R"({"cmd":"wallet","action":"add","id":"energy","amount":-1000000})", false, "cannot go below 0"},
         {"add_exp 10,000,000", R"({"cmd":"progression","action":"add_exp","amount":10000000})", false,
          "must be from 0 to 1000000"},
         {"add_exp -1", R"({"cmd":"progression","action":"add_exp","amount":-1})", false, "must be from 0"},
@@ -161,8 +162,12 @@ TEST(HardeningScenario, WalletAndExperienceStopAtTheirLimitsAndNeverWrap) {
     const std::string add = R"({"cmd":"wallet","action":"add","id":"coin","amount":)";
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(game.Send(add + "1000000000}").GetBool("ok"));
     EXPECT_EQ(game.Send(R"({"cmd":"wallet"})")["balances"].GetInt("coin"), 2147483647);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(game.Send(add + "-1000000000}").GetBool("ok"));
-    EXPECT_EQ(game.Send(R"({"cmd":"wallet"})")["balances"].GetInt("coin"), -2147483647 - 1);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(game.Send(add + "-1000000000}").GetBool("ok"));
+    // A balance never goes below 0: the third is refused and changes nothing.
+    Json refused = game.Send(add + "-1000000000}");
+    EXPECT_FALSE(refused.GetBool("ok"));
+    EXPECT_NE(refused.GetString("error").find("cannot go below 0"), std::string::npos) << refused.GetString("error");
+    EXPECT_EQ(game.Send(R"({"cmd":"wallet"})")["balances"].GetInt("coin"), 147483647);
 
     const auto start = std::chrono::steady_clock::now();
     Json p = game.Send(R"({"cmd":"progression","action":"add_exp","amount":1000000})");
