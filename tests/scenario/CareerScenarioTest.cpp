@@ -10,11 +10,13 @@
 #include "engine/core/World.h"
 #include "game/services/BackendManager.h"
 #include "tests/support/BackendTestSupport.h"
+#include "tests/support/ScenarioSteps.h"
 #include "tests/support/TestUtil.h"
 
 using Engine::Json;
 
 namespace {
+using namespace TestSupport::Steps;
 
 const char* const c_Career = "career";
 const char* const c_Board = "leaderboard";
@@ -27,24 +29,8 @@ const std::string c_Cells = "SafeArea/ScrollView/Viewport/Content/";
 
 Json Cmd(TestSupport::GameProcess& game, Json c) { return game.SendJson(c); }
 
-Json At(const char* cmd, const std::string& view, const std::string& path) {
-    Json c = Json::MakeObject();
-    c["cmd"] = cmd;
-    c["view"] = view;
-    c["path"] = path;
-    return c;
-}
 
-void Click(TestSupport::GameProcess& game, const std::string& view, const std::string& path) {
-    Json a = Cmd(game, At("click", view, path));
-    ASSERT_TRUE(a.GetBool("ok")) << view << "/" << path << ": " << a.Dump();
-}
 
-std::string Text(TestSupport::GameProcess& game, const std::string& view, const std::string& path) {
-    Json a = Cmd(game, At("text", view, path));
-    EXPECT_TRUE(a.GetBool("ok")) << path << ": " << a.Dump();
-    return a.GetString("text");
-}
 
 bool Shown(TestSupport::GameProcess& game, const std::string& view, const std::string& path) {
     Json a = Cmd(game, At("node", view, path));
@@ -52,22 +38,7 @@ bool Shown(TestSupport::GameProcess& game, const std::string& view, const std::s
     return a.GetBool("shown");
 }
 
-void Advance(TestSupport::GameProcess& game, double seconds) {
-    Json c = Json::MakeObject();
-    c["cmd"] = "advance";
-    c["seconds"] = seconds;
-    game.SendJson(c);
-}
 
-void Until(TestSupport::GameProcess& game, const std::string& state) {
-    Json c = Json::MakeObject();
-    c["cmd"] = "until";
-    c["state"] = state;
-    c["timeout"] = 15;
-    Json a = game.SendJson(c);
-    ASSERT_TRUE(a.GetBool("ok")) << a.Dump();
-    Advance(game, 1.0); // the view fades in before it takes clicks
-}
 
 // Advances until the label there reads something else than `from` (the backend answered).
 std::string UntilChanged(TestSupport::GameProcess& game, const std::string& view, const std::string& path,

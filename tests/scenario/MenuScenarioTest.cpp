@@ -6,49 +6,17 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/ScenarioSteps.h"
 #include "tests/support/TestUtil.h"
 
 using Engine::Json;
 
 namespace {
-// Clicks a button and fails the test with the game's reason when it is refused.
-void Click(TestSupport::GameProcess& game, const std::string& view, const std::string& path) {
-    Json c = Json::MakeObject();
-    c["cmd"] = "click";
-    c["view"] = view;
-    c["path"] = path;
-    Json a = game.SendJson(c);
-    ASSERT_TRUE(a.GetBool("ok")) << view << "/" << path << ": " << a.Dump();
-}
+using namespace TestSupport::Steps;
 
-std::string Text(TestSupport::GameProcess& game, const std::string& view, const std::string& path) {
-    Json c = Json::MakeObject();
-    c["cmd"] = "text";
-    c["view"] = view;
-    c["path"] = path;
-    return game.SendJson(c).GetString("text");
-}
 
-void Advance(TestSupport::GameProcess& game, double seconds) {
-    Json c = Json::MakeObject();
-    c["cmd"] = "advance";
-    c["seconds"] = seconds;
-    game.SendJson(c);
-}
 
-void Until(TestSupport::GameProcess& game, const std::string& state) {
-    Json c = Json::MakeObject();
-    c["cmd"] = "until";
-    c["state"] = state;
-    c["timeout"] = 10;
-    Json a = game.SendJson(c);
-    ASSERT_TRUE(a.GetBool("ok")) << a.Dump();
-    Advance(game, 1.0); // the view fades in before it takes clicks
-}
 
-int Balance(TestSupport::GameProcess& game, const char* currency) {
-    return game.Send(R"({"cmd":"wallet"})")["balances"].GetInt(currency, -1);
-}
 
 std::string ItemState(TestSupport::GameProcess& game, const std::string& id) {
     Json items = game.Send(R"({"cmd":"wallet"})")["items"];

@@ -6,17 +6,14 @@
 
 #include <string>
 
+#include "tests/support/ScenarioSteps.h"
 #include "tests/support/TestUtil.h"
 
 using Engine::Json;
 using TestSupport::GameProcess;
 
 namespace {
-void Click(GameProcess& g, const std::string& view, const std::string& path) {
-    Json a = g.Send(R"({"cmd":"click","view":")" + view + R"(","path":")" + path + R"("})");
-    ASSERT_TRUE(a.GetBool("ok")) << view << " " << path << ": " << a.Dump();
-}
-void Advance(GameProcess& g, double s) { g.Send(R"({"cmd":"advance","seconds":)" + std::to_string(s) + "}"); }
+using namespace TestSupport::Steps;
 // The loudest sample the game sent to its output over one second.
 double Loudest(GameProcess& g) {
     g.Send(R"({"cmd":"audio","listen":true})");

@@ -4,30 +4,15 @@
 // replays at once).
 #include <gtest/gtest.h>
 
+#include "tests/support/ScenarioSteps.h"
 #include "tests/support/TestUtil.h"
 
 using Engine::Json;
 
 namespace {
+using namespace TestSupport::Steps;
 using TestSupport::GameProcess;
 
-void Click(GameProcess& g, const std::string& view, const std::string& path) {
-    Json c = Json::MakeObject();
-    c["cmd"] = "click";
-    c["view"] = view;
-    c["path"] = path;
-    Json a = g.SendJson(c);
-    ASSERT_TRUE(a.GetBool("ok")) << view << "/" << path << ": " << a.Dump();
-}
-void Advance(GameProcess& g, double seconds) {
-    Json c = Json::MakeObject();
-    c["cmd"] = "advance";
-    c["seconds"] = seconds;
-    g.SendJson(c);
-}
-int Balance(GameProcess& g, const char* currency) {
-    return g.Send(R"({"cmd":"wallet"})")["balances"].GetInt(currency, -1);
-}
 std::string TopView(GameProcess& g) { return g.Send(R"({"cmd":"views"})")["open"][0].AsString(""); }
 double TimeScale(GameProcess& g) { return g.Send(R"({"cmd":"state"})").GetDouble("timeScale", -1); }
 // How many times one analytics engine logged the event with that origin.
