@@ -80,31 +80,9 @@ std::vector<fs::path> Files(const std::string& root, const std::vector<std::stri
     return out;
 }
 
-// A string value as the house formatter writes it (Python's json.dumps, non-ASCII kept).
-std::string Quote(const std::string& s) {
-    std::string out = "\"";
-    for (char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out + "\"";
-}
+// A string value as the house formatter writes it (Python's json.dumps, non-ASCII kept):
+// the engine's JSON writer escapes the same way.
+std::string Quote(const std::string& s) { return Engine::Json(s).Dump(); }
 
 std::vector<std::string> Locales() {
     std::vector<std::string> out;
