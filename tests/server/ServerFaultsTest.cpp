@@ -439,13 +439,20 @@ TEST(ServerLimits, IdleKeepAliveConnectionsAreClosedAndCapped) {
     ASSERT_GE(fd, 0);
     int answers = 0;
     bool closed = false;
+    std::vector<std::string> seen;
     for (int i = 0; i < 5 && !closed; ++i) {
         if (!SendAll(fd, get)) break;
         std::string a = ReadAnswer(fd, 3000, &closed);
-        if (a.rfind("HTTP/1.1 200", 0) == 0) ++answers;
+        if (a.rfind("HTTP/1.1 200", 0) != 0) break;
+        ++answers;
+        seen.push_back(a);
     }
     ::close(fd);
     EXPECT_EQ(answers, 3) << "three requests on one connection, then it is closed";
+    // The answers tell the client the limits, and the last one that it is the last.
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0].find("\r\nKeep-Alive: timeout=1, max=3\r\n"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[2].find("\r\nConnection: close\r\n"), std::string::npos) << seen[2];
     fd = Connect(backend.server().Port());
     ASSERT_TRUE(SendAll(fd, get));
     EXPECT_EQ(StatusLine(ReadAnswer(fd, 3000)), "HTTP/1.1 200 OK");
@@ -490,6 +497,8 @@ TEST(ServerLimits, BodiesOverTheLimitOrWithoutTokenAreRefusedBeforeTheyAreRead) 
         }
         answer += ReadFor(fd, 3000, &closed);
         EXPECT_EQ(StatusLine(answer).substr(0, 12), c.status) << c.what << ": " << StatusLine(answer);
+        // Said in the answer: a keep-alive client must not send its next request here.
+        EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << c.what << ": " << answer;
         EXPECT_LT(sent, 3u * 1024 * 1024) << c.what << ": the body was read";
         ::close(fd);
     }
