@@ -566,6 +566,12 @@ int RunWrk(int seconds, const std::vector<int>& sizes, const std::vector<std::st
                                      : "reads: " + r.FailureText() + "; posts: " + p.FailureText();
             std::printf("| %s | %d | %d | %.0f | %.2f ms | %.0f | %.2f ms | %s |\n", kind.c_str(), processes, scores,
                         r.okPerSecond, r.p99Ms, p.okPerSecond, p.p99Ms, errors.c_str());
+            {
+                std::ifstream loadavg("/proc/loadavg");
+                std::string one, five, fifteen;
+                loadavg >> one >> five >> fifteen;
+                std::printf("  load average after the run: %s %s %s\n", one.c_str(), five.c_str(), fifteen.c_str());
+            }
             bool ok = Report("board reads", r);
             ok = Report("score posts", p) && ok;
             servers.clear(); // stopped, so that their logs are complete
