@@ -103,8 +103,13 @@ struct Redis {
         if (std::system("command -v redis-server > /dev/null 2>&1") != 0) return false;
         dir = g_dir + "/redis";
         std::filesystem::create_directories(dir);
-        for (int attempt = 0; attempt < 5; ++attempt)
-            if (Launch()) return true;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (Launch()) {
+                std::fprintf(stderr, "the bench's redis-server: pid %d, port %d, log %s/redis.log\n",
+                             static_cast<int>(pid), port, dir.c_str());
+                return true;
+            }
+        }
         std::fprintf(stderr, "the bench's redis-server did not start\n");
         return false;
     }
