@@ -639,4 +639,52 @@ TEST(ServerStore, AVersionOneDatabaseIsMigratedInPlace) {
     EXPECT_EQ(s.RandomPlayers(10).size(), 3u);
 }
 
+// A rank read sums the count rows above the player: a value nobody holds any more must not
+// keep its row, or every read slows down as a player's past totals and times pile up.
+TEST(ServerStore, CountRowsKeepOnlyValuesSomebodyHolds) {
+    using SkidlarkServer::BoardKind;
+    TestSupport::TempDir dir;
+    const std::string path = dir.File("counts.db");
+    auto scalar = [&path](const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return v;
+    };
+    {
+        SkidlarkServer::SqliteStore s;
+        std::string error;
+        ASSERT_TRUE(s.Open(path, error)) << error;
+        s.CreatePlayer("a", "Ann", "FR", 1700000000);
+        s.CreatePlayer("b", "Ben", "DE", 1700000000);
+        for (int i = 0; i < 50; ++i)
+            s.AddScore(BoardKind::Kills, "a", i < 25 ? "FR" : "GB", "arena_1", 1, 1700000000 + i);
+        s.AddScore(BoardKind::Kills, "b", "DE", "arena_1", 7, 1700000100);
+        int64_t t = 1700000200;
+        for (int64_t time : {9000, 8000, 7000, 6000, 6500}) s.AddScore(BoardKind::Times, "a", "FR", "lvl_1", time, ++t);
+        s.AddScore(BoardKind::Times, "b", "DE", "lvl_1", 8000, ++t);
+        EXPECT_EQ(s.ReadBoard(BoardKind::Kills, "", "all", "", "b", 100).playerRank, 2);
+        EXPECT_EQ(s.ReadBoard(BoardKind::Times, "lvl_1", "all", "", "b", 100).playerRank, 2);
+        EXPECT_EQ(s.ReadBoard(BoardKind::Kills, "", "all", "GB", "a", 100).playerRank, 1);
+    }
+    // Two players, each on "all" and on the month, in their country and in '*': 8 rows a table.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kill_counts"), 8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM time_counts"), 8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kill_counts WHERE players <= 0"), 0);
+    // Rows left at zero by an older server are dropped when the file is opened.
+    EXPECT_EQ(scalar("INSERT INTO kill_counts VALUES('all', '*', 999, 0) RETURNING players"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kill_counts"), 9);
+    {
+        SkidlarkServer::SqliteStore s;
+        std::string error;
+        ASSERT_TRUE(s.Open(path, error)) << error;
+        EXPECT_EQ(s.ReadBoard(BoardKind::Kills, "", "all", "", "b", 100).playerRank, 2);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kill_counts"), 8);
+}
+
 } // namespace
