@@ -394,17 +394,27 @@ WrkResult ParseWrk(const std::string& path) {
 }
 
 // Runs one wrk per server at once and adds their rates (p99: the worse of the two).
+// wrk runs as a child that ends with the bench, so a bench stopped half-way leaves no wrk
+// behind to load the machine (or the ports) of the next run.
 WrkResult RunWrkOn(const std::vector<std::string>& urls, const std::vector<std::string>& scripts, int seconds) {
-    std::string cmd;
+    std::vector<pid_t> children;
+    const std::string duration = "-d" + std::to_string(seconds) + "s";
     for (size_t i = 0; i < urls.size(); ++i) {
-        std::string out = g_dir + "/wrk" + std::to_string(i) + ".txt";
-        cmd += "wrk -t4 -c8 -d" + std::to_string(seconds) + "s --latency -s " + scripts[i] + " " + urls[i] + " > " +
-               out + " 2>&1 & ";
+        const std::string out = g_dir + "/wrk" + std::to_string(i) + ".txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            freopen(out.c_str(), "w", stdout);
+            dup2(fileno(stdout), 2);
+            execlp("wrk", "wrk", "-t4", "-c8", duration.c_str(), "--latency", "-s", scripts[i].c_str(), urls[i].c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid > 0) children.push_back(pid);
     }
-    cmd += "wait";
-    std::system(cmd.c_str());
+    for (pid_t pid : children) waitpid(pid, nullptr, 0);
     WrkResult total;
-    total.parsed = true;
+    total.parsed = children.size() == urls.size();
     for (size_t i = 0; i < urls.size(); ++i) total.Add(ParseWrk(g_dir + "/wrk" + std::to_string(i) + ".txt"));
     return total;
 }
