@@ -457,6 +457,9 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     m->http = std::make_unique<GuardedHttp>(limits);
     GuardedHttp& h = *m->http;
     h.set_tcp_nodelay(true);
+    // Only for the Keep-Alive header of the answers, so that it tells the real limits.
+    h.set_keep_alive_max_count(static_cast<size_t>(limits.maxRequestsPerConnection));
+    h.set_keep_alive_timeout(limits.idleSeconds);
     Impl* impl = m.get();
     // Before any body is read: the token, then the declared size. A request refused here is
     // answered at once and its connection closed, so its body is never read.
@@ -465,7 +468,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         try {
             impl->Authorize(req);
         } catch (const Reject& r) {
-            GuardedHttp::CloseAfterAnswer();
+            GuardedHttp::CloseAfterAnswer(res);
             SendJson(res, r.status, json{{"error", r.reason}});
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -475,7 +478,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
             bool digits = !text.empty() && text.size() <= 12 &&
                           text.find_first_not_of("0123456789") == std::string::npos;
             if (!digits || std::stoull(text) > limit) {
-                GuardedHttp::CloseAfterAnswer();
+                GuardedHttp::CloseAfterAnswer(res);
                 SendJson(res, digits ? 413 : 400, json{{"error", digits ? "body too large" : "bad Content-Length"}});
                 return httplib::Server::HandlerResponse::Handled;
             }
@@ -506,11 +509,14 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
             h.Options(".*", handler);
     }
     // Statuses produced by the library itself (413, 400 on a broken request line) get a JSON body too.
+    // Such a request was not read whole, so its connection is closed after the answer.
     h.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (GuardedHttp::OverLimit()) res.status = 413;
-        if (res.body.empty()) {
+        const bool cut = GuardedHttp::OverLimit();
+        if (cut) res.status = 413;
+        if (res.body.empty() || cut) {
             std::string reason = res.status == 413 ? "body too large"
                                                    : "bad request (status " + std::to_string(res.status) + ")";
+            GuardedHttp::CloseAfterAnswer(res);
             SendJson(res, res.status, json{{"error", reason}});
         }
     });

@@ -275,7 +275,10 @@ void GuardedHttp::AllowBody(size_t bytes) {
     if (t_stream) t_stream->AllowBody(bytes);
 }
 
-void GuardedHttp::CloseAfterAnswer() {
+void GuardedHttp::CloseAfterAnswer(httplib::Response& res) {
+    // Said in the answer, so that a keep-alive client opens a new connection for its next
+    // request instead of sending it into one that is being closed.
+    res.set_header("Connection", "close");
     if (t_stream) t_stream->m_close = true;
 }
 

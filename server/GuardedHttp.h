@@ -40,8 +40,9 @@ public:
     // For the pre-routing handler, on the request's own thread: lets the body of the
     // request being handled be read, up to `bytes`.
     static void AllowBody(size_t bytes);
-    // Closes the connection after this answer (its body, if any, stays unread).
-    static void CloseAfterAnswer();
+    // Closes the connection after this answer `res` (its body, if any, stays unread); the
+    // answer says so ("Connection: close").
+    static void CloseAfterAnswer(httplib::Response& res);
     // True when the body of the request being answered was cut for going over its limit.
     static bool OverLimit();
 

@@ -341,6 +341,8 @@ bool SqliteStore::Open(const std::string& path, std::string& error) {
             c->Exec(("PRAGMA user_version=" + std::to_string(v + 1)).c_str());
             t.Commit();
         }
+        // Files written before empty count rows were dropped may still hold some.
+        c->Exec("DELETE FROM kill_counts WHERE players <= 0; DELETE FROM time_counts WHERE players <= 0");
     } catch (const std::exception& e) {
         error = "cannot use the database " + path + ": " + e.what();
         return false;
@@ -436,16 +438,28 @@ void PlaceStanding(Conn& c, BoardKind kind, const std::string& id, const std::st
     }
     int64_t newValue = kind == BoardKind::Kills ? (had ? oldValue + score : score)
                                                 : (had ? std::min(oldValue, score) : score);
+    // A value no player holds any more loses its row: a rank sums over the rows above it, so
+    // rows left at zero would make every read slower as the totals of the past pile up.
     auto count = [&](const std::string& bucket, int64_t value, int64_t delta) {
         if (kind == BoardKind::Kills) {
             Use u(c.S("INSERT INTO kill_counts(period, country, total, players) VALUES(?1, ?2, ?3, ?4) "
                       "ON CONFLICT(period, country, total) DO UPDATE SET players = players + excluded.players"));
             u.Bind(period).Bind(bucket).Bind(value).Bind(delta).Run();
+            if (delta < 0) {
+                Use d(
+                    c.S("DELETE FROM kill_counts WHERE period = ?1 AND country = ?2 AND total = ?3 AND players <= 0"));
+                d.Bind(period).Bind(bucket).Bind(value).Run();
+            }
         } else {
             Use u(c.S("INSERT INTO time_counts(arena, period, country, best, players) VALUES(?1, ?2, ?3, ?4, ?5) "
                       "ON CONFLICT(arena, period, country, best) DO UPDATE SET players = players + "
                       "excluded.players"));
             u.Bind(arena).Bind(period).Bind(bucket).Bind(value).Bind(delta).Run();
+            if (delta < 0) {
+                Use d(c.S("DELETE FROM time_counts WHERE arena = ?1 AND period = ?2 AND country = ?3 AND best = ?4 "
+                          "AND players <= 0"));
+                d.Bind(arena).Bind(period).Bind(bucket).Bind(value).Run();
+            }
         }
     };
     if (had && (oldValue != newValue || oldCountry != country)) {

@@ -439,13 +439,20 @@ TEST(ServerLimits, IdleKeepAliveConnectionsAreClosedAndCapped) {
     ASSERT_GE(fd, 0);
     int answers = 0;
     bool closed = false;
+    std::vector<std::string> seen;
     for (int i = 0; i < 5 && !closed; ++i) {
         if (!SendAll(fd, get)) break;
         std::string a = ReadAnswer(fd, 3000, &closed);
-        if (a.rfind("HTTP/1.1 200", 0) == 0) ++answers;
+        if (a.rfind("HTTP/1.1 200", 0) != 0) break;
+        ++answers;
+        seen.push_back(a);
     }
     ::close(fd);
     EXPECT_EQ(answers, 3) << "three requests on one connection, then it is closed";
+    // The answers tell the client the limits, and the last one that it is the last.
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0].find("\r\nKeep-Alive: timeout=1, max=3\r\n"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[2].find("\r\nConnection: close\r\n"), std::string::npos) << seen[2];
     fd = Connect(backend.server().Port());
     ASSERT_TRUE(SendAll(fd, get));
     EXPECT_EQ(StatusLine(ReadAnswer(fd, 3000)), "HTTP/1.1 200 OK");
@@ -490,6 +497,8 @@ TEST(ServerLimits, BodiesOverTheLimitOrWithoutTokenAreRefusedBeforeTheyAreRead) 
         }
         answer += ReadFor(fd, 3000, &closed);
         EXPECT_EQ(StatusLine(answer).substr(0, 12), c.status) << c.what << ": " << StatusLine(answer);
+        // Said in the answer: a keep-alive client must not send its next request here.
+        EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << c.what << ": " << answer;
         EXPECT_LT(sent, 3u * 1024 * 1024) << c.what << ": the body was read";
         ::close(fd);
     }
@@ -628,6 +637,54 @@ TEST(ServerStore, AVersionOneDatabaseIsMigratedInPlace) {
     EXPECT_EQ(s.RandomPlayers(10).size(), 2u);
     s.CreatePlayer("p3", "Cid", "FR", 1700000002);
     EXPECT_EQ(s.RandomPlayers(10).size(), 3u);
+}
+
+// A rank read sums the count rows above the player: a value nobody holds any more must not
+// keep its row, or every read slows down as a player's past totals and times pile up.
+TEST(ServerStore, CountRowsKeepOnlyValuesSomebodyHolds) {
+    using SkidlarkServer::BoardKind;
+    TestSupport::TempDir dir;
+    const std::string path = dir.File("counts.db");
+    auto scalar = [&path](const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return v;
+    };
+    {
+        SkidlarkServer::SqliteStore s;
+        std::string error;
+        ASSERT_TRUE(s.Open(path, error)) << error;
+        s.CreatePlayer("a", "Ann", "FR", 1700000000);
+        s.CreatePlayer("b", "Ben", "DE", 1700000000);
+        for (int i = 0; i < 50; ++i)
+            s.AddScore(BoardKind::Kills, "a", i < 25 ? "FR" : "GB", "arena_1", 1, 1700000000 + i);
+        s.AddScore(BoardKind::Kills, "b", "DE", "arena_1", 7, 1700000100);
+        int64_t t = 1700000200;
+        for (int64_t time : {9000, 8000, 7000, 6000, 6500}) s.AddScore(BoardKind::Times, "a", "FR", "lvl_1", time, ++t);
+        s.AddScore(BoardKind::Times, "b", "DE", "lvl_1", 8000, ++t);
+        EXPECT_EQ(s.ReadBoard(BoardKind::Kills, "", "all", "", "b", 100).playerRank, 2);
+        EXPECT_EQ(s.ReadBoard(BoardKind::Times, "lvl_1", "all", "", "b", 100).playerRank, 2);
+        EXPECT_EQ(s.ReadBoard(BoardKind::Kills, "", "all", "GB", "a", 100).playerRank, 1);
+    }
+    // Two players, each on "all" and on the month, in their country and in '*': 8 rows a table.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kill_counts"), 8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM time_counts"), 8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kill_counts WHERE players <= 0"), 0);
+    // Rows left at zero by an older server are dropped when the file is opened.
+    EXPECT_EQ(scalar("INSERT INTO kill_counts VALUES('all', '*', 999, 0) RETURNING players"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kill_counts"), 9);
+    {
+        SkidlarkServer::SqliteStore s;
+        std::string error;
+        ASSERT_TRUE(s.Open(path, error)) << error;
+        EXPECT_EQ(s.ReadBoard(BoardKind::Kills, "", "all", "", "b", 100).playerRank, 2);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM kill_counts"), 8);
 }
 
 } // namespace

@@ -62,24 +62,34 @@ int FreeLoopbackPort() {
 
 namespace {
 
-// True when something on the port answers PING with PONG.
-bool RedisAnswers(int port) {
+// The process id of the Redis answering on the port (INFO server, after AUTH when there is a
+// password), or -1 when none answers. A test's Redis is its own only when this is its child:
+// another program may have taken the free port first and be answering there.
+long RedisPid(int port, const std::string& password) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = false;
+    std::string got;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        ::send(fd, "PING\r\n", 6, MSG_NOSIGNAL);
-        pollfd p{fd, POLLIN, 0};
-        char buf[64] = {0};
-        // A Redis that wants a password answers -NOAUTH: it is up all the same.
-        if (::poll(&p, 1, 500) > 0 && ::recv(fd, buf, sizeof buf - 1, 0) > 0)
-            ok = std::string(buf).rfind("+PONG", 0) == 0 || std::string(buf).rfind("-NOAUTH", 0) == 0;
+        std::string ask;
+        if (!password.empty())
+            ask = "*2\r\n$4\r\nAUTH\r\n$" + std::to_string(password.size()) + "\r\n" + password + "\r\n";
+        ask += "*2\r\n$4\r\nINFO\r\n$6\r\nserver\r\n";
+        ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+        char buf[4096];
+        for (int i = 0; i < 10 && got.find("\r\ntcp_port:") == std::string::npos; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
     }
     ::close(fd);
-    return ok;
+    size_t at = got.find("\r\nprocess_id:");
+    return at == std::string::npos ? -1 : std::atol(got.c_str() + at + 13);
 }
 
 } // namespace
@@ -120,7 +130,7 @@ bool TestRedis::Launch() {
     m_pid = pid;
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        if (RedisAnswers(m_port)) return true;
+        if (RedisPid(m_port, m_password) == pid) return true;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             m_pid = -1;
