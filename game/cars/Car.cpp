@@ -123,6 +123,12 @@ Car* Car::Spawn(const std::string& templateName, Transform* parent) {
     return obj->GetComponent<Car>();
 }
 
+float Car::WheelGroundHeight(const glm::vec3& p) const {
+    RaycastHit hit;
+    if (Physics::Raycast(p + c_Up * 1.5f, -c_Up, &hit, 3.0f, m_groundMask)) return hit.point.y;
+    return m_context->GroundHeight(p);
+}
+
 float Car::RaycastGroundHeight(const glm::vec3& p) {
     RaycastHit hit;
     if (Physics::Raycast(p + c_Up * 100.0f, -c_Up, &hit, 200.0f, Layers::Mask({"Ground"}))) return hit.point.y;

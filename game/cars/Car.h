@@ -50,6 +50,10 @@ public:
     // Height of the "Ground" under a point: a downward ray from 100 above, 200 long;
     // negative infinity when nothing is hit.
     static float RaycastGroundHeight(const glm::vec3& position);
+    // Height of the ground under a wheel at position (world space): a short ray from 1.5 above,
+    // 3 long, and the context's ground height only where that finds none (the skid marks ask
+    // for two a frame per sliding car).
+    float WheelGroundHeight(const glm::vec3& position) const;
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
