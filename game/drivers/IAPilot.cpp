@@ -143,8 +143,11 @@ void IAPilot::ResolveSensors() {
     } else if (m_raceTarget) {
         target = m_raceTarget;
         raceTarget = true;
-    } else if (std::optional<glm::vec3> objective = car->Context().ArenaObjective(*car)) {
-        target = objective; // the arena's own game first (the football arena's ball)
+    } else if (std::optional<glm::vec3> objective =
+                   showdown ? std::nullopt : car->Context().ArenaObjective(*car)) {
+        // The arena's own game first (the football arena's ball), but not in a showdown: the
+        // last cars go for each other, or a match of ball players never ends.
+        target = objective;
     } else if (closest && Chases(distance, showdown)) {
         target = closest->GetPosition();
         // In a showdown it aims where the prey will be and keeps its nose on it: two cars that
