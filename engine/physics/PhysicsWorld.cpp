@@ -37,9 +37,9 @@ constexpr float c_TouchDistance = 0.02f;
 constexpr float c_FloorUp = 0.7f;
 constexpr float c_FloorEdgeBand = 0.05f;
 // How far a moving collider object may move inside its broadphase box before it is placed
-// there again: a car at full speed moves 0.6 m a step, so its sensors are re-placed about
-// every other step instead of every step. The narrow phase still tests the exact shapes.
-constexpr float c_MovingSlack = 0.5f;
+// there again: a car at full speed moves 0.6 m a step, so its sensors are re-placed every
+// few steps instead of every step. The narrow phase still tests the exact shapes.
+constexpr float c_MovingSlack = 1.5f;
 
 PhysObject* PhysOf(const btCollisionObject* o) { return o ? static_cast<PhysObject*>(o->getUserPointer()) : nullptr; }
 
