@@ -129,6 +129,12 @@ float Car::WheelGroundHeight(const glm::vec3& p) const {
     return m_context->GroundHeight(p);
 }
 
+bool Car::HasGroundBelow(const glm::vec3& p) {
+    // The short ray lies inside the long one, so a hit on it is a hit on the long one.
+    if (Physics::Raycast(p + c_Up * 2.0f, -c_Up, 4.0f, Layers::Mask({"Ground"}))) return true;
+    return std::isfinite(RaycastGroundHeight(p));
+}
+
 float Car::RaycastGroundHeight(const glm::vec3& p) {
     RaycastHit hit;
     if (Physics::Raycast(p + c_Up * 100.0f, -c_Up, &hit, 200.0f, Layers::Mask({"Ground"}))) return hit.point.y;

@@ -50,6 +50,10 @@ public:
     // Height of the "Ground" under a point: a downward ray from 100 above, 200 long;
     // negative infinity when nothing is hit.
     static float RaycastGroundHeight(const glm::vec3& position);
+    // Whether RaycastGroundHeight finds any ground under a point. A short ray from 2 above,
+    // 4 long, answers for a point over the floor; only the rest cast the long ray (the
+    // computer drivers' edge sensors ask every frame).
+    static bool HasGroundBelow(const glm::vec3& position);
     // Height of the ground under a wheel at position (world space): a short ray from 1.5 above,
     // 3 long, and the context's ground height only where that finds none (the skid marks ask
     // for two a frame per sliding car).
