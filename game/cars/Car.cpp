@@ -124,6 +124,10 @@ Car* Car::Spawn(const std::string& templateName, Transform* parent) {
 }
 
 float Car::WheelGroundHeight(const glm::vec3& p) const {
+    if (m_onGround && m_groundNormal.y > 0.2f)
+        return m_groundPoint.y -
+               (m_groundNormal.x * (p.x - m_groundPoint.x) + m_groundNormal.z * (p.z - m_groundPoint.z)) /
+                   m_groundNormal.y;
     RaycastHit hit;
     if (Physics::Raycast(p + c_Up * 1.5f, -c_Up, &hit, 3.0f, m_groundMask)) return hit.point.y;
     return m_context->GroundHeight(p);
@@ -510,6 +514,8 @@ void Car::GroundAndSteering(float dt) {
     glm::vec3 origin = m_carModel->position() + c_Up;
     if (Physics::Raycast(origin, -m_carModel->up(), &hit, 6.0f, m_groundMask)) {
         m_onGround = true;
+        m_groundPoint = hit.point;
+        m_groundNormal = hit.normal;
         glm::quat target = FromTo(m_groundHug->up(), hit.normal) * m_groundHug->localRotation();
         m_groundHug->SetLocalRotation(Nlerp(m_groundHug->localRotation(), target, 0.2f));
     } else {
