@@ -1,9 +1,13 @@
 // Render cost with the GL renderer (software GL here): the demo arena at the phone's
 // 1080 x 2340, and a 20-car fight in every match arena at the default window (450 x 975)
 // and the phone's size, at the top and the bottom quality level. Reports frames per second
-// and draw calls; the CPU cost of building a frame is measured with the null renderer.
+// and draw calls; the CPU cost of building a frame is measured with the null renderer, and
+// for the 20-car fight on the thread's CPU clock beside the GL renderer (BM_FightFrameCpu).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +27,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderFrame.h"
 #include "engine/render/Renderer.h"
 
 namespace {
@@ -163,6 +168,55 @@ void BM_BuildFrameCpu(benchmark::State& state) {
     state.counters["batches"] = s.batches;
 }
 BENCHMARK(BM_BuildFrameCpu)->Unit(benchmark::kMicrosecond);
+
+// CPU time of this thread, so other work on the machine does not count.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The CPU side of a frame of the 20-car fight in a window: the GL renderer (software GL here)
+// draws every frame, and the frame the renderer builds before it talks to GL (the walk over
+// the scene, culling, batches and the per-frame geometry) is timed on the thread's CPU
+// clock. The GL and driver time is not counted. Argument: arena index.
+void BM_FightFrameCpu(benchmark::State& state) {
+    const std::string arena = c_Arenas[state.range(0)];
+    const int w = c_Sizes[0][0], h = c_Sizes[0][1];
+    state.SetLabel(arena + " " + std::to_string(w) + "x" + std::to_string(h));
+    Engine::Window window;
+    if (!OpenWindow(state, window)) return;
+    {
+        auto renderer = Engine::Renderer::CreateGL();
+        if (!renderer || !renderer->SetOffscreenTarget(w, h)) {
+            state.SkipWithError("no GL renderer");
+            return;
+        }
+        Engine::Camera* camera = nullptr;
+        auto world = BuildFight(arena, camera);
+        Engine::Viewport vp{0, 0, w, h};
+        Engine::RenderFrame frame;
+        std::vector<double> builds;
+        for (auto _ : state) {
+            world->Frame(1.0f / 60.0f);
+            const double t0 = ThreadSeconds();
+            frame.Build(*world, *camera, vp.Aspect());
+            builds.push_back(ThreadSeconds() - t0);
+            renderer->Render(*world, camera, vp);
+            renderer->Finish();
+        }
+        std::sort(builds.begin(), builds.end());
+        if (!builds.empty()) {
+            state.counters["build_median_us"] = builds[builds.size() / 2] * 1e6;
+            state.counters["build_worst_us"] = builds.back() * 1e6;
+        }
+        state.counters["instances"] = frame.stats.instances;
+        state.counters["batches"] = frame.stats.batches;
+        world.reset();
+    }
+    window.Close();
+}
+BENCHMARK(BM_FightFrameCpu)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -24,6 +24,11 @@ class Collider;
 
 class Component : public Object {
 public:
+    // Hook bits (MayOverride).
+    static constexpr unsigned c_HookFixedUpdate = 1, c_HookUpdate = 2, c_HookLateUpdate = 4;
+    static constexpr unsigned c_HookCollisionEnter = 8, c_HookCollisionStay = 16, c_HookCollisionExit = 32;
+    static constexpr unsigned c_HookTriggerEnter = 64, c_HookTriggerStay = 128, c_HookTriggerExit = 256;
+
     Component() = default;
     Component(const Component& other);
     Component& operator=(const Component&) = delete;
@@ -63,9 +68,12 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The three per-frame hooks. A component that does not override one reaches this default,
+    // which notes it, and the World stops calling that hook on it (its frame lists hold only the
+    // components that do something there).
+    virtual void FixedUpdate() { m_noHooks |= c_HookFixedUpdate; }
+    virtual void Update() { m_noHooks |= c_HookUpdate; }
+    virtual void LateUpdate() { m_noHooks |= c_HookLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -73,12 +81,16 @@ public:
     virtual void OnApplicationQuit() {}
 
     // Physics hooks (called during the fixed step by the physics layer).
-    virtual void OnCollisionEnter(const Collision&) {}
-    virtual void OnCollisionStay(const Collision&) {}
-    virtual void OnCollisionExit(const Collision&) {}
-    virtual void OnTriggerEnter(Collider*) {}
-    virtual void OnTriggerStay(Collider*) {}
-    virtual void OnTriggerExit(Collider*) {}
+    // The defaults note that they were reached, as the frame hooks do, so the physics layer
+    // stops gathering and delivering those contacts to this component.
+    virtual void OnCollisionEnter(const Collision&) { m_noHooks |= c_HookCollisionEnter; }
+    virtual void OnCollisionStay(const Collision&) { m_noHooks |= c_HookCollisionStay; }
+    virtual void OnCollisionExit(const Collision&) { m_noHooks |= c_HookCollisionExit; }
+    virtual void OnTriggerEnter(Collider*) { m_noHooks |= c_HookTriggerEnter; }
+    virtual void OnTriggerStay(Collider*) { m_noHooks |= c_HookTriggerStay; }
+    virtual void OnTriggerExit(Collider*) { m_noHooks |= c_HookTriggerExit; }
+    // False once the hook (c_Hook...) was found to be the default one.
+    bool MayOverride(unsigned hook) const { return (m_noHooks & hook) == 0; }
 
     // Reads the component's editor fields from a template node.
     virtual void Deserialize(const Fields&) {}
@@ -118,6 +130,7 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    unsigned m_noHooks = 0; // hooks found not overridden (c_Hook...)
     GameObject* m_gameObject = nullptr;
     bool m_enabled = true;
     bool m_awoken = false;

@@ -85,7 +85,19 @@ GameObject* World::Clone(GameObject* original, Transform* parent, bool keepWorld
     return root;
 }
 
-void World::RegisterComponent(Component* c) { m_components.push_back(c); }
+void World::RegisterComponent(Component* c) {
+    m_components.push_back(c);
+    for (auto& list : m_hookLists) list.push_back(c);
+}
+
+void World::ForgetComponent(Component* c) {
+    auto pos = std::find(m_components.begin(), m_components.end(), c);
+    if (pos != m_components.end()) *pos = nullptr;
+    for (auto& list : m_hookLists) {
+        auto at = std::find(list.begin(), list.end(), c);
+        if (at != list.end()) *at = nullptr;
+    }
+}
 
 void World::Wake(Component* c) {
     if (c->m_awoken || c->m_destroyQueued) return;
@@ -132,12 +144,24 @@ void World::RunStarts() {
     m_pendingStart.clear();
 }
 
-void World::ForEachComponent(void (Component::*hook)()) {
-    const size_t n = m_components.size();
+void World::ForEachComponent(int hook) {
+    static constexpr void (Component::*c_Hooks[3])() = {&Component::FixedUpdate, &Component::Update,
+                                                          &Component::LateUpdate};
+    const unsigned bit = 1u << hook;
+    auto& list = m_hookLists[hook];
+    const size_t n = list.size();
+    bool prune = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_started && c->isActiveAndEnabled()) (c->*hook)();
+        Component* c = list[i];
+        if (!c) continue;
+        if (c->m_noHooks & bit) {
+            prune = true;
+            continue;
+        }
+        if (c->m_started && c->isActiveAndEnabled()) (c->*c_Hooks[hook])();
     }
+    // Entries still in the list are alive (destruction clears them), so their flags can be read.
+    if (prune) std::erase_if(list, [bit](Component* c) { return c && (c->m_noHooks & bit); });
 }
 
 void World::BeginFrame(float realDt) {
@@ -160,7 +184,7 @@ void World::RunFixedSteps() {
         Time::fixedTime += step;
         Time::inFixedStep = true;
         Time::deltaTime = Time::fixedDeltaTime;
-        ForEachComponent(&Component::FixedUpdate);
+        ForEachComponent(0);
         if (m_stepper) m_stepper->Step(Time::fixedDeltaTime);
         Time::inFixedStep = false;
         Time::deltaTime = frameDelta;
@@ -169,12 +193,12 @@ void World::RunFixedSteps() {
 }
 
 void World::RunUpdate() {
-    ForEachComponent(&Component::Update);
+    ForEachComponent(1);
     ResumeRoutines(false);
     RunInvokes();
 }
 
-void World::RunLateUpdate() { ForEachComponent(&Component::LateUpdate); }
+void World::RunLateUpdate() { ForEachComponent(2); }
 
 void World::EndFrame() {
     ResumeRoutines(true);
@@ -353,8 +377,7 @@ void World::DestroyNow(GameObject* object) {
         CancelInvokes(c.get(), nullptr);
     }
     for (auto& c : object->m_components) {
-        auto pos = std::find(m_components.begin(), m_components.end(), c.get());
-        if (pos != m_components.end()) *pos = nullptr;
+        ForgetComponent(c.get());
         for (auto& p : m_pendingStart)
             if (p == c.get()) p = nullptr;
         for (auto& r : m_routines)
@@ -386,8 +409,7 @@ void World::FlushDestroyed() {
             if (c->m_awoken) c->OnDestroy();
             StopRoutines(c);
             CancelInvokes(c, nullptr);
-            auto pos = std::find(m_components.begin(), m_components.end(), c);
-            if (pos != m_components.end()) *pos = nullptr;
+            ForgetComponent(c);
             for (auto& p : m_pendingStart)
                 if (p == c) p = nullptr;
             GameObject* owner = c->m_gameObject;
@@ -401,6 +423,7 @@ void World::FlushDestroyed() {
 void World::Compact() {
     if (!m_componentsDirty) return;
     std::erase(m_components, nullptr);
+    for (auto& list : m_hookLists) std::erase(list, nullptr);
     size_t w = 0;
     for (size_t r = 0; r < m_objects.size(); ++r) {
         if (!m_objects[r]) continue;

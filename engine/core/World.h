@@ -132,7 +132,10 @@ private:
     void RunInvokes();
     void FlushDestroyed();
     void DestroyNow(GameObject* object);
-    void ForEachComponent(void (Component::*hook)());
+    // Calls one per-frame hook (0 FixedUpdate, 1 Update, 2 LateUpdate) on its list.
+    void ForEachComponent(int hook);
+    // Drops a destroyed component from every frame list.
+    void ForgetComponent(Component* c);
     void Compact();
 
     static World* s_current;
@@ -140,6 +143,10 @@ private:
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::unordered_map<GameObject*, size_t> m_objectIndex;
     std::vector<Component*> m_components;
+    // Per frame hook, the components that may override it, in the order they were made (the
+    // order the hooks run in); a component is dropped from a list once its hook was found to
+    // be the default one.
+    std::vector<Component*> m_hookLists[3];
     std::vector<Component*> m_pendingStart;
     std::vector<GameObject*> m_destroyQueue;
     std::vector<Component*> m_componentDestroyQueue;

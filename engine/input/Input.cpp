@@ -94,6 +94,7 @@ std::map<int, PointerState> g_pointerState; // latest event state, for filtering
 std::vector<Touch> g_touches;               // this frame
 std::map<int, glm::vec2> g_lastPos;         // per finger, for deltas
 glm::vec2 g_mousePos{0.0f};
+bool g_mouseSeen = false; // a pointer has given the mouse a place
 glm::vec2 g_scrollPending{0.0f}, g_scrollFrame{0.0f};
 bool g_firstDown = false, g_firstUp = false, g_firstHeld = false;
 
@@ -230,6 +231,7 @@ bool Input::GetMouseButton(int b) { return b == 0 && g_firstHeld; }
 bool Input::GetMouseButtonDown(int b) { return b == 0 && g_firstDown; }
 bool Input::GetMouseButtonUp(int b) { return b == 0 && g_firstUp; }
 glm::vec2 Input::mousePosition() { return g_mousePos; }
+bool Input::mousePresent() { return g_mouseSeen; }
 
 void Input::PointerDown(int id, glm::vec2 p) {
     PointerState& s = g_pointerState[id];
@@ -332,7 +334,10 @@ void Input::NewFrame() {
             continue;
         }
         auto it = std::find_if(g_touches.begin(), g_touches.end(), [&](const Touch& t) { return t.fingerId == e.id; });
-        if (e.id == 0) g_mousePos = e.pos;
+        if (e.id == 0) {
+            g_mousePos = e.pos;
+            g_mouseSeen = true;
+        }
         switch (e.type) {
         case PEv::Down:
             if (it == g_touches.end()) {
@@ -382,6 +387,7 @@ void Input::Reset() {
     g_lastPos.clear();
     g_fingerIds.clear();
     g_mousePos = {0, 0};
+    g_mouseSeen = false;
     g_scrollPending = g_scrollFrame = {0, 0};
     g_firstDown = g_firstUp = g_firstHeld = false;
     g_textActive = false;
@@ -426,8 +432,10 @@ void Input::HandlePlatformEvent(const void* raw) {
             glm::vec2 p = WindowToScreen(float(e.motion.x), float(e.motion.y));
             if (IsPointerHeld(0))
                 PointerMove(0, p);
-            else
+            else {
                 g_mousePos = p;
+                g_mouseSeen = true;
+            }
         }
         break;
     case SDL_MOUSEWHEEL:

@@ -140,6 +140,9 @@ public:
     static bool GetMouseButtonUp(int button);
     // Last known position of the first pointer, also while hovering.
     static glm::vec2 mousePosition();
+    // Whether the mouse (or the first pointer) has been anywhere yet: a headless run that
+    // never moves it has no mouse to hover with.
+    static bool mousePresent();
     // Event side (pixels, bottom-left origin).
     static void PointerDown(int fingerId, glm::vec2 position);
     static void PointerMove(int fingerId, glm::vec2 position);

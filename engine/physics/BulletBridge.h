@@ -39,6 +39,13 @@ struct PhysObject {
     int layer = 0;
     unsigned syncedVersion = ~0u;
     bool inWorld = false;
+    // A collider object that moves (a car's sensors and trigger): the box it holds in the
+    // broadphase, wider than the collider by a slack, so it is only re-placed there (and new
+    // pairs looked for) once it leaves that box rather than on every step. Reset whenever
+    // the object enters the world.
+    bool placed = false;
+    bool fat = false;
+    btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
     Collider* ColliderAt(int index) const {
         if (colliders.empty()) return nullptr;
         if (kind == Kind::Body && index >= 0 && static_cast<size_t>(index) < colliders.size())
@@ -149,6 +156,8 @@ struct PhysicsWorldImpl {
     void EnsureOwnObject(Collider* c);
     void RemoveOwnObject(Collider* c);
     void PlaceOwnObject(Collider* c);
+    // Puts a moved collider object's box in the broadphase (see PhysObject::fat).
+    void PlaceInBroadphase(PhysObject& po);
     void AddToWorld(PhysObject& po);
     void RemoveFromWorld(PhysObject& po);
     void ApplyMassAndKinematic(Rigidbody* rb);

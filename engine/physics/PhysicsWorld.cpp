@@ -36,6 +36,10 @@ constexpr float c_TouchDistance = 0.02f;
 // A floor faces up within about 45 degrees; its top edge is the band this close to the top.
 constexpr float c_FloorUp = 0.7f;
 constexpr float c_FloorEdgeBand = 0.05f;
+// How far a moving collider object may move inside its broadphase box before it is placed
+// there again: a car at full speed moves 0.6 m a step, so its sensors are re-placed every
+// few steps instead of every step. The narrow phase still tests the exact shapes.
+constexpr float c_MovingSlack = 1.5f;
 
 PhysObject* PhysOf(const btCollisionObject* o) { return o ? static_cast<PhysObject*>(o->getUserPointer()) : nullptr; }
 
@@ -189,6 +193,8 @@ void PhysicsWorldImpl::AddToWorld(PhysObject& po) {
         dyn->addCollisionObject(po.object, group, mask);
     po.object->setActivationState(DISABLE_DEACTIVATION);
     po.inWorld = true;
+    po.placed = false;
+    po.fat = false;
 }
 
 void PhysicsWorldImpl::RemoveFromWorld(PhysObject& po) {
@@ -308,8 +314,31 @@ void PhysicsWorldImpl::PlaceOwnObject(Collider* c) {
     glm::vec3 pos = glm::vec3(m * glm::vec4(c->center(), 1.0f));
     n->own->setWorldTransform(ToBt(pos, rot));
     n->own->setInterpolationWorldTransform(n->own->getWorldTransform());
-    if (n->ownPhys.inWorld) dyn->updateSingleAabb(n->own.get());
+    if (n->ownPhys.inWorld) PlaceInBroadphase(n->ownPhys);
     n->ownPhys.syncedVersion = t->version();
+}
+
+void PhysicsWorldImpl::PlaceInBroadphase(PhysObject& po) {
+    btCollisionObject* o = po.object;
+    if (!po.placed) {
+        // Its first place since it entered the world: exact, as for scenery that never moves.
+        po.placed = true;
+        dyn->updateSingleAabb(o);
+        return;
+    }
+    btVector3 mn, mx;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    mn -= threshold;
+    mx += threshold;
+    if (po.fat && mn.x() >= po.fatMin.x() && mn.y() >= po.fatMin.y() && mn.z() >= po.fatMin.z() &&
+        mx.x() <= po.fatMax.x() && mx.y() <= po.fatMax.y() && mx.z() <= po.fatMax.z())
+        return; // still inside its box: the broadphase has nothing new to find
+    const btVector3 slack(c_MovingSlack, c_MovingSlack, c_MovingSlack);
+    po.fatMin = mn - slack;
+    po.fatMax = mx + slack;
+    po.fat = true;
+    broadphase->setAabb(o->getBroadphaseHandle(), po.fatMin, po.fatMax, dispatcher.get());
 }
 
 void PhysicsWorldImpl::EnsureOwnObject(Collider* c) {
@@ -615,15 +644,30 @@ struct ContactEvent {
     Collision col;
 };
 
-std::vector<Component*> Receivers(Collider* c) {
-    std::vector<Component*> out;
-    auto add = [&](GameObject* o) {
-        for (auto& comp : o->components()) out.push_back(comp.get());
-    };
-    add(c->gameObject());
+// The components on self's object (and on its body's object) that hear of its contacts.
+template <class F>
+void ForEachReceiver(Collider* c, F&& f) {
+    for (auto& comp : c->gameObject()->components()) f(comp.get());
     if (Rigidbody* rb = c->attachedRigidbody())
-        if (rb->gameObject() != c->gameObject()) add(rb->gameObject());
-    return out;
+        if (rb->gameObject() != c->gameObject())
+            for (auto& comp : rb->gameObject()->components()) f(comp.get());
+}
+
+unsigned HookOf(ContactKind kind, bool trigger) {
+    switch (kind) {
+    case ContactKind::Enter: return trigger ? Component::c_HookTriggerEnter : Component::c_HookCollisionEnter;
+    case ContactKind::Stay: return trigger ? Component::c_HookTriggerStay : Component::c_HookCollisionStay;
+    case ContactKind::Exit: break;
+    }
+    return trigger ? Component::c_HookTriggerExit : Component::c_HookCollisionExit;
+}
+
+// Whether any component of self may do something with this kind of contact: a sensor's pair
+// is gathered every step, so pairs no component listens to are not built at all.
+bool AnyListener(Collider* self, unsigned hook) {
+    bool any = false;
+    ForEachReceiver(self, [&](Component* c) { any = any || c->MayOverride(hook); });
+    return any;
 }
 
 glm::vec3 VelocityOf(Collider* c) {
@@ -632,10 +676,11 @@ glm::vec3 VelocityOf(Collider* c) {
 }
 
 // The pairs of colliders touching after this step, in manifold order, with their points
-// (triggers carry none).
-std::vector<FoundPair> FindTouchingPairs(btCollisionDispatcher& dispatcher) {
-    std::vector<FoundPair> found;
-    std::unordered_map<PairKey, size_t, PhysicsWorldImpl::PairHash> foundIndex;
+// (triggers carry none). found and foundIndex are the caller's, reused from step to step.
+void FindTouchingPairs(btCollisionDispatcher& dispatcher, std::vector<FoundPair>& found,
+                       std::unordered_map<PairKey, size_t, PhysicsWorldImpl::PairHash>& foundIndex, size_t& count) {
+    count = 0;
+    foundIndex.clear();
     const int nm = dispatcher.getNumManifolds();
     for (int i = 0; i < nm; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -648,19 +693,19 @@ std::vector<FoundPair> FindTouchingPairs(btCollisionDispatcher& dispatcher) {
             Collider* c0 = p0->ColliderAt(pt.m_index0);
             Collider* c1 = p1->ColliderAt(pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
-            auto key = KeyOf(c0, c1);
-            auto it = foundIndex.find(key);
-            if (it == foundIndex.end()) {
-                bool trig = c0->isTrigger() || c1->isTrigger();
-                foundIndex[key] = found.size();
-                found.push_back({c0, c1, trig, {}});
-                it = foundIndex.find(key);
+            auto [it, fresh] = foundIndex.try_emplace(KeyOf(c0, c1), count);
+            if (fresh) {
+                if (found.size() <= count) found.emplace_back();
+                FoundPair& fp = found[count++];
+                fp.a = c0;
+                fp.b = c1;
+                fp.trigger = c0->isTrigger() || c1->isTrigger();
+                fp.points.clear();
             }
             FoundPair& fp = found[it->second];
             if (!fp.trigger) fp.points.push_back({&pt, fp.a != c0});
         }
     }
-    return found;
 }
 
 // What self's components are told about other; the points only while the pair touches.
@@ -686,24 +731,30 @@ Collision CollisionFor(Collider* self, Collider* other, const FoundPair* fp, boo
     return col;
 }
 
-// Both sides of a pair hear of it: a first, then b.
+// Both sides of a pair hear of it: a first, then b (a side nobody listens to is left out).
 void AddPairEvents(std::vector<ContactEvent>& events, ContactKind kind, bool trigger, Collider* a, Collider* b,
                    const FoundPair* fp) {
+    const unsigned hook = HookOf(kind, trigger);
+    const bool toA = AnyListener(a, hook), toB = AnyListener(b, hook);
     if (trigger) {
-        events.push_back({kind, true, a, b, {}});
-        events.push_back({kind, true, b, a, {}});
+        if (toA) events.push_back({kind, true, a, b, {}});
+        if (toB) events.push_back({kind, true, b, a, {}});
     } else {
-        events.push_back({kind, false, a, b, CollisionFor(a, b, fp, true)});
-        events.push_back({kind, false, b, a, CollisionFor(b, a, fp, false)});
+        if (toA) events.push_back({kind, false, a, b, CollisionFor(a, b, fp, true)});
+        if (toB) events.push_back({kind, false, b, a, CollisionFor(b, a, fp, false)});
     }
 }
 
-void Deliver(const ContactEvent& e) {
+// recv: scratch, reused from event to event.
+void Deliver(const ContactEvent& e, std::vector<Handle<Component>>& recv) {
     Collider* self = e.self.Get();
     Collider* other = e.other.Get();
     if (!self || !other) return;
-    std::vector<Handle<Component>> recv;
-    for (Component* c : Receivers(self)) recv.emplace_back(c);
+    const unsigned hook = HookOf(e.kind, e.trigger);
+    recv.clear();
+    ForEachReceiver(self, [&](Component* c) {
+        if (c->MayOverride(hook)) recv.emplace_back(c);
+    });
     for (auto& h : recv) {
         Component* c = h.Get();
         if (!c || !c->isActiveAndEnabled() || !c->awoken()) continue;
@@ -727,29 +778,35 @@ void Deliver(const ContactEvent& e) {
 } // namespace
 
 void PhysicsWorldImpl::DispatchContacts() {
-    std::vector<FoundPair> found = FindTouchingPairs(*dispatcher);
+    // The containers live from step to step (a fight has hundreds of touching pairs a step).
+    static thread_local std::vector<FoundPair> found;
+    static thread_local std::unordered_map<PairKey, size_t, PairHash> foundIndex;
+    static thread_local std::vector<Handle<Component>> recv;
+    size_t count = 0;
+    FindTouchingPairs(*dispatcher, found, foundIndex, count);
 
     // Every event is gathered before any is delivered, so a receiver that moves or destroys
     // things cannot change what this step reports.
     std::vector<ContactEvent> events;
     std::vector<Pair> next;
-    std::unordered_map<PairKey, size_t, PairHash> nextIndex;
-    for (const FoundPair& fp : found) {
+    next.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const FoundPair& fp = found[i];
         auto key = KeyOf(fp.a, fp.b);
         ContactKind kind = touchingIndex.count(key) > 0 ? ContactKind::Stay : ContactKind::Enter;
         AddPairEvents(events, kind, fp.trigger, fp.a, fp.b, &fp);
-        nextIndex[key] = next.size();
         next.push_back({fp.a, fp.b, fp.a, fp.b, fp.trigger});
     }
     for (const Pair& p : touching) {
-        if (nextIndex.count(KeyOf(p.a, p.b))) continue;
+        if (foundIndex.count(KeyOf(p.a, p.b))) continue;
         if (!p.ha || !p.hb) continue;
         AddPairEvents(events, ContactKind::Exit, p.trigger, p.a, p.b, nullptr);
     }
     touching = std::move(next);
-    touchingIndex = std::move(nextIndex);
+    // The index of what touches now is the one just found (same keys, same positions).
+    touchingIndex.swap(foundIndex);
 
-    for (const ContactEvent& e : events) Deliver(e);
+    for (const ContactEvent& e : events) Deliver(e, recv);
 }
 
 void PhysicsWorldImpl::DropPairsOf(Collider* c) {
@@ -776,7 +833,7 @@ void PhysicsWorldImpl::DropPairsOf(Collider* c) {
             col.gameObject = other->gameObject();
             col.transform = other->transform();
             std::vector<Handle<Component>> recv;
-            for (Component* comp : Receivers(self)) recv.emplace_back(comp);
+            ForEachReceiver(self, [&](Component* comp) { recv.emplace_back(comp); });
             for (auto& h : recv) {
                 Component* comp = h.Get();
                 if (!comp || !comp->isActiveAndEnabled() || !comp->awoken()) continue;

@@ -146,7 +146,7 @@ void EventSystem::Process() {
         PointerEventData e;
         e.pointerId = -1;
         e.position = Input::mousePosition();
-        GameObject* hit = m_hoverEnabled ? RaycastTop(e.position) : nullptr;
+        GameObject* hit = m_hoverEnabled && Input::mousePresent() ? RaycastTop(e.position) : nullptr;
         e.pointerCurrentRaycast = hit;
         UpdateEnter(m_hover, hit, e);
     } else if (GameObject* old = m_hover.enter.Get()) {

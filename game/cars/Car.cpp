@@ -123,6 +123,22 @@ Car* Car::Spawn(const std::string& templateName, Transform* parent) {
     return obj->GetComponent<Car>();
 }
 
+float Car::WheelGroundHeight(const glm::vec3& p) const {
+    if (m_onGround && m_groundNormal.y > 0.2f)
+        return m_groundPoint.y -
+               (m_groundNormal.x * (p.x - m_groundPoint.x) + m_groundNormal.z * (p.z - m_groundPoint.z)) /
+                   m_groundNormal.y;
+    RaycastHit hit;
+    if (Physics::Raycast(p + c_Up * 1.5f, -c_Up, &hit, 3.0f, m_groundMask)) return hit.point.y;
+    return m_context->GroundHeight(p);
+}
+
+bool Car::HasGroundBelow(const glm::vec3& p) {
+    // The short ray lies inside the long one, so a hit on it is a hit on the long one.
+    if (Physics::Raycast(p + c_Up * 2.0f, -c_Up, 4.0f, Layers::Mask({"Ground"}))) return true;
+    return std::isfinite(RaycastGroundHeight(p));
+}
+
 float Car::RaycastGroundHeight(const glm::vec3& p) {
     RaycastHit hit;
     if (Physics::Raycast(p + c_Up * 100.0f, -c_Up, &hit, 200.0f, Layers::Mask({"Ground"}))) return hit.point.y;
@@ -498,6 +514,8 @@ void Car::GroundAndSteering(float dt) {
     glm::vec3 origin = m_carModel->position() + c_Up;
     if (Physics::Raycast(origin, -m_carModel->up(), &hit, 6.0f, m_groundMask)) {
         m_onGround = true;
+        m_groundPoint = hit.point;
+        m_groundNormal = hit.normal;
         glm::quat target = FromTo(m_groundHug->up(), hit.normal) * m_groundHug->localRotation();
         m_groundHug->SetLocalRotation(Nlerp(m_groundHug->localRotation(), target, 0.2f));
     } else {

@@ -50,6 +50,15 @@ public:
     // Height of the "Ground" under a point: a downward ray from 100 above, 200 long;
     // negative infinity when nothing is hit.
     static float RaycastGroundHeight(const glm::vec3& position);
+    // Whether RaycastGroundHeight finds any ground under a point. A short ray from 2 above,
+    // 4 long, answers for a point over the floor; only the rest cast the long ray (the
+    // computer drivers' edge sensors ask every frame).
+    static bool HasGroundBelow(const glm::vec3& position);
+    // Height of the ground under a wheel at position (world space), for the skid marks (two a
+    // frame per sliding car): on the ground, the plane the car's own ground ray found this
+    // frame; off it, a short ray from 1.5 above, 3 long, and the context's ground height only
+    // where that finds none.
+    float WheelGroundHeight(const glm::vec3& position) const;
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
@@ -231,6 +240,7 @@ private:
     float m_currentSpeed = 0.0f;
     float m_currentTurn = 0.0f;
     bool m_onGround = false;
+    glm::vec3 m_groundPoint{0.0f}, m_groundNormal{0.0f, 1.0f, 0.0f}; // the ground ray's last hit
     bool m_aboveVoid = false;
     bool m_controlledBySphere = true;
     bool m_canSwitchState = true;

@@ -12,6 +12,8 @@ CarContext& CarContext::Standalone() {
 
 float CarContext::GroundHeight(const glm::vec3& position) const { return Car::RaycastGroundHeight(position); }
 
+bool CarContext::GroundBelow(const glm::vec3& position) const { return Car::HasGroundBelow(position); }
+
 void CarContext::ReturnPooled(Engine::Transform* object) {
     if (object) Engine::Component::Destroy(object->gameObject());
 }

@@ -58,6 +58,8 @@ public:
     // --- the arena
     // Height of the ground under a point; negative infinity above the void.
     virtual float GroundHeight(const glm::vec3& position) const;
+    // Whether there is any ground under a point (not the void): GroundHeight is finite.
+    virtual bool GroundBelow(const glm::vec3& position) const;
     // Below this height a car is out of the match.
     virtual float KillHeight() const { return -100.0f; }
     // Radius of a round arena's playing field; nullopt when the field has no such bound.

@@ -53,7 +53,7 @@ void CarSkid::Mark(Engine::Transform* wheel, Engine::Collider* col, int& last) {
     if (!wheel || (col && col->enabled())) return;
     Car& car = *m_car.Get();
     glm::vec3 p = wheel->position();
-    float h = car.Context().GroundHeight(p);
+    float h = car.WheelGroundHeight(p);
     p.y = std::isfinite(h) ? h : 0.0f;
     if (m_controller) last = m_controller->AddSkidMark(p, car.GetGroundUp(), 0.8f * m_quantity, last);
 }

@@ -61,6 +61,5 @@ bool CarSensor::SeesEdge() const {
     glm::vec3 p = transform()->position();
     if (m_ownCar && m_ownCar->Context().IsHazard(p)) return true;
     if (m_useArenaRadius) return p.x * p.x + p.z * p.z > m_radius;
-    float h = m_ownCar ? m_ownCar->Context().GroundHeight(p) : Car::RaycastGroundHeight(p);
-    return std::isinf(h) && h < 0.0f;
+    return !(m_ownCar ? m_ownCar->Context().GroundBelow(p) : Car::HasGroundBelow(p));
 }

@@ -88,6 +88,9 @@ void IAPilot::Reset() {
     m_lastCpIndex = -1;
     m_steer = 0.0f;
     m_backOffUntil = -1.0;
+    m_circleTurn = 0.0f;
+    m_hadYaw = false;
+    m_breakOffUntil = -1.0;
 }
 
 void IAPilot::Update() {
@@ -143,8 +146,11 @@ void IAPilot::ResolveSensors() {
     } else if (m_raceTarget) {
         target = m_raceTarget;
         raceTarget = true;
-    } else if (std::optional<glm::vec3> objective = car->Context().ArenaObjective(*car)) {
-        target = objective; // the arena's own game first (the football arena's ball)
+    } else if (std::optional<glm::vec3> objective =
+                   showdown ? std::nullopt : car->Context().ArenaObjective(*car)) {
+        // The arena's own game first (the football arena's ball), but not in a showdown: the
+        // last cars go for each other, or a match of ball players never ends.
+        target = objective;
     } else if (closest && Chases(distance, showdown)) {
         target = closest->GetPosition();
         // In a showdown it aims where the prey will be and keeps its nose on it: two cars that
@@ -179,7 +185,18 @@ void IAPilot::ResolveSensors() {
     float d = glm::dot(fwd, to);
     // Close to its prey but not facing it, a hunter takes a run-up instead of turning on the
     // spot beside it (two hunters turning at each other circle side by side).
-    if (d >= (raceTarget || showdown ? 0.99f : 0.66f) || (showdown && RunsUp(distance, d))) {
+    const bool hunting = showdown && !raceTarget;
+    const bool aimed = d >= (raceTarget || showdown ? 0.99f : 0.66f) && (!hunting || OnAim(d, tl));
+    const float yaw = glm::degrees(std::atan2(fwd.x, fwd.z));
+    float turned = m_hadYaw ? yaw - m_lastYaw : 0.0f;
+    if (turned > 180.0f) turned -= 360.0f;
+    if (turned < -180.0f) turned += 360.0f;
+    m_lastYaw = yaw;
+    m_hadYaw = true;
+    if (!hunting || aimed) m_circleTurn = 0.0f;
+    const double now = Engine::Time::time;
+    if (hunting && !aimed && TurnedFullCircle(turned)) m_breakOffUntil = now + c_BreakOffTime;
+    if (aimed || (showdown && RunsUp(distance, d)) || (hunting && now < m_breakOffUntil)) {
         m_steer = 0.0f;
         return;
     }
@@ -187,6 +204,7 @@ void IAPilot::ResolveSensors() {
     bool right = glm::cross(fwd, to).y > 0.0f;
     bool pursue = raceTarget || showdown || Engine::Rng::Value() <= m_agressivity;
     float k = d < 0.6f ? 1.0f : 1.0f - std::fabs(d);
+    if (hunting) k = std::max(k, c_AimSteer);
     float s = (right ? 2.0f : -2.0f) * k;
     m_steer = pursue ? s : -s;
 }

@@ -5,6 +5,7 @@
 // aggressiveness and otherwise wanders with timed random swerves, keeping off the edge. In a
 // boss fight it rams the boss.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include <glm/glm.hpp>
@@ -40,6 +41,29 @@ public:
     static bool RunsUp(float distance, float facing) { return distance < c_RunUpDistance && facing < 0.5f; }
     static float InterceptLead(float distance, float ownSpeed) {
         return ownSpeed > 1.0f ? std::min(c_MaxLead, distance / ownSpeed) : 0.0f;
+    }
+    // In a showdown the hunter's nose is on its prey when the line it drives passes within
+    // this of the aim point (metres): an angle alone lets two hunters heading at each other
+    // from afar pass side by side a few metres apart, turn, and pass again for minutes. Off
+    // that line it keeps steering at least this gently toward the aim point.
+    static constexpr float c_AimMiss = 1.0f;
+    static constexpr float c_AimSteer = 0.05f;
+    // Two hunters turning at each other at full lock can circle on one ring for minutes, each
+    // behind the other. A hunter that has turned a whole circle (degrees) without getting its
+    // nose on its prey breaks off: it drives straight on for a while (game seconds), then turns
+    // back into a charge.
+    static constexpr float c_CircleTurn = 360.0f;
+    static constexpr float c_BreakOffTime = 1.5f;
+    // Adds a heading change (degrees) while hunting; true when the hunter should break off.
+    bool TurnedFullCircle(float turned) {
+        m_circleTurn += turned;
+        if (std::fabs(m_circleTurn) < c_CircleTurn) return false;
+        m_circleTurn = 0.0f;
+        return true;
+    }
+    static bool OnAim(float facing, float distance) {
+        const float side = distance * std::sqrt(std::max(0.0f, 1.0f - facing * facing));
+        return side <= c_AimMiss;
     }
 
     // The boss fight: the driver rams the boss. It keeps its nose on the boss within a narrow
@@ -104,6 +128,10 @@ private:
     float m_rubberBandingFactor = 1.0f;
     float m_steer = 0.0f;
     double m_backOffUntil = -1.0; // game time the driver turns back to the boss
+    float m_circleTurn = 0.0f;     // degrees turned while hunting without aiming (signed)
+    float m_lastYaw = 0.0f;        // heading at the last decision, degrees
+    bool m_hadYaw = false;
+    double m_breakOffUntil = -1.0; // game time a hunter that circled turns back to its prey
     CarSensor* m_sensorFarFront = nullptr;
     CarSensor* m_sensorFarLeft = nullptr;
     CarSensor* m_sensorFarRight = nullptr;

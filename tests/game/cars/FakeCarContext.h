@@ -24,6 +24,8 @@ struct FakeCarContext : CarContext {
     std::optional<glm::vec3> boss;
     std::optional<glm::vec3> crate;
     bool showdown = false;
+    std::optional<glm::vec3> objective; // the arena's own game (the football arena's ball)
+    Car* closest = nullptr;              // the nearest other car
     // Calls seen.
     std::vector<Out> outs;
     std::vector<CarHaptic> haptics;
@@ -48,6 +50,11 @@ struct FakeCarContext : CarContext {
     std::optional<CarDriverTuning> DriverTuning() const override { return tuning; }
     std::optional<glm::vec3> BossPosition() const override { return boss; }
     bool Showdown() const override { return showdown; }
+    std::optional<glm::vec3> ArenaObjective(const Car&) const override { return objective; }
+    Car* ClosestCar(const Car& car, float& distance) const override {
+        if (closest) distance = glm::distance(closest->GetPosition(), car.GetPosition());
+        return closest;
+    }
     bool NearestCrate(const Car&, float, glm::vec3& at) const override {
         if (crate) at = *crate;
         return crate.has_value();

@@ -125,3 +125,44 @@ TEST_F(ComputerDriverTest, FetchesACrateAheadButNotInAShowdownNorOneBesideIt) {
             EXPECT_LT(turned, 2.0f);
     }
 }
+
+TEST_F(ComputerDriverTest, PlaysTheArenasBallButHuntsTheLastCarInAShowdown) {
+    struct Case {
+        const char* name;
+        bool showdown;
+        bool turnsRight; // toward the ball (right); the prey is to the left
+    };
+    const Case cases[] = {
+        {"the match goes on: the ball", false, true},
+        {"a showdown: the prey", true, false},
+    };
+    FlatGround();
+    FakeCarContext fights[std::size(cases)];
+    std::vector<Car*> cars, prey;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const glm::vec3 start(200.0f * static_cast<float>(i), 0.0f, 0.0f);
+        fights[i].showdown = cases[i].showdown;
+        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
+        car->SetContext(&fights[i]);
+        car->gameObject()->AddComponent<IAPilot>();
+        car->StartGame();
+        cars.push_back(car);
+        prey.push_back(MakeCar(start + glm::vec3(-40, 0, 60), start + glm::vec3(-40, 0, 70)));
+    }
+    Step(150); // past the drive straight out of the spawn
+    std::vector<float> before;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        fights[i].objective = cars[i]->GetPosition() + glm::vec3(30.0f, 0.0f, 20.0f);
+        fights[i].closest = prey[i];
+        before.push_back(Yaw(cars[i]->GetDirection()));
+    }
+    Step(20);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        float turned = Yaw(cars[i]->GetDirection()) - before[i];
+        if (cases[i].turnsRight)
+            EXPECT_GT(turned, 4.0f);
+        else
+            EXPECT_LT(turned, -4.0f);
+    }
+}
