@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Handle.h"
@@ -91,6 +92,10 @@ public:
     virtual void OnTriggerExit(Collider*) { m_noHooks |= c_HookTriggerExit; }
     // False once the hook (c_Hook...) was found to be the default one.
     bool MayOverride(unsigned hook) const { return (m_noHooks & hook) == 0; }
+    // The hooks (c_Hook...) that the component's class is known not to override, so that they
+    // are noted before the component is first called (one inactive or not started yet would
+    // otherwise stay in the World's frame lists until it runs). ComponentT tells.
+    virtual unsigned DefaultHooks() const { return 0; }
 
     // Reads the component's editor fields from a template node.
     virtual void Deserialize(const Fields&) {}
@@ -155,6 +160,31 @@ public:
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
     const char* TypeName() const override { return Derived::c_TypeName; }
+    // A hook whose pointer still names Component was declared by no class down to Derived.
+    unsigned DefaultHooks() const override {
+        unsigned hooks = 0;
+        if constexpr (std::is_same_v<decltype(&Derived::FixedUpdate), void (Component::*)()>)
+            hooks |= Component::c_HookFixedUpdate;
+        if constexpr (std::is_same_v<decltype(&Derived::Update), void (Component::*)()>)
+            hooks |= Component::c_HookUpdate;
+        if constexpr (std::is_same_v<decltype(&Derived::LateUpdate), void (Component::*)()>)
+            hooks |= Component::c_HookLateUpdate;
+        using OnCollision = void (Component::*)(const Collision&);
+        using OnTrigger = void (Component::*)(Collider*);
+        if constexpr (std::is_same_v<decltype(&Derived::OnCollisionEnter), OnCollision>)
+            hooks |= Component::c_HookCollisionEnter;
+        if constexpr (std::is_same_v<decltype(&Derived::OnCollisionStay), OnCollision>)
+            hooks |= Component::c_HookCollisionStay;
+        if constexpr (std::is_same_v<decltype(&Derived::OnCollisionExit), OnCollision>)
+            hooks |= Component::c_HookCollisionExit;
+        if constexpr (std::is_same_v<decltype(&Derived::OnTriggerEnter), OnTrigger>)
+            hooks |= Component::c_HookTriggerEnter;
+        if constexpr (std::is_same_v<decltype(&Derived::OnTriggerStay), OnTrigger>)
+            hooks |= Component::c_HookTriggerStay;
+        if constexpr (std::is_same_v<decltype(&Derived::OnTriggerExit), OnTrigger>)
+            hooks |= Component::c_HookTriggerExit;
+        return hooks;
+    }
 };
 
 } // namespace Engine

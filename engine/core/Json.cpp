@@ -357,6 +357,12 @@ private:
                 }
                 if ((isArray && d == ']') || (!isArray && d == '}')) {
                     ++m_pos;
+                    // Parsed documents are kept (the template cache): drop the spare room
+                    // the vector's growth left behind.
+                    if (isArray)
+                        top.value.m_array.shrink_to_fit();
+                    else
+                        top.value.m_object.shrink_to_fit();
                     value = std::move(top.value);
                     stack.pop_back();
                     continue;

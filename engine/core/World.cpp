@@ -87,7 +87,11 @@ GameObject* World::Clone(GameObject* original, Transform* parent, bool keepWorld
 
 void World::RegisterComponent(Component* c) {
     m_components.push_back(c);
-    for (auto& list : m_hookLists) list.push_back(c);
+    c->m_noHooks |= c->DefaultHooks();
+    static constexpr unsigned c_ListHooks[3] = {Component::c_HookFixedUpdate, Component::c_HookUpdate,
+                                                Component::c_HookLateUpdate};
+    for (int i = 0; i < 3; ++i)
+        if (c->MayOverride(c_ListHooks[i])) m_hookLists[i].push_back(c);
 }
 
 void World::ForgetComponent(Component* c) {

@@ -66,6 +66,21 @@ public:
     }
 };
 
+// A base that is not a ComponentT overrides Update for the classes made from it.
+class UpdatingBase : public Component {
+public:
+    void Update() override { g_calls.push_back("base.Update"); }
+};
+class ViaBase : public ComponentT<ViaBase, UpdatingBase> {
+public:
+    static constexpr const char* c_TypeName = "TestViaBase";
+};
+class TriggerOnly : public ComponentT<TriggerOnly> {
+public:
+    static constexpr const char* c_TypeName = "TestTriggerOnly";
+    void OnTriggerEnter(Collider*) override { g_calls.push_back("trigger"); }
+};
+
 class WorldTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
@@ -108,6 +123,37 @@ TEST_F(WorldTest, InactiveObjectsGetNoCallsUntilActivated) {
     EXPECT_EQ(g_calls[0], "r.Awake");
     EXPECT_EQ(g_calls[1], "r.OnEnable");
     EXPECT_EQ(g_calls[2], "r.Start");
+}
+
+TEST_F(WorldTest, HooksAClassDoesNotOverrideAreKnownBeforeItsFirstCall) {
+    GameObject* go = m_world->CreateObject("X");
+    go->SetActive(false);
+    Component* via = go->AddComponent<ViaBase>();
+    Component* trigger = go->AddComponent<TriggerOnly>();
+    Component* all = go->AddComponent<Recorder>();
+    struct Case {
+        Component* c;
+        unsigned hook;
+        bool may;
+    };
+    const Case cases[] = {
+        {via, Component::c_HookUpdate, true}, // overridden by the base
+        {via, Component::c_HookFixedUpdate, false},
+        {via, Component::c_HookLateUpdate, false},
+        {via, Component::c_HookTriggerEnter, false},
+        {trigger, Component::c_HookTriggerEnter, true},
+        {trigger, Component::c_HookTriggerExit, false},
+        {trigger, Component::c_HookCollisionStay, false},
+        {trigger, Component::c_HookUpdate, false},
+        {all, Component::c_HookFixedUpdate, true},
+        {all, Component::c_HookUpdate, true},
+        {all, Component::c_HookLateUpdate, true},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.c->MayOverride(k.hook), k.may) << k.c->TypeName() << " hook " << k.hook;
+    go->SetActive(true);
+    Frames(1, 0.02f);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "base.Update"), 1);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.FixedUpdate"), 1);
 }
 
 TEST_F(WorldTest, ClearingTheSceneCopesWithADestroyedObjectMovedToTheRoot) {
