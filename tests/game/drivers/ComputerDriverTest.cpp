@@ -31,6 +31,21 @@ protected:
         Step(40);
         return Yaw(car->GetDirection());
     }
+    // A computer-driven car in a fight of its own at start, heading +z, started.
+    Car* PilotIn(FakeCarContext& fight, const glm::vec3& start) {
+        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
+        car->SetContext(&fight);
+        car->gameObject()->AddComponent<IAPilot>();
+        car->StartGame();
+        return car;
+    }
+    // How far each car turned (degrees, right positive) while the world ran some steps.
+    std::vector<float> TurnedOver(const std::vector<Car*>& cars, const std::vector<float>& before, int steps) {
+        Step(steps);
+        std::vector<float> out;
+        for (size_t i = 0; i < cars.size(); ++i) out.push_back(Yaw(cars[i]->GetDirection()) - before[i]);
+        return out;
+    }
     IAPilot* m_pilot = nullptr;
 };
 } // namespace
@@ -67,11 +82,7 @@ TEST_F(ComputerDriverTest, InABossFightAimsTightlyAtTheBossAndBacksOffAfterARam)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const glm::vec3 start(100.0f * static_cast<float>(i), 0.0f, 0.0f);
         fights[i].boss = start + cases[i].boss;
-        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
-        car->SetContext(&fights[i]);
-        car->gameObject()->AddComponent<IAPilot>();
-        car->StartGame();
-        cars.push_back(car);
+        cars.push_back(PilotIn(fights[i], start));
     }
     Step(25);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -103,11 +114,7 @@ TEST_F(ComputerDriverTest, FetchesACrateAheadButNotInAShowdownNorOneBesideIt) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const glm::vec3 start(100.0f * static_cast<float>(i), 0.0f, 0.0f);
         fights[i].showdown = cases[i].showdown;
-        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
-        car->SetContext(&fights[i]);
-        car->gameObject()->AddComponent<IAPilot>();
-        car->StartGame();
-        cars.push_back(car);
+        cars.push_back(PilotIn(fights[i], start));
     }
     Step(150); // past the drive straight out of the spawn
     std::vector<float> before;
@@ -115,10 +122,10 @@ TEST_F(ComputerDriverTest, FetchesACrateAheadButNotInAShowdownNorOneBesideIt) {
         fights[i].crate = cars[i]->GetPosition() + cases[i].crate;
         before.push_back(Yaw(cars[i]->GetDirection()));
     }
-    Step(20);
+    const std::vector<float> turnedBy = TurnedOver(cars, before, 20);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        float turned = Yaw(cars[i]->GetDirection()) - before[i];
+        const float turned = turnedBy[i];
         if (cases[i].turns)
             EXPECT_GT(turned, 4.0f);
         else
@@ -142,11 +149,7 @@ TEST_F(ComputerDriverTest, PlaysTheArenasBallButHuntsTheLastCarInAShowdown) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const glm::vec3 start(200.0f * static_cast<float>(i), 0.0f, 0.0f);
         fights[i].showdown = cases[i].showdown;
-        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
-        car->SetContext(&fights[i]);
-        car->gameObject()->AddComponent<IAPilot>();
-        car->StartGame();
-        cars.push_back(car);
+        cars.push_back(PilotIn(fights[i], start));
         prey.push_back(MakeCar(start + glm::vec3(-40, 0, 60), start + glm::vec3(-40, 0, 70)));
     }
     Step(150); // past the drive straight out of the spawn
@@ -156,10 +159,10 @@ TEST_F(ComputerDriverTest, PlaysTheArenasBallButHuntsTheLastCarInAShowdown) {
         fights[i].closest = prey[i];
         before.push_back(Yaw(cars[i]->GetDirection()));
     }
-    Step(20);
+    const std::vector<float> turnedBy = TurnedOver(cars, before, 20);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        float turned = Yaw(cars[i]->GetDirection()) - before[i];
+        const float turned = turnedBy[i];
         if (cases[i].turnsRight)
             EXPECT_GT(turned, 4.0f);
         else
