@@ -17,8 +17,8 @@ void TextStaticLocalizer::Deserialize(const Fields& f) {
 
 void TextStaticLocalizer::OnEnable() {
     m_sub = Localizer::Instance().OnLocaleDidChange.Subscribe([this](const std::string& l) { OnLocaleDidChange(l); });
-    // A label shown again after a locale change catches up at once.
-    if (!stringKey.empty()) RefreshText();
+    // Written on every enable: the first one, and a label shown again after a locale change.
+    RefreshText();
 }
 
 void TextStaticLocalizer::Start() {
@@ -26,7 +26,6 @@ void TextStaticLocalizer::Start() {
         m_warned = true;
         Log::Warning("[TextStaticLocalizer] " + gameObject()->name() + ": no string key to localize.");
     }
-    RefreshText();
 }
 
 void TextStaticLocalizer::OnDisable() { m_sub.Reset(); }

@@ -65,10 +65,9 @@ void GdprView::Initialize() {
     m_subs.Add(m_accept->onClick.Subscribe([this] { Choose(c_Agree); }));
     m_subs.Add(m_decline->onClick.Subscribe([this] { Choose(c_Disagree); }));
     m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] { OnPopupClosed(); }));
-    m_subs.Add(Engine::Localizer::Instance().OnLocaleDidChange.Subscribe([this](const std::string&) {
-        if (m_bOpened) m_content->SetText(ContentText());
-    }));
 }
+
+void GdprView::OnLocaleChanged() { m_content->SetText(ContentText()); }
 
 void GdprView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));

@@ -24,6 +24,7 @@ public:
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;
+    void OnLocaleChanged() override;
     void Update() override;
     // Stores and applies the choice, then lets the game go on to the menu.
     void Choose(int consent);
