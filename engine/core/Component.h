@@ -77,6 +77,8 @@ public:
     virtual void LateUpdate() { m_noHooks |= c_HookLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // The object was given another parent or another place among its siblings.
+    virtual void OnHierarchyChanged() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}

@@ -28,7 +28,16 @@ void GameObject::SetActive(bool active) {
     RefreshActiveInHierarchy(true);
 }
 
-void GameObject::OnParentChanged() { RefreshActiveInHierarchy(true); }
+void GameObject::OnParentChanged() {
+    RefreshActiveInHierarchy(true);
+    OnSiblingOrderChanged();
+}
+
+void GameObject::OnSiblingOrderChanged() {
+    // Index loop: a hook may add components to this object.
+    for (size_t i = 0; i < m_components.size(); ++i)
+        if (m_components[i]->m_awoken) m_components[i]->OnHierarchyChanged();
+}
 
 void GameObject::RefreshActiveInHierarchy(bool wake) {
     const Transform* p = m_transform.parent();

@@ -102,6 +102,7 @@ private:
     }
     Component* Attach(std::unique_ptr<Component> c);
     void OnParentChanged();
+    void OnSiblingOrderChanged();
     void RefreshActiveInHierarchy(bool wake);
 
     World* m_world;

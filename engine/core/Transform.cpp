@@ -246,6 +246,7 @@ void Transform::SetSiblingIndex(size_t index) {
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     index = std::min(index, s.size());
     s.insert(s.begin() + static_cast<long>(index), this);
+    m_gameObject->OnSiblingOrderChanged();
 }
 void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<size_t>(-1)); }
 void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }

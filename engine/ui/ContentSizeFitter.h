@@ -15,6 +15,10 @@ public:
     FitMode m_verticalFit = FitMode::Unconstrained;
     void Fit(RectTransform* self);
     void Deserialize(const Fields& f) override;
+    // Turning on or off, joining or leaving changes what the layout pass does.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 };
 
 } // namespace Engine

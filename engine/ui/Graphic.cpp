@@ -4,6 +4,7 @@
 #include "engine/core/Template.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/LayoutUtility.h"
 
 namespace Engine {
 
@@ -23,6 +24,11 @@ RectTransform* Graphic::rectTransform() const {
     RectTransform* rt = gameObject()->GetComponent<RectTransform>();
     m_rectTransform.Reset(rt);
     return rt;
+}
+
+void Graphic::NoteContentChanged() {
+    if (!gameObject()) return;
+    if (RectTransform* rt = rectTransform(); rt && rt->measuredByLayout()) LayoutUtility::MarkDirty();
 }
 
 Canvas* Graphic::canvas() const { return gameObject()->GetComponentInParent<Canvas>(); }

@@ -58,6 +58,9 @@ public:
     // Content size for layout (-1 where the graphic has no opinion).
     virtual glm::vec2 PreferredSize() { return {-1.0f, -1.0f}; }
 
+    // The content size changed: layout runs again if it measures this graphic.
+    void NoteContentChanged();
+
     // The colour multiplied by every canvas group above (alpha).
     float InheritedAlpha() const;
 

@@ -49,12 +49,23 @@ float CurrentSize(RectTransform* rt, int axis) {
 
 // ---------------------------------------------------------------- LayoutUtility
 
+void LayoutGroup::OnEnable() { LayoutUtility::MarkDirty(); }
+void LayoutGroup::OnDisable() { LayoutUtility::MarkDirty(); }
+void LayoutGroup::OnDestroy() { LayoutUtility::MarkDirty(); }
+void LayoutElement::OnEnable() { LayoutUtility::MarkDirty(); }
+void LayoutElement::OnDisable() { LayoutUtility::MarkDirty(); }
+void LayoutElement::OnDestroy() { LayoutUtility::MarkDirty(); }
+void ContentSizeFitter::OnEnable() { LayoutUtility::MarkDirty(); }
+void ContentSizeFitter::OnDisable() { LayoutUtility::MarkDirty(); }
+void ContentSizeFitter::OnDestroy() { LayoutUtility::MarkDirty(); }
+
 bool LayoutUtility::IgnoresLayout(RectTransform* rt) {
     auto* le = Enabled<LayoutElement>(rt->gameObject());
     return le && le->ignoreLayout;
 }
 
 glm::vec2 LayoutUtility::PreferredSize(RectTransform* rt) {
+    rt->NoteMeasuredByLayout();
     GameObject* go = rt->gameObject();
     glm::vec2 r{CurrentSize(rt, 0), CurrentSize(rt, 1)};
     if (auto* g = Enabled<LayoutGroup>(go))
@@ -134,6 +145,8 @@ void LayoutGroup::Deserialize(const Fields& f) {
 }
 
 void LayoutGroup::Place(RectTransform* c, float x, float y, float w, float h) {
+    c->NotePlacedByLayout();
+    if (LayoutUtility::s_placed) LayoutUtility::s_placed->emplace_back(c);
     c->SetAnchors({0, 1}, {0, 1});
     c->SetSizeDelta({w, h});
     glm::vec2 pv = c->pivot();

@@ -34,6 +34,10 @@ public:
     virtual void Arrange(RectTransform* self) = 0;
     virtual glm::vec2 PreferredSize(RectTransform* self) = 0;
     void Deserialize(const Fields& f) override;
+    // Turning on or off, joining or leaving changes what the layout pass does.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 
 protected:
     // Places a child's rectangle with its top-left corner at (x, y) below the parent's top-left.

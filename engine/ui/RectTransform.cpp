@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/LayoutUtility.h"
 
 namespace Engine {
 
@@ -39,52 +40,91 @@ void RectTransform::WriteLocal() {
     m_writtenLocal = p;
 }
 
+bool RectTransform::MovedSinceWritten() const {
+    return m_resolved && gameObject() && glm::vec2(transform()->localPosition()) != m_writtenLocal;
+}
+
+namespace {
+bool SameRect(const UIRect& a, const UIRect& b) { return a.min == b.min && a.max == b.max; }
+} // namespace
+
+void RectTransform::NoteChanged(const UIRect& before) {
+    if (!m_resolved || m_placed || m_measured) {
+        LayoutUtility::MarkDirty();
+        return;
+    }
+    if (!SameRect(before, m_rect) && gameObject() && transform()->childCount() > 0) LayoutUtility::MarkDirty();
+}
+
 void RectTransform::Resolve(const UIRect& parentRect) {
     if (m_resolved && gameObject()) {
         glm::vec2 lp(transform()->localPosition());
         if (lp != m_writtenLocal) m_anchoredPosition = lp - AnchorReference(m_parentRect);
     }
+    const UIRect before = m_rect;
     m_parentRect = parentRect;
     m_resolved = true;
     WriteLocal();
+    // A group or fitter above read the old size earlier in this pass: it needs another.
+    if (m_measured && !SameRect(before, m_rect)) LayoutUtility::MarkDirty();
 }
 
+// Each setter leaves when nothing would change: the same value and the transform where this
+// rectangle put it (a moved transform is adopted as the anchored position, as before).
 void RectTransform::SetAnchoredPosition(glm::vec2 v) {
+    if (v == m_anchoredPosition && !MovedSinceWritten()) return;
+    const UIRect before = m_rect;
     m_anchoredPosition = v;
     if (m_resolved) WriteLocal();
+    NoteChanged(before);
 }
 void RectTransform::SetSizeDelta(glm::vec2 v) {
+    if (v == m_sizeDelta && !MovedSinceWritten()) return;
+    const UIRect before = m_rect;
     m_anchoredPosition = anchoredPosition();
     m_sizeDelta = v;
     if (m_resolved) WriteLocal();
+    NoteChanged(before);
 }
 void RectTransform::SetAnchorMin(glm::vec2 v) { SetAnchors(v, m_anchorMax); }
 void RectTransform::SetAnchorMax(glm::vec2 v) { SetAnchors(m_anchorMin, v); }
 void RectTransform::SetAnchors(glm::vec2 mn, glm::vec2 mx) {
+    if (mn == m_anchorMin && mx == m_anchorMax && !MovedSinceWritten()) return;
+    const UIRect before = m_rect;
     m_anchoredPosition = anchoredPosition();
     m_anchorMin = mn;
     m_anchorMax = mx;
     if (m_resolved) WriteLocal();
+    NoteChanged(before);
 }
 void RectTransform::SetPivot(glm::vec2 v) {
+    if (v == m_pivot && !MovedSinceWritten()) return;
+    const UIRect before = m_rect;
     m_anchoredPosition = anchoredPosition();
     m_pivot = v;
     if (m_resolved) WriteLocal();
+    NoteChanged(before);
 }
 
 glm::vec2 RectTransform::offsetMin() const { return anchoredPosition() - m_sizeDelta * m_pivot; }
 glm::vec2 RectTransform::offsetMax() const { return anchoredPosition() + m_sizeDelta * (glm::vec2(1.0f) - m_pivot); }
 void RectTransform::SetOffsetMin(glm::vec2 v) {
     glm::vec2 d = v - offsetMin();
+    if (d == glm::vec2(0.0f) && !MovedSinceWritten()) return;
+    const UIRect before = m_rect;
     m_anchoredPosition = anchoredPosition() + d * (glm::vec2(1.0f) - m_pivot);
     m_sizeDelta -= d;
     if (m_resolved) WriteLocal();
+    NoteChanged(before);
 }
 void RectTransform::SetOffsetMax(glm::vec2 v) {
     glm::vec2 d = v - offsetMax();
+    if (d == glm::vec2(0.0f) && !MovedSinceWritten()) return;
+    const UIRect before = m_rect;
     m_anchoredPosition = anchoredPosition() + d * m_pivot;
     m_sizeDelta += d;
     if (m_resolved) WriteLocal();
+    NoteChanged(before);
 }
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     glm::vec2 sd = m_sizeDelta;
@@ -93,12 +133,23 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     SetSizeDelta(sd);
 }
 void RectTransform::Stretch() {
+    if (m_anchorMin == glm::vec2(0, 0) && m_anchorMax == glm::vec2(1, 1) && m_sizeDelta == glm::vec2(0, 0) &&
+        m_anchoredPosition == glm::vec2(0, 0) && !MovedSinceWritten())
+        return;
+    const UIRect before = m_rect;
     m_anchorMin = {0, 0};
     m_anchorMax = {1, 1};
     m_sizeDelta = {0, 0};
     m_anchoredPosition = {0, 0};
     if (m_resolved) WriteLocal();
+    NoteChanged(before);
 }
+
+void RectTransform::Awake() { LayoutUtility::MarkDirty(); }
+void RectTransform::OnEnable() { LayoutUtility::MarkDirty(); }
+void RectTransform::OnDisable() { LayoutUtility::MarkDirty(); }
+void RectTransform::OnDestroy() { LayoutUtility::MarkDirty(); }
+void RectTransform::OnHierarchyChanged() { LayoutUtility::MarkDirty(); }
 
 RectTransform* RectTransform::parentRectTransform() const {
     Transform* p = transform()->parent();
@@ -142,6 +193,7 @@ UIRect RectTransform::ScreenBounds() const {
 }
 
 void RectTransform::Deserialize(const Fields& f) {
+    LayoutUtility::MarkDirty();
     // Shorthand anchor presets: "stretch", "center", "top", "bottom", "left", "right",
     // "top-stretch", "bottom-stretch", "left-stretch", "right-stretch", "top-left", ...
     if (f.Has("preset")) {

@@ -62,10 +62,30 @@ public:
     RectTransform* parentRectTransform() const;
 
     void Deserialize(const Fields& f) override;
+    // Joining, leaving, turning active or inactive, or moving in the hierarchy changes what
+    // the layout pass sees.
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void OnHierarchyChanged() override;
+
+    // Set by the layout pass: a layout group places this rectangle (so the pass overrides
+    // its values and position), or a group or fitter reads its size or content size.
+    bool placedByLayout() const { return m_placed; }
+    bool measuredByLayout() const { return m_measured; }
+    void NotePlacedByLayout() { m_placed = true; }
+    void NoteMeasuredByLayout() { m_measured = true; }
+    // Someone moved the transform since this rectangle last wrote it (a tween).
+    bool MovedSinceWritten() const;
 
 private:
     glm::vec2 AnchorReference(const UIRect& parent) const;
     void WriteLocal();
+    // After a setter changed this rectangle: the setter already placed it within its last
+    // parent rectangle, which is all the pass would do, unless the pass places or measures it,
+    // it was never placed, or its children stand in a rectangle that changed.
+    void NoteChanged(const UIRect& before);
 
     glm::vec2 m_anchorMin{0.5f}, m_anchorMax{0.5f}, m_pivot{0.5f};
     glm::vec2 m_anchoredPosition{0.0f};
@@ -73,6 +93,7 @@ private:
     UIRect m_rect{{-50.0f, -50.0f}, {50.0f, 50.0f}};
     UIRect m_parentRect{};
     bool m_resolved = false;
+    bool m_placed = false, m_measured = false;
     glm::vec2 m_writtenLocal{0.0f};
 };
 

@@ -30,6 +30,22 @@ std::string Text::Shown() const {
     return s;
 }
 
+void Text::SetText(const std::string& t) {
+    if (t == m_text) return;
+    m_text = t;
+    NoteContentChanged();
+}
+void Text::SetFontSize(float s) {
+    if (s == m_fontSize) return;
+    m_fontSize = s;
+    NoteContentChanged();
+}
+void Text::SetFont(const std::string& role) {
+    if (role == m_font) return;
+    m_font = role;
+    NoteContentChanged();
+}
+
 std::string Text::plainText() const { return ParseRichText(m_text, m_fontSize, m_color, m_richText).plain; }
 
 TextSettings Text::Settings() const {

@@ -13,13 +13,13 @@ public:
     static constexpr const char* c_TypeName = "Text";
 
     const std::string& text() const { return m_text; }
-    void SetText(const std::string& t) { m_text = t; }
+    void SetText(const std::string& t);
     // The text without tags.
     std::string plainText() const;
     float fontSize() const { return m_fontSize; }
-    void SetFontSize(float s) { m_fontSize = s; }
+    void SetFontSize(float s);
     const std::string& fontRole() const { return m_font; }
-    void SetFont(const std::string& role) { m_font = role; }
+    void SetFont(const std::string& role);
 
     TextAnchor m_alignment = TextAnchor::MiddleCenter;
     bool m_wrap = true;
@@ -36,6 +36,9 @@ public:
 
     void PopulateMesh(std::vector<UIMesh>& out) override;
     glm::vec2 PreferredSize() override;
+    // A label that layout measures gets measured again when it turns on or off.
+    void OnEnable() override { NoteContentChanged(); }
+    void OnDisable() override { NoteContentChanged(); }
     void Deserialize(const Fields& f) override;
 
     // The glyph layout in the current rectangle (cached while nothing changes).

@@ -17,6 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/ui/Canvas.h"
 
 namespace TestSupport {
 
@@ -38,10 +39,15 @@ void WorldFixture::SetUp() {
     UseLocale("English");
     Engine::Time::Reset();
     Engine::Input::Reset();
+    // Every world test also checks that a canvas skips its layout pass only when the pass
+    // would change nothing.
+    Engine::Canvas::SetCheckSettledLayout(true);
     m_world = std::make_unique<Engine::World>();
 }
 
 void WorldFixture::TearDown() {
+    EXPECT_EQ(Engine::Canvas::SettledLayoutMismatches(), 0) << "a canvas skipped a layout pass it needed";
+    Engine::Canvas::SetCheckSettledLayout(false);
     m_world.reset();
     Engine::Prefs::Current().Close();
     Engine::Time::Reset();
