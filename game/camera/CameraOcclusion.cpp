@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/Application.h"
 
 REGISTER_COMPONENT(CameraOcclusion)
 
@@ -18,6 +19,8 @@ using namespace Engine;
 void CameraOcclusion::Awake() { m_wallMask = Layers::Mask({"Wall"}); }
 
 void CameraOcclusion::LateUpdate() {
+    // Fading walls only changes what is drawn: a headless run draws nothing.
+    if (Application::IsHeadless()) return;
     CameraBrain* brain = gameObject()->GetComponent<CameraBrain>();
     VirtualCamera* live = brain ? brain->ActiveVirtualCamera() : nullptr;
     Transform* target = live ? live->LookAt() : nullptr;

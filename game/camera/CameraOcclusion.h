@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the watched car in sight: walls between the rendering camera and what the live
 // virtual camera looks at fade to see-through, and come back once they are out of the way.
-// The camera manager puts one on the rendering camera.
+// The camera manager puts one on the rendering camera. Headless runs (nothing drawn) skip it.
 #include <vector>
 
 #include <glm/glm.hpp>

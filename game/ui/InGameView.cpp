@@ -626,6 +626,9 @@ void InGameView::CreatePointers() {
         Pointer p;
         p.go.Reset(go);
         p.car.Reset(car);
+        if (Engine::Transform* t = go->transform()->Find("OffScreen")) p.off.Reset(t->gameObject());
+        if (Engine::Transform* t = go->transform()->Find("OnScreen")) p.on.Reset(t->gameObject());
+        p.rect.Reset(go->GetComponent<Engine::RectTransform>());
         m_pointerList.push_back(p);
     }
 }
@@ -652,10 +655,15 @@ void InGameView::FixedUpdate() {
         Engine::GameObject* go = p.go.Get();
         Car* car = p.car.Get();
         if (!go) continue;
-        Engine::Transform* off = go->transform()->Find("OffScreen");
-        Engine::Transform* on = go->transform()->Find("OnScreen");
+        Engine::GameObject* offGo = p.off.Get();
+        Engine::Transform* off = offGo ? offGo->transform() : nullptr;
+        Engine::Transform* on = p.on.Get() ? p.on.Get()->transform() : nullptr;
         auto show = [](Engine::Transform* t, bool v) {
             if (t && t->gameObject()->activeSelf() != v) t->gameObject()->SetActive(v);
+        };
+        // Written only when it differs: a write marks the pointer's whole tree as moved.
+        auto upright = [](Engine::Transform* t) {
+            if (t->localRotation() != glm::quat(1, 0, 0, 0)) t->SetLocalRotation(glm::quat(1, 0, 0, 0));
         };
         if (!car || !car->Alive() || !car->gameObject()->activeInHierarchy()) {
             show(off, false);
@@ -663,17 +671,18 @@ void InGameView::FixedUpdate() {
             continue;
         }
         glm::vec3 v = cam->WorldToViewportPoint(car->GetPosition() + glm::vec3(0, 1.5f, 0), aspect);
-        auto* rt = go->GetComponent<Engine::RectTransform>();
+        auto* rt = p.rect.Get();
         const bool onScreen = v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1 && v.z >= 0;
         if (onScreen) {
             show(off, false);
             show(on, true);
             if (rt) rt->SetAnchors({v.x, v.y}, {v.x, v.y});
-            go->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+            upright(go->transform());
             continue;
         }
         show(on, false);
-        auto* rp = car->gameObject()->GetComponent<CarRaceProgress>();
+        if (!p.progress) p.progress.Reset(car->gameObject()->GetComponent<CarRaceProgress>());
+        auto* rp = p.progress.Get();
         const bool wanted = !race || (rp && prp && rp->Rank() < prp->Rank());
         show(off, wanted);
         if (!wanted) continue;
@@ -684,7 +693,7 @@ void InGameView::FixedUpdate() {
         if (rt) rt->SetAnchors(s, s);
         const float angle = PointerAngle(s * size, size);
         if (off) off->SetLocalRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));
-        go->transform()->SetLocalRotation(glm::quat(1, 0, 0, 0));
+        upright(go->transform());
     }
 }
 

@@ -28,6 +28,7 @@ class GameObject;
 } // namespace Engine
 class Car;
 class CarDamages;
+class CarRaceProgress;
 namespace Veko::Inputs {
 class VirtualStick;
 }
@@ -113,6 +114,10 @@ private:
     struct Pointer {
         Engine::Handle<Engine::GameObject> go;
         Engine::Handle<Car> car;
+        // Looked up once: the pointer's two faces, its rectangle, the car's race progress.
+        Engine::Handle<Engine::GameObject> off, on;
+        Engine::Handle<Engine::RectTransform> rect;
+        Engine::Handle<CarRaceProgress> progress;
     };
 
     Engine::Routine SetupCameras();
