@@ -162,7 +162,10 @@ void World::ForEachComponent(int hook) {
             prune = true;
             continue;
         }
-        if (c->m_started && c->isActiveAndEnabled()) (c->*c_Hooks[hook])();
+        // isActiveAndEnabled, read in place: this loop runs over every hooked component.
+        if (c->m_started && c->m_enabled && !c->m_destroyQueued && c->m_gameObject &&
+            c->m_gameObject->m_activeInHierarchy)
+            (c->*c_Hooks[hook])();
     }
     // Entries still in the list are alive (destruction clears them), so their flags can be read.
     if (prune) std::erase_if(list, [bit](Component* c) { return c && (c->m_noHooks & bit); });

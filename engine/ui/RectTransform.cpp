@@ -147,7 +147,11 @@ void RectTransform::Stretch() {
 
 void RectTransform::Awake() { LayoutUtility::MarkDirty(); }
 void RectTransform::OnEnable() { LayoutUtility::MarkDirty(); }
-void RectTransform::OnDisable() { LayoutUtility::MarkDirty(); }
+// Turning inactive takes the element out of the pass, which changes the others only when a
+// layout group arranged it among its siblings.
+void RectTransform::OnDisable() {
+    if (m_placed) LayoutUtility::MarkDirty();
+}
 void RectTransform::OnDestroy() { LayoutUtility::MarkDirty(); }
 void RectTransform::OnHierarchyChanged() { LayoutUtility::MarkDirty(); }
 
