@@ -54,6 +54,15 @@ struct PhysObject {
     }
 };
 
+// The physics world's watch on a body's or a collider object's Transform (see
+// TransformWatch); seq orders the moved ones as bodies and colliders are registered, the order
+// a walk over all of them would take.
+struct PhysWatch : TransformWatch {
+    Rigidbody* body = nullptr;
+    Collider* collider = nullptr;
+    unsigned long long seq = 0;
+};
+
 struct ColliderNative {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;
@@ -70,6 +79,8 @@ struct ColliderNative {
     Rigidbody* attached = nullptr;  // the body it belongs to or moves with
     // Scratch object for penetration queries (never in the world).
     std::unique_ptr<btCollisionObject> query;
+    // On the Transform while the collider is its own object.
+    PhysWatch watch;
 };
 
 struct BodyNative {
@@ -81,6 +92,7 @@ struct BodyNative {
     std::vector<glm::vec3> builtScales; // per child, to notice scale changes
     glm::vec3 storedVelocity{0.0f};     // velocities kept while kinematic
     glm::vec3 storedAngular{0.0f};
+    PhysWatch watch;
 };
 
 struct JointNative {
@@ -92,9 +104,6 @@ struct JointNative {
 struct PhysicsWorldImpl {
     explicit PhysicsWorldImpl(World* w);
     ~PhysicsWorldImpl();
-    // Transform change count at the last full Sync: queries in a row with nothing moved in
-    // between skip the walk over every body and collider.
-    unsigned long long syncedChange = ~0ull;
     // One body brought in step with its Transform (forces on it need nothing else).
     void SyncBody(Rigidbody* rb);
 
@@ -137,15 +146,30 @@ struct PhysicsWorldImpl {
     void AddJoint(Joint* j);
     void RemoveJoint(Joint* j);
 
+    // Bodies and collider objects whose Transform moved (or whose layer changed) since they
+    // were last brought in step: only these are looked at, a scene of still scenery costs
+    // nothing. Filled by the Transforms' watches.
+    std::vector<TransformWatch*> movedBodies;
+    std::vector<TransformWatch*> movedColliders;
+    std::vector<TransformWatch*> drained; // scratch
+    unsigned long long nextSeq = 0;
+    void Watch(PhysWatch& w, Transform* t, std::vector<TransformWatch*>& queue);
+    void Unwatch(PhysWatch& w);
+    void SyncMovedBodies();
+    // Layer and place of a collider object (it must have one).
+    void SyncOwnObject(Collider* c);
+
     void Sync();
     // Enough of Sync for a query that sees only the layers of mask (triggers only when
     // withTriggers): bodies, and the colliders of their own that the query can hit. The
-    // rest stay for the next full Sync (every step starts with one). A car's many trigger
-    // volumes move every frame; a ground ray need not place them.
+    // rest stay queued for the next full Sync (every step starts with one). A car's many
+    // trigger volumes move every frame; a ground ray need not place them.
     void SyncForQuery(int mask, bool withTriggers);
-    unsigned long long queryChange = ~0ull; // change count of the last query sync
-    int queryMask = 0;                      // and the layers it placed
+    // What the moved colliders left queued cannot hold: layers of queryMask (and triggers
+    // when queryTriggers), as long as movedColliders holds queryLeft entries.
+    int queryMask = 0;
     bool queryTriggers = false;
+    size_t queryLeft = 0;
     void Rebuild();
     void Step(float dt);
 

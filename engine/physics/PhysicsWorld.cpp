@@ -178,7 +178,10 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
         c->m_native = nullptr;
     }
     for (Rigidbody* rb : bodies) {
-        if (rb->m_native) RemoveFromWorld(rb->m_native->phys);
+        if (rb->m_native) {
+            Unwatch(rb->m_native->watch);
+            RemoveFromWorld(rb->m_native->phys);
+        }
         delete rb->m_native;
         rb->m_native = nullptr;
     }
@@ -217,6 +220,7 @@ void PhysicsWorldImpl::RemoveBody(Rigidbody* rb) {
     if (it == bodies.end()) return;
     for (Joint* j : joints) DestroyJoint(j); // remade against the bodies that remain
     if (BodyNative* n = rb->m_native) {
+        Unwatch(n->watch);
         RemoveFromWorld(n->phys);
         delete n;
         rb->m_native = nullptr;
@@ -234,6 +238,7 @@ void PhysicsWorldImpl::AddCollider(Collider* c) {
     if (std::find(colliders.begin(), colliders.end(), c) != colliders.end()) return;
     colliders.push_back(c);
     if (!c->m_native) c->m_native = new ColliderNative();
+    c->m_native->watch.seq = nextSeq++;
     structureDirty = true;
 }
 
@@ -290,9 +295,22 @@ btCollisionShape* PhysicsWorldImpl::ShapeFor(Collider* c, const glm::vec3& scale
     return n->shape.get();
 }
 
+void PhysicsWorldImpl::Watch(PhysWatch& w, Transform* t, std::vector<TransformWatch*>& queue) {
+    w.queue = &queue;
+    t->AddWatch(&w);
+}
+
+void PhysicsWorldImpl::Unwatch(PhysWatch& w) {
+    Transform::RemoveWatch(&w);
+    // The queue shrank: what a query left there is no longer known.
+    queryMask = 0;
+    queryTriggers = false;
+}
+
 void PhysicsWorldImpl::RemoveOwnObject(Collider* c) {
     ColliderNative* n = c->m_native;
     if (!n || !n->own) return;
+    Unwatch(n->watch);
     RemoveFromWorld(n->ownPhys);
     n->own.reset();
     n->ownPhys.object = nullptr;
@@ -351,6 +369,8 @@ void PhysicsWorldImpl::EnsureOwnObject(Collider* c) {
         n->own->setUserPointer(&n->ownPhys);
         n->shapeDirty = true;
         n->own->setCollisionShape(ShapeFor(c, MatrixScale(c->transform()->localToWorldMatrix())));
+        n->watch.collider = c;
+        Watch(n->watch, c->transform(), movedColliders);
     }
     n->ownPhys.kind = c->isTrigger() ? PhysObject::Kind::Trigger : PhysObject::Kind::Static;
     n->ownPhys.body = n->attached;
@@ -456,6 +476,9 @@ void PhysicsWorldImpl::Rebuild() {
         n->storedAngular = rb->m_pendingAngular;
         rb->m_native = n;
         n->shapeDirty = true;
+        n->watch.body = rb;
+        n->watch.seq = nextSeq++;
+        Watch(n->watch, rb->transform(), movedBodies);
     }
     for (Collider* c : colliders) {
         ColliderNative* n = c->m_native;
@@ -516,51 +539,90 @@ void PhysicsWorldImpl::SyncBody(Rigidbody* rb) {
     n->phys.syncedVersion = t->version();
 }
 
-void PhysicsWorldImpl::Sync() {
-    if (!structureDirty && syncedChange == Transform::ChangeCount()) return;
-    if (structureDirty) Rebuild();
-    for (Rigidbody* rb : bodies) SyncBody(rb);
-    for (Collider* c : colliders) {
-        ColliderNative* n = c->m_native;
-        if (!n || !n->own) continue;
-        int layer = c->gameObject()->layer();
-        if (layer != n->ownPhys.layer) {
-            n->ownPhys.layer = layer;
-            RemoveFromWorld(n->ownPhys);
-            AddToWorld(n->ownPhys);
-        }
-        if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
+namespace {
+// Moved ones in the order of registration, as a walk over every body or collider meets them:
+// the order things are placed in the broadphase decides the order its pairs are found in.
+void SortBySeq(std::vector<TransformWatch*>& q) {
+    if (q.size() < 2) return;
+    std::sort(q.begin(), q.end(), [](const TransformWatch* a, const TransformWatch* b) {
+        return static_cast<const PhysWatch*>(a)->seq < static_cast<const PhysWatch*>(b)->seq;
+    });
+}
+} // namespace
+
+void PhysicsWorldImpl::SyncMovedBodies() {
+    if (movedBodies.empty()) return;
+    SortBySeq(movedBodies);
+    drained.swap(movedBodies);
+    for (TransformWatch* w : drained) {
+        w->queued = false;
+        SyncBody(static_cast<PhysWatch*>(w)->body);
     }
-    syncedChange = Transform::ChangeCount();
+    drained.clear();
+}
+
+void PhysicsWorldImpl::SyncOwnObject(Collider* c) {
+    ColliderNative* n = c->m_native;
+    int layer = c->gameObject()->layer();
+    if (layer != n->ownPhys.layer) {
+        n->ownPhys.layer = layer;
+        RemoveFromWorld(n->ownPhys);
+        AddToWorld(n->ownPhys);
+    }
+    if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
+}
+
+void PhysicsWorldImpl::Sync() {
+    if (!structureDirty && movedBodies.empty() && movedColliders.empty()) return;
+    if (structureDirty) Rebuild();
+    SyncMovedBodies();
+    SortBySeq(movedColliders);
+    drained.swap(movedColliders);
+    for (TransformWatch* w : drained) {
+        w->queued = false;
+        SyncOwnObject(static_cast<PhysWatch*>(w)->collider);
+    }
+    drained.clear();
+    queryMask = Physics::c_AllLayers;
+    queryTriggers = true;
+    queryLeft = movedColliders.size();
 }
 
 void PhysicsWorldImpl::SyncForQuery(int mask, bool withTriggers) {
-    const unsigned long long change = Transform::ChangeCount();
     if (structureDirty || mask == Physics::c_AllLayers) {
         Sync();
         return;
     }
-    if (syncedChange == change) return;
-    if (queryChange == change && (mask & ~queryMask) == 0 && (!withTriggers || queryTriggers)) return;
-    if (queryChange != change) {
+    const bool nothingNew = movedBodies.empty() && movedColliders.size() == queryLeft;
+    if (nothingNew && (mask & ~queryMask) == 0 && (!withTriggers || queryTriggers)) return;
+    if (!nothingNew) {
         queryMask = 0;
         queryTriggers = false;
     }
-    for (Rigidbody* rb : bodies) SyncBody(rb);
-    for (Collider* c : colliders) {
+    SyncMovedBodies();
+    SortBySeq(movedColliders);
+    // Colliders the query cannot hit stay queued (in order) for the next sync.
+    size_t keep = 0;
+    for (size_t i = 0; i < movedColliders.size(); ++i) {
+        TransformWatch* w = movedColliders[i];
+        Collider* c = static_cast<PhysWatch*>(w)->collider;
         ColliderNative* n = c->m_native;
-        if (!n || !n->own) continue;
         int layer = c->gameObject()->layer();
         if (layer != n->ownPhys.layer) {
             n->ownPhys.layer = layer;
             RemoveFromWorld(n->ownPhys);
             AddToWorld(n->ownPhys);
         }
-        if (layer < 0 || layer >= 32 || (mask & (1 << layer)) == 0) continue;
-        if (c->isTrigger() && !withTriggers) continue;
-        if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
+        const bool stale = c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty;
+        if (stale && (layer < 0 || layer >= 32 || (mask & (1 << layer)) == 0 || (c->isTrigger() && !withTriggers))) {
+            movedColliders[keep++] = w;
+            continue;
+        }
+        w->queued = false;
+        if (stale) PlaceOwnObject(c);
     }
-    queryChange = change;
+    movedColliders.resize(keep);
+    queryLeft = keep;
     queryMask |= mask;
     queryTriggers = queryTriggers || withTriggers;
 }
