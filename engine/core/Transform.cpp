@@ -105,6 +105,8 @@ void Transform::NotifyWatches() {
 
 void Transform::NoteLayerChanged() {
     ++s_changeCount;
+    if (!m_watch) return;
+    ++s_watchedLayerChanges;
     NotifyWatches();
 }
 

@@ -106,6 +106,9 @@ public:
     static void RemoveWatch(TransformWatch* w);
     // The object's layer changed: its watches hear of it (nothing moved).
     void NoteLayerChanged();
+    // Bumped by each layer change of a watched transform's object: a mirror holding watches
+    // back (queued, so not told again) learns that it must look at their layers.
+    static unsigned long long WatchedLayerChanges() { return s_watchedLayerChanges; }
     // Bumped by any change to any transform (and any layer change): lets a consumer that
     // mirrors the whole scene skip its pass when nothing moved since the last one.
     static unsigned long long ChangeCount() { return s_changeCount; }
@@ -141,6 +144,7 @@ private:
     // through stale transforms.
     unsigned m_watchedBelow = 0;
     static inline unsigned long long s_changeCount = 0;
+    static inline unsigned long long s_watchedLayerChanges = 0;
 };
 
 // Euler helpers in the engine's convention (degrees, Z then X then Y).

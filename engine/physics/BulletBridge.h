@@ -151,25 +151,32 @@ struct PhysicsWorldImpl {
     // nothing. Filled by the Transforms' watches.
     std::vector<TransformWatch*> movedBodies;
     std::vector<TransformWatch*> movedColliders;
+    // Moved colliders the queries so far could not hit, held back for the next full Sync or
+    // the first query that can hit them, by slot: 2 * layer, + 1 for a trigger; the last
+    // slot holds layers no mask names. While held back a watch stays queued (told nothing
+    // more), its queue pointing at its slot.
+    static constexpr int c_OtherSlot = 64;
+    std::vector<TransformWatch*> waiting[c_OtherSlot + 1];
+    unsigned long long waitingSlots = 0; // bit per slot below c_OtherSlot that may hold any
+    bool waitingOther = false;
+    unsigned long long seenLayerChanges = 0;
     std::vector<TransformWatch*> drained; // scratch
     unsigned long long nextSeq = 0;
     void Watch(PhysWatch& w, Transform* t, std::vector<TransformWatch*>& queue);
     void Unwatch(PhysWatch& w);
     void SyncMovedBodies();
+    // Moves the held-back colliders of the slots in `slots` (and the last slot with other)
+    // onto out, queued to movedColliders again.
+    void TakeWaiting(unsigned long long slots, bool other, std::vector<TransformWatch*>& out);
     // Layer and place of a collider object (it must have one).
     void SyncOwnObject(Collider* c);
 
     void Sync();
     // Enough of Sync for a query that sees only the layers of mask (triggers only when
     // withTriggers): bodies, and the colliders of their own that the query can hit. The
-    // rest stay queued for the next full Sync (every step starts with one). A car's many
+    // rest are held back for the next full Sync (every step starts with one). A car's many
     // trigger volumes move every frame; a ground ray need not place them.
     void SyncForQuery(int mask, bool withTriggers);
-    // What the moved colliders left queued cannot hold: layers of queryMask (and triggers
-    // when queryTriggers), as long as movedColliders holds queryLeft entries.
-    int queryMask = 0;
-    bool queryTriggers = false;
-    size_t queryLeft = 0;
     void Rebuild();
     void Step(float dt);
 

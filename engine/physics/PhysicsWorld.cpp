@@ -300,12 +300,7 @@ void PhysicsWorldImpl::Watch(PhysWatch& w, Transform* t, std::vector<TransformWa
     t->AddWatch(&w);
 }
 
-void PhysicsWorldImpl::Unwatch(PhysWatch& w) {
-    Transform::RemoveWatch(&w);
-    // The queue shrank: what a query left there is no longer known.
-    queryMask = 0;
-    queryTriggers = false;
-}
+void PhysicsWorldImpl::Unwatch(PhysWatch& w) { Transform::RemoveWatch(&w); }
 
 void PhysicsWorldImpl::RemoveOwnObject(Collider* c) {
     ColliderNative* n = c->m_native;
@@ -572,20 +567,35 @@ void PhysicsWorldImpl::SyncOwnObject(Collider* c) {
     if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
 }
 
+void PhysicsWorldImpl::TakeWaiting(unsigned long long slots, bool other, std::vector<TransformWatch*>& out) {
+    auto take = [&](std::vector<TransformWatch*>& slot) {
+        for (TransformWatch* w : slot) {
+            w->queue = &movedColliders;
+            out.push_back(w);
+        }
+        slot.clear();
+    };
+    for (unsigned long long bits = slots & waitingSlots; bits; bits &= bits - 1) take(waiting[__builtin_ctzll(bits)]);
+    waitingSlots &= ~slots;
+    if (other && waitingOther) {
+        take(waiting[c_OtherSlot]);
+        waitingOther = false;
+    }
+}
+
 void PhysicsWorldImpl::Sync() {
-    if (!structureDirty && movedBodies.empty() && movedColliders.empty()) return;
+    if (!structureDirty && movedBodies.empty() && movedColliders.empty() && !waitingSlots && !waitingOther) return;
     if (structureDirty) Rebuild();
     SyncMovedBodies();
-    SortBySeq(movedColliders);
     drained.swap(movedColliders);
+    TakeWaiting(~0ull, true, drained);
+    SortBySeq(drained);
     for (TransformWatch* w : drained) {
         w->queued = false;
         SyncOwnObject(static_cast<PhysWatch*>(w)->collider);
     }
     drained.clear();
-    queryMask = Physics::c_AllLayers;
-    queryTriggers = true;
-    queryLeft = movedColliders.size();
+    seenLayerChanges = Transform::WatchedLayerChanges();
 }
 
 void PhysicsWorldImpl::SyncForQuery(int mask, bool withTriggers) {
@@ -593,38 +603,55 @@ void PhysicsWorldImpl::SyncForQuery(int mask, bool withTriggers) {
         Sync();
         return;
     }
-    const bool nothingNew = movedBodies.empty() && movedColliders.size() == queryLeft;
-    if (nothingNew && (mask & ~queryMask) == 0 && (!withTriggers || queryTriggers)) return;
-    if (!nothingNew) {
-        queryMask = 0;
-        queryTriggers = false;
+    // The slots this query can hit: bit 2 * layer, and 2 * layer + 1 with triggers.
+    unsigned long long slots = 0;
+    for (unsigned m = static_cast<unsigned>(mask); m; m &= m - 1) {
+        const int layer = __builtin_ctz(m);
+        slots |= 1ull << (2 * layer);
+        if (withTriggers) slots |= 1ull << (2 * layer + 1);
     }
+    // A layer changed on a held-back collider: it may belong to this query now.
+    const bool layersChanged = seenLayerChanges != Transform::WatchedLayerChanges();
+    if (!layersChanged && movedBodies.empty() && movedColliders.empty() && !(waitingSlots & slots)) return;
     SyncMovedBodies();
-    SortBySeq(movedColliders);
-    // Colliders the query cannot hit stay queued (in order) for the next sync.
-    size_t keep = 0;
-    for (size_t i = 0; i < movedColliders.size(); ++i) {
-        TransformWatch* w = movedColliders[i];
+    // One pass in registration order, as a walk over every collider would make it: new
+    // layers taken, what the query can hit placed, the rest held back.
+    drained.swap(movedColliders);
+    if (layersChanged) {
+        seenLayerChanges = Transform::WatchedLayerChanges();
+        TakeWaiting(~0ull, true, drained);
+    } else {
+        TakeWaiting(slots, false, drained);
+    }
+    SortBySeq(drained);
+    for (TransformWatch* w : drained) {
         Collider* c = static_cast<PhysWatch*>(w)->collider;
         ColliderNative* n = c->m_native;
-        int layer = c->gameObject()->layer();
+        const int layer = c->gameObject()->layer();
         if (layer != n->ownPhys.layer) {
             n->ownPhys.layer = layer;
             RemoveFromWorld(n->ownPhys);
             AddToWorld(n->ownPhys);
         }
         const bool stale = c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty;
-        if (stale && (layer < 0 || layer >= 32 || (mask & (1 << layer)) == 0 || (c->isTrigger() && !withTriggers))) {
-            movedColliders[keep++] = w;
-            continue;
+        if (stale) {
+            const bool onLayer = layer >= 0 && layer < 32;
+            const bool hit = onLayer && (mask & (1 << layer)) != 0 && (withTriggers || !c->isTrigger());
+            if (!hit) {
+                const int slot = onLayer ? 2 * layer + (c->isTrigger() ? 1 : 0) : c_OtherSlot;
+                w->queue = &waiting[slot];
+                waiting[slot].push_back(w);
+                if (onLayer)
+                    waitingSlots |= 1ull << slot;
+                else
+                    waitingOther = true;
+                continue;
+            }
         }
         w->queued = false;
         if (stale) PlaceOwnObject(c);
     }
-    movedColliders.resize(keep);
-    queryLeft = keep;
-    queryMask |= mask;
-    queryTriggers = queryTriggers || withTriggers;
+    drained.clear();
 }
 
 void PhysicsWorldImpl::ApplyGravity() {
