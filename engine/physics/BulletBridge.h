@@ -83,6 +83,8 @@ struct ColliderNative {
     PhysWatch watch;
 };
 
+struct PhysicsWorldImpl;
+
 struct BodyNative {
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
@@ -93,6 +95,7 @@ struct BodyNative {
     glm::vec3 storedVelocity{0.0f};     // velocities kept while kinematic
     glm::vec3 storedAngular{0.0f};
     PhysWatch watch;
+    PhysicsWorldImpl* world = nullptr; // the world that made it
 };
 
 struct JointNative {
@@ -205,6 +208,7 @@ struct PhysicsWorldImpl {
 // Scale held by a matrix's columns (the lossy scale with rotation taken out).
 glm::vec3 MatrixScale(const glm::mat4& m);
 glm::quat MatrixRotation(const glm::mat4& m);
+glm::quat MatrixRotation(const glm::mat4& m, const glm::vec3& scale); // scale: MatrixScale(m)
 
 // Makes a Bullet shape for a collider description at a scale.
 std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& d, const glm::vec3& scale, bool allowConcave,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
@@ -137,8 +138,9 @@ glm::vec3 MatrixScale(const glm::mat4& m) {
     return glm::vec3(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
 }
 
-glm::quat MatrixRotation(const glm::mat4& m) {
-    glm::vec3 s = MatrixScale(m);
+glm::quat MatrixRotation(const glm::mat4& m) { return MatrixRotation(m, MatrixScale(m)); }
+
+glm::quat MatrixRotation(const glm::mat4& m, const glm::vec3& s) {
     glm::mat3 r(glm::vec3(m[0]) / std::max(s.x, 1e-9f), glm::vec3(m[1]) / std::max(s.y, 1e-9f),
                 glm::vec3(m[2]) / std::max(s.z, 1e-9f));
     return glm::normalize(glm::quat_cast(r));
@@ -316,7 +318,7 @@ void PhysicsWorldImpl::PlaceOwnObject(Collider* c) {
     const Transform* t = c->transform();
     const glm::mat4& m = t->localToWorldMatrix();
     glm::vec3 scale = MatrixScale(m);
-    glm::quat rot = MatrixRotation(m);
+    glm::quat rot = MatrixRotation(m, scale);
     btCollisionShape* shape = ShapeFor(c, scale);
     if (n->own->getCollisionShape() != shape) {
         bool was = n->ownPhys.inWorld;
@@ -471,6 +473,7 @@ void PhysicsWorldImpl::Rebuild() {
         n->storedAngular = rb->m_pendingAngular;
         rb->m_native = n;
         n->shapeDirty = true;
+        n->world = this;
         n->watch.body = rb;
         n->watch.seq = nextSeq++;
         Watch(n->watch, rb->transform(), movedBodies);
@@ -943,7 +946,11 @@ PhysicsWorld::~PhysicsWorld() = default;
 PhysicsWorld* PhysicsWorld::Of(World* w) {
     if (!w) w = World::Current();
     if (!w) return nullptr;
-    if (auto* p = dynamic_cast<PhysicsWorld*>(w->fixedStepper())) return p;
+    IFixedStepper* s = w->fixedStepper();
+    // Asked for by every force and every collider lookup: the exact type is checked first,
+    // cheaper than a cast through the hierarchy.
+    if (s && typeid(*s) == typeid(PhysicsWorld)) return static_cast<PhysicsWorld*>(s);
+    if (auto* p = dynamic_cast<PhysicsWorld*>(s)) return p;
     auto p = std::make_unique<PhysicsWorld>(w);
     PhysicsWorld* raw = p.get();
     w->AdoptFixedStepper(std::move(p));
