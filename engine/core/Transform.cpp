@@ -65,9 +65,8 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
 
 bool Transform::Unchanged(const void* a, const void* b, size_t n) const {
     // A setter given what is already there (bit for bit: a -0 over a 0 is a change) marks
-    // nothing, unless something watches this
-    // subtree: the physics places a body again whenever its Transform is set, and that
-    // placing is part of how the simulation has always played out.
+    // nothing, unless something watches this subtree: the physics places a body again
+    // whenever its Transform is set, and that placing is part of how matches play out.
     return m_watchedBelow == 0 && std::memcmp(a, b, n) == 0;
 }
 
