@@ -29,8 +29,9 @@ public:
     void SetTag(std::string tag) { m_tag = std::move(tag); }
     int layer() const { return m_layer; }
     void SetLayer(int layer) {
-        if (layer != m_layer) Transform::NoteChange(); // the physics mirrors layers too
+        if (layer == m_layer) return;
         m_layer = layer;
+        m_transform.NoteLayerChanged(); // the physics mirrors layers too
     }
 
     Transform* transform() { return &m_transform; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
@@ -62,11 +63,79 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
     return glm::normalize(glm::quat_cast(m));
 }
 
+bool Transform::Unchanged(const void* a, const void* b, size_t n) const {
+    // A setter given what is already there (bit for bit: a -0 over a 0 is a change) marks
+    // nothing, unless something watches this subtree: the physics places a body again
+    // whenever its Transform is set, and that placing is part of how matches play out.
+    return m_watchedBelow == 0 && std::memcmp(a, b, n) == 0;
+}
+
+Transform::~Transform() {
+    // Normally every watch is removed first; one left behind must not point here.
+    for (TransformWatch* w = m_watch; w; w = w->next) w->transform = nullptr;
+    m_watch = nullptr;
+}
+
 void Transform::MarkDirty() {
     ++s_changeCount;
     m_dirty = true;
-    ++m_version;
-    for (Transform* c : m_children) c->MarkDirty();
+    ++m_ownMoves;
+    NotifyWatches();
+    for (Transform* c : m_children) c->MarkAncestorMoved();
+}
+
+void Transform::MarkAncestorMoved() {
+    if (m_dirty) {
+        // Everything below is stale already; only watches need telling.
+        if (m_watchedBelow == 0) return;
+    }
+    m_dirty = true;
+    NotifyWatches();
+    for (Transform* c : m_children) c->MarkAncestorMoved();
+}
+
+void Transform::NotifyWatches() {
+    for (TransformWatch* w = m_watch; w; w = w->next)
+        if (!w->queued) {
+            w->queued = true;
+            w->queue->push_back(w);
+        }
+}
+
+void Transform::NoteLayerChanged() {
+    ++s_changeCount;
+    if (!m_watch) return;
+    ++s_watchedLayerChanges;
+    NotifyWatches();
+}
+
+void Transform::AddWatchedBelow(unsigned n, Transform* from) {
+    for (Transform* t = from; t; t = t->m_parent) t->m_watchedBelow += n;
+}
+
+void Transform::AddWatch(TransformWatch* w) {
+    w->transform = this;
+    w->next = m_watch;
+    m_watch = w;
+    AddWatchedBelow(1, this);
+}
+
+void Transform::RemoveWatch(TransformWatch* w) {
+    if (w->queued && w->queue) {
+        auto& q = *w->queue;
+        q.erase(std::remove(q.begin(), q.end(), w), q.end());
+        w->queued = false;
+    }
+    Transform* t = w->transform;
+    if (!t) return;
+    for (TransformWatch** p = &t->m_watch; *p; p = &(*p)->next)
+        if (*p == w) {
+            *p = w->next;
+            AddWatchedBelow(0u - 1u, t);
+            break;
+        }
+    w->transform = nullptr;
+    w->next = nullptr;
 }
 
 const glm::mat4& Transform::localToWorldMatrix() const {
@@ -82,14 +151,18 @@ const glm::mat4& Transform::localToWorldMatrix() const {
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
+    if (Unchanged(&p, &m_localPosition, sizeof p)) return;
     m_localPosition = p;
     MarkDirty();
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
-    m_localRotation = glm::normalize(q);
+    const glm::quat n = glm::normalize(q);
+    if (Unchanged(&n, &m_localRotation, sizeof n)) return;
+    m_localRotation = n;
     MarkDirty();
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
+    if (Unchanged(&s, &m_localScale, sizeof s)) return;
     m_localScale = s;
     MarkDirty();
 }
@@ -110,25 +183,31 @@ glm::vec3 Transform::lossyScale() const {
     return s;
 }
 
-void Transform::SetPosition(const glm::vec3& p) {
-    if (m_parent)
-        m_localPosition = glm::vec3(m_parent->worldToLocalMatrix() * glm::vec4(p, 1.0f));
-    else
-        m_localPosition = p;
-    MarkDirty();
+glm::vec3 Transform::LocalPositionFor(const glm::vec3& p) const {
+    return m_parent ? glm::vec3(m_parent->worldToLocalMatrix() * glm::vec4(p, 1.0f)) : p;
 }
 
+glm::quat Transform::LocalRotationFor(const glm::quat& q) const {
+    return m_parent ? glm::normalize(glm::inverse(m_parent->rotation()) * q) : glm::normalize(q);
+}
+
+void Transform::SetPosition(const glm::vec3& p) { SetLocalPosition(LocalPositionFor(p)); }
+
 void Transform::SetRotation(const glm::quat& q) {
-    if (m_parent)
-        m_localRotation = glm::normalize(glm::inverse(m_parent->rotation()) * q);
-    else
-        m_localRotation = glm::normalize(q);
+    const glm::quat l = LocalRotationFor(q);
+    if (Unchanged(&l, &m_localRotation, sizeof l)) return;
+    m_localRotation = l;
     MarkDirty();
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
-    SetPosition(p);
-    SetRotation(q);
+    // Both local values depend only on the parent, so one mark covers the two.
+    const glm::vec3 lp = LocalPositionFor(p);
+    const glm::quat lq = LocalRotationFor(q);
+    if (Unchanged(&lp, &m_localPosition, sizeof lp) && Unchanged(&lq, &m_localRotation, sizeof lq)) return;
+    m_localPosition = lp;
+    m_localRotation = lq;
+    MarkDirty();
 }
 
 glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
@@ -168,6 +247,7 @@ void Transform::DetachFromParent() {
     if (!m_parent) return;
     auto& sib = m_parent->m_children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    if (m_watchedBelow) AddWatchedBelow(0u - m_watchedBelow, m_parent);
     m_parent = nullptr;
 }
 
@@ -177,9 +257,16 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     glm::vec3 wp = position();
     glm::quat wr = rotation();
     glm::vec3 ws = lossyScale();
+    const unsigned before = version();
     DetachFromParent();
     m_parent = parent;
-    if (parent) parent->m_children.push_back(this);
+    if (parent) {
+        parent->m_children.push_back(this);
+        if (m_watchedBelow) AddWatchedBelow(m_watchedBelow, parent);
+    }
+    // The sum up the new hierarchy carries on from the old one (MarkDirty below adds one),
+    // so this transform and everything below it see their versions move on.
+    m_ownMoves += before - version();
     if (worldPositionStays) {
         glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.0f);
         m_localScale = ws / glm::max(ps, glm::vec3(1e-6f));

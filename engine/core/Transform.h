@@ -11,10 +11,23 @@
 namespace Engine {
 
 class GameObject;
+class Transform;
+
+// A mirror of one Transform kept elsewhere (the physics world's copy of a body or collider).
+// When the Transform or an ancestor moves, or its object's layer changes, the watch is put
+// on its queue once; the mirror drains the queue at its own pace and clears `queued`, so a
+// scene where little moves costs little however much it holds.
+struct TransformWatch {
+    Transform* transform = nullptr;
+    TransformWatch* next = nullptr;                 // the next watch on the same Transform
+    std::vector<TransformWatch*>* queue = nullptr; // where a change puts this watch
+    bool queued = false;
+};
 
 class Transform {
 public:
     explicit Transform(GameObject* owner) : m_gameObject(owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -78,9 +91,24 @@ public:
     void Rotate(const glm::vec3& eulerDegrees, bool worldSpace = false);
     void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
-    // Bumped whenever this transform or an ancestor moves; renderers and physics use it to
-    // skip unchanged objects.
-    unsigned version() const { return m_version; }
+    // Changes whenever this transform or an ancestor moves (or it is re-parented); renderers
+    // and physics use it to skip unchanged objects. Each transform keeps the count of its own
+    // moves and the version is their sum up the hierarchy, so a move costs no walk over the
+    // subtree to bump it.
+    unsigned version() const {
+        unsigned v = 0;
+        for (const Transform* t = this; t; t = t->m_parent) v += t->m_ownMoves;
+        return v;
+    }
+    // Watches (see TransformWatch): a watch stays on until removed, and is taken off its
+    // queue when removed. A Transform destroyed first leaves its watches with no transform.
+    void AddWatch(TransformWatch* w);
+    static void RemoveWatch(TransformWatch* w);
+    // The object's layer changed: its watches hear of it (nothing moved).
+    void NoteLayerChanged();
+    // Bumped by each layer change of a watched transform's object: a mirror holding watches
+    // back (queued, so not told again) learns that it must look at their layers.
+    static unsigned long long WatchedLayerChanges() { return s_watchedLayerChanges; }
     // Bumped by any change to any transform (and any layer change): lets a consumer that
     // mirrors the whole scene skip its pass when nothing moved since the last one.
     static unsigned long long ChangeCount() { return s_changeCount; }
@@ -90,7 +118,15 @@ private:
     friend class GameObject;
     friend class World;
     void MarkDirty();
+    // An ancestor moved: world matrices below go stale and watches below hear of it.
+    void MarkAncestorMoved();
+    void NotifyWatches();
     void DetachFromParent();
+    static void AddWatchedBelow(unsigned n, Transform* from);
+    bool Unchanged(const void* a, const void* b, size_t n) const;
+    // The local values that put this transform at a world position / rotation.
+    glm::vec3 LocalPositionFor(const glm::vec3& worldPosition) const;
+    glm::quat LocalRotationFor(const glm::quat& worldRotation) const;
 
     GameObject* m_gameObject;
     Transform* m_parent = nullptr;
@@ -99,9 +135,16 @@ private:
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
     mutable glm::mat4 m_world{1.0f};
+    // Stale world matrix. A stale transform has only stale descendants (a matrix is rebuilt
+    // from its parent's, which is rebuilt first), so a move stops marking where it meets one.
     mutable bool m_dirty = true;
-    unsigned m_version = 0;
+    unsigned m_ownMoves = 0;
+    TransformWatch* m_watch = nullptr;
+    // Watches on this transform and all below it: a move must reach each of them even
+    // through stale transforms.
+    unsigned m_watchedBelow = 0;
     static inline unsigned long long s_changeCount = 0;
+    static inline unsigned long long s_watchedLayerChanges = 0;
 };
 
 // Euler helpers in the engine's convention (degrees, Z then X then Y).

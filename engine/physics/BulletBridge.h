@@ -54,6 +54,15 @@ struct PhysObject {
     }
 };
 
+// The physics world's watch on a body's or a collider object's Transform (see
+// TransformWatch); seq orders the moved ones as bodies and colliders are registered, the order
+// a walk over all of them would take.
+struct PhysWatch : TransformWatch {
+    Rigidbody* body = nullptr;
+    Collider* collider = nullptr;
+    unsigned long long seq = 0;
+};
+
 struct ColliderNative {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;
@@ -70,7 +79,11 @@ struct ColliderNative {
     Rigidbody* attached = nullptr;  // the body it belongs to or moves with
     // Scratch object for penetration queries (never in the world).
     std::unique_ptr<btCollisionObject> query;
+    // On the Transform while the collider is its own object.
+    PhysWatch watch;
 };
+
+struct PhysicsWorldImpl;
 
 struct BodyNative {
     std::unique_ptr<btRigidBody> rb;
@@ -81,6 +94,8 @@ struct BodyNative {
     std::vector<glm::vec3> builtScales; // per child, to notice scale changes
     glm::vec3 storedVelocity{0.0f};     // velocities kept while kinematic
     glm::vec3 storedAngular{0.0f};
+    PhysWatch watch;
+    PhysicsWorldImpl* world = nullptr; // the world that made it
 };
 
 struct JointNative {
@@ -92,9 +107,6 @@ struct JointNative {
 struct PhysicsWorldImpl {
     explicit PhysicsWorldImpl(World* w);
     ~PhysicsWorldImpl();
-    // Transform change count at the last full Sync: queries in a row with nothing moved in
-    // between skip the walk over every body and collider.
-    unsigned long long syncedChange = ~0ull;
     // One body brought in step with its Transform (forces on it need nothing else).
     void SyncBody(Rigidbody* rb);
 
@@ -137,15 +149,37 @@ struct PhysicsWorldImpl {
     void AddJoint(Joint* j);
     void RemoveJoint(Joint* j);
 
+    // Bodies and collider objects whose Transform moved (or whose layer changed) since they
+    // were last brought in step: only these are looked at, a scene of still scenery costs
+    // nothing. Filled by the Transforms' watches.
+    std::vector<TransformWatch*> movedBodies;
+    std::vector<TransformWatch*> movedColliders;
+    // Moved colliders the queries so far could not hit, held back for the next full Sync or
+    // the first query that can hit them, by slot: 2 * layer, + 1 for a trigger; the last
+    // slot holds layers no mask names. While held back a watch stays queued (told nothing
+    // more), its queue pointing at its slot.
+    static constexpr int c_OtherSlot = 64;
+    std::vector<TransformWatch*> waiting[c_OtherSlot + 1];
+    unsigned long long waitingSlots = 0; // bit per slot below c_OtherSlot that may hold any
+    bool waitingOther = false;
+    unsigned long long seenLayerChanges = 0;
+    std::vector<TransformWatch*> drained; // scratch
+    unsigned long long nextSeq = 0;
+    void Watch(PhysWatch& w, Transform* t, std::vector<TransformWatch*>& queue);
+    void Unwatch(PhysWatch& w);
+    void SyncMovedBodies();
+    // Moves the held-back colliders of the slots in `slots` (and the last slot with other)
+    // onto out, queued to movedColliders again.
+    void TakeWaiting(unsigned long long slots, bool other, std::vector<TransformWatch*>& out);
+    // Layer and place of a collider object (it must have one).
+    void SyncOwnObject(Collider* c);
+
     void Sync();
     // Enough of Sync for a query that sees only the layers of mask (triggers only when
     // withTriggers): bodies, and the colliders of their own that the query can hit. The
-    // rest stay for the next full Sync (every step starts with one). A car's many trigger
-    // volumes move every frame; a ground ray need not place them.
+    // rest are held back for the next full Sync (every step starts with one). A car's many
+    // trigger volumes move every frame; a ground ray need not place them.
     void SyncForQuery(int mask, bool withTriggers);
-    unsigned long long queryChange = ~0ull; // change count of the last query sync
-    int queryMask = 0;                      // and the layers it placed
-    bool queryTriggers = false;
     void Rebuild();
     void Step(float dt);
 
@@ -174,6 +208,7 @@ struct PhysicsWorldImpl {
 // Scale held by a matrix's columns (the lossy scale with rotation taken out).
 glm::vec3 MatrixScale(const glm::mat4& m);
 glm::quat MatrixRotation(const glm::mat4& m);
+glm::quat MatrixRotation(const glm::mat4& m, const glm::vec3& scale); // scale: MatrixScale(m)
 
 // Makes a Bullet shape for a collider description at a scale.
 std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& d, const glm::vec3& scale, bool allowConcave,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
@@ -137,8 +138,9 @@ glm::vec3 MatrixScale(const glm::mat4& m) {
     return glm::vec3(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
 }
 
-glm::quat MatrixRotation(const glm::mat4& m) {
-    glm::vec3 s = MatrixScale(m);
+glm::quat MatrixRotation(const glm::mat4& m) { return MatrixRotation(m, MatrixScale(m)); }
+
+glm::quat MatrixRotation(const glm::mat4& m, const glm::vec3& s) {
     glm::mat3 r(glm::vec3(m[0]) / std::max(s.x, 1e-9f), glm::vec3(m[1]) / std::max(s.y, 1e-9f),
                 glm::vec3(m[2]) / std::max(s.z, 1e-9f));
     return glm::normalize(glm::quat_cast(r));
@@ -178,7 +180,10 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
         c->m_native = nullptr;
     }
     for (Rigidbody* rb : bodies) {
-        if (rb->m_native) RemoveFromWorld(rb->m_native->phys);
+        if (rb->m_native) {
+            Unwatch(rb->m_native->watch);
+            RemoveFromWorld(rb->m_native->phys);
+        }
         delete rb->m_native;
         rb->m_native = nullptr;
     }
@@ -217,6 +222,7 @@ void PhysicsWorldImpl::RemoveBody(Rigidbody* rb) {
     if (it == bodies.end()) return;
     for (Joint* j : joints) DestroyJoint(j); // remade against the bodies that remain
     if (BodyNative* n = rb->m_native) {
+        Unwatch(n->watch);
         RemoveFromWorld(n->phys);
         delete n;
         rb->m_native = nullptr;
@@ -234,6 +240,7 @@ void PhysicsWorldImpl::AddCollider(Collider* c) {
     if (std::find(colliders.begin(), colliders.end(), c) != colliders.end()) return;
     colliders.push_back(c);
     if (!c->m_native) c->m_native = new ColliderNative();
+    c->m_native->watch.seq = nextSeq++;
     structureDirty = true;
 }
 
@@ -290,9 +297,17 @@ btCollisionShape* PhysicsWorldImpl::ShapeFor(Collider* c, const glm::vec3& scale
     return n->shape.get();
 }
 
+void PhysicsWorldImpl::Watch(PhysWatch& w, Transform* t, std::vector<TransformWatch*>& queue) {
+    w.queue = &queue;
+    t->AddWatch(&w);
+}
+
+void PhysicsWorldImpl::Unwatch(PhysWatch& w) { Transform::RemoveWatch(&w); }
+
 void PhysicsWorldImpl::RemoveOwnObject(Collider* c) {
     ColliderNative* n = c->m_native;
     if (!n || !n->own) return;
+    Unwatch(n->watch);
     RemoveFromWorld(n->ownPhys);
     n->own.reset();
     n->ownPhys.object = nullptr;
@@ -303,7 +318,7 @@ void PhysicsWorldImpl::PlaceOwnObject(Collider* c) {
     const Transform* t = c->transform();
     const glm::mat4& m = t->localToWorldMatrix();
     glm::vec3 scale = MatrixScale(m);
-    glm::quat rot = MatrixRotation(m);
+    glm::quat rot = MatrixRotation(m, scale);
     btCollisionShape* shape = ShapeFor(c, scale);
     if (n->own->getCollisionShape() != shape) {
         bool was = n->ownPhys.inWorld;
@@ -351,6 +366,8 @@ void PhysicsWorldImpl::EnsureOwnObject(Collider* c) {
         n->own->setUserPointer(&n->ownPhys);
         n->shapeDirty = true;
         n->own->setCollisionShape(ShapeFor(c, MatrixScale(c->transform()->localToWorldMatrix())));
+        n->watch.collider = c;
+        Watch(n->watch, c->transform(), movedColliders);
     }
     n->ownPhys.kind = c->isTrigger() ? PhysObject::Kind::Trigger : PhysObject::Kind::Static;
     n->ownPhys.body = n->attached;
@@ -456,6 +473,10 @@ void PhysicsWorldImpl::Rebuild() {
         n->storedAngular = rb->m_pendingAngular;
         rb->m_native = n;
         n->shapeDirty = true;
+        n->world = this;
+        n->watch.body = rb;
+        n->watch.seq = nextSeq++;
+        Watch(n->watch, rb->transform(), movedBodies);
     }
     for (Collider* c : colliders) {
         ColliderNative* n = c->m_native;
@@ -516,53 +537,124 @@ void PhysicsWorldImpl::SyncBody(Rigidbody* rb) {
     n->phys.syncedVersion = t->version();
 }
 
-void PhysicsWorldImpl::Sync() {
-    if (!structureDirty && syncedChange == Transform::ChangeCount()) return;
-    if (structureDirty) Rebuild();
-    for (Rigidbody* rb : bodies) SyncBody(rb);
-    for (Collider* c : colliders) {
-        ColliderNative* n = c->m_native;
-        if (!n || !n->own) continue;
-        int layer = c->gameObject()->layer();
-        if (layer != n->ownPhys.layer) {
-            n->ownPhys.layer = layer;
-            RemoveFromWorld(n->ownPhys);
-            AddToWorld(n->ownPhys);
-        }
-        if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
+namespace {
+// Moved ones in the order of registration, as a walk over every body or collider meets them:
+// the order things are placed in the broadphase decides the order its pairs are found in.
+void SortBySeq(std::vector<TransformWatch*>& q) {
+    if (q.size() < 2) return;
+    std::sort(q.begin(), q.end(), [](const TransformWatch* a, const TransformWatch* b) {
+        return static_cast<const PhysWatch*>(a)->seq < static_cast<const PhysWatch*>(b)->seq;
+    });
+}
+} // namespace
+
+void PhysicsWorldImpl::SyncMovedBodies() {
+    if (movedBodies.empty()) return;
+    SortBySeq(movedBodies);
+    drained.swap(movedBodies);
+    for (TransformWatch* w : drained) {
+        w->queued = false;
+        SyncBody(static_cast<PhysWatch*>(w)->body);
     }
-    syncedChange = Transform::ChangeCount();
+    drained.clear();
+}
+
+void PhysicsWorldImpl::SyncOwnObject(Collider* c) {
+    ColliderNative* n = c->m_native;
+    int layer = c->gameObject()->layer();
+    if (layer != n->ownPhys.layer) {
+        n->ownPhys.layer = layer;
+        RemoveFromWorld(n->ownPhys);
+        AddToWorld(n->ownPhys);
+    }
+    if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
+}
+
+void PhysicsWorldImpl::TakeWaiting(unsigned long long slots, bool other, std::vector<TransformWatch*>& out) {
+    auto take = [&](std::vector<TransformWatch*>& slot) {
+        for (TransformWatch* w : slot) {
+            w->queue = &movedColliders;
+            out.push_back(w);
+        }
+        slot.clear();
+    };
+    for (unsigned long long bits = slots & waitingSlots; bits; bits &= bits - 1) take(waiting[__builtin_ctzll(bits)]);
+    waitingSlots &= ~slots;
+    if (other && waitingOther) {
+        take(waiting[c_OtherSlot]);
+        waitingOther = false;
+    }
+}
+
+void PhysicsWorldImpl::Sync() {
+    if (!structureDirty && movedBodies.empty() && movedColliders.empty() && !waitingSlots && !waitingOther) return;
+    if (structureDirty) Rebuild();
+    SyncMovedBodies();
+    drained.swap(movedColliders);
+    TakeWaiting(~0ull, true, drained);
+    SortBySeq(drained);
+    for (TransformWatch* w : drained) {
+        w->queued = false;
+        SyncOwnObject(static_cast<PhysWatch*>(w)->collider);
+    }
+    drained.clear();
+    seenLayerChanges = Transform::WatchedLayerChanges();
 }
 
 void PhysicsWorldImpl::SyncForQuery(int mask, bool withTriggers) {
-    const unsigned long long change = Transform::ChangeCount();
     if (structureDirty || mask == Physics::c_AllLayers) {
         Sync();
         return;
     }
-    if (syncedChange == change) return;
-    if (queryChange == change && (mask & ~queryMask) == 0 && (!withTriggers || queryTriggers)) return;
-    if (queryChange != change) {
-        queryMask = 0;
-        queryTriggers = false;
+    // The slots this query can hit: bit 2 * layer, and 2 * layer + 1 with triggers.
+    unsigned long long slots = 0;
+    for (unsigned m = static_cast<unsigned>(mask); m; m &= m - 1) {
+        const int layer = __builtin_ctz(m);
+        slots |= 1ull << (2 * layer);
+        if (withTriggers) slots |= 1ull << (2 * layer + 1);
     }
-    for (Rigidbody* rb : bodies) SyncBody(rb);
-    for (Collider* c : colliders) {
+    // A layer changed on a held-back collider: it may belong to this query now.
+    const bool layersChanged = seenLayerChanges != Transform::WatchedLayerChanges();
+    if (!layersChanged && movedBodies.empty() && movedColliders.empty() && !(waitingSlots & slots)) return;
+    SyncMovedBodies();
+    // One pass in registration order, as a walk over every collider would make it: new
+    // layers taken, what the query can hit placed, the rest held back.
+    drained.swap(movedColliders);
+    if (layersChanged) {
+        seenLayerChanges = Transform::WatchedLayerChanges();
+        TakeWaiting(~0ull, true, drained);
+    } else {
+        TakeWaiting(slots, false, drained);
+    }
+    SortBySeq(drained);
+    for (TransformWatch* w : drained) {
+        Collider* c = static_cast<PhysWatch*>(w)->collider;
         ColliderNative* n = c->m_native;
-        if (!n || !n->own) continue;
-        int layer = c->gameObject()->layer();
+        const int layer = c->gameObject()->layer();
         if (layer != n->ownPhys.layer) {
             n->ownPhys.layer = layer;
             RemoveFromWorld(n->ownPhys);
             AddToWorld(n->ownPhys);
         }
-        if (layer < 0 || layer >= 32 || (mask & (1 << layer)) == 0) continue;
-        if (c->isTrigger() && !withTriggers) continue;
-        if (c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty) PlaceOwnObject(c);
+        const bool stale = c->transform()->version() != n->ownPhys.syncedVersion || n->shapeDirty;
+        if (stale) {
+            const bool onLayer = layer >= 0 && layer < 32;
+            const bool hit = onLayer && (mask & (1 << layer)) != 0 && (withTriggers || !c->isTrigger());
+            if (!hit) {
+                const int slot = onLayer ? 2 * layer + (c->isTrigger() ? 1 : 0) : c_OtherSlot;
+                w->queue = &waiting[slot];
+                waiting[slot].push_back(w);
+                if (onLayer)
+                    waitingSlots |= 1ull << slot;
+                else
+                    waitingOther = true;
+                continue;
+            }
+        }
+        w->queued = false;
+        if (stale) PlaceOwnObject(c);
     }
-    queryChange = change;
-    queryMask |= mask;
-    queryTriggers = queryTriggers || withTriggers;
+    drained.clear();
 }
 
 void PhysicsWorldImpl::ApplyGravity() {
@@ -854,7 +946,11 @@ PhysicsWorld::~PhysicsWorld() = default;
 PhysicsWorld* PhysicsWorld::Of(World* w) {
     if (!w) w = World::Current();
     if (!w) return nullptr;
-    if (auto* p = dynamic_cast<PhysicsWorld*>(w->fixedStepper())) return p;
+    IFixedStepper* s = w->fixedStepper();
+    // Asked for by every force and every collider lookup: the exact type is checked first,
+    // cheaper than a cast through the hierarchy.
+    if (s && typeid(*s) == typeid(PhysicsWorld)) return static_cast<PhysicsWorld*>(s);
+    if (auto* p = dynamic_cast<PhysicsWorld*>(s)) return p;
     auto p = std::make_unique<PhysicsWorld>(w);
     PhysicsWorld* raw = p.get();
     w->AdoptFixedStepper(std::move(p));

@@ -53,14 +53,16 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::Push() const {
     if (!isActiveAndEnabled()) return;
+    // A force needs this body to exist and to sit where its Transform is; the rest of the
+    // scene is brought in step by the next step or query, not by every force. A body that
+    // exists knows its world (forces come many times a frame).
+    if (m_native && !m_native->world->structureDirty) {
+        m_native->world->SyncBody(const_cast<Rigidbody*>(this));
+        return;
+    }
     PhysicsWorld* w = World();
     if (!w) return;
-    // A force needs this body to exist and to sit where its Transform is; the rest of the
-    // scene is brought in step by the next step or query, not by every force.
-    if (!m_native || w->impl().structureDirty)
-        w->impl().Sync();
-    else
-        w->impl().SyncBody(const_cast<Rigidbody*>(this));
+    w->impl().Sync();
 }
 
 void Rigidbody::SetMass(float mass) {
