@@ -163,23 +163,31 @@ void CastRay(PhysicsWorldImpl& w, const btVector3& from, const btVector3& to, Ra
     for (btDbvt& set : w.broadphase->m_sets) {
         btScalar t;
         if (!set.m_root || !enters(set.m_root, t)) continue;
-        stack.clear();
-        stack.push_back({set.m_root, t});
-        while (!stack.empty()) {
-            const Entry e = stack.back();
-            stack.pop_back();
+        size_t depth = 0;
+        auto push = [&](const btDbvtNode* n, btScalar enter) {
+            if (depth == stack.size()) stack.resize(std::max<size_t>(64, stack.size() * 2));
+            stack[depth++] = {n, enter};
+        };
+        push(set.m_root, t);
+        while (depth > 0) {
+            const Entry e = stack[--depth];
             if (!(e.enter < reach())) continue; // a nearer hit came up since it was queued
             if (e.node->isinternal()) {
                 btScalar t0, t1;
                 const bool h0 = enters(e.node->childs[0], t0), h1 = enters(e.node->childs[1], t1);
                 if (h0 && h1) {
-                    const bool firstNear = t0 <= t1;
-                    stack.push_back(firstNear ? Entry{e.node->childs[1], t1} : Entry{e.node->childs[0], t0});
-                    stack.push_back(firstNear ? Entry{e.node->childs[0], t0} : Entry{e.node->childs[1], t1});
+                    // The nearer child on top, to be walked first.
+                    if (t0 <= t1) {
+                        push(e.node->childs[1], t1);
+                        push(e.node->childs[0], t0);
+                    } else {
+                        push(e.node->childs[0], t0);
+                        push(e.node->childs[1], t1);
+                    }
                 } else if (h0) {
-                    stack.push_back({e.node->childs[0], t0});
+                    push(e.node->childs[0], t0);
                 } else if (h1) {
-                    stack.push_back({e.node->childs[1], t1});
+                    push(e.node->childs[1], t1);
                 }
                 continue;
             }
