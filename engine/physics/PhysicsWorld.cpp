@@ -13,7 +13,6 @@
 #include "engine/physics/BulletBridge.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/physics/SphereBoxContact.h"
 #include "engine/physics/SphereCollider.h"
 
 namespace Engine {
@@ -156,7 +155,6 @@ glm::mat4 PhysicsWorldImpl::PoseOf(const Transform* t) {
 PhysicsWorldImpl::PhysicsWorldImpl(World* w) : world(w) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    RegisterSphereBoxContact(*dispatcher);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dyn = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
