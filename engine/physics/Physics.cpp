@@ -10,6 +10,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletBridge.h"
+#include "engine/physics/QueryBroadphase.h"
 #include "engine/physics/ShapeRay.h"
 
 namespace Engine {
@@ -132,10 +133,11 @@ void RayAgainstShape(const btTransform& rayFrom, const btTransform& rayTo, btCol
     }
 }
 
-// What btCollisionWorld::rayTest does, with two savings: the walk down the broadphase trees
-// visits the nearer child first and, for the closest hit, stops descending past the nearest
-// hit so far (Bullet walks the whole ray length whatever it found); and the narrow test of
-// primitive shapes is exact instead of an iterative cast. Hits reach cb as from Bullet.
+// What btCollisionWorld::rayTest does, with three savings: the walk goes down the query trees
+// (QueryBroadphase), triggers only when the ray wants them; it visits the nearer child first
+// and, for the closest hit, stops descending past the nearest hit so far (Bullet walks the
+// whole ray length whatever it found); and the narrow test of primitive shapes is exact
+// instead of an iterative cast. Hits reach cb as from Bullet.
 void CastRay(PhysicsWorldImpl& w, const btVector3& from, const btVector3& to, RayCollector& cb) {
     btVector3 dir = to - from;
     const btScalar length = dir.length();
@@ -160,15 +162,18 @@ void CastRay(PhysicsWorldImpl& w, const btVector3& from, const btVector3& to, Ra
         const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
         return btRayAabb2(from, inv, signs, bounds, t, 0, reach());
     };
-    for (btDbvt& set : w.broadphase->m_sets) {
+    // Triggers have a tree of their own: most rays pass them by without a look.
+    const auto& trees = static_cast<const QueryBroadphase&>(*w.broadphase);
+    const btDbvt* sets[2] = {&trees.solids(), cb.q == QueryTriggerInteraction::Collide ? &trees.triggers() : nullptr};
+    for (const btDbvt* set : sets) {
         btScalar t;
-        if (!set.m_root || !enters(set.m_root, t)) continue;
+        if (!set || !set->m_root || !enters(set->m_root, t)) continue;
         size_t depth = 0;
         auto push = [&](const btDbvtNode* n, btScalar enter) {
             if (depth == stack.size()) stack.resize(std::max<size_t>(64, stack.size() * 2));
             stack[depth++] = {n, enter};
         };
-        push(set.m_root, t);
+        push(set->m_root, t);
         while (depth > 0) {
             const Entry e = stack[--depth];
             if (!(e.enter < reach())) continue; // a nearer hit came up since it was queued

@@ -293,3 +293,36 @@ TEST(ExactRays, ShapeTestsInTheirOwnFrame) {
         EXPECT_NEAR(h.normal.distance(c.normal), 0.0f, 1e-5f);
     }
 }
+
+TEST(ExactRays, FindObjectsThatMovedOrTurnedTriggerOrSolid) {
+    // The queries keep their own trees of solids and triggers: a collider that moves far, or
+    // turns from trigger to solid and back, must be found where and as it is now.
+    PhysicsTestWorld w;
+    GameObject* crate = w.Crate({0, 0, 0});
+    crate->GetComponent<Rigidbody>()->SetKinematic(true);
+    GameObject* wall = Place(w, {0, 0, 10}, {0, 0, 0}, {1, 1, 1});
+    auto* wallBox = wall->AddComponent<BoxCollider>();
+    wallBox->SetTrigger(true);
+    w.Frames(1);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, &hit, 20.0f)); // a trigger, ignored
+    wallBox->SetTrigger(false);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, &hit, 20.0f));
+    EXPECT_EQ(hit.collider, wallBox);
+    wallBox->SetTrigger(true);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, &hit, 20.0f));
+    ASSERT_TRUE(
+        Physics::Raycast({0, 0, 5}, {0, 0, 1}, &hit, 20.0f, Physics::c_AllLayers, QueryTriggerInteraction::Collide));
+    EXPECT_EQ(hit.collider, wallBox);
+    // The crate moves away step by step, then jumps: rays find it at each place, not where it was.
+    for (int i = 1; i <= 12; ++i) {
+        const glm::vec3 at = i < 12 ? glm::vec3(0.7f * static_cast<float>(i), 0, 0) : glm::vec3(-40, 3, 0);
+        crate->transform()->SetPosition(at);
+        w.Steps(1);
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Physics::Raycast(at + glm::vec3(0, 5, 0), {0, -1, 0}, &hit, 10.0f));
+        EXPECT_EQ(hit.collider, crate->GetComponent<BoxCollider>());
+        EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+        EXPECT_FALSE(Physics::Raycast(glm::vec3(0, 5, 0), {0, -1, 0}, 10.0f));
+    }
+}
