@@ -113,19 +113,25 @@ struct ChildIndexAdder : btCollisionWorld::RayResultCallback {
     }
 };
 
-// The ray against one shape of an object placed at tr: boxes, spheres and capsules exactly,
-// the rest (meshes, hulls) by Bullet. child is the compound child index, or -1.
+// The ray against one shape of an object placed at tr: boxes, spheres, capsules and most of a
+// hull's faces in closed form (ShapeRay.h), the rest (meshes, hull edges) by Bullet. child is
+// the compound child index, or -1.
 void RayAgainstShape(const btTransform& rayFrom, const btTransform& rayTo, btCollisionObject* obj,
                      const btCollisionShape* shape, const btTransform& tr, int child, RayCollector& cb) {
-    if (HasExactRay(shape)) {
-        ShapeRayHit hit;
-        if (!RayShape(shape, tr.invXform(rayFrom.getOrigin()), tr.invXform(rayTo.getOrigin()), hit)) return;
+    ShapeRayHit hit;
+    switch (RayShape(shape, tr.invXform(rayFrom.getOrigin()), tr.invXform(rayTo.getOrigin()), hit)) {
+    case ShapeRayResult::Miss: return;
+    case ShapeRayResult::Hit: {
         if (!(hit.fraction < cb.m_closestHitFraction)) return;
         btCollisionWorld::LocalShapeInfo info{-1, child};
         btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, tr.getBasis() * hit.normal,
                                            hit.fraction);
         cb.addSingleResult(r, true);
-    } else if (child >= 0) {
+        return;
+    }
+    case ShapeRayResult::AskBullet: break;
+    }
+    if (child >= 0) {
         ChildIndexAdder adder(cb, child);
         btCollisionWorld::rayTestSingle(rayFrom, rayTo, obj, shape, tr, adder);
     } else {
@@ -464,9 +470,10 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& d, const glm::vec3
             }
             return std::make_unique<btBvhTriangleMeshShape>(meshOut.get(), true);
         } else {
-            auto hull = std::make_unique<btConvexHullShape>();
+            auto hull = std::make_unique<PlanedHullShape>();
             for (const glm::vec3& v : d.vertices) hull->addPoint(ToBt(v * s), false);
             hull->recalcLocalAabb();
+            hull->SetPlanes();
             return hull;
         }
     }

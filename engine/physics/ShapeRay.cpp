@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <LinearMath/btGeometryUtil.h>
 
 namespace Engine {
 
@@ -108,22 +109,70 @@ bool RayCapsule(int axis, btScalar r, btScalar hh, const btVector3& from, const 
     return true;
 }
 
-bool HasExactRay(const btCollisionShape* s) {
-    const int type = s->getShapeType();
-    return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
+void PlanedHullShape::SetPlanes() {
+    btAlignedObjectArray<btVector3> points;
+    for (int i = 0; i < getNumPoints(); ++i) points.push_back(getUnscaledPoints()[i] * getLocalScaling());
+    m_planes.clear();
+    btGeometryUtil::getPlaneEquationsFromVertices(points, m_planes);
 }
 
-bool RayShape(const btCollisionShape* s, const btVector3& from, const btVector3& to, ShapeRayHit& hit) {
+ShapeRayResult RayPlanes(const btAlignedObjectArray<btVector3>& planes, btScalar margin, const btVector3& from,
+                         const btVector3& to, ShapeRayHit& hit) {
+    if (planes.size() < 4) return ShapeRayResult::AskBullet; // no solid (a flat or broken hull)
+    const btVector3 d = to - from;
+    btScalar enter = 0, leave = 1;
+    int face = -1;
+    bool inside = true;
+    for (int i = 0; i < planes.size(); ++i) {
+        const btVector3& p = planes[i];
+        const btScalar gap = p.dot(from) + p[3] - margin; // > 0: the start is outside this face
+        const btScalar along = p.dot(d);
+        if (gap > 0) inside = false;
+        if (along == 0) {
+            if (gap > 0) return ShapeRayResult::Miss; // runs beside the face, outside it
+            continue;
+        }
+        const btScalar t = -gap / along;
+        if (along < 0) {
+            if (t > enter) {
+                enter = t;
+                face = i;
+            }
+        } else if (t < leave) {
+            leave = t;
+        }
+        if (enter > leave) return ShapeRayResult::Miss;
+    }
+    // Inside the pushed-out faces: maybe inside the rounded hull, maybe in a rounded-off corner.
+    if (inside) return ShapeRayResult::AskBullet;
+    if (face < 0) return ShapeRayResult::Miss;
+    const btVector3 normal(planes[face].x(), planes[face].y(), planes[face].z());
+    // The point on the hull itself under the hit: within the face (not past an edge, where the
+    // rounding is), the hit is on Bullet's hull.
+    const btVector3 under = from + d * enter - normal * margin;
+    for (int i = 0; i < planes.size(); ++i)
+        if (i != face && planes[i].dot(under) + planes[i][3] > btScalar(1e-4)) return ShapeRayResult::AskBullet;
+    hit.fraction = enter;
+    hit.normal = normal;
+    return ShapeRayResult::Hit;
+}
+
+ShapeRayResult RayShape(const btCollisionShape* s, const btVector3& from, const btVector3& to, ShapeRayHit& hit) {
+    auto answer = [](bool h) { return h ? ShapeRayResult::Hit : ShapeRayResult::Miss; };
     switch (s->getShapeType()) {
     case BOX_SHAPE_PROXYTYPE:
-        return RayBox(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin(), from, to, hit);
+        return answer(RayBox(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin(), from, to, hit));
     case SPHERE_SHAPE_PROXYTYPE:
-        return RaySphere(static_cast<const btSphereShape*>(s)->getRadius(), from, to, hit);
+        return answer(RaySphere(static_cast<const btSphereShape*>(s)->getRadius(), from, to, hit));
     case CAPSULE_SHAPE_PROXYTYPE: {
         const auto* c = static_cast<const btCapsuleShape*>(s);
-        return RayCapsule(c->getUpAxis(), c->getRadius(), c->getHalfHeight(), from, to, hit);
+        return answer(RayCapsule(c->getUpAxis(), c->getRadius(), c->getHalfHeight(), from, to, hit));
     }
-    default: return false;
+    case CONVEX_HULL_SHAPE_PROXYTYPE:
+        if (const auto* h = dynamic_cast<const PlanedHullShape*>(s))
+            return RayPlanes(h->planes(), h->getMargin(), from, to, hit);
+        return ShapeRayResult::AskBullet;
+    default: return ShapeRayResult::AskBullet;
     }
 }
 

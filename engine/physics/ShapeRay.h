@@ -3,6 +3,8 @@
 // frame. Bullet casts a point at every convex shape with an iterative GJK loop; these give the
 // same surface in closed form, for a fraction of the cost. A ray that starts inside or on the
 // shape does not hit it (as with Bullet's convex ray test), nor one that runs along a face.
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <LinearMath/btAlignedObjectArray.h>
 #include <LinearMath/btVector3.h>
 
 class btCollisionShape;
@@ -22,9 +24,28 @@ bool RaySphere(btScalar radius, const btVector3& from, const btVector3& to, Shap
 bool RayCapsule(int axis, btScalar radius, btScalar halfHeight, const btVector3& from, const btVector3& to,
                 ShapeRayHit& hit);
 
-// Whether the shape is one the tests above cover (box, sphere, capsule).
-bool HasExactRay(const btCollisionShape* shape);
-// The ray test for such a shape: false when it misses or the shape is of another kind.
-bool RayShape(const btCollisionShape* shape, const btVector3& from, const btVector3& to, ShapeRayHit& hit);
+// A convex hull that also knows its faces' planes, for rays. Bullet rounds a hull by its
+// margin: its faces are pushed out by the margin and its edges and corners rounded. A ray that
+// misses the pushed-out faces misses the hull; one that meets a face away from its edges meets
+// Bullet's hull there; one near an edge is left to Bullet. Call SetPlanes() once the points are in.
+class PlanedHullShape : public btConvexHullShape {
+public:
+    void SetPlanes();
+    // Outward unit normal in xyz, offset in w: n.p + w = 0 on the face (margin not included).
+    const btAlignedObjectArray<btVector3>& planes() const { return m_planes; }
+
+private:
+    btAlignedObjectArray<btVector3> m_planes;
+};
+
+enum class ShapeRayResult { Miss, Hit, AskBullet };
+
+// A hull of those planes rounded by margin, as above.
+ShapeRayResult RayPlanes(const btAlignedObjectArray<btVector3>& planes, btScalar margin, const btVector3& from,
+                         const btVector3& to, ShapeRayHit& hit);
+
+// The ray test for a shape in its own frame: boxes, spheres, capsules and planed hulls answer
+// here; AskBullet for other shapes (meshes) and for a hull's edges.
+ShapeRayResult RayShape(const btCollisionShape* shape, const btVector3& from, const btVector3& to, ShapeRayHit& hit);
 
 } // namespace Engine
