@@ -10,6 +10,8 @@
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BulletBridge.h"
+#include "engine/physics/QueryBroadphase.h"
+#include "engine/physics/ShapeRay.h"
 
 namespace Engine {
 
@@ -92,6 +94,131 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         return r.m_hitFraction;
     }
 };
+
+// Reports a compound child's hits with the child's index, as Bullet's own compound ray test
+// does, for the children handed to Bullet.
+struct ChildIndexAdder : btCollisionWorld::RayResultCallback {
+    btCollisionWorld::RayResultCallback& user;
+    int index;
+    ChildIndexAdder(btCollisionWorld::RayResultCallback& u, int i) : user(u), index(i) {
+        m_closestHitFraction = u.m_closestHitFraction;
+        m_flags = u.m_flags;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        btCollisionWorld::LocalShapeInfo info{-1, index};
+        if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+        const btScalar result = user.addSingleResult(r, normalInWorldSpace);
+        m_closestHitFraction = user.m_closestHitFraction;
+        return result;
+    }
+};
+
+// The ray against one shape of an object placed at tr: boxes, spheres, capsules and most of a
+// hull's faces in closed form (ShapeRay.h), the rest (meshes, hull edges) by Bullet. child is
+// the compound child index, or -1.
+void RayAgainstShape(const btTransform& rayFrom, const btTransform& rayTo, btCollisionObject* obj,
+                     const btCollisionShape* shape, const btTransform& tr, int child, RayCollector& cb) {
+    ShapeRayHit hit;
+    switch (RayShape(shape, tr.invXform(rayFrom.getOrigin()), tr.invXform(rayTo.getOrigin()), hit)) {
+    case ShapeRayResult::Miss: return;
+    case ShapeRayResult::Hit: {
+        if (!(hit.fraction < cb.m_closestHitFraction)) return;
+        btCollisionWorld::LocalShapeInfo info{-1, child};
+        btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, tr.getBasis() * hit.normal,
+                                           hit.fraction);
+        cb.addSingleResult(r, true);
+        return;
+    }
+    case ShapeRayResult::AskBullet: break;
+    }
+    if (child >= 0) {
+        ChildIndexAdder adder(cb, child);
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, obj, shape, tr, adder);
+    } else {
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, obj, shape, tr, cb);
+    }
+}
+
+// What btCollisionWorld::rayTest does, with three savings: the walk goes down the query trees
+// (QueryBroadphase), triggers only when the ray wants them; it visits the nearer child first
+// and, for the closest hit, stops descending past the nearest hit so far (Bullet walks the
+// whole ray length whatever it found); and the narrow test of primitive shapes is exact
+// instead of an iterative cast. Hits reach cb as from Bullet.
+void CastRay(PhysicsWorldImpl& w, const btVector3& from, const btVector3& to, RayCollector& cb) {
+    btVector3 dir = to - from;
+    const btScalar length = dir.length();
+    if (!(length > 0)) return;
+    dir /= length;
+    btVector3 inv;
+    unsigned signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inv[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        signs[i] = inv[i] < 0;
+    }
+    btTransform rayFrom = btTransform::getIdentity(), rayTo = btTransform::getIdentity();
+    rayFrom.setOrigin(from);
+    rayTo.setOrigin(to);
+    struct Entry {
+        const btDbvtNode* node;
+        btScalar enter;
+    };
+    static thread_local std::vector<Entry> stack;
+    auto reach = [&] { return cb.all ? length : length * cb.m_closestHitFraction; };
+    auto enters = [&](const btDbvtNode* n, btScalar& t) {
+        const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
+        return btRayAabb2(from, inv, signs, bounds, t, 0, reach());
+    };
+    // Triggers have a tree of their own: most rays pass them by without a look.
+    const auto& trees = static_cast<const QueryBroadphase&>(*w.broadphase);
+    const btDbvt* sets[2] = {&trees.solids(), cb.q == QueryTriggerInteraction::Collide ? &trees.triggers() : nullptr};
+    for (const btDbvt* set : sets) {
+        btScalar t;
+        if (!set || !set->m_root || !enters(set->m_root, t)) continue;
+        size_t depth = 0;
+        auto push = [&](const btDbvtNode* n, btScalar enter) {
+            if (depth == stack.size()) stack.resize(std::max<size_t>(64, stack.size() * 2));
+            stack[depth++] = {n, enter};
+        };
+        push(set->m_root, t);
+        while (depth > 0) {
+            const Entry e = stack[--depth];
+            if (!(e.enter < reach())) continue; // a nearer hit came up since it was queued
+            if (e.node->isinternal()) {
+                btScalar t0, t1;
+                const bool h0 = enters(e.node->childs[0], t0), h1 = enters(e.node->childs[1], t1);
+                if (h0 && h1) {
+                    // The nearer child on top, to be walked first.
+                    if (t0 <= t1) {
+                        push(e.node->childs[1], t1);
+                        push(e.node->childs[0], t0);
+                    } else {
+                        push(e.node->childs[0], t0);
+                        push(e.node->childs[1], t1);
+                    }
+                } else if (h0) {
+                    push(e.node->childs[0], t0);
+                } else if (h1) {
+                    push(e.node->childs[1], t1);
+                }
+                continue;
+            }
+            if (cb.m_closestHitFraction == 0) return;
+            auto* proxy = static_cast<btBroadphaseProxy*>(e.node->data);
+            if (!cb.needsCollision(proxy)) continue;
+            auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            const btCollisionShape* shape = obj->getCollisionShape();
+            const btTransform& tr = obj->getWorldTransform();
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+                const auto* compound = static_cast<const btCompoundShape*>(shape);
+                for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                    RayAgainstShape(rayFrom, rayTo, obj, compound->getChildShape(i),
+                                    tr * compound->getChildTransform(i), i, cb);
+            } else {
+                RayAgainstShape(rayFrom, rayTo, obj, shape, tr, -1, cb);
+            }
+        }
+    }
+}
 
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     int mask;
@@ -244,7 +371,7 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, Rayca
     if (!w) return false;
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
     RayCollector cb(layerMask, q, false, from, to);
-    w->dyn->rayTest(from, to, cb);
+    CastRay(*w, from, to, cb);
     if (!cb.hasHit()) return false;
     if (hit) *hit = cb.best;
     return true;
@@ -258,7 +385,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::
     if (!w) return {};
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
     RayCollector cb(layerMask, q, true, from, to);
-    w->dyn->rayTest(from, to, cb);
+    CastRay(*w, from, to, cb);
     std::sort(cb.hits.begin(), cb.hits.end(),
               [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return cb.hits;
@@ -343,9 +470,10 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& d, const glm::vec3
             }
             return std::make_unique<btBvhTriangleMeshShape>(meshOut.get(), true);
         } else {
-            auto hull = std::make_unique<btConvexHullShape>();
+            auto hull = std::make_unique<PlanedHullShape>();
             for (const glm::vec3& v : d.vertices) hull->addPoint(ToBt(v * s), false);
             hull->recalcLocalAabb();
+            hull->SetPlanes();
             return hull;
         }
     }

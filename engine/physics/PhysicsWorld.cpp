@@ -14,6 +14,7 @@
 #include "engine/physics/BulletBridge.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/QueryBroadphase.h"
 #include "engine/physics/SphereCollider.h"
 
 namespace Engine {
@@ -157,7 +158,7 @@ glm::mat4 PhysicsWorldImpl::PoseOf(const Transform* t) {
 PhysicsWorldImpl::PhysicsWorldImpl(World* w) : world(w) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    broadphase = std::make_unique<QueryBroadphase>(); // Bullet's, with trees for the queries
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dyn = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     filter = std::make_unique<LayerFilter>();
