@@ -6,12 +6,13 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class BlobShadow : public ComponentT<BlobShadow> {
+class BlobShadow : public ComponentT<BlobShadow>, public Drawn<BlobShadow> {
 public:
     static constexpr const char* c_TypeName = "BlobShadow";
     void Deserialize(const Fields& f) override;

@@ -10,12 +10,13 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class DecalProjector : public ComponentT<DecalProjector> {
+class DecalProjector : public ComponentT<DecalProjector>, public Drawn<DecalProjector> {
 public:
     static constexpr const char* c_TypeName = "DecalProjector";
     void Deserialize(const Fields& f) override;

@@ -5,10 +5,11 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
-class DirectionalLight : public ComponentT<DirectionalLight> {
+class DirectionalLight : public ComponentT<DirectionalLight>, public Drawn<DirectionalLight> {
 public:
     static constexpr const char* c_TypeName = "DirectionalLight";
     void Deserialize(const Fields& f) override;

@@ -8,12 +8,13 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class LineRenderer : public ComponentT<LineRenderer> {
+class LineRenderer : public ComponentT<LineRenderer>, public Drawn<LineRenderer> {
 public:
     static constexpr const char* c_TypeName = "LineRenderer";
     void Deserialize(const Fields& f) override;

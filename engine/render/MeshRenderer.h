@@ -20,6 +20,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
@@ -52,7 +53,7 @@ struct PropertyBlock {
     bool empty() const { return colors.empty() && floats.empty() && textures.empty() && offsets.empty(); }
 };
 
-class MeshRenderer : public ComponentT<MeshRenderer> {
+class MeshRenderer : public ComponentT<MeshRenderer>, public Drawn<MeshRenderer> {
 public:
     static constexpr const char* c_TypeName = "MeshRenderer";
 

@@ -101,7 +101,7 @@ void RenderFrame::SetUpCameraAndLight(World& world, const Camera& camera, float 
     viewProjection = projection * view;
     cameraPosition = camera.transform()->position();
 
-    DirectionalLight* light = world.FindObjectOfType<DirectionalLight>();
+    DirectionalLight* light = Drawn<DirectionalLight>::First(world);
     lightDirection = light ? light->Direction() : DirectionalLight::DefaultDirection();
     if (glm::length(lightDirection) < 1e-6f) lightDirection = DirectionalLight::DefaultDirection();
     lightDirection = glm::normalize(lightDirection);
@@ -117,10 +117,10 @@ RenderFrame::Bounds RenderFrame::GatherRenderers(World& world) {
     FrustumPlanes(viewProjection, planes);
 
     Bounds vis;
-    for (MeshRenderer* mr : world.FindObjectsOfType<MeshRenderer>()) {
+    Drawn<MeshRenderer>::ForEach(world, [&](MeshRenderer* mr) {
         RefreshCache(*mr);
         const auto& c = mr->renderCache;
-        if (c.mesh->vertices.empty()) continue;
+        if (c.mesh->vertices.empty()) return;
         Item it;
         it.mesh = c.mesh;
         it.meshKey = &c.batchKey;
@@ -143,7 +143,7 @@ RenderFrame::Bounds RenderFrame::GatherRenderers(World& world) {
             vis.max = glm::max(vis.max, it.centre + glm::vec3(it.radius));
         }
         m_items.push_back(it);
-    }
+    });
     return vis;
 }
 
@@ -274,13 +274,12 @@ void RenderFrame::AppendDynamicGeometry(World& world) {
     dynamic.cameraPosition = cameraPosition;
     dynamic.cameraRight = glm::vec3(view[0][0], view[1][0], view[2][0]);
     dynamic.cameraUp = glm::vec3(view[0][1], view[1][1], view[2][1]);
-    for (SkidMarks* s : world.FindObjectsOfType<SkidMarks>()) s->AppendTo(dynamic);
-    for (DecalProjector* d : world.FindObjectsOfType<DecalProjector>()) d->AppendTo(dynamic);
-    if (RenderSettings::BlobShadows())
-        for (BlobShadow* b : world.FindObjectsOfType<BlobShadow>()) b->AppendTo(dynamic);
-    for (LineRenderer* l : world.FindObjectsOfType<LineRenderer>()) l->AppendTo(dynamic);
-    for (TrailRenderer* t : world.FindObjectsOfType<TrailRenderer>()) t->AppendTo(dynamic);
-    for (ParticleSystem* p : world.FindObjectsOfType<ParticleSystem>()) p->AppendTo(dynamic);
+    Drawn<SkidMarks>::ForEach(world, [&](SkidMarks* s) { s->AppendTo(dynamic); });
+    Drawn<DecalProjector>::ForEach(world, [&](DecalProjector* d) { d->AppendTo(dynamic); });
+    if (RenderSettings::BlobShadows()) Drawn<BlobShadow>::ForEach(world, [&](BlobShadow* b) { b->AppendTo(dynamic); });
+    Drawn<LineRenderer>::ForEach(world, [&](LineRenderer* l) { l->AppendTo(dynamic); });
+    Drawn<TrailRenderer>::ForEach(world, [&](TrailRenderer* t) { t->AppendTo(dynamic); });
+    Drawn<ParticleSystem>::ForEach(world, [&](ParticleSystem* p) { p->AppendTo(dynamic); });
 }
 
 // The draw calls the GL renderer makes for this frame (the null renderer reports the same).

@@ -8,12 +8,13 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class SkidMarks : public ComponentT<SkidMarks> {
+class SkidMarks : public ComponentT<SkidMarks>, public Drawn<SkidMarks> {
 public:
     static constexpr const char* c_TypeName = "SkidMarks";
     void Deserialize(const Fields& f) override;

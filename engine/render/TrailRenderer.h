@@ -8,12 +8,13 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class TrailRenderer : public ComponentT<TrailRenderer> {
+class TrailRenderer : public ComponentT<TrailRenderer>, public Drawn<TrailRenderer> {
 public:
     static constexpr const char* c_TypeName = "TrailRenderer";
     void Deserialize(const Fields& f) override;

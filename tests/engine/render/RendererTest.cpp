@@ -178,3 +178,47 @@ TEST(NullRenderer, TextureOffsetAndTilingReachTheInstance) {
         EXPECT_FLOAT_EQ(d.uv.y, 2.0f) << name;
     }
 }
+
+TEST(NullRenderer, DrawsItsOwnWorldsLiveRenderersInTheOrderTheyWereMade) {
+    // The frame walks the renderers the render side keeps, not the World: it must see exactly
+    // what the World holds (another World alive beside it, inactive objects, disabled,
+    // destroyed and cloned renderers) in the World's order, or batches and blending change.
+    RenderSettings::SetShadowsEnabled(false);
+    auto other = std::make_unique<World>();
+    GameObject* otherSun = other->CreateObject("OtherSun");
+    otherSun->AddComponent<DirectionalLight>()->color = {0, 1, 0};
+    other->CreateObject("OtherCrate")->AddComponent<MeshRenderer>()->materials[0].color = {9, 0, 0, 1};
+    World world;
+    GameObject* cam = world.CreateObject("Cam");
+    cam->transform()->SetPosition({0, 5, -10});
+    cam->transform()->LookAt({0, 0, 0});
+    cam->AddComponent<Camera>();
+    std::vector<GameObject*> crates;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* o = world.CreateObject("Crate");
+        o->transform()->SetPosition({float(i) - 2.5f, 0, 0});
+        o->AddComponent<MeshRenderer>()->materials[0].color = {float(i), 0, 0, 1};
+        crates.push_back(o);
+    }
+    crates[1]->SetActive(false);
+    crates[2]->GetComponent<MeshRenderer>()->SetEnabled(false);
+    world.DestroyImmediate(crates[3]);
+    world.Clone(crates[0], nullptr)->transform()->SetPosition({0, 1, 0});
+    other.reset(); // a World gone before the frame leaves nothing behind
+    auto r = Renderer::CreateNull();
+    r->Render(world, cam->GetComponent<Camera>(), Viewport{0, 0, 100, 200});
+    std::vector<float> drawn, expected;
+    for (const InstanceData& d : r->frame().instances) drawn.push_back(d.color.r);
+    for (MeshRenderer* mr : world.FindObjectsOfType<MeshRenderer>()) expected.push_back(mr->materials[0].color.r);
+    EXPECT_EQ(expected, (std::vector<float>{0, 4, 5, 0}));
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(r->frame().lightColor, glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f * RenderSettings::sunTint);
+
+    // With the other World still alive, its sun does not light this one either.
+    World lit;
+    lit.CreateObject("Sun")->AddComponent<DirectionalLight>()->color = {0, 0, 1};
+    r->Render(world, cam->GetComponent<Camera>(), Viewport{0, 0, 100, 200});
+    EXPECT_EQ(r->frame().instances.size(), 4u);
+    EXPECT_EQ(r->frame().lightColor, glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f * RenderSettings::sunTint);
+    RenderSettings::Reset();
+}
