@@ -136,6 +136,9 @@ void BM_FightGL(benchmark::State& state) {
             state.SkipWithError("no GL renderer");
             return;
         }
+        // The game makes its renderer before it builds any level (App::CreateDisplay), so
+        // renderers resolve what they draw while the level loads.
+        Engine::Renderer::SetCurrent(renderer.get());
         Engine::Camera* camera = nullptr;
         auto world = BuildFight(arena, camera);
         Engine::RenderQuality::Set(level, false);
@@ -148,6 +151,7 @@ void BM_FightGL(benchmark::State& state) {
         Report(state, *renderer);
         Engine::RenderQuality::Reset();
         world.reset();
+        Engine::Renderer::SetCurrent(nullptr);
     }
     window.Close();
 }
@@ -192,6 +196,9 @@ void BM_FightFrameCpu(benchmark::State& state) {
             state.SkipWithError("no GL renderer");
             return;
         }
+        // The game makes its renderer before it builds any level (App::CreateDisplay), so
+        // renderers resolve what they draw while the level loads.
+        Engine::Renderer::SetCurrent(renderer.get());
         Engine::Camera* camera = nullptr;
         auto world = BuildFight(arena, camera);
         Engine::Viewport vp{0, 0, w, h};
@@ -213,6 +220,7 @@ void BM_FightFrameCpu(benchmark::State& state) {
         state.counters["instances"] = frame.stats.instances;
         state.counters["batches"] = frame.stats.batches;
         world.reset();
+        Engine::Renderer::SetCurrent(nullptr);
     }
     window.Close();
 }

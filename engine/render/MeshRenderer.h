@@ -25,6 +25,7 @@
 namespace Engine {
 
 struct MeshData;
+struct BatchKind;
 
 struct MeshDesc {
     std::string shape = "box";
@@ -35,6 +36,7 @@ struct MeshDesc {
     float bevel = 0.1f;
     int segments = 16;
     glm::vec3 offset{0.0f}; // mesh-space offset of the shape's centre
+    bool operator==(const MeshDesc&) const = default;
 };
 
 struct MaterialDesc {
@@ -58,6 +60,9 @@ public:
     static constexpr const char* c_TypeName = "MeshRenderer";
 
     void Deserialize(const Fields& f) override;
+    // With a renderer that draws, the drawing values are resolved here, while the level
+    // loads, instead of in the first frame of the match (hundreds of renderers at once).
+    void Awake() override;
 
     MeshDesc mesh;
     std::vector<MaterialDesc> materials{MaterialDesc{}};
@@ -78,10 +83,13 @@ public:
     void MarkChanged() { ++m_version; }
 
     // Resolved drawing values, kept by the renderer and rebuilt when version() changes.
+    // A change of colour or blocks alone (a wall fading, a pad scrolling its arrows) keeps
+    // the mesh and, unless texture, decal or transparency changed, the batch kind.
     struct RenderCache {
         unsigned version = ~0u;
+        MeshDesc meshDesc; // what mesh was looked up for
         const MeshData* mesh = nullptr;
-        std::string meshKey, texture, decal, batchKey;
+        const BatchKind* kind = nullptr; // mesh, textures and transparency: one instanced draw
         glm::vec4 color{1.0f}, emission{0.0f}, params{0.0f}, uv{1, 1, 0, 0};
         glm::vec3 boundsCentre{0.0f};
         float boundsRadius = 0.0f;

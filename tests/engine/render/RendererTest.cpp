@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/render/DecalProjector.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/Image.h"
@@ -221,4 +223,62 @@ TEST(NullRenderer, DrawsItsOwnWorldsLiveRenderersInTheOrderTheyWereMade) {
     EXPECT_EQ(r->frame().instances.size(), 4u);
     EXPECT_EQ(r->frame().lightColor, glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f * RenderSettings::sunTint);
     RenderSettings::Reset();
+}
+
+TEST(NullRenderer, ARendererChangedAfterItsFirstFrameDrawsWhatItHasNow) {
+    // Drawing values are kept between frames; each change must still reach the next frame.
+    struct Case {
+        const char* what;
+        std::function<void(MeshRenderer&)> change;
+        size_t batches;      // with an unchanged box beside it
+        long long triangles; // of both
+        bool transparent;    // the changed one's batch
+    };
+    const std::vector<Case> cases =
+        {
+            {"nothing", [](MeshRenderer&) {}, 1, 24, false},
+            {"a new shape", [](MeshRenderer& m) { m.mesh.shape = "ramp", m.MarkChanged(); }, 2, 12 + 8, false},
+            {"a colour through a block",
+             [](MeshRenderer& m) {
+        PropertyBlock b;
+        b.colors["_Color"] = {0, 0, 1, 1};
+        m.SetPropertyBlock(b);
+             },
+             1, 24, false},
+            {"a fade through a block",
+             [](MeshRenderer& m) {
+        PropertyBlock b;
+        b.colors["_Color"] = {1, 1, 1, 0.5f};
+        m.SetPropertyBlock(b);
+             },
+             2, 24, true},
+                            {"a decal",
+                             [](MeshRenderer& m) {
+        PropertyBlock b;
+        b.floats["_UseDecal"] = 1;
+        b.textures["_DecalTex"] = "builtin/star";
+        m.SetPropertyBlock(b);
+                             },
+                             2, 24, false},
+        {"a texture", [](MeshRenderer& m) { m.materials[0].texture = "builtin/arrows", m.MarkChanged(); }, 2, 24,
+         false},
+        };
+    for (const Case& c : cases) {
+        World world;
+        GameObject* cam = world.CreateObject("Cam");
+        cam->transform()->SetPosition({0, 5, -10});
+        cam->transform()->LookAt({0, 0, 0});
+        cam->AddComponent<Camera>();
+        auto* changed = world.CreateObject("Changed")->AddComponent<MeshRenderer>();
+        world.CreateObject("Same")->AddComponent<MeshRenderer>()->transform()->SetPosition({2, 0, 0});
+        auto r = Renderer::CreateNull();
+        r->Render(world, nullptr, Viewport{0, 0, 100, 200});
+        c.change(*changed);
+        r->Render(world, nullptr, Viewport{0, 0, 100, 200});
+        const RenderFrame& f = r->frame();
+        EXPECT_EQ(f.batches.size(), c.batches) << c.what;
+        EXPECT_EQ(f.stats.triangles, c.triangles) << c.what;
+        EXPECT_EQ(f.batches.back().transparent, c.transparent) << c.what;
+        EXPECT_EQ(f.instances[0].color, changed->EffectiveColor(0)) << c.what;
+    }
 }
