@@ -40,6 +40,11 @@ private:
         int previous;            // -1: starts a strip
         unsigned previousSerial; // the previous point's serial (its slot may be reused since)
         unsigned serial;
+        // The segment from the previous point, worked out once when the point is laid (both
+        // ends stay where they are while the previous point lives): unit vectors across it at
+        // either end; false when the two points are too close to draw between.
+        bool segment;
+        glm::vec3 acrossPrevious, acrossHere;
     };
     std::vector<Mark> m_marks;
     size_t m_next = 0;

@@ -1,6 +1,8 @@
 // Effect geometry (skid marks, trails, particles, lines), letterboxing and render content checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/TestUtil.h"
 #include "engine/core/Template.h"
 #include "engine/platform/Window.h"
@@ -42,6 +44,26 @@ TEST_F(EffectsTest, SkidMarksContinueStripsStartNewOnesAndClear) {
     DynamicGeometry g3;
     sm->AppendTo(g3);
     EXPECT_TRUE(g3.vertices().empty());
+}
+
+TEST_F(EffectsTest, SkidMarkSegmentsLieAcrossTheirStripAtTheWidthOfTheFrameTheyAreDrawnIn) {
+    // Each segment is worked out when its point is laid; the width is the one drawn with.
+    auto* sm = m_world->CreateObject("Skids")->AddComponent<SkidMarks>();
+    sm->groundOffset = 0.0f;
+    int last = sm->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1.0f, -1);
+    last = sm->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1.0f, last); // on the same spot: nothing to draw
+    last = sm->AddSkidMark({1, 0, 2}, {0, 1, 0}, 1.0f, last);
+    for (float width : {0.4f, 1.0f}) {
+        sm->width = width;
+        DynamicGeometry g;
+        sm->AppendTo(g);
+        ASSERT_EQ(g.vertices().size(), 6u) << width;
+        for (const DynamicVertex& v : g.vertices()) {
+            EXPECT_NEAR(std::abs(v.position.x - 1.0f), width * 0.5f, 1e-6f) << width;
+            EXPECT_EQ(v.position.y, 0.0f);
+            EXPECT_TRUE(v.position.z == 0.0f || v.position.z == 2.0f) << v.position.z;
+        }
+    }
 }
 
 TEST_F(EffectsTest, TrailDropsOldPointsAndLineFollowsItsObject) {
