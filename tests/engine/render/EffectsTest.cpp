@@ -91,6 +91,24 @@ TEST_F(EffectsTest, TrailDropsOldPointsAndLineFollowsItsObject) {
     line->AppendTo(g);
     ASSERT_EQ(g.vertices().size(), 6u);
     for (auto& v : g.vertices()) EXPECT_NEAR(v.position.x, 10.0f, 0.1f);
+
+    // Ribbons share the geometry's working lists: a long one before a short one must not
+    // leave its points in the short one, whichever order they come in.
+    auto* longLine = m_world->CreateObject("Long")->AddComponent<LineRenderer>();
+    longLine->points = {{-5, 0, 0}, {-5, 1, 0}, {-5, 2, 0}, {-5, 3, 0}};
+    DynamicGeometry alone;
+    longLine->AppendTo(alone);
+    DynamicGeometry both;
+    longLine->AppendTo(both);
+    line->AppendTo(both);
+    longLine->AppendTo(both);
+    ASSERT_EQ(both.vertices().size(), alone.vertices().size() * 2 + 6u);
+    for (size_t i = 0; i < alone.vertices().size(); ++i) {
+        EXPECT_EQ(both.vertices()[i].position, alone.vertices()[i].position);
+        EXPECT_EQ(both.vertices()[alone.vertices().size() + 6 + i].position, alone.vertices()[i].position);
+    }
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(both.vertices()[alone.vertices().size() + i].position, g.vertices()[i].position);
 }
 
 TEST_F(EffectsTest, LetterboxKeepsTheCanvasProportions) {
