@@ -20,7 +20,11 @@ class DecalProjector : public ComponentT<DecalProjector>, public Drawn<DecalProj
 public:
     static constexpr const char* c_TypeName = "DecalProjector";
     void Deserialize(const Fields& f) override;
-    void OnEnable() override { m_age = 0.0f; }
+    void OnEnable() override {
+        JoinFrames();
+        m_age = 0.0f;
+    }
+    void OnDisable() override { LeaveFrames(); }
     void Update() override;
 
     glm::vec2 size{2.0f, 2.0f};

@@ -58,6 +58,9 @@ struct PropertyBlock {
 class MeshRenderer : public ComponentT<MeshRenderer>, public Drawn<MeshRenderer> {
 public:
     static constexpr const char* c_TypeName = "MeshRenderer";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
 
     void Deserialize(const Fields& f) override;
     // With a renderer that draws, the drawing values are resolved here, while the level

@@ -17,6 +17,9 @@ class DynamicGeometry;
 class ParticleSystem : public ComponentT<ParticleSystem>, public Drawn<ParticleSystem> {
 public:
     static constexpr const char* c_TypeName = "ParticleSystem";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
 
     void Deserialize(const Fields& f) override;
     void Start() override;

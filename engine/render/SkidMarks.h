@@ -17,6 +17,9 @@ class DynamicGeometry;
 class SkidMarks : public ComponentT<SkidMarks>, public Drawn<SkidMarks> {
 public:
     static constexpr const char* c_TypeName = "SkidMarks";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
     void Deserialize(const Fields& f) override;
 
     int maxMarks = 2048;

@@ -23,7 +23,10 @@ void TrailRenderer::Deserialize(const Fields& f) {
     if (time <= 0.0f) f.Fail("time", "must be above 0");
 }
 
-void TrailRenderer::OnEnable() { m_points.clear(); }
+void TrailRenderer::OnEnable() {
+    JoinFrames();
+    m_points.clear();
+}
 
 void TrailRenderer::LateUpdate() {
     m_clock += Time::deltaTime;

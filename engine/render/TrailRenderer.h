@@ -19,6 +19,7 @@ public:
     static constexpr const char* c_TypeName = "TrailRenderer";
     void Deserialize(const Fields& f) override;
     void OnEnable() override;
+    void OnDisable() override { LeaveFrames(); }
     void LateUpdate() override;
 
     float time = 0.6f; // seconds a point lives (game time)

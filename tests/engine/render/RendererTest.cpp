@@ -216,11 +216,16 @@ TEST(NullRenderer, DrawsItsOwnWorldsLiveRenderersInTheOrderTheyWereMade) {
     EXPECT_EQ(drawn, expected);
     EXPECT_EQ(r->frame().lightColor, glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f * RenderSettings::sunTint);
 
-    // With the other World still alive, its sun does not light this one either.
+    // Switched back on, they take their old places, not the end; with the other World still
+    // alive, its sun does not light this one either.
+    crates[1]->SetActive(true);
+    crates[2]->GetComponent<MeshRenderer>()->SetEnabled(true);
     World lit;
     lit.CreateObject("Sun")->AddComponent<DirectionalLight>()->color = {0, 0, 1};
     r->Render(world, cam->GetComponent<Camera>(), Viewport{0, 0, 100, 200});
-    EXPECT_EQ(r->frame().instances.size(), 4u);
+    drawn.clear();
+    for (const InstanceData& d : r->frame().instances) drawn.push_back(d.color.r);
+    EXPECT_EQ(drawn, (std::vector<float>{0, 1, 2, 4, 5, 0}));
     EXPECT_EQ(r->frame().lightColor, glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f * RenderSettings::sunTint);
     RenderSettings::Reset();
 }
