@@ -29,6 +29,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkidMarks.h"
 
 namespace {
 constexpr int c_W = 1080, c_H = 2340;
@@ -48,7 +49,8 @@ std::unique_ptr<Engine::World> BuildScene() {
 
 // One arena with 20 cars on its spawn points (or a ring round the middle) and a camera
 // where the match camera would be: behind and above the first car.
-std::unique_ptr<Engine::World> BuildFight(const std::string& arena, Engine::Camera*& camera) {
+std::unique_ptr<Engine::World> BuildFight(const std::string& arena, Engine::Camera*& camera,
+                                          std::vector<Engine::Transform*>* cars = nullptr) {
     Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
     Engine::Layers::Load();
     Engine::Physics::LoadSettings();
@@ -67,6 +69,7 @@ std::unique_ptr<Engine::World> BuildFight(const std::string& arena, Engine::Came
     for (int i = 0; i < 20; ++i) {
         Engine::GameObject* car = Engine::Templates::Instantiate(std::string("cars/") + c_Cars[i % 5]);
         car->transform()->SetPosition(spots[static_cast<size_t>(i)] + glm::vec3(0, 0.5f, 0));
+        if (cars) cars->push_back(car->transform());
     }
     Engine::GameObject* cam = world->CreateObject("BenchCamera");
     camera = cam->AddComponent<Engine::Camera>();
@@ -136,6 +139,9 @@ void BM_FightGL(benchmark::State& state) {
             state.SkipWithError("no GL renderer");
             return;
         }
+        // The game makes its renderer before it builds any level (App::CreateDisplay), so
+        // renderers resolve what they draw while the level loads.
+        Engine::Renderer::SetCurrent(renderer.get());
         Engine::Camera* camera = nullptr;
         auto world = BuildFight(arena, camera);
         Engine::RenderQuality::Set(level, false);
@@ -148,6 +154,7 @@ void BM_FightGL(benchmark::State& state) {
         Report(state, *renderer);
         Engine::RenderQuality::Reset();
         world.reset();
+        Engine::Renderer::SetCurrent(nullptr);
     }
     window.Close();
 }
@@ -176,14 +183,67 @@ double ThreadSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// What a fight leaves on screen that the cars standing on their spawns do not make: the
+// arena's skid marks (one buffer for every car, 2048 marks) filled by 20 cars drifting, four
+// wheels each, and an explosion every third of a second with its smoke, each kept 2 s.
+class FightEffects {
+public:
+    FightEffects(Engine::World& world, std::vector<Engine::Transform*> cars) : m_world(world), m_cars(std::move(cars)) {
+        m_marks = world.CreateObject("SkidMarks")->AddComponent<Engine::SkidMarks>();
+        m_last.assign(m_cars.size() * 4, -1);
+        // A full buffer first, as after the first half minute of a fight.
+        for (int i = 0; i < 2048 / static_cast<int>(std::max<size_t>(1, m_last.size())) + 1; ++i) Step();
+    }
+    // One frame: every car's wheels lay a mark along an arc round it; explosions come and go.
+    void Step() {
+        ++m_frame;
+        for (size_t c = 0; c < m_cars.size(); ++c) {
+            glm::vec3 centre = m_cars[c]->position();
+            float a = 0.05f * static_cast<float>(m_frame) + static_cast<float>(c);
+            for (int w = 0; w < 4; ++w) {
+                float r = 3.0f + 0.8f * static_cast<float>(w);
+                glm::vec3 p = centre + glm::vec3(std::cos(a) * r, -0.4f, std::sin(a) * r);
+                int& last = m_last[c * 4 + static_cast<size_t>(w)];
+                last = m_marks->AddSkidMark(p, glm::vec3(0, 1, 0), 0.8f, last);
+            }
+        }
+        if (!m_cars.empty() && m_frame % 20 == 0) {
+            glm::vec3 at = m_cars[static_cast<size_t>(m_frame / 20) % m_cars.size()]->position();
+            for (const char* fx : {"fx/car_explosion", "fx/smoke_large"}) {
+                Engine::GameObject* o = Engine::Templates::Instantiate(fx);
+                o->transform()->SetPosition(at);
+                m_effects.push_back({o, m_frame + 120});
+            }
+        }
+        while (!m_effects.empty() && m_effects.front().until <= m_frame) {
+            m_world.Destroy(m_effects.front().object);
+            m_effects.erase(m_effects.begin());
+        }
+    }
+
+private:
+    struct Effect {
+        Engine::GameObject* object;
+        long until;
+    };
+    Engine::World& m_world;
+    std::vector<Engine::Transform*> m_cars;
+    Engine::SkidMarks* m_marks = nullptr;
+    std::vector<int> m_last;
+    std::vector<Effect> m_effects;
+    long m_frame = 0;
+};
+
 // The CPU side of a frame of the 20-car fight in a window: the GL renderer (software GL here)
 // draws every frame, and the frame the renderer builds before it talks to GL (the walk over
 // the scene, culling, batches and the per-frame geometry) is timed on the thread's CPU
-// clock. The GL and driver time is not counted. Argument: arena index.
+// clock. The GL and driver time is not counted. Arguments: arena index, and 1 to add what a
+// running fight draws besides the cars (FightEffects; 0: the cars alone, as they stand).
 void BM_FightFrameCpu(benchmark::State& state) {
     const std::string arena = c_Arenas[state.range(0)];
+    const bool effects = state.range(1) != 0;
     const int w = c_Sizes[0][0], h = c_Sizes[0][1];
-    state.SetLabel(arena + " " + std::to_string(w) + "x" + std::to_string(h));
+    state.SetLabel(arena + " " + std::to_string(w) + "x" + std::to_string(h) + (effects ? " effects" : ""));
     Engine::Window window;
     if (!OpenWindow(state, window)) return;
     {
@@ -192,16 +252,25 @@ void BM_FightFrameCpu(benchmark::State& state) {
             state.SkipWithError("no GL renderer");
             return;
         }
+        // The game makes its renderer before it builds any level (App::CreateDisplay), so
+        // renderers resolve what they draw while the level loads.
+        Engine::Renderer::SetCurrent(renderer.get());
         Engine::Camera* camera = nullptr;
-        auto world = BuildFight(arena, camera);
+        std::vector<Engine::Transform*> cars;
+        auto world = BuildFight(arena, camera, &cars);
+        std::unique_ptr<FightEffects> fx;
+        if (effects) fx = std::make_unique<FightEffects>(*world, cars);
         Engine::Viewport vp{0, 0, w, h};
         Engine::RenderFrame frame;
         std::vector<double> builds;
+        int dynamicVertices = 0;
         for (auto _ : state) {
+            if (fx) fx->Step();
             world->Frame(1.0f / 60.0f);
             const double t0 = ThreadSeconds();
             frame.Build(*world, *camera, vp.Aspect());
             builds.push_back(ThreadSeconds() - t0);
+            dynamicVertices = std::max(dynamicVertices, frame.stats.dynamicVertices);
             renderer->Render(*world, camera, vp);
             renderer->Finish();
         }
@@ -212,11 +281,18 @@ void BM_FightFrameCpu(benchmark::State& state) {
         }
         state.counters["instances"] = frame.stats.instances;
         state.counters["batches"] = frame.stats.batches;
+        state.counters["dynamic_vertices_max"] = dynamicVertices;
+        fx.reset();
         world.reset();
+        Engine::Renderer::SetCurrent(nullptr);
     }
     window.Close();
 }
-BENCHMARK(BM_FightFrameCpu)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_FightFrameCpu)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -6,14 +6,18 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class BlobShadow : public ComponentT<BlobShadow> {
+class BlobShadow : public ComponentT<BlobShadow>, public Drawn<BlobShadow> {
 public:
     static constexpr const char* c_TypeName = "BlobShadow";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
     void Deserialize(const Fields& f) override;
 
     glm::vec2 size{2.0f, 2.0f}; // metres across the object's X and Z

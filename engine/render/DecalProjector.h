@@ -10,16 +10,21 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class DecalProjector : public ComponentT<DecalProjector> {
+class DecalProjector : public ComponentT<DecalProjector>, public Drawn<DecalProjector> {
 public:
     static constexpr const char* c_TypeName = "DecalProjector";
     void Deserialize(const Fields& f) override;
-    void OnEnable() override { m_age = 0.0f; }
+    void OnEnable() override {
+        JoinFrames();
+        m_age = 0.0f;
+    }
+    void OnDisable() override { LeaveFrames(); }
     void Update() override;
 
     glm::vec2 size{2.0f, 2.0f};

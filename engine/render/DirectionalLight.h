@@ -5,12 +5,16 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
-class DirectionalLight : public ComponentT<DirectionalLight> {
+class DirectionalLight : public ComponentT<DirectionalLight>, public Drawn<DirectionalLight> {
 public:
     static constexpr const char* c_TypeName = "DirectionalLight";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
     void Deserialize(const Fields& f) override;
 
     glm::vec3 color{1.0f, 0.95f, 0.86f};

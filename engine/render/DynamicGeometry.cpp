@@ -58,7 +58,10 @@ void DynamicGeometry::Ribbon(const std::vector<glm::vec3>& pts, const std::vecto
                              const std::vector<glm::vec3>* normals) {
     if (pts.size() < 2) return;
     float m = static_cast<float>(mode);
-    std::vector<glm::vec3> left(pts.size()), right(pts.size());
+    std::vector<glm::vec3>& left = m_left;
+    std::vector<glm::vec3>& right = m_right;
+    left.resize(pts.size());
+    right.resize(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) {
         glm::vec3 dir = i + 1 < pts.size() ? pts[i + 1] - pts[i] : pts[i] - pts[i - 1];
         if (i > 0 && i + 1 < pts.size()) dir = pts[i + 1] - pts[i - 1];
@@ -72,7 +75,8 @@ void DynamicGeometry::Ribbon(const std::vector<glm::vec3>& pts, const std::vecto
         right[i] = pts[i] + side;
     }
     float total = 0.0f;
-    std::vector<float> along(pts.size(), 0.0f);
+    std::vector<float>& along = m_along;
+    along.assign(pts.size(), 0.0f);
     for (size_t i = 1; i < pts.size(); ++i) along[i] = total += glm::length(pts[i] - pts[i - 1]);
     if (total <= 0.0f) total = 1.0f;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {

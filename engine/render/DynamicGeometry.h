@@ -54,9 +54,21 @@ public:
     const std::vector<DynamicVertex>& vertices() const { return m_vertices; }
     const std::vector<DynamicBatch>& batches() const { return m_batches; }
 
+    // Lists for the inputs of a ribbon that a caller works out every frame (trails, lines),
+    // kept here so that a frame allocates nothing once they have grown. The caller clears them.
+    struct RibbonInput {
+        std::vector<glm::vec3> points;
+        std::vector<float> widths;
+        std::vector<glm::vec4> colors;
+    };
+    RibbonInput& ribbonInput() { return m_ribbonInput; }
+
 private:
     std::vector<DynamicVertex> m_vertices;
     std::vector<DynamicBatch> m_batches;
+    RibbonInput m_ribbonInput;
+    std::vector<glm::vec3> m_left, m_right; // Ribbon's own working lists
+    std::vector<float> m_along;
 };
 
 } // namespace Engine

@@ -272,6 +272,7 @@ private:
     int m_scaledW = 0, m_scaledH = 0;
     GLuint m_white = 0;
     std::map<std::string, GpuMesh> m_meshes;
+    std::vector<const GpuMesh*> m_meshOfKind; // by BatchKind::id, into m_meshes
     std::map<std::string, GLuint> m_textures;
     std::map<GLuint, std::map<std::string, GLint>> m_uniforms;
     GLint U(GLuint prog, const char* name);
@@ -402,10 +403,13 @@ bool GLRenderer::ReadPixels(const Viewport& a, std::vector<uint8_t>& rgba) {
 }
 
 const GpuMesh& GLRenderer::Mesh(const RenderBatch& b) {
-    // The batch key starts with the mesh key; meshes are cached by the mesh itself.
-    auto it = m_meshes.find(b.meshKey.substr(0, b.meshKey.find('\x1f')));
-    if (it != m_meshes.end()) return it->second;
-    GpuMesh& g = m_meshes[b.meshKey.substr(0, b.meshKey.find('\x1f'))];
+    // Meshes are uploaded once per mesh key; kinds sharing a mesh share its buffer.
+    if (b.kind->id < m_meshOfKind.size() && m_meshOfKind[b.kind->id]) return *m_meshOfKind[b.kind->id];
+    if (m_meshOfKind.size() <= b.kind->id) m_meshOfKind.resize(b.kind->id + 1, nullptr);
+    auto [it, added] = m_meshes.try_emplace(b.kind->meshKey);
+    GpuMesh& g = it->second;
+    m_meshOfKind[b.kind->id] = &g;
+    if (!added) return g;
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glBindVertexArray(g.vao);
@@ -613,9 +617,9 @@ void GLRenderer::DrawBatches(bool transparent) {
         if (b.transparent != transparent || b.CameraCount() == 0) continue;
         const GpuMesh& g = Mesh(b);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, Texture(b.texture));
+        glBindTexture(GL_TEXTURE_2D, Texture(b.kind->texture));
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, Texture(b.decal));
+        glBindTexture(GL_TEXTURE_2D, Texture(b.kind->decal));
         glBindVertexArray(g.vao);
         SetInstancePointers(b.CameraFirst());
         glDrawArraysInstanced(GL_TRIANGLES, 0, g.count, static_cast<GLsizei>(b.CameraCount()));

@@ -25,13 +25,17 @@ void LineRenderer::SetPosition(size_t index, const glm::vec3& p) {
 
 void LineRenderer::AppendTo(DynamicGeometry& out) const {
     if (points.size() < 2) return;
-    std::vector<glm::vec3> pts = points;
+    DynamicGeometry::RibbonInput& in = out.ribbonInput();
+    std::vector<glm::vec3>& pts = in.points;
+    pts.assign(points.begin(), points.end());
     if (!worldSpace)
         for (auto& p : pts) p = transform()->TransformPoint(p);
     float w1 = endWidth < 0.0f ? width : endWidth;
     glm::vec4 c1 = endColor.x < 0.0f ? color : endColor;
-    std::vector<float> widths(pts.size());
-    std::vector<glm::vec4> colors(pts.size());
+    std::vector<float>& widths = in.widths;
+    std::vector<glm::vec4>& colors = in.colors;
+    widths.resize(pts.size());
+    colors.resize(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) {
         float t = pts.size() > 1 ? static_cast<float>(i) / static_cast<float>(pts.size() - 1) : 0.0f;
         widths[i] = width + (w1 - width) * t;

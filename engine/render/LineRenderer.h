@@ -8,14 +8,18 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class LineRenderer : public ComponentT<LineRenderer> {
+class LineRenderer : public ComponentT<LineRenderer>, public Drawn<LineRenderer> {
 public:
     static constexpr const char* c_TypeName = "LineRenderer";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
     void Deserialize(const Fields& f) override;
 
     std::vector<glm::vec3> points;

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <charconv>
+#include <string>
 
 namespace Engine {
 
@@ -303,31 +304,57 @@ MeshData MeshBuilder::Build(const MeshDesc& d) {
     return m;
 }
 
+namespace {
+// Appends sep and a number as a stream writes it by default (6 significant digits), without
+// the stream: keys are made whenever a renderer's mesh changes, hundreds on a match's first frame.
+void AppendNumber(std::string& s, char sep, float v) {
+    char buf[32];
+    s += sep;
+    s.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6).ptr);
+}
+void AppendNumber(std::string& s, char sep, int v) {
+    char buf[16];
+    s += sep;
+    s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+} // namespace
+
 std::string MeshBuilder::Key(const MeshDesc& d) {
-    std::ostringstream s;
-    s << d.shape;
+    std::string s = d.shape;
     // Only the parameters the shape uses, so equal shapes share one cache entry.
-    auto v3 = [&](const glm::vec3& v) { s << '|' << v.x << ',' << v.y << ',' << v.z; };
+    auto v3 = [&](const glm::vec3& v) {
+        AppendNumber(s, '|', v.x);
+        AppendNumber(s, ',', v.y);
+        AppendNumber(s, ',', v.z);
+    };
     if (d.shape == "box" || d.shape == "ramp" || d.shape == "plane")
         v3(d.size);
     else if (d.shape == "bevel_box") {
         v3(d.size);
-        s << '|' << d.bevel;
-    } else if (d.shape == "cylinder" || d.shape == "cone")
-        s << '|' << d.radius << '|' << d.height << '|' << d.segments;
-    else if (d.shape == "sphere")
-        s << '|' << d.radius << '|' << d.segments;
-    else if (d.shape == "hex_prism")
-        s << '|' << d.radius << '|' << d.height;
-    else if (d.shape == "torus")
-        s << '|' << d.radius << '|' << d.tube << '|' << d.segments;
+        AppendNumber(s, '|', d.bevel);
+    } else if (d.shape == "cylinder" || d.shape == "cone") {
+        AppendNumber(s, '|', d.radius);
+        AppendNumber(s, '|', d.height);
+        AppendNumber(s, '|', d.segments);
+    } else if (d.shape == "sphere") {
+        AppendNumber(s, '|', d.radius);
+        AppendNumber(s, '|', d.segments);
+    } else if (d.shape == "hex_prism") {
+        AppendNumber(s, '|', d.radius);
+        AppendNumber(s, '|', d.height);
+    } else if (d.shape == "torus") {
+        AppendNumber(s, '|', d.radius);
+        AppendNumber(s, '|', d.tube);
+        AppendNumber(s, '|', d.segments);
+    }
     if (d.offset != glm::vec3(0.0f)) v3(d.offset);
-    return s.str();
+    return s;
 }
 
-const MeshData& MeshBuilder::Get(const MeshDesc& desc) {
-    static std::map<std::string, std::unique_ptr<MeshData>> cache;
-    std::string key = Key(desc);
+const MeshData& MeshBuilder::Get(const MeshDesc& desc) { return Get(desc, Key(desc)); }
+
+const MeshData& MeshBuilder::Get(const MeshDesc& desc, const std::string& key) {
+    static std::map<std::string, std::unique_ptr<MeshData>, std::less<>> cache;
     auto it = cache.find(key);
     if (it != cache.end()) return *it->second;
     auto& slot = cache[key];

@@ -52,6 +52,8 @@ public:
     static std::string Key(const MeshDesc& desc);
     // Cached build by key; the reference stays valid for the program's life.
     static const MeshData& Get(const MeshDesc& desc);
+    // The same with the descriptor's Key already made.
+    static const MeshData& Get(const MeshDesc& desc, const std::string& key);
 };
 
 } // namespace Engine

@@ -2,6 +2,8 @@
 
 #include "engine/core/Template.h"
 #include "engine/render/Image.h"
+#include "engine/render/RenderFrame.h"
+#include "engine/render/Renderer.h"
 
 namespace Engine {
 
@@ -57,6 +59,10 @@ void MeshRenderer::Deserialize(const Fields& f) {
     f.Get("castShadows", castShadows);
     f.Get("receiveShadows", receiveShadows);
     ++m_version;
+}
+
+void MeshRenderer::Awake() {
+    if (Renderer* r = Renderer::Current(); r && !r->IsNull()) RenderFrame::Prepare(*this);
 }
 
 void MeshRenderer::SetPropertyBlock(const PropertyBlock& block, int slot) {

@@ -20,10 +20,12 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 struct MeshData;
+struct BatchKind;
 
 struct MeshDesc {
     std::string shape = "box";
@@ -34,6 +36,7 @@ struct MeshDesc {
     float bevel = 0.1f;
     int segments = 16;
     glm::vec3 offset{0.0f}; // mesh-space offset of the shape's centre
+    bool operator==(const MeshDesc&) const = default;
 };
 
 struct MaterialDesc {
@@ -52,11 +55,17 @@ struct PropertyBlock {
     bool empty() const { return colors.empty() && floats.empty() && textures.empty() && offsets.empty(); }
 };
 
-class MeshRenderer : public ComponentT<MeshRenderer> {
+class MeshRenderer : public ComponentT<MeshRenderer>, public Drawn<MeshRenderer> {
 public:
     static constexpr const char* c_TypeName = "MeshRenderer";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
 
     void Deserialize(const Fields& f) override;
+    // With a renderer that draws, the drawing values are resolved here, while the level
+    // loads, instead of in the first frame of the match (hundreds of renderers at once).
+    void Awake() override;
 
     MeshDesc mesh;
     std::vector<MaterialDesc> materials{MaterialDesc{}};
@@ -77,10 +86,13 @@ public:
     void MarkChanged() { ++m_version; }
 
     // Resolved drawing values, kept by the renderer and rebuilt when version() changes.
+    // A change of colour or blocks alone (a wall fading, a pad scrolling its arrows) keeps
+    // the mesh and, unless texture, decal or transparency changed, the batch kind.
     struct RenderCache {
         unsigned version = ~0u;
+        MeshDesc meshDesc; // what mesh was looked up for
         const MeshData* mesh = nullptr;
-        std::string meshKey, texture, decal, batchKey;
+        const BatchKind* kind = nullptr; // mesh, textures and transparency: one instanced draw
         glm::vec4 color{1.0f}, emission{0.0f}, params{0.0f}, uv{1, 1, 0, 0};
         glm::vec3 boundsCentre{0.0f};
         float boundsRadius = 0.0f;

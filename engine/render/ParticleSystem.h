@@ -7,15 +7,19 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 #include "engine/core/Event.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class ParticleSystem : public ComponentT<ParticleSystem> {
+class ParticleSystem : public ComponentT<ParticleSystem>, public Drawn<ParticleSystem> {
 public:
     static constexpr const char* c_TypeName = "ParticleSystem";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
 
     void Deserialize(const Fields& f) override;
     void Start() override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -22,23 +24,59 @@
 namespace Engine {
 
 namespace {
+std::unordered_map<std::string, std::unique_ptr<BatchKind>>& KindsByKey() {
+    static std::unordered_map<std::string, std::unique_ptr<BatchKind>> kinds;
+    return kinds;
+}
+} // namespace
+
+const BatchKind& BatchKind::Of(const MeshData& mesh, const std::string& meshKey, const std::string& texture,
+                               const std::string& decal, bool transparent) {
+    auto& kinds = KindsByKey();
+    std::string key = meshKey + '\x1f' + texture + '\x1f' + decal + (transparent ? "\x1fT" : "\x1fO");
+    auto [it, added] = kinds.try_emplace(std::move(key));
+    if (added) {
+        auto k = std::make_unique<BatchKind>();
+        k->id = static_cast<uint32_t>(kinds.size() - 1);
+        k->mesh = &mesh;
+        k->meshKey = meshKey;
+        k->texture = texture;
+        k->decal = decal;
+        k->transparent = transparent;
+        it->second = std::move(k);
+    }
+    return *it->second;
+}
+
+size_t BatchKind::Count() { return KindsByKey().size(); }
+
+namespace {
 void RefreshCache(const MeshRenderer& mr) {
     MeshRenderer::RenderCache& c = mr.renderCache;
-    if (c.version == mr.version() && c.mesh) return;
+    if (c.version == mr.version() && c.kind) return;
     c.version = mr.version();
-    c.mesh = &MeshBuilder::Get(mr.mesh);
-    c.meshKey = MeshBuilder::Key(mr.mesh);
-    c.texture = mr.materials.empty() ? std::string() : mr.materials[0].texture;
+    // The mesh is looked up again only when its descriptor changed.
+    bool meshChanged = !c.mesh || !(c.meshDesc == mr.mesh);
+    std::string meshKey;
+    if (meshChanged) {
+        c.meshDesc = mr.mesh;
+        meshKey = MeshBuilder::Key(mr.mesh);
+        c.mesh = &MeshBuilder::Get(mr.mesh, meshKey);
+        c.boundsCentre = (c.mesh->boundsMin + c.mesh->boundsMax) * 0.5f;
+        c.boundsRadius = glm::length(c.mesh->boundsMax - c.mesh->boundsMin) * 0.5f;
+    }
+    static const std::string c_None;
+    const std::string& texture = mr.materials.empty() ? c_None : mr.materials[0].texture;
+    const std::string* decal = &c_None;
     c.color = mr.EffectiveColor(0);
     c.emission = mr.materials.empty() ? glm::vec4(0.0f) : mr.materials[0].emission;
-    c.decal.clear();
     c.params = glm::vec4(mr.receiveShadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
     c.uv = mr.materials.empty() ? glm::vec4(1, 1, 0, 0) : glm::vec4(mr.materials[0].tiling, 0, 0);
     if (const PropertyBlock* b = mr.GetPropertyBlock(0)) {
         auto f = b->floats.find("_UseDecal");
         auto t = b->textures.find("_DecalTex");
         if (f != b->floats.end() && f->second > 0.5f && t != b->textures.end() && !t->second.empty()) {
-            c.decal = t->second;
+            decal = &t->second;
             c.params.y = 1.0f;
         }
         auto o = b->offsets.find("_MainTex");
@@ -51,9 +89,9 @@ void RefreshCache(const MeshRenderer& mr) {
         if (e != b->colors.end()) c.emission = e->second;
     }
     bool transparent = c.color.a < 0.999f;
-    c.batchKey = c.meshKey + '\x1f' + c.texture + '\x1f' + c.decal + (transparent ? "\x1fT" : "\x1fO");
-    c.boundsCentre = (c.mesh->boundsMin + c.mesh->boundsMax) * 0.5f;
-    c.boundsRadius = glm::length(c.mesh->boundsMax - c.mesh->boundsMin) * 0.5f;
+    const BatchKind* k = c.kind;
+    if (meshChanged || !k || k->texture != texture || k->decal != *decal || k->transparent != transparent)
+        c.kind = &BatchKind::Of(*c.mesh, meshChanged ? meshKey : k->meshKey, texture, *decal, transparent);
 }
 
 // Planes (normal xyz, d) of a GL clip-space frustum, pointing inwards.
@@ -79,13 +117,14 @@ float MaxScale(const glm::mat4& m) {
 }
 } // namespace
 
+void RenderFrame::Prepare(const MeshRenderer& renderer) { RefreshCache(renderer); }
+
 void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
     stats = RenderStats{};
     instances.clear();
     batches.clear();
     dynamic.Clear();
     m_items.clear();
-    m_batchIndex.clear();
 
     SetUpCameraAndLight(world, camera, aspect);
     Bounds visible = GatherRenderers(world);
@@ -101,7 +140,7 @@ void RenderFrame::SetUpCameraAndLight(World& world, const Camera& camera, float 
     viewProjection = projection * view;
     cameraPosition = camera.transform()->position();
 
-    DirectionalLight* light = world.FindObjectOfType<DirectionalLight>();
+    DirectionalLight* light = Drawn<DirectionalLight>::First(world);
     lightDirection = light ? light->Direction() : DirectionalLight::DefaultDirection();
     if (glm::length(lightDirection) < 1e-6f) lightDirection = DirectionalLight::DefaultDirection();
     lightDirection = glm::normalize(lightDirection);
@@ -117,15 +156,13 @@ RenderFrame::Bounds RenderFrame::GatherRenderers(World& world) {
     FrustumPlanes(viewProjection, planes);
 
     Bounds vis;
-    for (MeshRenderer* mr : world.FindObjectsOfType<MeshRenderer>()) {
+    Drawn<MeshRenderer>::ForEach(world, [&](MeshRenderer* mr) {
         RefreshCache(*mr);
         const auto& c = mr->renderCache;
-        if (c.mesh->vertices.empty()) continue;
+        if (c.mesh->vertices.empty()) return;
         Item it;
-        it.mesh = c.mesh;
-        it.meshKey = &c.batchKey;
-        it.texture = &c.texture;
-        it.decal = &c.decal;
+        it.kind = c.kind;
+        it.batch = SIZE_MAX;
         it.data.model = mr->transform()->localToWorldMatrix();
         it.data.color = c.color;
         it.data.emission = c.emission;
@@ -143,7 +180,7 @@ RenderFrame::Bounds RenderFrame::GatherRenderers(World& world) {
             vis.max = glm::max(vis.max, it.centre + glm::vec3(it.radius));
         }
         m_items.push_back(it);
-    }
+    });
     return vis;
 }
 
@@ -214,25 +251,23 @@ void RenderFrame::FitShadowVolume(const Camera& camera, float aspect, const Boun
 
 // Groups the gathered renderers into batches: counts per category, then places.
 void RenderFrame::GroupIntoBatches() {
-    std::vector<size_t> batchOf(m_items.size(), SIZE_MAX);
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        Item& it = m_items[i];
+    m_batchOfKind.resize(BatchKind::Count(), SIZE_MAX);
+    for (Item& it : m_items) {
         if (!it.visible && !it.inShadow) {
             ++stats.culled;
             continue;
         }
-        auto [pos, added] = m_batchIndex.try_emplace(*it.meshKey, batches.size());
-        if (added) {
+        size_t& slot = m_batchOfKind[it.kind->id];
+        if (slot == SIZE_MAX) {
+            slot = batches.size();
             RenderBatch b;
-            b.mesh = it.mesh;
-            b.meshKey = *it.meshKey;
-            b.texture = *it.texture;
-            b.decal = *it.decal;
+            b.kind = it.kind;
+            b.mesh = it.kind->mesh;
             b.transparent = it.transparent;
-            batches.push_back(std::move(b));
+            batches.push_back(b);
         }
-        RenderBatch& b = batches[pos->second];
-        batchOf[i] = pos->second;
+        RenderBatch& b = batches[slot];
+        it.batch = slot;
         if (!it.visible)
             ++b.shadowOnly;
         else if (it.inShadow)
@@ -243,22 +278,20 @@ void RenderFrame::GroupIntoBatches() {
             b.sortDistance = std::max(b.sortDistance, glm::length(it.centre - cameraPosition));
     }
     size_t total = 0;
-    for (RenderBatch& b : batches) {
+    m_cursors.resize(batches.size() * 3);
+    for (size_t i = 0; i < batches.size(); ++i) {
+        RenderBatch& b = batches[i];
+        m_batchOfKind[b.kind->id] = SIZE_MAX; // ready for the next frame
         b.first = total;
         total += b.shadowOnly + b.visibleCasters + b.visibleOthers;
+        m_cursors[i * 3] = b.first;
+        m_cursors[i * 3 + 1] = b.first + b.shadowOnly;
+        m_cursors[i * 3 + 2] = b.first + b.shadowOnly + b.visibleCasters;
     }
     instances.resize(total);
-    std::vector<size_t> cursorShadow(batches.size()), cursorCaster(batches.size()), cursorOther(batches.size());
-    for (size_t b = 0; b < batches.size(); ++b) {
-        cursorShadow[b] = batches[b].first;
-        cursorCaster[b] = batches[b].first + batches[b].shadowOnly;
-        cursorOther[b] = cursorCaster[b] + batches[b].visibleCasters;
-    }
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        size_t b = batchOf[i];
-        if (b == SIZE_MAX) continue;
-        const Item& it = m_items[i];
-        size_t& cur = !it.visible ? cursorShadow[b] : (it.inShadow ? cursorCaster[b] : cursorOther[b]);
+    for (const Item& it : m_items) {
+        if (it.batch == SIZE_MAX) continue;
+        size_t& cur = m_cursors[it.batch * 3 + (!it.visible ? 0 : (it.inShadow ? 1 : 2))];
         instances[cur++] = it.data;
     }
     // Opaque first, then transparent far to near; batch indices are not kept past here.
@@ -274,13 +307,12 @@ void RenderFrame::AppendDynamicGeometry(World& world) {
     dynamic.cameraPosition = cameraPosition;
     dynamic.cameraRight = glm::vec3(view[0][0], view[1][0], view[2][0]);
     dynamic.cameraUp = glm::vec3(view[0][1], view[1][1], view[2][1]);
-    for (SkidMarks* s : world.FindObjectsOfType<SkidMarks>()) s->AppendTo(dynamic);
-    for (DecalProjector* d : world.FindObjectsOfType<DecalProjector>()) d->AppendTo(dynamic);
-    if (RenderSettings::BlobShadows())
-        for (BlobShadow* b : world.FindObjectsOfType<BlobShadow>()) b->AppendTo(dynamic);
-    for (LineRenderer* l : world.FindObjectsOfType<LineRenderer>()) l->AppendTo(dynamic);
-    for (TrailRenderer* t : world.FindObjectsOfType<TrailRenderer>()) t->AppendTo(dynamic);
-    for (ParticleSystem* p : world.FindObjectsOfType<ParticleSystem>()) p->AppendTo(dynamic);
+    Drawn<SkidMarks>::ForEach(world, [&](SkidMarks* s) { s->AppendTo(dynamic); });
+    Drawn<DecalProjector>::ForEach(world, [&](DecalProjector* d) { d->AppendTo(dynamic); });
+    if (RenderSettings::BlobShadows()) Drawn<BlobShadow>::ForEach(world, [&](BlobShadow* b) { b->AppendTo(dynamic); });
+    Drawn<LineRenderer>::ForEach(world, [&](LineRenderer* l) { l->AppendTo(dynamic); });
+    Drawn<TrailRenderer>::ForEach(world, [&](TrailRenderer* t) { t->AppendTo(dynamic); });
+    Drawn<ParticleSystem>::ForEach(world, [&](ParticleSystem* p) { p->AppendTo(dynamic); });
 }
 
 // The draw calls the GL renderer makes for this frame (the null renderer reports the same).

@@ -4,7 +4,6 @@
 // geometry. The GL renderer uploads and draws it; the null renderer only builds it.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -15,6 +14,7 @@ namespace Engine {
 
 class World;
 class Camera;
+class MeshRenderer;
 struct MeshData;
 
 struct InstanceData {
@@ -25,12 +25,28 @@ struct InstanceData {
     glm::vec4 uv{1, 1, 0, 0}; // xy main texture repeats per face
 };
 
-struct RenderBatch {
+// What makes renderers share one instanced draw: the mesh, its textures and whether it
+// blends. One is made per combination met and kept for the program's life (a few hundred at
+// most), so a frame groups its renderers by a small number instead of by a string.
+struct BatchKind {
+    uint32_t id = 0; // 0, 1, 2, ... in the order the kinds were first met
     const MeshData* mesh = nullptr;
-    std::string meshKey;
+    std::string meshKey; // MeshBuilder::Key of the mesh
     std::string texture; // main texture ("" white)
     std::string decal;   // decal texture ("" none)
     bool transparent = false;
+
+    // The kind of that combination, made on its first use.
+    static const BatchKind& Of(const MeshData& mesh, const std::string& meshKey, const std::string& texture,
+                               const std::string& decal, bool transparent);
+    // Kinds made so far (ids are below this).
+    static size_t Count();
+};
+
+struct RenderBatch {
+    const BatchKind* kind = nullptr;
+    const MeshData* mesh = nullptr; // kind->mesh
+    bool transparent = false;       // kind->transparent
     // Instances [first, first + count) in InstanceData order: shadow-only casters, visible
     // casters, visible non-casters. The camera draws [first + shadowOnly, end), the shadow
     // pass [first, first + shadowOnly + visibleCasters).
@@ -59,6 +75,9 @@ public:
     // Builds from every active MeshRenderer and effect component of world seen by camera
     // (aspect = width / height).
     void Build(World& world, const Camera& camera, float aspect);
+    // Resolves a renderer's drawing values (its mesh, batch kind, colours) now rather than in
+    // the first frame that draws it; a frame redoes it for renderers changed since.
+    static void Prepare(const MeshRenderer& renderer);
 
     glm::mat4 view{1.0f}, projection{1.0f}, viewProjection{1.0f};
     glm::vec3 cameraPosition{0.0f};
@@ -86,17 +105,17 @@ private:
     void CountDrawCalls();
 
     struct Item {
-        const MeshData* mesh;
-        const std::string* meshKey;
-        const std::string* texture;
-        const std::string* decal;
+        const BatchKind* kind;
         InstanceData data;
         glm::vec3 centre;
         float radius;
+        size_t batch; // index into batches while grouping; SIZE_MAX when not drawn
         bool transparent, casts, visible, inShadow;
     };
+    // Kept from frame to frame so that a frame allocates nothing once they have grown.
     std::vector<Item> m_items;
-    std::unordered_map<std::string, size_t> m_batchIndex;
+    std::vector<size_t> m_batchOfKind; // by BatchKind::id: the batch this frame, SIZE_MAX none
+    std::vector<size_t> m_cursors;     // per batch: shadow-only, caster and other write positions
 };
 
 } // namespace Engine

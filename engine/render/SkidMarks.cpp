@@ -31,11 +31,18 @@ int SkidMarks::AddSkidMark(const glm::vec3& position, const glm::vec3& normal, f
     // another wheel's newer mark by now.
     m.previous = -1;
     m.previousSerial = 0;
+    m.segment = false;
     if (lastIndex >= 0 && static_cast<size_t>(lastIndex) < m_marks.size() && static_cast<size_t>(lastIndex) != idx) {
         const Mark& p = m_marks[static_cast<size_t>(lastIndex)];
         if (p.serial != 0 && glm::length(p.position - m.position) <= maxSegment) {
             m.previous = lastIndex;
             m.previousSerial = p.serial;
+            glm::vec3 dir = m.position - p.position;
+            m.segment = glm::length(dir) >= 1e-5f;
+            if (m.segment) {
+                m.acrossPrevious = glm::normalize(glm::cross(dir, p.normal));
+                m.acrossHere = glm::normalize(glm::cross(dir, m.normal));
+            }
         }
     }
     m.serial = ++m_serial;
@@ -53,13 +60,11 @@ void SkidMarks::AppendTo(DynamicGeometry& out) const {
     if (m_count == 0) return;
     out.Begin("", false, true);
     for (const Mark& m : m_marks) {
-        if (m.serial == 0 || m.previous < 0) continue;
+        if (m.serial == 0 || m.previous < 0 || !m.segment) continue;
         const Mark& p = m_marks[static_cast<size_t>(m.previous)];
         if (p.serial != m.previousSerial) continue; // overwritten since
-        glm::vec3 dir = m.position - p.position;
-        if (glm::length(dir) < 1e-5f) continue;
-        glm::vec3 sideA = glm::normalize(glm::cross(dir, p.normal)) * (width * 0.5f);
-        glm::vec3 sideB = glm::normalize(glm::cross(dir, m.normal)) * (width * 0.5f);
+        glm::vec3 sideA = m.acrossPrevious * (width * 0.5f);
+        glm::vec3 sideB = m.acrossHere * (width * 0.5f);
         glm::vec4 ca = color, cb = color;
         ca.a *= p.intensity;
         cb.a *= m.intensity;

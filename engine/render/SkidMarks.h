@@ -8,14 +8,18 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class SkidMarks : public ComponentT<SkidMarks> {
+class SkidMarks : public ComponentT<SkidMarks>, public Drawn<SkidMarks> {
 public:
     static constexpr const char* c_TypeName = "SkidMarks";
+    // Drawn only while enabled (see Drawn).
+    void OnEnable() override { JoinFrames(); }
+    void OnDisable() override { LeaveFrames(); }
     void Deserialize(const Fields& f) override;
 
     int maxMarks = 2048;
@@ -39,6 +43,11 @@ private:
         int previous;            // -1: starts a strip
         unsigned previousSerial; // the previous point's serial (its slot may be reused since)
         unsigned serial;
+        // The segment from the previous point, worked out once when the point is laid (both
+        // ends stay where they are while the previous point lives): unit vectors across it at
+        // either end; false when the two points are too close to draw between.
+        bool segment;
+        glm::vec3 acrossPrevious, acrossHere;
     };
     std::vector<Mark> m_marks;
     size_t m_next = 0;

@@ -23,7 +23,10 @@ void TrailRenderer::Deserialize(const Fields& f) {
     if (time <= 0.0f) f.Fail("time", "must be above 0");
 }
 
-void TrailRenderer::OnEnable() { m_points.clear(); }
+void TrailRenderer::OnEnable() {
+    JoinFrames();
+    m_points.clear();
+}
 
 void TrailRenderer::LateUpdate() {
     m_clock += Time::deltaTime;
@@ -36,9 +39,13 @@ void TrailRenderer::LateUpdate() {
 
 void TrailRenderer::AppendTo(DynamicGeometry& out) const {
     if (m_points.empty()) return;
-    std::vector<glm::vec3> pts;
-    std::vector<float> widths;
-    std::vector<glm::vec4> colors;
+    DynamicGeometry::RibbonInput& in = out.ribbonInput();
+    std::vector<glm::vec3>& pts = in.points;
+    std::vector<float>& widths = in.widths;
+    std::vector<glm::vec4>& colors = in.colors;
+    pts.clear();
+    widths.clear();
+    colors.clear();
     auto add = [&](const glm::vec3& p, double born) {
         float age = static_cast<float>(std::clamp((m_clock - born) / time, 0.0, 1.0));
         pts.push_back(p);

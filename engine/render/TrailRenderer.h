@@ -8,16 +8,18 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/render/Drawn.h"
 
 namespace Engine {
 
 class DynamicGeometry;
 
-class TrailRenderer : public ComponentT<TrailRenderer> {
+class TrailRenderer : public ComponentT<TrailRenderer>, public Drawn<TrailRenderer> {
 public:
     static constexpr const char* c_TypeName = "TrailRenderer";
     void Deserialize(const Fields& f) override;
     void OnEnable() override;
+    void OnDisable() override { LeaveFrames(); }
     void LateUpdate() override;
 
     float time = 0.6f; // seconds a point lives (game time)

@@ -1,6 +1,8 @@
 // Effect geometry (skid marks, trails, particles, lines), letterboxing and render content checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/TestUtil.h"
 #include "engine/core/Template.h"
 #include "engine/platform/Window.h"
@@ -44,6 +46,26 @@ TEST_F(EffectsTest, SkidMarksContinueStripsStartNewOnesAndClear) {
     EXPECT_TRUE(g3.vertices().empty());
 }
 
+TEST_F(EffectsTest, SkidMarkSegmentsLieAcrossTheirStripAtTheWidthOfTheFrameTheyAreDrawnIn) {
+    // Each segment is worked out when its point is laid; the width is the one drawn with.
+    auto* sm = m_world->CreateObject("Skids")->AddComponent<SkidMarks>();
+    sm->groundOffset = 0.0f;
+    int last = sm->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1.0f, -1);
+    last = sm->AddSkidMark({1, 0, 0}, {0, 1, 0}, 1.0f, last); // on the same spot: nothing to draw
+    last = sm->AddSkidMark({1, 0, 2}, {0, 1, 0}, 1.0f, last);
+    for (float width : {0.4f, 1.0f}) {
+        sm->width = width;
+        DynamicGeometry g;
+        sm->AppendTo(g);
+        ASSERT_EQ(g.vertices().size(), 6u) << width;
+        for (const DynamicVertex& v : g.vertices()) {
+            EXPECT_NEAR(std::abs(v.position.x - 1.0f), width * 0.5f, 1e-6f) << width;
+            EXPECT_EQ(v.position.y, 0.0f);
+            EXPECT_TRUE(v.position.z == 0.0f || v.position.z == 2.0f) << v.position.z;
+        }
+    }
+}
+
 TEST_F(EffectsTest, TrailDropsOldPointsAndLineFollowsItsObject) {
     GameObject* o = m_world->CreateObject("Rocket");
     auto* tr = o->AddComponent<TrailRenderer>();
@@ -69,6 +91,24 @@ TEST_F(EffectsTest, TrailDropsOldPointsAndLineFollowsItsObject) {
     line->AppendTo(g);
     ASSERT_EQ(g.vertices().size(), 6u);
     for (auto& v : g.vertices()) EXPECT_NEAR(v.position.x, 10.0f, 0.1f);
+
+    // Ribbons share the geometry's working lists: a long one before a short one must not
+    // leave its points in the short one, whichever order they come in.
+    auto* longLine = m_world->CreateObject("Long")->AddComponent<LineRenderer>();
+    longLine->points = {{-5, 0, 0}, {-5, 1, 0}, {-5, 2, 0}, {-5, 3, 0}};
+    DynamicGeometry alone;
+    longLine->AppendTo(alone);
+    DynamicGeometry both;
+    longLine->AppendTo(both);
+    line->AppendTo(both);
+    longLine->AppendTo(both);
+    ASSERT_EQ(both.vertices().size(), alone.vertices().size() * 2 + 6u);
+    for (size_t i = 0; i < alone.vertices().size(); ++i) {
+        EXPECT_EQ(both.vertices()[i].position, alone.vertices()[i].position);
+        EXPECT_EQ(both.vertices()[alone.vertices().size() + 6 + i].position, alone.vertices()[i].position);
+    }
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(both.vertices()[alone.vertices().size() + i].position, g.vertices()[i].position);
 }
 
 TEST_F(EffectsTest, LetterboxKeepsTheCanvasProportions) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/render/DecalProjector.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/Image.h"
@@ -176,5 +178,112 @@ TEST(NullRenderer, TextureOffsetAndTilingReachTheInstance) {
         EXPECT_FLOAT_EQ(d.params.w, 0.25f) << name;
         EXPECT_FLOAT_EQ(d.uv.x, 1.0f) << name;
         EXPECT_FLOAT_EQ(d.uv.y, 2.0f) << name;
+    }
+}
+
+TEST(NullRenderer, DrawsItsOwnWorldsLiveRenderersInTheOrderTheyWereMade) {
+    // The frame walks the renderers the render side keeps, not the World: it must see exactly
+    // what the World holds (another World alive beside it, inactive objects, disabled,
+    // destroyed and cloned renderers) in the World's order, or batches and blending change.
+    RenderSettings::SetShadowsEnabled(false);
+    auto other = std::make_unique<World>();
+    GameObject* otherSun = other->CreateObject("OtherSun");
+    otherSun->AddComponent<DirectionalLight>()->color = {0, 1, 0};
+    other->CreateObject("OtherCrate")->AddComponent<MeshRenderer>()->materials[0].color = {9, 0, 0, 1};
+    World world;
+    GameObject* cam = world.CreateObject("Cam");
+    cam->transform()->SetPosition({0, 5, -10});
+    cam->transform()->LookAt({0, 0, 0});
+    cam->AddComponent<Camera>();
+    std::vector<GameObject*> crates;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* o = world.CreateObject("Crate");
+        o->transform()->SetPosition({float(i) - 2.5f, 0, 0});
+        o->AddComponent<MeshRenderer>()->materials[0].color = {float(i), 0, 0, 1};
+        crates.push_back(o);
+    }
+    crates[1]->SetActive(false);
+    crates[2]->GetComponent<MeshRenderer>()->SetEnabled(false);
+    world.DestroyImmediate(crates[3]);
+    world.Clone(crates[0], nullptr)->transform()->SetPosition({0, 1, 0});
+    other.reset(); // a World gone before the frame leaves nothing behind
+    auto r = Renderer::CreateNull();
+    r->Render(world, cam->GetComponent<Camera>(), Viewport{0, 0, 100, 200});
+    std::vector<float> drawn, expected;
+    for (const InstanceData& d : r->frame().instances) drawn.push_back(d.color.r);
+    for (MeshRenderer* mr : world.FindObjectsOfType<MeshRenderer>()) expected.push_back(mr->materials[0].color.r);
+    EXPECT_EQ(expected, (std::vector<float>{0, 4, 5, 0}));
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(r->frame().lightColor, glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f * RenderSettings::sunTint);
+
+    // Switched back on, they take their old places, not the end; with the other World still
+    // alive, its sun does not light this one either.
+    crates[1]->SetActive(true);
+    crates[2]->GetComponent<MeshRenderer>()->SetEnabled(true);
+    World lit;
+    lit.CreateObject("Sun")->AddComponent<DirectionalLight>()->color = {0, 0, 1};
+    r->Render(world, cam->GetComponent<Camera>(), Viewport{0, 0, 100, 200});
+    drawn.clear();
+    for (const InstanceData& d : r->frame().instances) drawn.push_back(d.color.r);
+    EXPECT_EQ(drawn, (std::vector<float>{0, 1, 2, 4, 5, 0}));
+    EXPECT_EQ(r->frame().lightColor, glm::vec3(1.0f, 0.95f, 0.86f) * 0.9f * RenderSettings::sunTint);
+    RenderSettings::Reset();
+}
+
+TEST(NullRenderer, ARendererChangedAfterItsFirstFrameDrawsWhatItHasNow) {
+    // Drawing values are kept between frames; each change must still reach the next frame.
+    struct Case {
+        const char* what;
+        std::function<void(MeshRenderer&)> change;
+        size_t batches;      // with an unchanged box beside it
+        long long triangles; // of both
+        bool transparent;    // the changed one's batch
+    };
+    const std::vector<Case> cases =
+        {
+            {"nothing", [](MeshRenderer&) {}, 1, 24, false},
+            {"a new shape", [](MeshRenderer& m) { m.mesh.shape = "ramp", m.MarkChanged(); }, 2, 12 + 8, false},
+            {"a colour through a block",
+             [](MeshRenderer& m) {
+        PropertyBlock b;
+        b.colors["_Color"] = {0, 0, 1, 1};
+        m.SetPropertyBlock(b);
+             },
+             1, 24, false},
+            {"a fade through a block",
+             [](MeshRenderer& m) {
+        PropertyBlock b;
+        b.colors["_Color"] = {1, 1, 1, 0.5f};
+        m.SetPropertyBlock(b);
+             },
+             2, 24, true},
+                            {"a decal",
+                             [](MeshRenderer& m) {
+        PropertyBlock b;
+        b.floats["_UseDecal"] = 1;
+        b.textures["_DecalTex"] = "builtin/star";
+        m.SetPropertyBlock(b);
+                             },
+                             2, 24, false},
+        {"a texture", [](MeshRenderer& m) { m.materials[0].texture = "builtin/arrows", m.MarkChanged(); }, 2, 24,
+         false},
+        };
+    for (const Case& c : cases) {
+        World world;
+        GameObject* cam = world.CreateObject("Cam");
+        cam->transform()->SetPosition({0, 5, -10});
+        cam->transform()->LookAt({0, 0, 0});
+        cam->AddComponent<Camera>();
+        auto* changed = world.CreateObject("Changed")->AddComponent<MeshRenderer>();
+        world.CreateObject("Same")->AddComponent<MeshRenderer>()->transform()->SetPosition({2, 0, 0});
+        auto r = Renderer::CreateNull();
+        r->Render(world, nullptr, Viewport{0, 0, 100, 200});
+        c.change(*changed);
+        r->Render(world, nullptr, Viewport{0, 0, 100, 200});
+        const RenderFrame& f = r->frame();
+        EXPECT_EQ(f.batches.size(), c.batches) << c.what;
+        EXPECT_EQ(f.stats.triangles, c.triangles) << c.what;
+        EXPECT_EQ(f.batches.back().transparent, c.transparent) << c.what;
+        EXPECT_EQ(f.instances[0].color, changed->EffectiveColor(0)) << c.what;
     }
 }
