@@ -133,10 +133,63 @@ float Car::WheelGroundHeight(const glm::vec3& p) const {
     return m_context->GroundHeight(p);
 }
 
-bool Car::HasGroundBelow(const glm::vec3& p) {
+namespace {
+// Whether a ray cast from a to b would surely hit the box: a runs outside it and the segment
+// passes through it, both by a centimetre to spare (far more than the ray test's tolerance).
+bool SegmentEntersBox(const BoxCollider& box, const glm::vec3& a, const glm::vec3& b) {
+    const glm::mat4& m = box.transform()->localToWorldMatrix();
+    const glm::mat4 inv = glm::inverse(m);
+    const glm::vec3 la(inv * glm::vec4(a, 1.0f)), lb(inv * glm::vec4(b, 1.0f));
+    const glm::vec3 c = box.center(), half = 0.5f * glm::abs(box.size);
+    constexpr float c_Spare = 0.01f;
+    bool outside = false;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float scale = glm::length(glm::vec3(m[i]));
+        if (!(scale > 1e-6f)) return false;
+        const float inner = half[i] - c_Spare / scale, outer = half[i] + c_Spare / scale;
+        if (!(inner > 0.0f)) return false;
+        if (std::abs(la[i] - c[i]) > outer) outside = true;
+        const float lo = c[i] - inner, hi = c[i] + inner, d = lb[i] - la[i];
+        if (std::abs(d) < 1e-9f) {
+            if (la[i] < lo || la[i] > hi) return false;
+            continue;
+        }
+        float u = (lo - la[i]) / d, v = (hi - la[i]) / d;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return outside;
+}
+
+// The box a memo keeps: only a static box (one that no body carries) on the ground layers.
+BoxCollider* MemoBox(Collider* c) {
+    auto* box = dynamic_cast<BoxCollider*>(c);
+    return box && !box->attachedRigidbody() ? box : nullptr;
+}
+} // namespace
+
+bool Car::HasGroundBelow(const glm::vec3& p, GroundMemo* memo) {
+    const int mask = memo && memo->groundMask ? memo->groundMask : Layers::Mask({"Ground"});
+    const glm::vec3 top = p + c_Up * 100.0f, bottom = p - c_Up * 100.0f;
+    // The answer is whether the long ray hits: the box the last one hit, if that ray would
+    // still hit it (a sensor over the same stretch of road), settles it without a cast.
+    if (memo)
+        if (BoxCollider* box = MemoBox(memo->box.Get()))
+            if (box->isActiveAndEnabled() && !box->isTrigger() && (mask & (1 << box->gameObject()->layer())) != 0 &&
+                SegmentEntersBox(*box, top, bottom))
+                return true;
+    RaycastHit hit;
     // The short ray lies inside the long one, so a hit on it is a hit on the long one.
-    if (Physics::Raycast(p + c_Up * 2.0f, -c_Up, 4.0f, Layers::Mask({"Ground"}))) return true;
-    return std::isfinite(RaycastGroundHeight(p));
+    if (!Physics::Raycast(p + c_Up * 2.0f, -c_Up, &hit, 4.0f, mask) &&
+        !Physics::Raycast(top, -c_Up, &hit, 200.0f, mask)) {
+        if (memo) memo->box.Reset();
+        return false;
+    }
+    if (memo) memo->box.Reset(MemoBox(hit.collider));
+    return true;
 }
 
 float Car::RaycastGroundHeight(const glm::vec3& p) {

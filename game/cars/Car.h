@@ -52,8 +52,9 @@ public:
     static float RaycastGroundHeight(const glm::vec3& position);
     // Whether RaycastGroundHeight finds any ground under a point. A short ray from 2 above,
     // 4 long, answers for a point over the floor; only the rest cast the long ray (the
-    // computer drivers' edge sensors ask every frame).
-    static bool HasGroundBelow(const glm::vec3& position);
+    // computer drivers' edge sensors ask every frame). With a memo, a point whose ray still
+    // runs into the static box its last ray hit needs no cast at all.
+    static bool HasGroundBelow(const glm::vec3& position, GroundMemo* memo = nullptr);
     // Height of the ground under a wheel at position (world space), for the skid marks (two a
     // frame per sliding car): on the ground, the plane the car's own ground ray found this
     // frame; off it, a short ray from 1.5 above, 3 long, and the context's ground height only
