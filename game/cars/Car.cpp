@@ -326,7 +326,15 @@ void Car::Haptic(int kind) const { m_context->Haptic(static_cast<CarHaptic>(kind
 
 void Car::ForEachListener(const std::function<void(CarListener&)>& f) { ForListeners(f); }
 
-CarSoundEngine* Car::GetSoundEngine() const { return gameObject()->GetComponentInChildren<CarSoundEngine>(true); }
+CarSoundEngine* Car::GetSoundEngine() const {
+    // The director asks every frame; the search walks the whole car.
+    CarSoundEngine* se = m_soundEngine.Get();
+    if (!se || !se->transform()->IsChildOf(transform())) {
+        se = gameObject()->GetComponentInChildren<CarSoundEngine>(true);
+        m_soundEngine.Reset(se);
+    }
+    return se;
+}
 
 // ------------------------------------------------------------------ set-up
 
@@ -495,8 +503,15 @@ CarDriver* Car::GetDriver() {
 }
 
 CarDamageModel* Car::GetDamages() const {
+    // A component added later comes after the one found, so the first stays first until it
+    // is destroyed; none found is looked for again on the next ask.
+    if (m_damagesComponent) return m_damages;
     for (auto& c : gameObject()->components())
-        if (auto* d = dynamic_cast<CarDamageModel*>(c.get())) return d;
+        if (auto* d = dynamic_cast<CarDamageModel*>(c.get())) {
+            m_damagesComponent.Reset(c.get());
+            m_damages = d;
+            return d;
+        }
     return nullptr;
 }
 
@@ -513,9 +528,21 @@ bool Car::IsShielded() const {
 }
 
 std::string Car::ActiveBonus() const {
-    for (auto& c : gameObject()->components())
-        if (auto* l = dynamic_cast<const CarListener*>(c.get()))
-            if (const char* id = l->ActiveBonus(); id && c->enabled()) return id;
+    // The computer drivers ask every frame; bonus effects come and go as components, so the
+    // listeners are sorted out again only when the list of components changed.
+    const auto& components = gameObject()->components();
+    bool same = components.size() == m_seenComponents.size();
+    for (size_t i = 0; same && i < components.size(); ++i) same = m_seenComponents[i].Get() == components[i].get();
+    if (!same) {
+        m_seenComponents.clear();
+        m_listeners.clear();
+        for (auto& c : components) {
+            m_seenComponents.emplace_back(c.get());
+            if (auto* l = dynamic_cast<const CarListener*>(c.get())) m_listeners.emplace_back(c.get(), l);
+        }
+    }
+    for (const auto& [c, l] : m_listeners)
+        if (const char* id = l->ActiveBonus(); id && c->enabled()) return id;
     return {};
 }
 

@@ -7,6 +7,7 @@
 // forces and the look target run every physics step.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -259,5 +260,15 @@ private:
     bool m_isGarageMode = false;
     glm::vec4 m_color{1.0f};
     Engine::Handle<Engine::Component> m_driver;
+    // The damage model found last (asked several times a frame): the component, which reads
+    // as empty once destroyed, and the model it is.
+    mutable Engine::Handle<Engine::Component> m_damagesComponent;
+    mutable CarDamageModel* m_damages = nullptr;
+    // The car's components as ActiveBonus last saw them, and those among them that listen:
+    // looked through again only when a component came, went or moved.
+    mutable std::vector<Engine::Handle<Engine::Component>> m_seenComponents;
+    mutable std::vector<std::pair<const Engine::Component*, const CarListener*>> m_listeners;
+    // The car's sound, found once (it stays on the car).
+    mutable Engine::Handle<CarSoundEngine> m_soundEngine;
     CarContext* m_context = &CarContext::Standalone();
 };
