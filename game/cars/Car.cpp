@@ -164,7 +164,7 @@ bool SegmentEntersBox(const BoxCollider& box, const glm::vec3& a, const glm::vec
     return outside;
 }
 
-// The box a memo keeps: only a static box (one that no body carries) on the ground layers.
+// The box a memo keeps: only a static box (one that no body carries).
 BoxCollider* MemoBox(Collider* c) {
     auto* box = dynamic_cast<BoxCollider*>(c);
     return box && !box->attachedRigidbody() ? box : nullptr;
@@ -174,21 +174,31 @@ BoxCollider* MemoBox(Collider* c) {
 bool Car::HasGroundBelow(const glm::vec3& p, GroundMemo* memo) {
     const int mask = memo && memo->groundMask ? memo->groundMask : Layers::Mask({"Ground"});
     const glm::vec3 top = p + c_Up * 100.0f, bottom = p - c_Up * 100.0f;
-    // The answer is whether the long ray hits: the box the last one hit, if that ray would
+    // The answer is whether the long ray hits: a box a recent one hit, if that ray would
     // still hit it (a sensor over the same stretch of road), settles it without a cast.
-    if (memo)
-        if (BoxCollider* box = MemoBox(memo->box.Get()))
-            if (box->isActiveAndEnabled() && !box->isTrigger() && (mask & (1 << box->gameObject()->layer())) != 0 &&
-                SegmentEntersBox(*box, top, bottom))
-                return true;
+    auto settles = [&](BoxCollider* box) {
+        return box && box->isActiveAndEnabled() && !box->isTrigger() && !box->attachedRigidbody() &&
+               (mask & (1 << box->gameObject()->layer())) != 0 && SegmentEntersBox(*box, top, bottom);
+    };
+    auto remember = [memo](BoxCollider* box) {
+        if (!box || memo->boxes[0] == box) return;
+        memo->boxes[1] = memo->boxes[0];
+        memo->boxes[0].Reset(box);
+    };
+    if (memo) {
+        for (const Handle<BoxCollider>& h : memo->boxes)
+            if (settles(h.Get())) return true;
+        if (BoxCollider* box = MemoBox(memo->hint); settles(box)) {
+            remember(box);
+            return true;
+        }
+    }
     RaycastHit hit;
     // The short ray lies inside the long one, so a hit on it is a hit on the long one.
     if (!Physics::Raycast(p + c_Up * 2.0f, -c_Up, &hit, 4.0f, mask) &&
-        !Physics::Raycast(top, -c_Up, &hit, 200.0f, mask)) {
-        if (memo) memo->box.Reset();
+        !Physics::Raycast(top, -c_Up, &hit, 200.0f, mask))
         return false;
-    }
-    if (memo) memo->box.Reset(MemoBox(hit.collider));
+    if (memo) remember(MemoBox(hit.collider));
     return true;
 }
 
@@ -596,10 +606,12 @@ void Car::GroundAndSteering(float dt) {
         m_onGround = true;
         m_groundPoint = hit.point;
         m_groundNormal = hit.normal;
+        m_groundCollider.Reset(hit.collider);
         glm::quat target = FromTo(m_groundHug->up(), hit.normal) * m_groundHug->localRotation();
         m_groundHug->SetLocalRotation(Nlerp(m_groundHug->localRotation(), target, 0.2f));
     } else {
         m_onGround = false;
+        m_groundCollider.Reset();
     }
 
     float influence = 0.0f;

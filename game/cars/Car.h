@@ -20,6 +20,7 @@
 #include "game/cars/CarHitRules.h"
 
 namespace Engine {
+class Collider;
 class GameObject;
 class MeshRenderer;
 class ParticleSystem;
@@ -61,6 +62,8 @@ public:
     // frame; off it, a short ray from 1.5 above, 3 long, and the context's ground height only
     // where that finds none.
     float WheelGroundHeight(const glm::vec3& position) const;
+    // What the car's own ground ray hit this frame; nullptr off the ground.
+    Engine::Collider* GroundCollider() const { return m_groundCollider.Get(); }
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
@@ -243,6 +246,7 @@ private:
     float m_currentTurn = 0.0f;
     bool m_onGround = false;
     glm::vec3 m_groundPoint{0.0f}, m_groundNormal{0.0f, 1.0f, 0.0f}; // the ground ray's last hit
+    Engine::Handle<Engine::Collider> m_groundCollider;
     bool m_aboveVoid = false;
     bool m_controlledBySphere = true;
     bool m_canSwitchState = true;

@@ -15,6 +15,7 @@
 #include "game/core/MinMax.h"
 
 namespace Engine {
+class BoxCollider;
 class Collider;
 class GameObject;
 class SkidMarks;
@@ -46,11 +47,15 @@ public:
 
 // What a point that moves a little each frame (a computer driver's edge sensor) keeps of the
 // ground under it between asks: the layers of "Ground" (0: looked up on every ask) and the
-// static box its last ray hit. While the point's ray still runs into that box from above,
-// the ray would hit it again, and the answer "ground below" needs no cast.
+// static boxes its last rays hit, the latest first (two: where two road pieces meet, a
+// sensor passes from one to the other and back). While the point's ray still runs into one
+// of them from above, the ray would hit it again, and the answer "ground below" needs no cast.
+// The asker may add a hint for one ask: a collider the ground under it is likely to be (a
+// sensor's car offers the piece of road its own ground ray found).
 struct GroundMemo {
     int groundMask = 0;
-    Engine::Handle<Engine::Collider> box;
+    Engine::Handle<Engine::BoxCollider> boxes[2];
+    Engine::Collider* hint = nullptr;
 };
 
 // How the level wants its computer drivers to drive.

@@ -51,7 +51,7 @@ TEST_F(CarTestWorld, GroundMemoAnswersAsTheRaysAcrossTheEdges) {
         // The remembered slab moves away, then goes: the memo follows at once.
         const glm::vec3 p(0, 1, 0);
         ASSERT_TRUE(Car::HasGroundBelow(p, &memo)) << c.name;
-        ASSERT_TRUE(memo.box) << c.name;
+        ASSERT_TRUE(memo.boxes[0]) << c.name;
         slab->transform()->SetPosition({0, 0, 60});
         EXPECT_FALSE(Car::HasGroundBelow(p, &memo)) << c.name;
         slab->transform()->SetPosition({0, 0, 0});
@@ -63,7 +63,27 @@ TEST_F(CarTestWorld, GroundMemoAnswersAsTheRaysAcrossTheEdges) {
         slab->gameObject()->SetLayer(Layers::NameToLayer("Wall"));
         EXPECT_FALSE(Car::HasGroundBelow(p, &memo)) << c.name;
         m_world->DestroyImmediate(slab->gameObject());
-        EXPECT_FALSE(memo.box) << c.name;
+        EXPECT_FALSE(memo.boxes[0]) << c.name;
         EXPECT_FALSE(Car::HasGroundBelow(p, &memo)) << c.name;
     }
+}
+
+TEST_F(CarTestWorld, GroundMemoAnswersAsTheRaysOverJoinsAndGaps) {
+    // Two road pieces that overlap, then a gap of void and a third: a sensor swept back and
+    // forth passes from one remembered box to the other and over the void between.
+    Slab(*m_world, {-4, 0, 0}, 0.0f, 0.0f);
+    Slab(*m_world, {3, 0.1f, 0}, 10.0f, 3.0f);
+    Slab(*m_world, {20, 0, 0}, 0.0f, 0.0f);
+    Step(1);
+    GroundMemo memo;
+    memo.groundMask = Layers::Mask({"Ground"});
+    int off = 0;
+    for (int pass = 0; pass < 4; ++pass)
+        for (float s = -16.0f; s <= 32.0f; s += 0.1f) {
+            const glm::vec3 p((pass % 2 ? 16.0f - s : s), 1.0f, 0.3f * std::sin(s));
+            const bool rays = Car::HasGroundBelow(p);
+            EXPECT_EQ(Car::HasGroundBelow(p, &memo), rays) << "pass " << pass << " at " << p.x;
+            off += rays ? 0 : 1;
+        }
+    EXPECT_GT(off, 40);
 }
