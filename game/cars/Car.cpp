@@ -247,8 +247,6 @@ bool Car::FindParts() {
         Log::Error("[Car] " + gameObject()->name() + ": RollingSphere and CarCollider need a Rigidbody");
         return false;
     }
-    if (Transform* t = m_carCollider->transform()->Find("CarTrigger"))
-        m_triggerBox = t->gameObject()->GetComponent<BoxCollider>();
     m_groundHug = root->Find("GroundHug");
     m_carModel = m_groundHug->Find("ModelRoot");
     m_lookDummy = root->Find("LookDummy");
@@ -291,47 +289,7 @@ void Car::MakeSteeringPivots() {
     m_rightSteer = make(m_wheelFrontR, "rightSteer");
 }
 
-namespace {
-std::vector<Handle<Car>>& Registry() {
-    static std::vector<Handle<Car>> cars;
-    return cars;
-}
-} // namespace
-
-const std::vector<Handle<Car>>& Car::All() { return Registry(); }
-
-Car::WorldBox Car::PlaceBox(const BoxCollider& b) {
-    const glm::mat4& m = b.transform()->localToWorldMatrix();
-    WorldBox w;
-    w.center = glm::vec3(m * glm::vec4(b.center(), 1.0f));
-    for (int i = 0; i < 3; ++i) {
-        const glm::vec3 col(m[i]);
-        const float len = glm::length(col);
-        w.axis[i] = len > 1e-9f ? col / len : glm::vec3(0.0f);
-        w.half[i] = 0.5f * std::abs(b.size[i]) * len;
-    }
-    w.radius = glm::length(w.half);
-    return w;
-}
-
-const Car::WorldBox* Car::TriggerWorldBox() const {
-    if (!m_triggerBox) return nullptr;
-    const unsigned version = m_triggerBox->transform()->version();
-    if (version != m_triggerVersion || m_triggerBox->center() != m_triggerCenter || m_triggerBox->size != m_triggerSize) {
-        m_triggerWorld = PlaceBox(*m_triggerBox);
-        m_triggerVersion = version;
-        m_triggerCenter = m_triggerBox->center();
-        m_triggerSize = m_triggerBox->size;
-    }
-    return &m_triggerWorld;
-}
-
 void Car::Awake() {
-    {
-        auto& cars = Registry();
-        std::erase_if(cars, [](const Handle<Car>& h) { return !h; });
-        cars.emplace_back(this);
-    }
     if (!FindParts()) {
         SetEnabled(false);
         return;

@@ -20,7 +20,6 @@
 #include "game/cars/CarHitRules.h"
 
 namespace Engine {
-class BoxCollider;
 class Collider;
 class GameObject;
 class MeshRenderer;
@@ -50,9 +49,6 @@ public:
     static void CheckTemplate(const std::string& templateName);
     // Checks, then builds the car template under parent.
     static Car* Spawn(const std::string& templateName, Engine::Transform* parent = nullptr);
-    // Every car woken, in the order they woke; a destroyed one reads as empty until the next
-    // car wakes (the computer drivers' sensors look through them for cars in their volumes).
-    static const std::vector<Engine::Handle<Car>>& All();
     // Height of the "Ground" under a point: a downward ray from 100 above, 200 long;
     // negative infinity when nothing is hit.
     static float RaycastGroundHeight(const glm::vec3& position);
@@ -171,21 +167,6 @@ public:
     Engine::Rigidbody* BoxBody() const { return m_carCollider; }
     Engine::Transform* ModelRoot() const { return m_carModel; }
     Engine::Transform* BodyTransform() const { return m_bodyTransform; }
-    // The box other cars' sensors see ("CarCollider/CarTrigger"); nullptr when the template
-    // has none.
-    Engine::BoxCollider* TriggerBox() const { return m_triggerBox; }
-    // A box collider placed in the world: centre, unit axes, half extents and the radius of
-    // the sphere round it.
-    struct WorldBox {
-        glm::vec3 center{0.0f};
-        glm::vec3 axis[3]{};
-        glm::vec3 half{0.0f};
-        float radius = 0.0f;
-    };
-    static WorldBox PlaceBox(const Engine::BoxCollider& box);
-    // The trigger box where it is now, kept while its node has not moved (every sensor of
-    // every computer car looks at it each frame); nullptr without one.
-    const WorldBox* TriggerWorldBox() const;
 
     // Editor values.
     int m_matIndex = 0;
@@ -240,10 +221,6 @@ private:
     // Parts.
     Engine::Rigidbody* m_rollingSphere = nullptr;
     Engine::Rigidbody* m_carCollider = nullptr;
-    Engine::BoxCollider* m_triggerBox = nullptr;
-    mutable WorldBox m_triggerWorld;
-    mutable unsigned m_triggerVersion = 0;
-    mutable glm::vec3 m_triggerCenter{0.0f}, m_triggerSize{-1.0f}; // what m_triggerWorld was placed from
     Engine::Transform* m_groundHug = nullptr;
     Engine::Transform* m_carModel = nullptr;
     Engine::Transform* m_lookDummy = nullptr;

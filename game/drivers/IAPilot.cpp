@@ -53,7 +53,8 @@ void IAPilot::Setup() {
     for (CarSensor* s : {m_sensorFarFront, m_sensorFarRight, m_sensorCloseLeft, m_sensorCloseRight})
         if (s) s->Init();
     // The driver reads four of the six volumes (it swerves from the far right one and the far
-    // front one only): the other two, triggers of the physics as built, are switched off.
+    // front one only): the other two stay off, as every trigger volume costs the physics each
+    // step whether anyone reads it or not.
     for (const char* unread : {"SensorFar/SensorLeft", "SensorClose/SensorFront"})
         if (Engine::Transform* t = root ? root->Find(unread) : nullptr) t->gameObject()->SetActive(false);
     if (std::optional<CarDriverTuning> tuning = car->Context().DriverTuning()) {
@@ -84,6 +85,7 @@ void IAPilot::Reset() {
     for (CarSensor* s : {m_sensorFarFront, m_sensorFarRight, m_sensorCloseLeft, m_sensorCloseRight})
         if (s) s->Reset();
     m_raceTarget.reset();
+    UpdateFarSensors();
     m_rubberBandingFactor = 1.0f;
     m_lastCpIndex = -1;
     m_steer = 0.0f;
@@ -101,12 +103,21 @@ void IAPilot::Update() {
             if (m_raceTarget) UpdateRubberBanding();
             ResolveRaceTarget();
         }
+        UpdateFarSensors();
         ResolveSensors();
         car->SetSpeed(m_rubberBandingFactor);
     } else {
         car->SetSpeed(0.0f);
     }
     car->SetSteer(m_steer);
+}
+
+void IAPilot::UpdateFarSensors() {
+    const bool off = m_track && m_raceTarget;
+    if (off == m_farSensorsOff) return;
+    m_farSensorsOff = off;
+    for (CarSensor* s : {m_sensorFarFront, m_sensorFarRight})
+        if (s) s->gameObject()->SetActive(!off);
 }
 
 void IAPilot::ResolveSensors() {

@@ -132,6 +132,11 @@ private:
     float m_lastYaw = 0.0f;        // heading at the last decision, degrees
     bool m_hadYaw = false;
     double m_breakOffUntil = -1.0; // game time a hunter that circled turns back to its prey
+    // On a track the far sensors are read only while the driver has no point of the racing
+    // line to aim at (it has one from its first decision on): with one they are off, since a
+    // trigger volume costs the physics every step whether anyone reads it or not.
+    void UpdateFarSensors();
+    bool m_farSensorsOff = false;
     CarSensor* m_sensorFarFront = nullptr;
     CarSensor* m_sensorFarRight = nullptr;
     CarSensor* m_sensorCloseLeft = nullptr;
