@@ -95,6 +95,12 @@ void CarRaceProgress::SetRank(int value) {
     DebugRank = value;
 }
 
+void CarRaceProgress::SetFinishRank(int value) {
+    if (!m_rankLocked) return;
+    m_rank = std::max(1, value);
+    DebugRank = value;
+}
+
 void CarRaceProgress::ForceCurrentCheckpoint(int index, int lapImpact) {
     m_lastCheckpointIndex = index;
     m_lapsDone += lapImpact;

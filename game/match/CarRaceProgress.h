@@ -20,6 +20,9 @@ public:
     void StartGame();
     void PassCheckpoint(int index);
     void SetRank(int value);
+    // The place among the finished cars, by their times (the rules' ranking; a finished car's
+    // rank is otherwise locked).
+    void SetFinishRank(int value);
     void ForceCurrentCheckpoint(int index, int lapImpact);
     // A fallen car put back on the track by a checkpoint changer.
     void ApplyCheckpointOverride(int overrideIndex, int lapImpact);

@@ -56,6 +56,8 @@ void RaceRules::RankCars(std::vector<Engine::Handle<Car>>& cars, const Arena* ar
     struct Key {
         Engine::Handle<Car> car;
         bool alive;
+        bool finished;
+        float raceTime; // once finished
         int total;
         float distance; // squared, to the car's next checkpoint
     };
@@ -65,7 +67,8 @@ void RaceRules::RankCars(std::vector<Engine::Handle<Car>>& cars, const Arena* ar
         Car* c = h.Get();
         if (!c) continue;
         CarRaceProgress* rp = Progress(c);
-        Key k{h, c->Alive(), rp ? rp->TotalCheckpoints() : 0, 0.0f};
+        const bool finished = rp && rp->RankLocked();
+        Key k{h, c->Alive(), finished, finished ? rp->RaceTime() : 0.0f, rp ? rp->TotalCheckpoints() : 0, 0.0f};
         Engine::Transform* next = arena && rp ? arena->GetCheckpointAfter(rp->CurrentCheckpoint()) : nullptr;
         if (next) {
             glm::vec3 d = next->position() - c->GetPosition();
@@ -74,7 +77,13 @@ void RaceRules::RankCars(std::vector<Engine::Handle<Car>>& cars, const Arena* ar
         keys.push_back(k);
     }
     // Keys are taken once per frame, so the order is a strict weak order whatever moves.
+    // Cars that finished come first, in the order of their times: the rank a car takes over
+    // the line is the last frame's order, and two cars crossing a frame or two apart may have
+    // swapped places since. Without this a finished car that slows down behind the line would
+    // also hand its place to the car it beat, and both would hold the same rank.
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.finished != b.finished) return a.finished;
+        if (a.finished) return a.raceTime < b.raceTime;
         if (a.alive != b.alive) return a.alive;
         if (a.total != b.total) return a.total > b.total;
         return a.distance < b.distance;
@@ -82,8 +91,12 @@ void RaceRules::RankCars(std::vector<Engine::Handle<Car>>& cars, const Arena* ar
     cars.clear();
     for (size_t i = 0; i < keys.size(); ++i) {
         cars.push_back(keys[i].car);
-        if (CarRaceProgress* rp = Progress(keys[i].car.Get()); rp && !rp->RankLocked())
-            rp->SetRank(static_cast<int>(i) + 1);
+        if (CarRaceProgress* rp = Progress(keys[i].car.Get())) {
+            if (rp->RankLocked())
+                rp->SetFinishRank(static_cast<int>(i) + 1);
+            else
+                rp->SetRank(static_cast<int>(i) + 1);
+        }
     }
 }
 
