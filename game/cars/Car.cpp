@@ -133,10 +133,73 @@ float Car::WheelGroundHeight(const glm::vec3& p) const {
     return m_context->GroundHeight(p);
 }
 
-bool Car::HasGroundBelow(const glm::vec3& p) {
+namespace {
+// Whether a ray cast from a to b would surely hit the box: a runs outside it and the segment
+// passes through it, both by a centimetre to spare (far more than the ray test's tolerance).
+bool SegmentEntersBox(const BoxCollider& box, const glm::vec3& a, const glm::vec3& b) {
+    const glm::mat4& m = box.transform()->localToWorldMatrix();
+    const glm::mat4 inv = glm::inverse(m);
+    const glm::vec3 la(inv * glm::vec4(a, 1.0f)), lb(inv * glm::vec4(b, 1.0f));
+    const glm::vec3 c = box.center(), half = 0.5f * glm::abs(box.size);
+    constexpr float c_Spare = 0.01f;
+    bool outside = false;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float scale = glm::length(glm::vec3(m[i]));
+        if (!(scale > 1e-6f)) return false;
+        const float inner = half[i] - c_Spare / scale, outer = half[i] + c_Spare / scale;
+        if (!(inner > 0.0f)) return false;
+        if (std::abs(la[i] - c[i]) > outer) outside = true;
+        const float lo = c[i] - inner, hi = c[i] + inner, d = lb[i] - la[i];
+        if (std::abs(d) < 1e-9f) {
+            if (la[i] < lo || la[i] > hi) return false;
+            continue;
+        }
+        float u = (lo - la[i]) / d, v = (hi - la[i]) / d;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return outside;
+}
+
+// The box a memo keeps: only a static box (one that no body carries).
+BoxCollider* MemoBox(Collider* c) {
+    auto* box = dynamic_cast<BoxCollider*>(c);
+    return box && !box->attachedRigidbody() ? box : nullptr;
+}
+} // namespace
+
+bool Car::HasGroundBelow(const glm::vec3& p, GroundMemo* memo) {
+    const int mask = memo && memo->groundMask ? memo->groundMask : Layers::Mask({"Ground"});
+    const glm::vec3 top = p + c_Up * 100.0f, bottom = p - c_Up * 100.0f;
+    // The answer is whether the long ray hits: a box a recent one hit, if that ray would
+    // still hit it (a sensor over the same stretch of road), settles it without a cast.
+    auto settles = [&](BoxCollider* box) {
+        return box && box->isActiveAndEnabled() && !box->isTrigger() && !box->attachedRigidbody() &&
+               (mask & (1 << box->gameObject()->layer())) != 0 && SegmentEntersBox(*box, top, bottom);
+    };
+    auto remember = [memo](BoxCollider* box) {
+        if (!box || memo->boxes[0] == box) return;
+        memo->boxes[1] = memo->boxes[0];
+        memo->boxes[0].Reset(box);
+    };
+    if (memo) {
+        for (const Handle<BoxCollider>& h : memo->boxes)
+            if (settles(h.Get())) return true;
+        if (BoxCollider* box = MemoBox(memo->hint); settles(box)) {
+            remember(box);
+            return true;
+        }
+    }
+    RaycastHit hit;
     // The short ray lies inside the long one, so a hit on it is a hit on the long one.
-    if (Physics::Raycast(p + c_Up * 2.0f, -c_Up, 4.0f, Layers::Mask({"Ground"}))) return true;
-    return std::isfinite(RaycastGroundHeight(p));
+    if (!Physics::Raycast(p + c_Up * 2.0f, -c_Up, &hit, 4.0f, mask) &&
+        !Physics::Raycast(top, -c_Up, &hit, 200.0f, mask))
+        return false;
+    if (memo) remember(MemoBox(hit.collider));
+    return true;
 }
 
 float Car::RaycastGroundHeight(const glm::vec3& p) {
@@ -273,7 +336,15 @@ void Car::Haptic(int kind) const { m_context->Haptic(static_cast<CarHaptic>(kind
 
 void Car::ForEachListener(const std::function<void(CarListener&)>& f) { ForListeners(f); }
 
-CarSoundEngine* Car::GetSoundEngine() const { return gameObject()->GetComponentInChildren<CarSoundEngine>(true); }
+CarSoundEngine* Car::GetSoundEngine() const {
+    // The director asks every frame; the search walks the whole car.
+    CarSoundEngine* se = m_soundEngine.Get();
+    if (!se || !se->transform()->IsChildOf(transform())) {
+        se = gameObject()->GetComponentInChildren<CarSoundEngine>(true);
+        m_soundEngine.Reset(se);
+    }
+    return se;
+}
 
 // ------------------------------------------------------------------ set-up
 
@@ -442,8 +513,15 @@ CarDriver* Car::GetDriver() {
 }
 
 CarDamageModel* Car::GetDamages() const {
+    // A component added later comes after the one found, so the first stays first until it
+    // is destroyed; none found is looked for again on the next ask.
+    if (m_damagesComponent) return m_damages;
     for (auto& c : gameObject()->components())
-        if (auto* d = dynamic_cast<CarDamageModel*>(c.get())) return d;
+        if (auto* d = dynamic_cast<CarDamageModel*>(c.get())) {
+            m_damagesComponent.Reset(c.get());
+            m_damages = d;
+            return d;
+        }
     return nullptr;
 }
 
@@ -460,9 +538,21 @@ bool Car::IsShielded() const {
 }
 
 std::string Car::ActiveBonus() const {
-    for (auto& c : gameObject()->components())
-        if (auto* l = dynamic_cast<const CarListener*>(c.get()))
-            if (const char* id = l->ActiveBonus(); id && c->enabled()) return id;
+    // The computer drivers ask every frame; bonus effects come and go as components, so the
+    // listeners are sorted out again only when the list of components changed.
+    const auto& components = gameObject()->components();
+    bool same = components.size() == m_seenComponents.size();
+    for (size_t i = 0; same && i < components.size(); ++i) same = m_seenComponents[i].Get() == components[i].get();
+    if (!same) {
+        m_seenComponents.clear();
+        m_listeners.clear();
+        for (auto& c : components) {
+            m_seenComponents.emplace_back(c.get());
+            if (auto* l = dynamic_cast<const CarListener*>(c.get())) m_listeners.emplace_back(c.get(), l);
+        }
+    }
+    for (const auto& [c, l] : m_listeners)
+        if (const char* id = l->ActiveBonus(); id && c->enabled()) return id;
     return {};
 }
 
@@ -516,10 +606,12 @@ void Car::GroundAndSteering(float dt) {
         m_onGround = true;
         m_groundPoint = hit.point;
         m_groundNormal = hit.normal;
+        m_groundCollider.Reset(hit.collider);
         glm::quat target = FromTo(m_groundHug->up(), hit.normal) * m_groundHug->localRotation();
         m_groundHug->SetLocalRotation(Nlerp(m_groundHug->localRotation(), target, 0.2f));
     } else {
         m_onGround = false;
+        m_groundCollider.Reset();
     }
 
     float influence = 0.0f;

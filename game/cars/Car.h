@@ -7,6 +7,7 @@
 // forces and the look target run every physics step.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -19,6 +20,7 @@
 #include "game/cars/CarHitRules.h"
 
 namespace Engine {
+class Collider;
 class GameObject;
 class MeshRenderer;
 class ParticleSystem;
@@ -52,13 +54,16 @@ public:
     static float RaycastGroundHeight(const glm::vec3& position);
     // Whether RaycastGroundHeight finds any ground under a point. A short ray from 2 above,
     // 4 long, answers for a point over the floor; only the rest cast the long ray (the
-    // computer drivers' edge sensors ask every frame).
-    static bool HasGroundBelow(const glm::vec3& position);
+    // computer drivers' edge sensors ask every frame). With a memo, a point whose ray still
+    // runs into the static box its last ray hit needs no cast at all.
+    static bool HasGroundBelow(const glm::vec3& position, GroundMemo* memo = nullptr);
     // Height of the ground under a wheel at position (world space), for the skid marks (two a
     // frame per sliding car): on the ground, the plane the car's own ground ray found this
     // frame; off it, a short ray from 1.5 above, 3 long, and the context's ground height only
     // where that finds none.
     float WheelGroundHeight(const glm::vec3& position) const;
+    // What the car's own ground ray hit this frame; nullptr off the ground.
+    Engine::Collider* GroundCollider() const { return m_groundCollider.Get(); }
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
@@ -241,6 +246,7 @@ private:
     float m_currentTurn = 0.0f;
     bool m_onGround = false;
     glm::vec3 m_groundPoint{0.0f}, m_groundNormal{0.0f, 1.0f, 0.0f}; // the ground ray's last hit
+    Engine::Handle<Engine::Collider> m_groundCollider;
     bool m_aboveVoid = false;
     bool m_controlledBySphere = true;
     bool m_canSwitchState = true;
@@ -258,5 +264,15 @@ private:
     bool m_isGarageMode = false;
     glm::vec4 m_color{1.0f};
     Engine::Handle<Engine::Component> m_driver;
+    // The damage model found last (asked several times a frame): the component, which reads
+    // as empty once destroyed, and the model it is.
+    mutable Engine::Handle<Engine::Component> m_damagesComponent;
+    mutable CarDamageModel* m_damages = nullptr;
+    // The car's components as ActiveBonus last saw them, and those among them that listen:
+    // looked through again only when a component came, went or moved.
+    mutable std::vector<Engine::Handle<Engine::Component>> m_seenComponents;
+    mutable std::vector<std::pair<const Engine::Component*, const CarListener*>> m_listeners;
+    // The car's sound, found once (it stays on the car).
+    mutable Engine::Handle<CarSoundEngine> m_soundEngine;
     CarContext* m_context = &CarContext::Standalone();
 };

@@ -12,7 +12,9 @@ CarContext& CarContext::Standalone() {
 
 float CarContext::GroundHeight(const glm::vec3& position) const { return Car::RaycastGroundHeight(position); }
 
-bool CarContext::GroundBelow(const glm::vec3& position) const { return Car::HasGroundBelow(position); }
+bool CarContext::GroundBelow(const glm::vec3& position, GroundMemo* memo) const {
+    return Car::HasGroundBelow(position, memo);
+}
 
 void CarContext::ReturnPooled(Engine::Transform* object) {
     if (object) Engine::Component::Destroy(object->gameObject());

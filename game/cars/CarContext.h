@@ -11,9 +11,12 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Handle.h"
 #include "game/core/MinMax.h"
 
 namespace Engine {
+class BoxCollider;
+class Collider;
 class GameObject;
 class SkidMarks;
 class Transform;
@@ -42,6 +45,19 @@ public:
     virtual glm::vec3 PointAfter(int checkpoint, float skill) const = 0;
 };
 
+// What a point that moves a little each frame (a computer driver's edge sensor) keeps of the
+// ground under it between asks: the layers of "Ground" (0: looked up on every ask) and the
+// static boxes its last rays hit, the latest first (two: where two road pieces meet, a
+// sensor passes from one to the other and back). While the point's ray still runs into one
+// of them from above, the ray would hit it again, and the answer "ground below" needs no cast.
+// The asker may add a hint for one ask: a collider the ground under it is likely to be (a
+// sensor's car offers the piece of road its own ground ray found).
+struct GroundMemo {
+    int groundMask = 0;
+    Engine::Handle<Engine::BoxCollider> boxes[2];
+    Engine::Collider* hint = nullptr;
+};
+
 // How the level wants its computer drivers to drive.
 struct CarDriverTuning {
     float agressivity = 1.0f;
@@ -59,7 +75,8 @@ public:
     // Height of the ground under a point; negative infinity above the void.
     virtual float GroundHeight(const glm::vec3& position) const;
     // Whether there is any ground under a point (not the void): GroundHeight is finite.
-    virtual bool GroundBelow(const glm::vec3& position) const;
+    // memo (may be null) carries what the last ask of the same moving point found.
+    virtual bool GroundBelow(const glm::vec3& position, GroundMemo* memo = nullptr) const;
     // Below this height a car is out of the match.
     virtual float KillHeight() const { return -100.0f; }
     // Radius of a round arena's playing field; nullopt when the field has no such bound.

@@ -14,6 +14,8 @@ REGISTER_COMPONENT(CarSensor)
 void CarSensor::Init() {
     m_ownCar = gameObject()->GetComponentInParent<Car>();
     m_carTriggerLayer = Engine::Layers::NameToLayer("CarTrigger");
+    m_ground = GroundMemo{};
+    m_ground.groundMask = Engine::Layers::Mask({"Ground"});
     m_useArenaRadius = false;
     m_radius = 0.0f;
     if (m_ownCar)
@@ -26,6 +28,7 @@ void CarSensor::Init() {
 
 void CarSensor::Reset() {
     m_inside.clear();
+    m_ground = GroundMemo{m_ground.groundMask, {}};
     m_prevPosition = transform()->position();
 }
 
@@ -61,5 +64,10 @@ bool CarSensor::SeesEdge() const {
     glm::vec3 p = transform()->position();
     if (m_ownCar && m_ownCar->Context().IsHazard(p)) return true;
     if (m_useArenaRadius) return p.x * p.x + p.z * p.z > m_radius;
-    return !(m_ownCar ? m_ownCar->Context().GroundBelow(p) : Car::HasGroundBelow(p));
+    if (!m_ownCar) return !Car::HasGroundBelow(p, &m_ground);
+    // The sensor is close to its car: often over the piece of road the car stands on.
+    m_ground.hint = m_ownCar->GroundCollider();
+    const bool below = m_ownCar->Context().GroundBelow(p, &m_ground);
+    m_ground.hint = nullptr;
+    return !below;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "game/cars/CarContext.h"
 
 class Car;
 
@@ -34,4 +35,6 @@ private:
     float m_radius = 0.0f; // squared
     int m_carTriggerLayer = -1;
     glm::vec3 m_prevPosition{0.0f};
+    // The ground under the sensor found by the last ask (the sensor moves a little a frame).
+    mutable GroundMemo m_ground;
 };

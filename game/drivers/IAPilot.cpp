@@ -47,14 +47,16 @@ void IAPilot::Setup() {
         return s;
     };
     m_sensorFarFront = sensor("SensorFar/SensorFront");
-    m_sensorFarLeft = sensor("SensorFar/SensorLeft");
     m_sensorFarRight = sensor("SensorFar/SensorRight");
-    m_sensorCloseFront = sensor("SensorClose/SensorFront");
     m_sensorCloseLeft = sensor("SensorClose/SensorLeft");
     m_sensorCloseRight = sensor("SensorClose/SensorRight");
-    for (CarSensor* s : {m_sensorFarFront, m_sensorFarLeft, m_sensorFarRight, m_sensorCloseFront, m_sensorCloseLeft,
-                         m_sensorCloseRight})
+    for (CarSensor* s : {m_sensorFarFront, m_sensorFarRight, m_sensorCloseLeft, m_sensorCloseRight})
         if (s) s->Init();
+    // The driver reads four of the six volumes (it swerves from the far right one and the far
+    // front one only): the other two stay off, as every trigger volume costs the physics each
+    // step whether anyone reads it or not.
+    for (const char* unread : {"SensorFar/SensorLeft", "SensorClose/SensorFront"})
+        if (Engine::Transform* t = root ? root->Find(unread) : nullptr) t->gameObject()->SetActive(false);
     if (std::optional<CarDriverTuning> tuning = car->Context().DriverTuning()) {
         m_agressivity = tuning->agressivity;
         m_skill = tuning->skill.value();
@@ -80,10 +82,10 @@ void IAPilot::Reset() {
     Pilot::Reset();
     CancelInvoke("GoStraight");
     CancelInvoke("PickRandomDecision");
-    for (CarSensor* s : {m_sensorFarFront, m_sensorFarLeft, m_sensorFarRight, m_sensorCloseFront, m_sensorCloseLeft,
-                         m_sensorCloseRight})
+    for (CarSensor* s : {m_sensorFarFront, m_sensorFarRight, m_sensorCloseLeft, m_sensorCloseRight})
         if (s) s->Reset();
     m_raceTarget.reset();
+    UpdateFarSensors();
     m_rubberBandingFactor = 1.0f;
     m_lastCpIndex = -1;
     m_steer = 0.0f;
@@ -101,12 +103,21 @@ void IAPilot::Update() {
             if (m_raceTarget) UpdateRubberBanding();
             ResolveRaceTarget();
         }
+        UpdateFarSensors();
         ResolveSensors();
         car->SetSpeed(m_rubberBandingFactor);
     } else {
         car->SetSpeed(0.0f);
     }
     car->SetSteer(m_steer);
+}
+
+void IAPilot::UpdateFarSensors() {
+    const bool off = m_track && m_raceTarget;
+    if (off == m_farSensorsOff) return;
+    m_farSensorsOff = off;
+    for (CarSensor* s : {m_sensorFarFront, m_sensorFarRight})
+        if (s) s->gameObject()->SetActive(!off);
 }
 
 void IAPilot::ResolveSensors() {

@@ -1,9 +1,9 @@
 #pragma once
 // The computer driver: always at full throttle (scaled by rubber banding in races), it steers
-// every frame from its six sensors, the nearest other car and, in races, a point on the racing
-// line chosen by its skill. In arenas it hunts or flees the nearest car by the level's
-// aggressiveness and otherwise wanders with timed random swerves, keeping off the edge. In a
-// boss fight it rams the boss.
+// every frame from four of its car's six sensors, the nearest other car and, in races, a point
+// on the racing line chosen by its skill. In arenas it hunts or flees the nearest car by the
+// level's aggressiveness and otherwise wanders with timed random swerves, keeping off the edge.
+// In a boss fight it rams the boss.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -132,10 +132,13 @@ private:
     float m_lastYaw = 0.0f;        // heading at the last decision, degrees
     bool m_hadYaw = false;
     double m_breakOffUntil = -1.0; // game time a hunter that circled turns back to its prey
+    // On a track the far sensors are read only while the driver has no point of the racing
+    // line to aim at (it has one from its first decision on): with one they are off, since a
+    // trigger volume costs the physics every step whether anyone reads it or not.
+    void UpdateFarSensors();
+    bool m_farSensorsOff = false;
     CarSensor* m_sensorFarFront = nullptr;
-    CarSensor* m_sensorFarLeft = nullptr;
     CarSensor* m_sensorFarRight = nullptr;
-    CarSensor* m_sensorCloseFront = nullptr;
     CarSensor* m_sensorCloseLeft = nullptr;
     CarSensor* m_sensorCloseRight = nullptr;
 };

@@ -20,17 +20,29 @@ void BezierPoint::Deserialize(const Engine::Fields& f) {
 
 void BezierSpline::Deserialize(const Engine::Fields& f) { f.Get("m_loop", m_loop); }
 
-std::vector<Engine::Transform*> BezierSpline::Points() const {
-    std::vector<Engine::Transform*> out;
-    for (Engine::Transform* child : transform()->children())
-        if (child->gameObject()->GetComponent<BezierPoint>()) out.push_back(child);
-    return out;
+const std::vector<Engine::Transform*>& BezierSpline::Points() const {
+    const auto& children = transform()->children();
+    bool same = children.size() == m_seenChildren.size();
+    for (size_t i = 0; same && i < children.size(); ++i)
+        same = m_seenChildren[i].Get() == children[i]->gameObject() &&
+               m_seenComponentCounts[i] == children[i]->gameObject()->components().size();
+    if (!same) {
+        m_seenChildren.clear();
+        m_seenComponentCounts.clear();
+        m_points.clear();
+        for (Engine::Transform* child : children) {
+            m_seenChildren.emplace_back(child->gameObject());
+            m_seenComponentCounts.push_back(child->gameObject()->components().size());
+            if (child->gameObject()->GetComponent<BezierPoint>()) m_points.push_back(child);
+        }
+    }
+    return m_points;
 }
 
 int BezierSpline::Count() const { return static_cast<int>(Points().size()); }
 
 Engine::Transform* BezierSpline::Point(int index) const {
-    auto pts = Points();
+    const auto& pts = Points();
     if (index < 0 || index >= static_cast<int>(pts.size())) return nullptr;
     return pts[static_cast<size_t>(index)];
 }

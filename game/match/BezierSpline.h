@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 
 namespace Engine {
 class Transform;
@@ -65,5 +66,11 @@ private:
     glm::vec3 Evaluate(const std::vector<glm::vec3>& p, float t) const;
     glm::vec3 Derivative(const std::vector<glm::vec3>& p, float t) const;
     float Wrap(float t) const;
-    std::vector<Engine::Transform*> Points() const;
+    // The children carrying a BezierPoint, in order. Kept between asks (the race's drivers
+    // and ranking ask many times a frame) and gathered again when a child or a child's
+    // components changed.
+    const std::vector<Engine::Transform*>& Points() const;
+    mutable std::vector<Engine::Handle<Engine::GameObject>> m_seenChildren;
+    mutable std::vector<size_t> m_seenComponentCounts;
+    mutable std::vector<Engine::Transform*> m_points;
 };

@@ -89,6 +89,27 @@ TEST_F(ArenaTest, SplinePassesThroughItsPointsAndFindsTheNearest) {
     EXPECT_GT(tan.z, 0.5f);
 }
 
+TEST_F(ArenaTest, SplinePointsFollowChangesToTheChildren) {
+    Arena* arena = BuildArena({SplineNode("BezierSpline", Square())});
+    BezierSpline* s = arena->gameObject()->GetComponentInChildren<BezierSpline>();
+    ASSERT_EQ(s->Count(), 4);
+    // A child without a point is no point, until it is given one.
+    Engine::GameObject* extra = m_world->CreateObject("Extra", s->transform());
+    extra->transform()->SetPosition({0, 0, -80});
+    EXPECT_EQ(s->Count(), 4);
+    extra->AddComponent<BezierPoint>();
+    ASSERT_EQ(s->Count(), 5);
+    EXPECT_EQ(s->Point(4), extra->transform());
+    ExpectNear(s->PointPosition(4), {0, 0, -80});
+    // A point taken away, or moved to the front, is seen at once.
+    m_world->DestroyImmediate(s->Point(1)->gameObject());
+    ASSERT_EQ(s->Count(), 4);
+    ExpectNear(s->PointPosition(1), Square()[2]);
+    extra->transform()->SetAsFirstSibling();
+    EXPECT_EQ(s->Point(0), extra->transform());
+    ExpectNear(s->GetPoint(0.0f), {0, 0, -80});
+}
+
 TEST_F(ArenaTest, MovingAlongTheSplineCoversTheDistanceAndWraps) {
     Arena* arena = BuildArena({SplineNode("BezierSpline", Square())});
     BezierSpline* s = arena->gameObject()->GetComponentInChildren<BezierSpline>();
