@@ -1,5 +1,6 @@
 #include "game/drivers/CarSensor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -29,7 +30,10 @@ void CarSensor::Init() {
         }
 }
 
-void CarSensor::Reset() { m_ground = GroundMemo{m_ground.groundMask, {}}; }
+void CarSensor::Reset() {
+    m_inside.clear();
+    m_ground = GroundMemo{m_ground.groundMask, {}};
+}
 
 namespace {
 // A box in world space: its centre, its unit axes and its half sizes along them.
@@ -105,18 +109,21 @@ bool CarSensor::Overlaps(const Engine::BoxCollider& trigger) const {
 }
 
 bool CarSensor::InCar() const {
-    if (!gameObject()->activeInHierarchy()) return false;
+    m_found.clear();
     Car* own = m_ownCar ? m_ownCar : gameObject()->GetComponentInParent<Car>();
-    if (!own) return false;
-    // What a trigger of the physics would have reported: the other cars that live, with their
-    // trigger box in the world (an inactive car's is not).
-    for (const Engine::Handle<Car>& h : own->Context().Cars()) {
-        Car* c = h.Get();
-        if (!c || c == own || !c->Alive() || !c->gameObject()->activeInHierarchy()) continue;
-        const Engine::BoxCollider* box = c->TriggerBox();
-        if (box && box->isActiveAndEnabled() && Overlaps(*box)) return true;
-    }
-    return false;
+    if (own && gameObject()->activeInHierarchy())
+        // What a trigger of the physics reported: the other cars with their trigger box in the
+        // world (an inactive car's is not) that were living when they came in.
+        for (const Engine::Handle<Car>& h : own->Context().Cars()) {
+            Car* c = h.Get();
+            if (!c || c == own || !c->gameObject()->activeInHierarchy()) continue;
+            const Engine::BoxCollider* box = c->TriggerBox();
+            if (!box || !box->isActiveAndEnabled()) continue;
+            if (!c->Alive() && std::find(m_inside.begin(), m_inside.end(), c) == m_inside.end()) continue;
+            if (Overlaps(*box)) m_found.push_back(c);
+        }
+    m_inside.swap(m_found);
+    return !m_inside.empty();
 }
 
 bool CarSensor::IsHittingObstacle() const { return InCar() || SeesEdge(); }

@@ -4,9 +4,12 @@
 // or over the void). The box is no physics object: a trigger that moves with its car costs
 // the physics every step (re-placed in the broadphase, paired, tested), while the driver asks
 // a few times a frame at most, so the sensor tests the match's cars itself when asked.
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 #include "game/cars/CarContext.h"
 
 namespace Engine {
@@ -29,8 +32,9 @@ public:
     bool IsHittingObstacle() const;
     // The arena's edge only: outside its radius, or no ground under the sensor.
     bool SeesEdge() const;
-    // Whether another living car's trigger box overlaps the sensor's box now. An inactive
-    // sensor sees nothing.
+    // Whether another car's trigger box overlaps the sensor's box now: a living car, or one
+    // wrecked while inside (a wreck that was not there before is no obstacle to look for). An
+    // inactive sensor sees nothing.
     bool InCar() const;
 
     // Whether two boxes overlap, touching included: each is a full size and centre in the
@@ -43,6 +47,8 @@ private:
     Car* m_ownCar = nullptr;
     bool m_useArenaRadius = false;
     float m_radius = 0.0f; // squared
+    // The cars found inside at the last ask: one wrecked since is still seen until it is out.
+    mutable std::vector<Engine::Handle<Car>> m_inside, m_found; // m_found: scratch
     // The ground under the sensor found by the last ask (the sensor moves a little a frame).
     mutable GroundMemo m_ground;
 };

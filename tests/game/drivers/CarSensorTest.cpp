@@ -1,6 +1,7 @@
 // A computer car's sensor box against the other cars' trigger boxes: which car it reports at
 // a table of poses (apart, overlapping, touching, turned, on a scaled parent, its own car, a
-// wrecked or vanished car), and the same verdict as the physics' own box test at random poses.
+// wrecked or vanished car), a car wrecked inside, and the verdict a physics trigger of the same
+// box gave at random poses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +101,7 @@ TEST_F(CarSensorTest, SeesALivingOtherCarWhoseTriggerItsBoxOverlaps) {
         SCOPED_TRACE(c.name);
         m_other->Reset();
         m_other->StartGame();
+        m_sensor->Reset(); // nothing seen before the case
         Car* target = c.target == Target::Own ? m_own : m_other;
         PlaceAt(target, HalfTrigger(target) * c.halves + c.metres, Yaw(c.yaw), c.scale);
         if (c.state == State::Wrecked) m_other->Explode();
@@ -111,6 +113,22 @@ TEST_F(CarSensorTest, SeesALivingOtherCarWhoseTriggerItsBoxOverlaps) {
         EXPECT_FALSE(m_sensor->InCar());
         m_sensor->center = glm::vec3(0.0f);
     }
+}
+
+// As the trigger did: a car that came in living stays an obstacle when wrecked inside, until
+// it is out; a wreck that comes in is none.
+TEST_F(CarSensorTest, ACarWreckedInsideStaysSeenUntilItIsOut) {
+    m_sensor->size = {2, 2, 2};
+    const glm::vec3 beside(HalfTrigger(m_other).x + 5.0f, 0, 0);
+    PlaceAt(m_other, glm::vec3(0.0f), Yaw(0), glm::vec3(1.0f));
+    ASSERT_TRUE(m_sensor->InCar());
+    m_other->Explode();
+    EXPECT_TRUE(m_sensor->InCar());
+    EXPECT_TRUE(m_sensor->InCar());
+    PlaceAt(m_other, beside, Yaw(0), glm::vec3(1.0f));
+    EXPECT_FALSE(m_sensor->InCar());
+    PlaceAt(m_other, glm::vec3(0.0f), Yaw(0), glm::vec3(1.0f));
+    EXPECT_FALSE(m_sensor->InCar());
 }
 
 TEST_F(CarSensorTest, AnInactiveSensorOrOneOutsideAMatchSeesNoCar) {
