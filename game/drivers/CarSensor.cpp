@@ -103,14 +103,13 @@ bool CarSensor::BoxesOverlap(const glm::mat4& a, const glm::vec3& aCenter, const
     return ToWorld(a, aCenter, aSize, wa) && ToWorld(b, bCenter, bSize, wb) && Overlap(wa, wb);
 }
 
-bool CarSensor::Overlaps(const Engine::BoxCollider& trigger) const {
-    return BoxesOverlap(transform()->localToWorldMatrix(), center, size, trigger.transform()->localToWorldMatrix(),
-                        trigger.center(), trigger.size);
-}
-
 bool CarSensor::InCar() const {
     m_found.clear();
     Car* own = m_ownCar ? m_ownCar : gameObject()->GetComponentInParent<Car>();
+    WorldBox self;
+    // Placed at the first car that passes the cheap checks; a box of no size sees nothing.
+    bool placed = false, flat = false;
+    float selfRadius = 0.0f;
     if (own && gameObject()->activeInHierarchy())
         // What a trigger of the physics reported: the other cars with their trigger box in the
         // world (an inactive car's is not) that were living when they came in.
@@ -120,7 +119,24 @@ bool CarSensor::InCar() const {
             const Engine::BoxCollider* box = c->TriggerBox();
             if (!box || !box->isActiveAndEnabled()) continue;
             if (!c->Alive() && std::find(m_inside.begin(), m_inside.end(), c) == m_inside.end()) continue;
-            if (Overlaps(*box)) m_found.push_back(c);
+            if (!placed) {
+                placed = true;
+                flat = !ToWorld(transform()->localToWorldMatrix(), center, size, self);
+                selfRadius = glm::length(self.e);
+            }
+            if (flat) break;
+            // Most cars are far: the spheres round the two boxes settle it before the box is placed.
+            const glm::mat4& m = box->transform()->localToWorldMatrix();
+            const glm::vec3 d = glm::vec3(m * glm::vec4(box->center(), 1.0f)) - self.c;
+            float radius2 = 0.0f;
+            for (int i = 0; i < 3; ++i) {
+                const float half = 0.5f * box->size[i];
+                radius2 += glm::dot(glm::vec3(m[i]), glm::vec3(m[i])) * half * half;
+            }
+            const float reach = selfRadius + std::sqrt(radius2);
+            if (glm::dot(d, d) > reach * reach) continue;
+            WorldBox other;
+            if (ToWorld(m, box->center(), box->size, other) && Overlap(self, other)) m_found.push_back(c);
         }
     m_inside.swap(m_found);
     return !m_inside.empty();

@@ -43,7 +43,6 @@ public:
                              const glm::vec3& bCenter, const glm::vec3& bSize);
 
 private:
-    bool Overlaps(const Engine::BoxCollider& trigger) const;
     Car* m_ownCar = nullptr;
     bool m_useArenaRadius = false;
     float m_radius = 0.0f; // squared
