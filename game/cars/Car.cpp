@@ -247,6 +247,8 @@ bool Car::FindParts() {
         Log::Error("[Car] " + gameObject()->name() + ": RollingSphere and CarCollider need a Rigidbody");
         return false;
     }
+    if (Transform* t = m_carCollider->transform()->Find("CarTrigger"))
+        m_triggerBox = t->gameObject()->GetComponent<BoxCollider>();
     m_groundHug = root->Find("GroundHug");
     m_carModel = m_groundHug->Find("ModelRoot");
     m_lookDummy = root->Find("LookDummy");

@@ -20,6 +20,7 @@
 #include "game/cars/CarHitRules.h"
 
 namespace Engine {
+class BoxCollider;
 class Collider;
 class GameObject;
 class MeshRenderer;
@@ -165,6 +166,9 @@ public:
     // Parts (found by name when the car is created).
     Engine::Rigidbody* SphereBody() const { return m_rollingSphere; }
     Engine::Rigidbody* BoxBody() const { return m_carCollider; }
+    // The trigger box a little larger than the body ("CarCollider/CarTrigger"): what the other
+    // cars' sensors look for; nullptr when the template has none.
+    Engine::BoxCollider* TriggerBox() const { return m_triggerBox; }
     Engine::Transform* ModelRoot() const { return m_carModel; }
     Engine::Transform* BodyTransform() const { return m_bodyTransform; }
 
@@ -221,6 +225,7 @@ private:
     // Parts.
     Engine::Rigidbody* m_rollingSphere = nullptr;
     Engine::Rigidbody* m_carCollider = nullptr;
+    Engine::BoxCollider* m_triggerBox = nullptr;
     Engine::Transform* m_groundHug = nullptr;
     Engine::Transform* m_carModel = nullptr;
     Engine::Transform* m_lookDummy = nullptr;

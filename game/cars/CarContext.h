@@ -7,6 +7,7 @@
 // The director outlives the cars it builds (they are its children), so a car keeps a plain
 // pointer.
 #include <optional>
+#include <span>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -101,6 +102,9 @@ public:
     // --- the match
     // Living cars of the match, at least 1 (a leaving car's rank).
     virtual int CarsAlive() const { return 1; }
+    // Every car of the match, wrecked ones too (a driver's sensors look among them for the
+    // others); none outside a match.
+    virtual std::span<const Engine::Handle<Car>> Cars() const { return {}; }
     // The nearest other living car, and its distance; nullptr when there is none.
     virtual Car* ClosestCar(const Car& /*car*/, float& distance) const {
         distance = 0.0f;

@@ -118,6 +118,7 @@ public:
     Engine::Transform* LevelNode() const override;
     Engine::Transform* ArenaNode() const override;
     int CarsAlive() const override;
+    std::span<const Engine::Handle<Car>> Cars() const override { return m_cars; }
     Car* ClosestCar(const Car& car, float& distance) const override;
     float DamageRamp() const override;
     bool Showdown() const override;

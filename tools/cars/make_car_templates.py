@@ -14,7 +14,6 @@ import os
 OUT = os.path.join("content", "templates", "cars")
 
 SPHERE_RADIUS = 0.8
-SENSOR = {"type": "CarSensor"}
 # Engine sound profile of each car (content/audio/engine_profiles.json), by class.
 ENGINE_SOUND = {"car_buggy": "light", "car_formula": "light", "car_rally": "medium", "car_muscle": "medium",
                 "car_monster": "heavy", "car_van": "heavy"}
@@ -38,11 +37,16 @@ def part(name, pos, m, color, rot=None):
     return n
 
 
-def trigger_box(name, pos, size, layer, extra=None):
-    comps = [{"type": "BoxCollider", "isTrigger": True, "size": size}]
-    if extra:
-        comps.append(extra)
-    return {"name": name, "layer": layer, "position": pos, "components": comps}
+def trigger_box(name, pos, size, layer):
+    return {"name": name, "layer": layer, "position": pos,
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": size}]}
+
+
+def sensor_box(name, pos, size):
+    """A computer driver's sensor: a box the sensor tests the other cars' triggers against
+    itself when the driver asks, not a physics trigger (one that moves with its car costs the
+    physics every step)."""
+    return {"name": name, "layer": "Sensor", "position": pos, "components": [{"type": "CarSensor", "size": size}]}
 
 
 # Body pieces that fly off once the damage points next to them are worn down.
@@ -191,13 +195,13 @@ def car(cid, model):
         {"name": "SensorFar", "children": [
             # The far sensors look about half a second ahead at top speed, so a computer car sees
             # the arena's edge in time to turn away from it.
-            trigger_box("SensorFront", [0, 1, L / 2 + 12], [3, 2, 14], "Sensor", SENSOR),
-            trigger_box("SensorLeft", [-(W / 2 + 4), 1, L / 2 + 8], [4, 2, 8], "Sensor", SENSOR),
-            trigger_box("SensorRight", [W / 2 + 4, 1, L / 2 + 8], [4, 2, 8], "Sensor", SENSOR)]},
+            sensor_box("SensorFront", [0, 1, L / 2 + 12], [3, 2, 14]),
+            sensor_box("SensorLeft", [-(W / 2 + 4), 1, L / 2 + 8], [4, 2, 8]),
+            sensor_box("SensorRight", [W / 2 + 4, 1, L / 2 + 8], [4, 2, 8])]},
         {"name": "SensorClose", "children": [
-            trigger_box("SensorFront", [0, 1, L / 2 + 1.5], [W, 2, 2], "Sensor", SENSOR),
-            trigger_box("SensorLeft", [-(W / 2 + 1), 1, L / 4], [1.5, 2, L * 0.8], "Sensor", SENSOR),
-            trigger_box("SensorRight", [W / 2 + 1, 1, L / 4], [1.5, 2, L * 0.8], "Sensor", SENSOR)]}]}
+            sensor_box("SensorFront", [0, 1, L / 2 + 1.5], [W, 2, 2]),
+            sensor_box("SensorLeft", [-(W / 2 + 1), 1, L / 4], [1.5, 2, L * 0.8]),
+            sensor_box("SensorRight", [W / 2 + 1, 1, L / 4], [1.5, 2, L * 0.8])]}]}
 
     return {
         "name": cid,

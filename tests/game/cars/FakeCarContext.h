@@ -26,6 +26,7 @@ struct FakeCarContext : CarContext {
     bool showdown = false;
     std::optional<glm::vec3> objective; // the arena's own game (the football arena's ball)
     Car* closest = nullptr;              // the nearest other car
+    std::vector<Engine::Handle<Car>> cars; // the match's cars, for the sensors
     // Calls seen.
     std::vector<Out> outs;
     std::vector<CarHaptic> haptics;
@@ -42,6 +43,7 @@ struct FakeCarContext : CarContext {
     int slowMos = 0, deaths = 0, snapshots = 0;
 
     int CarsAlive() const override { return carsAlive; }
+    std::span<const Engine::Handle<Car>> Cars() const override { return cars; }
     float DamageRamp() const override { return ramp; }
     bool Harmable(const Car&) const override { return harmable; }
     bool InPlay() const override { return inPlay; }
