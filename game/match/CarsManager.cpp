@@ -356,6 +356,7 @@ void CarsManager::SetStats(Car* car, const CarStats& profile, int speedLevel, in
     ProgressionManager* pm = ProgressionManager::Instance();
     if (!car || !pm) return;
     auto v = pm->GetDrivingValues(profile, speedLevel, steerLevel, strengthLevel, m_rules->FollowsTrack());
+    if (const LevelData* level = CurrentLevel()) v.damageMultiplier *= level->DamageMultiplier;
     car->InitStats(v.maxVelocity, v.acceleration, v.steering, v.damageMultiplier, v.weight);
 }
 

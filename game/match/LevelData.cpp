@@ -48,6 +48,7 @@ std::shared_ptr<LevelData> LevelData::FromFields(const Fields& f) {
     f.Get("ExtraXPFirstPlay", d->ExtraXPFirstPlay);
     f.Get("FirstSpawnDelay", d->FirstSpawnDelay);
     f.Get("TimeLimit", d->TimeLimit);
+    f.Get("DamageMultiplier", d->DamageMultiplier);
     GetRange(f, "SpawnInterval", d->SpawnInterval);
     f.Get("BossData", d->BossData);
     f.Get("BossAppearanceRate", d->BossAppearanceRate);
@@ -81,6 +82,8 @@ std::shared_ptr<LevelData> LevelData::FromFields(const Fields& f) {
                          d->SilverRaceTime <= d->BronzeRaceTime))
         f.Fail("GoldRaceTime", "medal times must run dev <= gold <= silver <= bronze");
     if (!(d->TimeLimit >= 10.0f)) f.Fail("TimeLimit", "a match needs at least 10 seconds");
+    if (!(d->DamageMultiplier > 0.0f && d->DamageMultiplier <= 10.0f))
+        f.Fail("DamageMultiplier", "must be above 0 and at most 10");
     if (d->BossAppearanceRate < 0.0f || d->BossAppearanceRate > 1.0f)
         f.Fail("BossAppearanceRate", "a probability between 0 and 1");
     return d;

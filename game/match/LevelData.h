@@ -34,6 +34,9 @@ public:
     float FirstSpawnDelay = 15.0f; // seconds
     // Game seconds after which the match is decided as it stands (no level should need it).
     float TimeLimit = 300.0f;
+    // Scales the damage every car of a fight takes on this level (1: the game's own settings):
+    // a crowded or closed arena is tuned to fights of the same length as an open one.
+    float DamageMultiplier = 1.0f;
     MinMaxFloat SpawnInterval{15.0f, 30.0f};
     std::string BossData; // empty: no boss fight
     float BossAppearanceRate = 1.0f;

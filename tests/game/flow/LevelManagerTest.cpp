@@ -138,6 +138,8 @@ TEST_F(LevelManagerTest, BadLevelFilesAreRefusedWithTheirPlace) {
         {R"({"LevelId":"bad","Arena":"arenas/plain","OpponentsCount":1,"Lapz":2})", "Lapz"},
         {R"({"LevelId":"other","Arena":"arenas/plain","OpponentsCount":1})", "file name"},
         {R"({"LevelId":"bad","Arena":"arenas/plain","OpponentsCount":1,"RaceMode":true,"GoldRaceTime":500})", "medal"},
+        {R"({"LevelId":"bad","Arena":"arenas/plain","OpponentsCount":1,"DamageMultiplier":0})", "DamageMultiplier"},
+        {R"({"LevelId":"bad","Arena":"arenas/plain","OpponentsCount":1,"DamageMultiplier":-1})", "DamageMultiplier"},
     };
     for (auto& c : cases) {
         Write("levels/bad.json", c.body);

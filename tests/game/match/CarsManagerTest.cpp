@@ -42,6 +42,8 @@ protected:
         m_content = m_dir + "/content";
         std::filesystem::create_directories(m_content + "/levels");
         Level("test_solo", R"("Arena":"arenas/crater","OpponentsCount":1)");
+        Level("test_gentle",
+              R"("Arena":"arenas/crater","OpponentsCount":3,"OpponentsCars":["car_rally"],"DamageMultiplier":0.5)");
         Level("test_still",
               R"("Arena":"arenas/crater","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsCanMove":false)");
         Level(
@@ -541,5 +543,26 @@ TEST_F(CarsManagerTest, OnceThePlayersCarIsOutTheCameraShowsTheWreckThenALiveCar
         ASSERT_NE(next, nullptr);
         EXPECT_NE(next, followed);
         EXPECT_TRUE(next->Alive());
+    }
+}
+
+TEST_F(CarsManagerTest, ALevelsDamageMultiplierScalesWhatEveryCarTakes) {
+    // The same cars on the same arena, with the level's multiplier and without.
+    auto multipliers = [this](const std::string& level) {
+        Start(level);
+        std::vector<float> out;
+        for (Car* c : CarsManager::Instance()->GetCars())
+            out.push_back(c->gameObject()->GetComponent<CarDamages>()->DamageMultiplier());
+        StateManager::Instance()->ChangeState("menu");
+        Frames(2);
+        return out;
+    };
+    const std::vector<float> plain = multipliers("test_still");
+    const std::vector<float> gentle = multipliers("test_gentle");
+    ASSERT_EQ(gentle.size(), 3u);
+    ASSERT_GE(plain.size(), gentle.size());
+    for (size_t i = 0; i < gentle.size(); ++i) {
+        EXPECT_GT(plain[i], 0.0f);
+        EXPECT_NEAR(gentle[i], plain[i] * 0.5f, 1e-5f) << "car " << i;
     }
 }
