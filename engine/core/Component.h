@@ -5,6 +5,7 @@
 // trigger hooks, Update, routines, LateUpdate, OnDisable, OnDestroy. Inactive objects and
 // disabled components get no calls. Before Awake comes BindNodes, where a component looks up
 // the nodes it needs from its template (RequireChild).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +95,11 @@ public:
     virtual void OnTriggerExit(Collider*) { m_noHooks |= c_HookTriggerExit; }
     // False once the hook (c_Hook...) was found to be the default one.
     bool MayOverride(unsigned hook) const { return (m_noHooks & hook) == 0; }
+    // The layers (bit per layer) whose collision contacts the component's collision hooks want
+    // to hear of; contacts with colliders on other layers are not delivered to it. A pair of
+    // colliders that the solver moves neither of (static or kinematic, no trigger) is not
+    // even tested when no component on either side wants the other's layer.
+    virtual uint32_t ContactLayers() const { return ~0u; }
     // The hooks (c_Hook...) that the component's class is known not to override, so that they
     // are noted before the component is first called (one inactive or not started yet would
     // otherwise stay in the World's frame lists until it runs). ComponentT tells.

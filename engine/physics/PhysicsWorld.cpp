@@ -61,6 +61,62 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
+int LayerBit(int layer) { return layer >= 0 && layer < 32 ? layer : 31; }
+
+// Whether a component on self's object (or on its body's object) listens to collisions with
+// colliders on the layers of mask.
+bool WantsContactsWith(const Collider* self, uint32_t mask) {
+    auto wants = [mask](const GameObject* o) {
+        for (auto& comp : o->components())
+            if ((comp->ContactLayers() & mask) != 0 &&
+                (comp->MayOverride(Component::c_HookCollisionEnter) || comp->MayOverride(Component::c_HookCollisionStay) ||
+                 comp->MayOverride(Component::c_HookCollisionExit)))
+                return true;
+        return false;
+    };
+    if (wants(self->gameObject())) return true;
+    if (Rigidbody* rb = self->attachedRigidbody())
+        if (rb->gameObject() != self->gameObject() && wants(rb->gameObject())) return true;
+    return false;
+}
+
+uint32_t LayersOf(const PhysObject* p) {
+    uint32_t m = 0;
+    for (const Collider* c : p->colliders)
+        if (c) m |= 1u << LayerBit(c->gameObject()->layer());
+    return m;
+}
+
+bool AnyWantsContactsWith(const PhysObject* p, uint32_t mask) {
+    for (const Collider* c : p->colliders)
+        if (c && WantsContactsWith(c, mask)) return true;
+    return false;
+}
+
+// Bullet tests every overlapping pair each step. A pair that the solver moves neither side of
+// (static scenery, kinematic bodies such as a driving car's box) and that holds no trigger
+// matters only to the components that hear of its contacts: when none on either side wants
+// the other's layers, its narrow phase is skipped (and what its manifolds held is dropped, so
+// the pair reads as apart).
+void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject() && o0->hasContactResponse() &&
+        o1->hasContactResponse()) {
+        const PhysObject* p0 = PhysOf(o0);
+        const PhysObject* p1 = PhysOf(o1);
+        if (p0 && p1 && !AnyWantsContactsWith(p0, LayersOf(p1)) && !AnyWantsContactsWith(p1, LayersOf(p0))) {
+            if (pair.m_algorithm) {
+                btManifoldArray manifolds;
+                pair.m_algorithm->getAllContactManifolds(manifolds);
+                for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+            }
+            return;
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 // A floor built of boxes laid side by side (a road of pieces, a platform of slabs): a ball
 // rolling on one box is touched by the top edge of the next one a few centimetres before it
 // gets there, with a normal tipped back toward it, and the grip of a fast-spinning ball on that
@@ -158,6 +214,7 @@ glm::mat4 PhysicsWorldImpl::PoseOf(const Transform* t) {
 PhysicsWorldImpl::PhysicsWorldImpl(World* w) : world(w) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher->setNearCallback(&FilteredNearCallback);
     broadphase = std::make_unique<QueryBroadphase>(); // Bullet's, with trees for the queries
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dyn = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
@@ -757,9 +814,11 @@ unsigned HookOf(ContactKind kind, bool trigger) {
 
 // Whether any component of self may do something with this kind of contact: a sensor's pair
 // is gathered every step, so pairs no component listens to are not built at all.
-bool AnyListener(Collider* self, unsigned hook) {
+bool AnyListener(Collider* self, unsigned hook, bool trigger, const Collider* other) {
+    // Trigger hooks hear of every layer; collision hooks only of the layers they ask for.
+    const uint32_t layer = trigger ? ~0u : 1u << LayerBit(other->gameObject()->layer());
     bool any = false;
-    ForEachReceiver(self, [&](Component* c) { any = any || c->MayOverride(hook); });
+    ForEachReceiver(self, [&](Component* c) { any = any || (c->MayOverride(hook) && (c->ContactLayers() & layer)); });
     return any;
 }
 
@@ -828,7 +887,7 @@ Collision CollisionFor(Collider* self, Collider* other, const FoundPair* fp, boo
 void AddPairEvents(std::vector<ContactEvent>& events, ContactKind kind, bool trigger, Collider* a, Collider* b,
                    const FoundPair* fp) {
     const unsigned hook = HookOf(kind, trigger);
-    const bool toA = AnyListener(a, hook), toB = AnyListener(b, hook);
+    const bool toA = AnyListener(a, hook, trigger, b), toB = AnyListener(b, hook, trigger, a);
     if (trigger) {
         if (toA) events.push_back({kind, true, a, b, {}});
         if (toB) events.push_back({kind, true, b, a, {}});
@@ -845,8 +904,9 @@ void Deliver(const ContactEvent& e, std::vector<Handle<Component>>& recv) {
     if (!self || !other) return;
     const unsigned hook = HookOf(e.kind, e.trigger);
     recv.clear();
+    const uint32_t layer = e.trigger ? ~0u : 1u << LayerBit(other->gameObject()->layer());
     ForEachReceiver(self, [&](Component* c) {
-        if (c->MayOverride(hook)) recv.emplace_back(c);
+        if (c->MayOverride(hook) && (c->ContactLayers() & layer)) recv.emplace_back(c);
     });
     for (auto& h : recv) {
         Component* c = h.Get();

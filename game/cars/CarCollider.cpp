@@ -18,6 +18,9 @@ void CarCollider::Start() {
     m_carLayer = Engine::Layers::NameToLayer("CarCollider");
     m_wallLayer = Engine::Layers::NameToLayer("Wall");
     m_bossLayer = Engine::Layers::NameToLayer("Boss");
+    m_contactLayers = 0;
+    for (int layer : {m_carLayer, m_wallLayer, m_bossLayer})
+        if (layer >= 0 && layer < 32) m_contactLayers |= 1u << layer;
 }
 
 glm::vec3 CarCollider::MovingVelocity() const {

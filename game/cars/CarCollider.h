@@ -21,6 +21,9 @@ public:
     void Start() override;
     void OnCollisionEnter(const Engine::Collision& c) override { Resolve(c, true); }
     void OnCollisionStay(const Engine::Collision& c) override { Resolve(c, false); }
+    // Only other cars, walls and the boss make hits; the floor under the box is nobody's business
+    // (and a driving car's kinematic box over a static floor is then not tested at all).
+    uint32_t ContactLayers() const override { return m_contactLayers; }
 
     // Boss contact begins: the boss loses health (set by the boss fight; none before it).
     static inline void (*s_onBossHit)(Engine::Collider* boss) = nullptr;
@@ -34,4 +37,5 @@ private:
     std::vector<Engine::ContactPoint> m_contacts;
     int m_carLayer = -1, m_wallLayer = -1, m_bossLayer = -1;
     int m_wallSkip = 0;
+    uint32_t m_contactLayers = ~0u; // every layer until Start knows the three
 };

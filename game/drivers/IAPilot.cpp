@@ -53,8 +53,7 @@ void IAPilot::Setup() {
     for (CarSensor* s : {m_sensorFarFront, m_sensorFarRight, m_sensorCloseLeft, m_sensorCloseRight})
         if (s) s->Init();
     // The driver reads four of the six volumes (it swerves from the far right one and the far
-    // front one only): the other two stay off, as every trigger volume costs the physics each
-    // step whether anyone reads it or not.
+    // front one only): the other two stay off, so they are never updated.
     for (const char* unread : {"SensorFar/SensorLeft", "SensorClose/SensorFront"})
         if (Engine::Transform* t = root ? root->Find(unread) : nullptr) t->gameObject()->SetActive(false);
     if (std::optional<CarDriverTuning> tuning = car->Context().DriverTuning()) {
