@@ -7,6 +7,9 @@ using namespace Engine;
 
 namespace {
 // Records the hooks an object receives.
+struct Recorder;
+// A recorder that hears of collisions with the layers of its mask only.
+struct PickyRecorder;
 struct Recorder : ComponentT<Recorder> {
     static constexpr const char* c_TypeName = "TestRecorder";
     int enter = 0, stay = 0, exit = 0, tEnter = 0, tStay = 0, tExit = 0;
@@ -18,6 +21,15 @@ struct Recorder : ComponentT<Recorder> {
     void OnTriggerEnter(Collider* c) override { ++tEnter, lastTrigger = c; }
     void OnTriggerStay(Collider*) override { ++tStay; }
     void OnTriggerExit(Collider* c) override { ++tExit, lastTrigger = c; }
+};
+struct PickyRecorder : ComponentT<PickyRecorder> {
+    static constexpr const char* c_TypeName = "TestPickyRecorder";
+    uint32_t mask = 0;
+    int enter = 0, stay = 0;
+    std::vector<GameObject*> met;
+    uint32_t ContactLayers() const override { return mask; }
+    void OnCollisionEnter(const Collision& c) override { ++enter, met.push_back(c.gameObject); }
+    void OnCollisionStay(const Collision&) override { ++stay; }
 };
 } // namespace
 
@@ -55,6 +67,46 @@ TEST(Contacts, KinematicPairsAreReported) {
     EXPECT_EQ(rec->enter, 2); // the other kinematic box and the static one
     // Neither moved: kinematic bodies are not pushed.
     EXPECT_EQ(a->transform()->position(), glm::vec3(0, 5, 0));
+}
+
+// A component hears only of the layers it asks for; a pair nobody moves (kinematic or static
+// on both sides) whose contacts nobody asks for is left out, and is back as soon as a side is
+// dynamic again.
+TEST(Contacts, ListenersHearOnlyTheLayersTheyAskFor) {
+    struct Case {
+        const char* name;
+        uint32_t mask;     // the box's listener: Ground is layer 1, Wall layer 2
+        bool kinematic;
+        int groundEnters, wallEnters;
+        size_t testedPairs; // pairs the physics keeps touching
+    } cases[] = {
+        {"everything, kinematic", ~0u, true, 1, 1, 2},
+        {"walls only, kinematic", 1u << 2, true, 0, 1, 1},
+        {"ground only, kinematic", 1u << 1, true, 1, 0, 1},
+        {"nothing, kinematic", 0u, true, 0, 0, 0},
+        {"walls only, dynamic", 1u << 2, false, 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsTestWorld w;
+        auto* ground = w.Ground();
+        auto* wall = w.Crate({0.9f, 0.5f, 0}, glm::vec3(1), false); // static, beside the box
+        wall->SetLayer(2);
+        auto* box = w.Crate({0, 0.49f, 0}); // resting on the floor, touching the wall
+        box->GetComponent<Rigidbody>()->SetKinematic(c.kinematic);
+        auto* rec = box->AddComponent<PickyRecorder>();
+        rec->mask = c.mask;
+        w.Frames(3);
+        EXPECT_EQ(std::count(rec->met.begin(), rec->met.end(), ground), c.groundEnters);
+        EXPECT_EQ(std::count(rec->met.begin(), rec->met.end(), wall), c.wallEnters);
+        EXPECT_EQ(PhysicsWorld::Of(&w.world)->ContactPairCount(), c.testedPairs);
+        if (!c.kinematic) continue;
+        // Nobody asks of the floor: a kinematic box is not even tested against it, but once it
+        // falls under the solver it stands on it.
+        box->GetComponent<Rigidbody>()->SetKinematic(false);
+        w.Frames(50);
+        EXPECT_GT(box->transform()->position().y, 0.3f);
+    }
 }
 
 TEST(Contacts, LayerMatrixKeepsPairsApart) {
