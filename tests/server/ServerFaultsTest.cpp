@@ -321,7 +321,14 @@ TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
     EXPECT_EQ(Fetch("GET", backend.Url() + "/health", "", "").status, 200) << "the server itself lives on";
 
     redis.Start();
-    EXPECT_EQ(Fetch("GET", board).body, answer) << "the same ranks after the restart";
+    // A Redis that has just come back may still be loading its data: the server answers 503
+    // (try again shortly) until it is ready, and a client tries again.
+    auto back = Fetch("GET", board);
+    for (int i = 0; i < 100 && back.status == 503; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        back = Fetch("GET", board);
+    }
+    EXPECT_EQ(back.body, answer) << "the same ranks after the restart";
     EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 201)
         << "the refused post's checksum is unused";
     Json after = Json::ParseOrNull(Fetch("GET", board).body);
