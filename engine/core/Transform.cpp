@@ -77,7 +77,6 @@ Transform::~Transform() {
 }
 
 void Transform::MarkDirty() {
-    ++s_changeCount;
     m_dirty = true;
     ++m_ownMoves;
     NotifyWatches();
@@ -103,7 +102,6 @@ void Transform::NotifyWatches() {
 }
 
 void Transform::NoteLayerChanged() {
-    ++s_changeCount;
     if (!m_watch) return;
     ++s_watchedLayerChanges;
     NotifyWatches();

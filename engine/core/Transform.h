@@ -109,10 +109,6 @@ public:
     // Bumped by each layer change of a watched transform's object: a mirror holding watches
     // back (queued, so not told again) learns that it must look at their layers.
     static unsigned long long WatchedLayerChanges() { return s_watchedLayerChanges; }
-    // Bumped by any change to any transform (and any layer change): lets a consumer that
-    // mirrors the whole scene skip its pass when nothing moved since the last one.
-    static unsigned long long ChangeCount() { return s_changeCount; }
-    static void NoteChange() { ++s_changeCount; }
 
 private:
     friend class GameObject;
@@ -143,7 +139,6 @@ private:
     // Watches on this transform and all below it: a move must reach each of them even
     // through stale transforms.
     unsigned m_watchedBelow = 0;
-    static inline unsigned long long s_changeCount = 0;
     static inline unsigned long long s_watchedLayerChanges = 0;
 };
 
