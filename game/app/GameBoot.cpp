@@ -13,22 +13,19 @@
 #include "game/cars/Car.h"
 #include "game/cars/CarEngineSoundProfile.h"
 #include "game/core/Pool.h"
-#include "game/drivers/VirtualStick.h"
-#include "game/ui/WalletView.h"
 #include "game/flow/TestDrive.h"
 #include "game/app/GameConsole.h"
 #include "game/core/IdList.h"
 #include "engine/ui/UIRenderer.h"
 #include "game/ui/UIConsole.h"
-#include "game/ui/UISound.h"
 #include "game/core/ConstantKeys.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/InGameView.h"
 #include "game/boss/BossManager.h"
-#include "game/ui/WalletView.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
@@ -204,10 +201,9 @@ void GameBoot::ValidateContent() {
 }
 
 namespace {
-Engine::Subscription s_stickHaptics;
 Engine::SubscriptionSet s_bossHooks;
 
-InGameView* MatchView() {
+InGameView* MatchScreen() {
     UIManager* ui = UIManager::Instance();
     return ui ? ui->GetView<InGameView>(ViewId::Game) : nullptr;
 }
@@ -215,37 +211,27 @@ InGameView* MatchView() {
 
 void GameBoot::BuildScene() {
     Engine::Templates::Instantiate("scenes/main");
-    ConnectFeedback();
+    WireScene();
 }
 
-void GameBoot::ConnectFeedback() {
-    // The stick lives below the haptics and the wallet below the sounds: both call out
-    // through hooks, set here once the scene's managers exist.
-    s_stickHaptics = VirtualStick::OnHaptic.Subscribe([](Veko::Inputs::HapticPulse pulse) {
-        HapticManager* h = HapticManager::Instance();
-        if (!h) return;
-        if (pulse == Veko::Inputs::HapticPulse::Light)
-            h->HapticLightImpact();
-        else if (pulse == Veko::Inputs::HapticPulse::Medium)
-            h->HapticMediumImpact();
-        else
-            h->HapticHeavyImpact();
-    });
-    WireMenuHooks();
-    // The boss fight drives the match screen and the announcer.
+void GameBoot::WireScene() {
+    // The flow sits below the screens: it shows them through the UI manager, handed here.
+    if (GameManager* gm = GameManager::Instance()) gm->SetScreens(UIManager::Instance());
+    // The boss director sits below the screens and the announcer: the boss fight drives the
+    // match screen and the announcer through its events, connected here.
     s_bossHooks.Clear();
     if (BossManager* boss = BossManager::Instance()) {
         s_bossHooks.Add(boss->OnBossWarning.Subscribe([](bool on) {
-            if (InGameView* v = MatchView()) v->EnableBossWarning(on);
+            if (InGameView* v = MatchScreen()) v->EnableBossWarning(on);
         }));
         s_bossHooks.Add(boss->OnBossHealthBar.Subscribe([](bool on) {
-            if (InGameView* v = MatchView()) v->EnableBossHealthBar(on);
+            if (InGameView* v = MatchScreen()) v->EnableBossHealthBar(on);
         }));
         s_bossHooks.Add(boss->OnBossHealth.Subscribe([](float ratio) {
-            if (InGameView* v = MatchView()) v->SetBossHealth(ratio);
+            if (InGameView* v = MatchScreen()) v->SetBossHealth(ratio);
         }));
         s_bossHooks.Add(boss->OnHideUI.Subscribe([] {
-            if (InGameView* v = MatchView()) v->HideUI();
+            if (InGameView* v = MatchScreen()) v->HideUI();
         }));
         s_bossHooks.Add(boss->OnAnnounce.Subscribe([](const std::string& line) {
             Speaker* sp = Speaker::Instance();
@@ -258,36 +244,4 @@ void GameBoot::ConnectFeedback() {
                 sp->RobotDeath();
         }));
     }
-    // The menu screens' sink reaches the real players.
-    UISound::s_play = [](const std::string& id, float volume) {
-        if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(id, volume, 1.0f);
-    };
-    UISound::s_announce = [](const std::string& line) {
-        Speaker* sp = Speaker::Instance();
-        if (sp && line == "title") sp->Title();
-    };
-    UISound::s_haptic = [](const std::string& kind) {
-        HapticManager* h = HapticManager::Instance();
-        if (!h) return;
-        if (kind == "heavy")
-            h->HapticHeavyImpact();
-        else if (kind == "medium")
-            h->HapticMediumImpact();
-        else
-            h->HapticLightImpact();
-    };
-}
-
-void GameBoot::WireMenuHooks() {
-    // The wallet header asks progression about personal bests and waiting rewards, and
-    // plays its button sounds through the menus' sound sink.
-    WalletView::s_playSound = [](const std::string& id) { UISound::Play(id); };
-    WalletView::s_getLastPB = []() -> std::string {
-        ProgressionManager* pm = ProgressionManager::Instance();
-        return pm ? pm->GetLastPB() : "";
-    };
-    WalletView::s_hasRewardToClaim = [] {
-        ProgressionManager* pm = ProgressionManager::Instance();
-        return pm && pm->GetCurrentUnlockedContentToClaim().has_value();
-    };
 }

@@ -1,3 +1,4 @@
+#include "game/flow/GameManager.h"
 #include "game/app/MatchSimulator.h"
 
 #include <algorithm>
@@ -195,7 +196,7 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     PilotNames::Reshuffle();
     cm->m_autopilot = true;
     cm->m_autoStart = true; // no intro or countdown: the match begins on the next frame
-    sm->ChangeState(StateId::Game);
+    if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameState::Game);
     if (LevelData* level = lm->GetLevel()) {
         out["mode"] = MatchRules::ForLevel(*level)->Name();
         // The match itself ends at the level's limit; the simulator waits a little longer so a

@@ -171,7 +171,7 @@ Engine::Routine BossManager::Entrance() {
 void BossManager::Update() {
     if (!m_inGame) return;
     StateManager* sm = StateManager::Instance();
-    if (sm && sm->CurrentState() != StateId::BossFight) return;
+    if (sm && sm->Current() != GameState::BossFight) return;
     Watch();
 }
 
@@ -202,7 +202,7 @@ void BossManager::EndFight() {
         if (c) c->EndGame();
     Quasar::Analytics::Analytics::LogEvent(m_bossKilled ? ConstantKeys::AN_BossSuccess : ConstantKeys::AN_BossFail);
     OnFightEnded.Invoke(m_bossKilled);
-    if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Success);
+    m_host->FightOver();
     Engine::Handle<Engine::VirtualCamera> cam = m_gameCamera;
     const float fov = m_initialFOV;
     Invoke("RestoreLens", 0.5f, [cam, fov] {

@@ -33,6 +33,8 @@ public:
     virtual std::string FightBossData() const = 0;
     // Every car of the match (the player's included).
     virtual std::vector<Car*> FightCars() const = 0;
+    // The fight is over (every car has ended; BossKilled tells how): the match is done.
+    virtual void FightOver() = 0;
 };
 
 class BossManager : public Engine::ComponentT<BossManager, SingletonMB<BossManager>> {

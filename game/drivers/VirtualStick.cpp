@@ -9,6 +9,7 @@
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/audio/HapticManager.h"
 
 namespace Veko::Inputs {
 
@@ -61,7 +62,7 @@ void VirtualStick::Update() {
         m_isMaxed = false;
         if (!m_startPosition) m_startPosition = transform()->position();
         transform()->SetPosition({pointer, transform()->position().z});
-        OnHaptic.Invoke(HapticPulse::Medium);
+        Pulse();
         FadeStick(true);
     }
     if (Engine::Input::GetMouseButtonUp(0) && m_held) {
@@ -81,7 +82,7 @@ void VirtualStick::Update() {
         if (m_isMaxed && len < 0.5f * m_maxAmplitude) m_isMaxed = false;
         if (!m_isMaxed && len >= 0.99f * m_maxAmplitude) {
             m_isMaxed = true;
-            OnHaptic.Invoke(HapticPulse::Medium);
+            Pulse();
         }
         Broadcast(offset / m_maxAmplitude);
     } else {
@@ -94,6 +95,10 @@ void VirtualStick::Update() {
 
 void VirtualStick::Reset() {
     if (m_startPosition) transform()->SetPosition(*m_startPosition);
+}
+
+void VirtualStick::Pulse() {
+    if (HapticManager* h = HapticManager::Instance()) h->HapticMediumImpact();
 }
 
 void VirtualStick::FadeStick(bool enabled) {

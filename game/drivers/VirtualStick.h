@@ -17,16 +17,12 @@ class CanvasGroup;
 
 namespace Veko::Inputs {
 
-enum class HapticPulse { Light, Medium, Heavy };
-
 class VirtualStick : public Engine::ComponentT<VirtualStick> {
 public:
     static constexpr const char* c_TypeName = "VirtualStick";
 
     // The deflection, every frame while there are subscribers.
     static inline Engine::Event<glm::vec2> OnSpeedDirectionChange;
-    // Haptic requests of the stick (touch-down and reaching the rim); the haptics layer plays them.
-    static inline Engine::Event<HapticPulse> OnHaptic;
     // The last deflection sent.
     static glm::vec2 Value() { return s_value; }
 
@@ -49,6 +45,8 @@ public:
     glm::vec2 KnobOffset() const; // pixels
 
 private:
+    // The stick's tap (touch-down and reaching the rim) on the scene's haptics.
+    void Pulse();
     void Broadcast(glm::vec2 v);
     Engine::Transform* m_stick = nullptr;
     Engine::Handle<Engine::CanvasGroup> m_canvasGroup;

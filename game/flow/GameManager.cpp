@@ -24,6 +24,8 @@
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
+#include "game/camera/CameraManager.h"
+#include "game/flow/LevelLauncher.h"
 #include "game/flow/AnalyticsReporter.h"
 #include "game/flow/LevelManager.h"
 #include "engine/core/Transform.h"
@@ -38,10 +40,6 @@
 #include "game/services/PilotNames.h"
 #include "game/services/RemoteConfigManager.h"
 #include "game/services/ReviewDialogManager.h"
-#include "game/ui/FadingShape.h"
-#include "game/ui/InGameView.h"
-#include "game/ui/LoadingView.h"
-#include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(GameManager)
 
@@ -65,8 +63,7 @@ void GameManager::OnStart() {
     Engine::Application::SetTargetFrameRate(60);
     m_deepLinkSub = Engine::Application::OnDeepLinkActivated().Subscribe(
         [this](const std::string& url) { OnDeepLinkActivated(url); });
-    if (StateManager* sm = StateManager::Instance())
-        m_stateSubscription = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
+    if (LevelManager* level = LevelManager::Instance()) level->SetFlow(this);
     PilotNames::LoadNames("names");
     SaveManager* save = SaveManager::Instance();
     Engine::AudioListener::volume = (save && save->GetSoundEnabled()) ? 1.0f : 0.0f;
@@ -76,7 +73,7 @@ void GameManager::OnStart() {
             Engine::Localizer::SelectLocale(chosen);
     }
     m_servicesInited = false;
-    if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Loading);
+    if (m_screens) m_screens->OpenView(ViewId::Loading);
     SetRemoteConfigDefaults();
     ConnectServiceScreens();
     m_analyticsReporter.Connect();
@@ -124,19 +121,11 @@ void GameManager::OnAdvertisingReady() {
 }
 
 Engine::Routine GameManager::WaitForLoading(bool consentSettled) {
-    for (;;) {
-        UIManager* ui = UIManager::Instance();
-        LoadingView* loading = ui ? ui->GetView<LoadingView>(ViewId::Loading) : nullptr;
-        // Without a loading view there is nothing to wait for.
-        if (!loading || loading->CanClose()) break;
-        co_await Engine::WaitForSeconds(0.2f);
-    }
-    auto go = [consentSettled] {
-        if (StateManager* sm = StateManager::Instance())
-            sm->ChangeState(consentSettled ? StateId::Menu : StateId::Gdpr);
-    };
-    if (FadingShape* fade = FadingShape::Instance())
-        fade->Close(false, go);
+    // Without a loading screen there is nothing to wait for.
+    while (m_screens && !m_screens->LoadingDone()) co_await Engine::WaitForSeconds(0.2f);
+    auto go = [this, consentSettled] { ChangeState(consentSettled ? GameState::Menu : GameState::Gdpr); };
+    if (m_screens)
+        m_screens->Cover(go);
     else
         go();
 }
@@ -186,7 +175,7 @@ void GameManager::CheckPlayerNickname() {
     std::string name = pm ? pm->GetPlayerName() : save->GetPlayerName();
     Log::Info("REGISTERED NAME : " + name);
     if (name.rfind("Player#", 0) == 0) {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::EditName);
+        if (m_screens) m_screens->OpenView(ViewId::EditName);
         save->SetBool(ConstantKeys::PP_AskedForNickname, true);
     }
 }
@@ -228,14 +217,28 @@ void GameManager::InitMatch() {
     }
 }
 
-void GameManager::OnStateChanged(const std::string& stateId) {
-    if (stateId.empty()) return;
+void GameManager::SetScreens(Screens* screens) { m_screens = screens; }
+
+void GameManager::SetLauncher(LevelLauncher* launcher) { m_launcher.Reset(launcher); }
+
+void GameManager::OnStateEntered(GameState state) {
+    // In this order: the state's camera and screen first, so that what the flow opens then
+    // (pop-ups, the match screen's match) goes over them.
+    if (CameraManager* cams = CameraManager::Instance()) cams->ShowState(state);
+    if (m_screens) m_screens->ShowState(state);
+    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->OnStateEntered(state);
+    React(state);
+    if (LevelLauncher* launcher = m_launcher.Get()) launcher->OnStateEntered(state);
+}
+
+void GameManager::React(GameState state) {
+    if (state == GameState::None) return;
     LevelManager* level = LevelManager::Instance();
     CarsManager* cars = CarsManager::Instance();
     BonusManager* bonus = BonusManager::Instance();
     BossManager* boss = BossManager::Instance();
     MusicManager* music = MusicManager::Instance();
-    if (stateId == StateId::Menu) {
+    if (state == GameState::Menu) {
         CleanMatch();
         // A result whose screen never banked it (the game quit or crashed on it, or left it
         // another way) is paid now.
@@ -249,35 +252,34 @@ void GameManager::OnStateChanged(const std::string& stateId) {
             CheckPlayerNickname(); // a prompt a match took away comes back here
         if (bonus) bonus->Init();
         PilotNames::LoadRealNames();
-        if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+        if (m_screens) m_screens->Uncover();
         Engine::RenderSettings::shadowDistance = 40.0f;
-    } else if (stateId == StateId::Garage) {
+    } else if (state == GameState::Garage) {
         // The garage shows the cars on the menu arena's photo booth.
         if (!level || !level->IsMenu() || !level->IsBuilt()) {
             CleanMatch();
             if (level) level->Init(true);
         }
         Engine::RenderSettings::shadowDistance = 40.0f;
-    } else if (stateId == StateId::Game) {
+    } else if (state == GameState::Game) {
         // A match started straight from the first menu (--level) must not sit under the name
         // prompt: it goes, and is asked again on the next menu.
-        if (UIManager* ui = UIManager::Instance())
-            if (UIView* prompt = ui->GetView(ViewId::EditName); prompt && prompt->IsOpen()) {
-                ui->CloseView(ViewId::EditName);
-                if (SaveManager* save = SaveManager::Instance())
-                    save->SetBool(ConstantKeys::PP_AskedForNickname, false);
-            }
+        if (m_screens && m_screens->IsViewOpen(ViewId::EditName)) {
+            m_screens->CloseView(ViewId::EditName);
+            if (SaveManager* save = SaveManager::Instance()) save->SetBool(ConstantKeys::PP_AskedForNickname, false);
+        }
         Engine::RenderSettings::shadowDistance = 500.0f;
         if (music) music->StopTrack();
         InitMatch();
         QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
-    } else if (stateId == StateId::BossFight) {
+        PlayMatch(false);
+    } else if (state == GameState::BossFight) {
         if (bonus) {
             bonus->Clean();
             bonus->InitSpawns();
         }
         if (boss && cars) boss->Init(*cars);
-    } else if (stateId == StateId::Success || stateId == StateId::Failed) {
+    } else if (state == GameState::Success || state == GameState::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
         if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
         // The result is written down (and its coins taken out of the match) before any
@@ -290,16 +292,34 @@ void GameManager::OnStateChanged(const std::string& stateId) {
     }
 }
 
-void GameManager::FadeToState(const std::string& state) {
-    auto change = [state] {
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(state);
-        if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+void GameManager::FadeToState(GameState state) {
+    auto change = [this, state] {
+        ChangeState(state);
+        if (m_screens) m_screens->Uncover();
     };
-    if (FadingShape* fade = FadingShape::Instance())
-        fade->Close(false, change);
+    if (m_screens)
+        m_screens->Cover(change);
     else
         change();
 }
+
+void GameManager::PlayMatch(bool restart) {
+    CarsManager* cars = CarsManager::Instance();
+    if (!m_screens || !cars) return;
+    MatchFeed feed;
+    feed.match = cars;
+    if (BonusManager* bonus = BonusManager::Instance()) feed.bonusTaken = &bonus->OnBonusTaken;
+    m_screens->PlayMatch(
+        feed, [this] { BeginMatch(); }, restart);
+}
+
+void GameManager::BeginMatch() {
+    if (CarsManager* cars = CarsManager::Instance()) cars->BeginPlay();
+}
+
+void GameManager::OnBossFightDue() { ChangeState(GameState::BossFight); }
+
+void GameManager::OnMatchOver() { ChangeState(GameState::Success); }
 
 void GameManager::StartGame() {
     if (CarsManager* cars = CarsManager::Instance()) cars->StartGame();
@@ -313,20 +333,13 @@ void GameManager::RetryGame() {
     InitMatch();
     Log::Info(" Level Start : " + CurrentLevelId() + " " + EquippedCarId());
     QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
-    if (UIManager* ui = UIManager::Instance()) {
-        // The same view runs its whole opening again: intro, countdown, a fresh HUD.
-        if (InGameView* view = ui->GetView<InGameView>(ViewId::Game)) {
-            view->Clean();
-            view->Open();
-        } else {
-            ui->OpenView(ViewId::Game);
-        }
-    }
-    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+    // The match screen runs its whole opening again: intro, countdown, a fresh HUD.
+    PlayMatch(true);
+    if (m_screens) m_screens->Uncover();
 }
 
 void GameManager::CompleteLevel(bool) {
-    FadeToState(StateId::Menu);
+    FadeToState(GameState::Menu);
     if (ReviewDialogManager* review = ReviewDialogManager::Instance()) review->PreloadAndroidReview();
     CancelInvoke("ExtraViewsCheck");
     Invoke("ExtraViewsCheck", 1.0f, [this] { ExtraViewsCheck(); });
@@ -336,45 +349,39 @@ void GameManager::ExtraViewsCheck() {
     Log::Info("SHOULD SHOW SURVEY");
     ProgressionManager* pm = ProgressionManager::Instance();
     if (pm && pm->CanShowSurvey()) {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Survey);
+        if (m_screens) m_screens->OpenView(ViewId::Survey);
     } else if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
         review->RequestRatingReviewIfNeeded();
     }
 }
 
 void GameManager::NavigationBack() {
-    StateManager* sm = StateManager::Instance();
-    if (!sm) return;
-    const std::string state = sm->CurrentState();
-    UIManager* ui = UIManager::Instance();
-    auto origin = [ui](const char* view) -> std::string {
-        UIView* v = ui ? ui->GetView(view) : nullptr;
-        return v ? v->m_origin : "";
-    };
-    if (state == StateId::Menu) {
+    const GameState state = CurrentState();
+    auto origin = [this](const char* view) { return m_screens ? m_screens->ViewOrigin(view) : GameState::None; };
+    if (state == GameState::Menu) {
         Engine::Application::Quit(0);
-    } else if (state == StateId::Success) {
+    } else if (state == GameState::Success) {
         if (m_onBackFromResults)
             m_onBackFromResults();
         else
             CompleteLevel(true);
-    } else if (state == StateId::Trophy) {
-        sm->ChangeState(StateId::Menu);
-    } else if (state == StateId::Garage) {
-        FadeToState(StateId::Menu);
-    } else if (state == StateId::StageSelect) {
-        sm->ChangeState(StateId::Garage);
-    } else if (state == StateId::Shop) {
-        std::string o = origin(ViewId::Shop);
-        if (!o.empty())
-            sm->ChangeState(o);
+    } else if (state == GameState::Trophy) {
+        ChangeState(GameState::Menu);
+    } else if (state == GameState::Garage) {
+        FadeToState(GameState::Menu);
+    } else if (state == GameState::StageSelect) {
+        ChangeState(GameState::Garage);
+    } else if (state == GameState::Shop) {
+        const GameState o = origin(ViewId::Shop);
+        if (o != GameState::None)
+            ChangeState(o);
         else
-            sm->RollbackState();
-    } else if (state == StateId::Career || state == StateId::Leaderboard) {
+            RollbackState();
+    } else if (state == GameState::Career || state == GameState::Leaderboard) {
         // A view opened without an origin would leave the screen faded out on an unknown
         // state: go back to the menu instead.
-        std::string o = origin(state.c_str());
-        FadeToState(o.empty() ? StateId::Menu : o);
+        const GameState o = origin(StateName(state));
+        FadeToState(o == GameState::None ? GameState::Menu : o);
     }
 }
 
@@ -394,7 +401,7 @@ void GameManager::OnDeepLinkActivated(const std::string& url) {
     const int reward = rc ? rc->GetIntValue(ConstantKeys::RC_SurveyCoinsReward) : 1000;
     if (InventoryManager* inv = InventoryManager::Instance()) inv->AddCurrency("coin", std::max(0, reward));
     save->ForceSave();
-    if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::SurveyResult, std::to_string(reward));
+    if (m_screens) m_screens->OpenView(ViewId::SurveyResult, std::to_string(reward));
 }
 
 void GameManager::Update() {
@@ -406,25 +413,24 @@ void GameManager::ConnectServiceScreens() {
     AdManager* ads = AdManager::Instance();
     if (ads && ads->Network())
         m_adPresentSub = ads->Network()->OnPresent.Subscribe(
-            [](Quasar::Advertise::TestAdNetwork::Kind, const std::string&, float) {
-            if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Ad);
+            [this](Quasar::Advertise::TestAdNetwork::Kind, const std::string&, float) {
+            if (m_screens) m_screens->OpenViewOnTop(ViewId::Ad);
         });
     if (ads)
-        m_adMessageSub = ads->OnAdMessage.Subscribe([](const std::string& key) {
-            if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Message, Engine::Localize(key));
+        m_adMessageSub = ads->OnAdMessage.Subscribe([this](const std::string& key) {
+            if (m_screens) m_screens->OpenViewOnTop(ViewId::Message, Engine::Localize(key));
         });
     if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
         review->m_gamesCount = [] {
             ProgressionManager* pm = ProgressionManager::Instance();
             return pm ? pm->GamesCount() : 0;
         };
-        review->m_launchFlow = [](std::function<void(bool)> done) {
-            UIManager* u = UIManager::Instance();
-            if (!u || !u->GetView(ViewId::Review)) {
+        review->m_launchFlow = [this](std::function<void(bool)> done) {
+            if (!m_screens || !m_screens->HasView(ViewId::Review)) {
                 done(false);
                 return;
             }
-            u->OpenViewAdditive(ViewId::Review, std::move(done));
+            m_screens->OpenViewOnTop(ViewId::Review, std::move(done));
         };
     }
     if (MobileNotificationManager* notes = MobileNotificationManager::Instance()) {

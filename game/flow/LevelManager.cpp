@@ -295,10 +295,20 @@ bool LevelManager::PlayIntro(const std::string& cameraName, std::function<void()
     return true;
 }
 
+void LevelManager::SetFlow(GameManager* flow) { m_flow.Reset(flow); }
+
 void LevelManager::StartPlay(CarsManager& cars) {
-    if (GameManager* gm = GameManager::Instance())
-        gm->StartGame();
+    if (GameManager* flow = m_flow.Get())
+        flow->StartGame();
     else
         cars.StartGame();
     StartGame();
+}
+
+void LevelManager::BossFightDue() {
+    if (GameManager* flow = m_flow.Get()) flow->OnBossFightDue();
+}
+
+void LevelManager::MatchOver() {
+    if (GameManager* flow = m_flow.Get()) flow->OnMatchOver();
 }

@@ -14,6 +14,7 @@
 #include "game/match/MatchHost.h"
 
 class Arena;
+class GameManager;
 
 // It hosts the matches played on its levels (MatchHost).
 class LevelManager : public Engine::ComponentT<LevelManager, SingletonMB<LevelManager>>, public MatchHost {
@@ -62,6 +63,10 @@ public:
     void SwitchCamera(const std::string& name) override;
     float HostFieldOfView() const override { return CurrentFOV; }
     void StartPlay(CarsManager& cars) override;
+    void BossFightDue() override;
+    void MatchOver() override;
+    // The flow the start of play and the outcome of its matches go to.
+    void SetFlow(GameManager* flow);
     bool PlayIntro(const std::string& cameraName, std::function<void()> finished) override;
 
     // Field of view of the game camera in this level.
@@ -88,6 +93,7 @@ private:
     void ApplyDefaultRules();
     void HostMatches();
 
+    Engine::Handle<GameManager> m_flow;
     std::vector<std::shared_ptr<LevelData>> m_levels;
     std::shared_ptr<LevelData> m_debug;
     int m_selectedIndex = -1;

@@ -98,7 +98,7 @@ std::string CarsManager::StartBossFight() {
     m_inGame = false;
     m_hasBoss = true;
     OnMatchDecided.Invoke();
-    if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::BossFight);
+    if (MatchHost* host = Host()) host->BossFightDue();
     return "";
 }
 
@@ -228,7 +228,7 @@ bool CarsManager::Harmable(const Car& car) const {
 
 bool CarsManager::InPlay() const {
     StateManager* sm = StateManager::Instance();
-    return sm && sm->CurrentState() == StateId::Game;
+    return sm && sm->Current() == GameState::Game;
 }
 
 std::optional<CarDriverTuning> CarsManager::DriverTuning() const {
@@ -612,11 +612,11 @@ void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelD
 
 void CarsManager::Update() {
     StateManager* sm = StateManager::Instance();
-    const std::string state = sm ? sm->CurrentState() : "";
-    if (state == StateId::Game || state == StateId::BossFight)
+    const GameState state = sm ? sm->Current() : GameState::None;
+    if (state == GameState::Game || state == GameState::BossFight)
         for (Car* c : GetCars())
             if (c->Alive() && c->GetPosition().y < c_FallHeight) c->Kill();
-    if (m_inGame && state == StateId::Game) EndTest();
+    if (m_inGame && state == GameState::Game) EndTest();
     if (!m_cars.empty()) m_rules->RankCars(m_cars, CurrentArena());
     ChooseEngineSounds();
 }
@@ -665,14 +665,20 @@ bool CarsManager::DecideBoss(int p, int c) {
 }
 
 void CarsManager::EndMatch() {
-    StateManager* sm = StateManager::Instance();
+    MatchHost* host = Host();
     if (m_hasBoss && m_bossFightAvailable) {
-        if (sm) sm->ChangeState(StateId::BossFight);
+        if (host) host->BossFightDue();
         return;
     }
     for (Car* c : GetCars()) c->EndGame();
     m_ended = true;
-    if (sm) sm->ChangeState(StateId::Success);
+    if (host) host->MatchOver();
 }
+
+void CarsManager::FightOver() {
+    if (MatchHost* host = Host()) host->MatchOver();
+}
+
+std::string CarsManager::PlayCameraName() const { return m_rules->CameraName(); }
 
 Car* CarsManager::ClosestCar(const Car& car, float& distance) const { return GetClosestCar(&car, distance); }

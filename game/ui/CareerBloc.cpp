@@ -96,7 +96,7 @@ void CareerBloc::OnDetail() {
         // Back from the board returns here, whatever screen the career was opened from.
         lb->SetOrigin(StateId::Career);
     }
-    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Leaderboard);
+    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(GameState::Leaderboard);
     UISound::Play("select");
     if (ProgressionManager* pm = ProgressionManager::Instance()) pm->ClearLastPB();
 }

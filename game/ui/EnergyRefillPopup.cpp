@@ -56,7 +56,7 @@ void EnergyRefillPopup::OnWatchClicked() {
 void EnergyRefillPopup::OnRewardReceived() {
     if (!m_open || m_hasEarnedEnergy) return;
     StateManager* sm = StateManager::Instance();
-    const bool inMatch = sm && sm->CurrentState() == StateId::Game;
+    const bool inMatch = sm && sm->Current() == GameState::Game;
     if (!inMatch)
         if (UIManager* ui = UIManager::Instance())
             if (RewardView* reward = ui->GetView<RewardView>(ViewId::Reward)) reward->SetupEnergy(1, false);

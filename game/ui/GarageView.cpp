@@ -1,3 +1,4 @@
+#include "game/flow/GameManager.h"
 #include "game/ui/GarageView.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ void GarageView::Initialize() {
         pm->ClearLastCarUnlocked();
         UISound::Play("bang");
         UISound::Haptic("light");
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::StageSelect);
+        if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameState::StageSelect);
         pm->ValidateCarOnBackEnd();
     }));
     m_subs.Add(m_paintButton->onClick.Subscribe([this] { ShowPanel(1); }));

@@ -39,7 +39,7 @@ void MeaTrophyRoad::Awake() {
     m_click = m_button->onClick.Subscribe([] {
         UISound::Haptic("light");
         UISound::Play("bang");
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Trophy);
+        if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameState::Trophy);
     });
     Init();
 }
@@ -91,18 +91,18 @@ void MenuView::BindNodes() {
 }
 
 void MenuView::Initialize() {
-    auto fade = [](const char* state) {
+    auto fade = [](GameState state) {
         return [state] {
             UISound::Haptic("light");
             UISound::Play("bang");
             if (GameManager* gm = GameManager::Instance()) gm->FadeToState(state);
         };
     };
-    m_subs.Add(m_play->onClick.Subscribe(fade(StateId::StageSelect)));
-    m_subs.Add(m_garage->onClick.Subscribe(fade(StateId::Garage)));
+    m_subs.Add(m_play->onClick.Subscribe(fade(GameState::StageSelect)));
+    m_subs.Add(m_garage->onClick.Subscribe(fade(GameState::Garage)));
     m_subs.Add(m_trophy->onClick.Subscribe([] {
         UISound::Play("select");
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Trophy);
+        if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameState::Trophy);
     }));
     m_subs.Add(m_profile->onClick.Subscribe([] {
         UISound::Play("select");

@@ -77,8 +77,5 @@ void PauseView::OnExitClicked() {
     m_busy = true;
     if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
     if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Pause);
-    if (GameManager* gm = GameManager::Instance())
-        gm->FadeToState(StateId::Menu);
-    else if (StateManager* sm = StateManager::Instance())
-        sm->ChangeState(StateId::Menu);
+    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(GameState::Menu);
 }

@@ -32,13 +32,10 @@ int ShopView::RewardedCoins() {
 }
 
 void ShopView::OpenFromWallet() {
-    StateManager* sm = StateManager::Instance();
-    if (sm && sm->CurrentState() == StateId::Shop) return;
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->CurrentState() == GameState::Shop) return;
     UISound::Play("select");
-    if (GameManager* gm = GameManager::Instance())
-        gm->FadeToState(StateId::Shop);
-    else if (sm)
-        sm->ChangeState(StateId::Shop);
+    if (gm) gm->FadeToState(GameState::Shop);
 }
 
 void ShopView::Open(std::any parameters) {

@@ -1,3 +1,4 @@
+#include "game/flow/GameManager.h"
 #include "game/ui/SideViews.h"
 
 #include <cctype>
@@ -96,10 +97,10 @@ void GdprView::Choose(int consent) {
 }
 
 void GdprView::OnPopupClosed() {
-    StateManager* sm = StateManager::Instance();
-    if (!sm) return;
-    if (sm->CurrentState() == StateId::Gdpr)
-        sm->ChangeState(StateId::Menu);
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    if (gm->CurrentState() == GameState::Gdpr)
+        gm->ChangeState(GameState::Menu);
     else if (UIManager* ui = UIManager::Instance())
         ui->CloseView(ViewId::Gdpr); // opened from the settings
 }

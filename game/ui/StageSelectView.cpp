@@ -77,7 +77,7 @@ void StageSelectView::OpenLeaderboard() {
         lb->SetTarget(level->LevelId);
         lb->SetOrigin(StateId::StageSelect);
     }
-    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Leaderboard);
+    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(GameState::Leaderboard);
     UISound::Play("select");
 }
 
@@ -233,6 +233,6 @@ bool StageSelectView::Play() {
     UISound::Haptic("light");
     if (pm->GetLastArenaUnlocked() == level->LevelId) pm->ClearLastArenaUnlocked();
     Engine::Log::Info("[StageSelect] Play " + level->LevelId);
-    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Game);
+    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(GameState::Game);
     return true;
 }

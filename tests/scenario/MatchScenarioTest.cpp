@@ -2,6 +2,8 @@
 // with computer drivers (the player's car on autopilot), the match simulator as a program,
 // and a match started from the command line and read through the console.
 #include <gtest/gtest.h>
+#include "game/flow/GameManager.h"
+#include "game/app/GameBoot.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +32,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         Engine::Physics::LoadSettings();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         ASSERT_TRUE(State() == "menu" || State() == "gdpr") << State();
     }
@@ -41,7 +43,7 @@ protected:
         CarsManager::Instance()->m_autopilot = true;
         EXPECT_TRUE(LevelManager::Instance()->SelectLevelId(level));
         Engine::Rng::Seed(seed);
-        StateManager::Instance()->ChangeState("game");
+        GameManager::Instance()->ChangeState(GameState::Game);
         for (int i = 0; i < static_cast<int>(maxSeconds * 60) && State() != "success"; ++i) Frames(1);
         return State() == "success";
     }

@@ -22,6 +22,7 @@
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/drivers/VirtualStick.h"
+#include "game/ui/UISound.h"
 #include "game/ui/WalletView.h"
 #include "tests/support/TestUtil.h"
 
@@ -126,9 +127,9 @@ TEST_F(AudioManagersTest, SnapshotsMoveTheGroupGains) {
         {"pause", [&] { m_snap->SetPauseSound(true); }, 0.3f, 0.0f, 0.0f},
         {"resume", [&] { m_snap->SetPauseSound(false); }, 1.0f, 1.0f, 1.0f},
         {"dead", [&] { m_snap->ActivateDeadSnapshot(); }, 0.35f, 0.5f, 1.0f},
-        {"menu", [&] { m_state->ChangeState("menu"); }, 1.0f, 1.0f, 1.0f},
+        {"menu", [&] { m_snap->OnStateEntered(GameState::Menu); }, 1.0f, 1.0f, 1.0f},
         {"dead again", [&] { m_snap->ActivateDeadSnapshot(); }, 0.35f, 0.5f, 1.0f},
-        {"success", [&] { m_state->ChangeState("success"); }, 1.0f, 1.0f, 1.0f},
+        {"success", [&] { m_snap->OnStateEntered(GameState::Success); }, 1.0f, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         c.act();
@@ -217,12 +218,12 @@ TEST_F(AudioManagersTest, AKillLineLocksOutADeathLineOneSecondLater) {
 
 TEST_F(AudioManagersTest, HitsAreCommentedAboutOnceInTwentyAndOnlyInAMatch) {
     Step(0.2f);
-    m_state->ChangeState("menu");
+    m_state->ChangeState(GameState::Menu);
     for (int i = 0; i < 200; ++i) m_speaker->Impact();
     Step(0.02f);
     int inMenu = m_speaker->LinesStarted();
     EXPECT_EQ(inMenu, 0);
-    m_state->ChangeState("game");
+    m_state->ChangeState(GameState::Game);
     for (int i = 0; i < 4000; ++i) m_speaker->Impact();
     int started = m_speaker->LinesStarted();
     EXPECT_GT(started, 150);
@@ -297,16 +298,14 @@ TEST(SoundContent, ABrokenOrMissingSoundStopsTheStartWithItsName) {
     }
 }
 
-// The game's boot connects the lower modules' feedback to the scene's managers.
-TEST_F(AudioManagersTest, TheBootConnectsTheSticksPulsesAndTheWalletsSound) {
+// The screens' sounds and taps reach the scene's players.
+TEST_F(AudioManagersTest, TheScreensSoundsAndTapsReachTheScenesPlayers) {
     Step(0.2f);
     m_haptics->m_canVibrate = true;
-    GameBoot::ConnectFeedback();
     int before = m_haptics->PlayedCount();
-    Veko::Inputs::VirtualStick::OnHaptic.Invoke(Veko::Inputs::HapticPulse::Medium);
+    UISound::Haptic("medium");
     EXPECT_EQ(m_haptics->PlayedCount(), before + 1);
     EXPECT_EQ(m_haptics->LastPlayed(), HapticType::MediumImpact);
-    ASSERT_TRUE(WalletView::s_playSound);
-    WalletView::s_playSound("select");
+    UISound::Play("select");
     EXPECT_EQ(m_sounds->PlayingCount("select"), 1);
 }

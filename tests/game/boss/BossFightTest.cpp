@@ -1,6 +1,8 @@
 // The boss fight in the real scene: the hand-off from a won match, the entrance, and the win
 // and loss flows with what they store and when they reach the results.
 #include <gtest/gtest.h>
+#include "game/flow/GameManager.h"
+#include "game/app/GameBoot.h"
 
 #include <filesystem>
 #include <fstream>
@@ -56,7 +58,7 @@ protected:
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         SaveManager::Instance()->SetLevel(3);
         CarsManager::Instance()->m_autopilot = true;
@@ -75,7 +77,7 @@ protected:
         ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(level)) << level;
         CarsManager::Instance()->m_autoStart = true; // the director alone: no intro, no countdown
         Engine::Rng::Seed(2);
-        StateManager::Instance()->ChangeState("game");
+        GameManager::Instance()->ChangeState(GameState::Game);
         Frames(2);
         ASSERT_TRUE(CarsManager::Instance()->IsStarted());
     }
@@ -174,7 +176,7 @@ TEST_F(BossFightTest, SimulatedFightsEndBothWays) {
             ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(r.level));
             CarsManager::Instance()->m_autoStart = true;
             Engine::Rng::Seed(seed);
-            StateManager::Instance()->ChangeState("game");
+            GameManager::Instance()->ChangeState(GameState::Game);
             Frames(2);
             ASSERT_EQ(CarsManager::Instance()->StartBossFight(), "");
             for (int i = 0; i < 60 * 300 && State() != "success"; ++i) Frames(1);

@@ -80,15 +80,14 @@ TEST_F(CameraRigTest, SwitchingRaisesOneCameraAndTheBrainFollows) {
 }
 
 TEST_F(CameraRigTest, AStateWithTwoLinksSwitchesToBothAndTheSecondWins) {
-    auto* sm = m_world->CreateObject("S")->AddComponent<StateManager>();
     CameraManager* cm = BuildRig();
-    sm->ChangeState("menu");
+    cm->ShowState(GameState::Menu);
     EXPECT_EQ(cm->GetCurrentCamera(), cm->GetVirtualCamera("MenuCamera"));
     EXPECT_EQ(Priority(cm, "MenuCamera"), 10);
     EXPECT_EQ(Priority(cm, "GameCamera"), 0);
-    sm->ChangeState("game");
+    cm->ShowState(GameState::Game);
     EXPECT_EQ(cm->GetCurrentCamera(), cm->GetVirtualCamera("GameCamera"));
-    sm->ChangeState("shop"); // no link: nothing moves
+    cm->ShowState(GameState::Shop); // no link: nothing moves
     EXPECT_EQ(cm->GetCurrentCamera(), cm->GetVirtualCamera("GameCamera"));
 }
 

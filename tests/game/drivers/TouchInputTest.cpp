@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/audio/HapticManager.h"
 #include "game/drivers/InputManager.h"
 #include "game/drivers/VirtualStick.h"
 
@@ -129,18 +130,19 @@ TEST_F(TouchInputTest, TheStickFollowsTheFingerPulsesOnceAtTheRimAndReleasesAtOn
     auto* stick = base->AddComponent<VirtualStick>();
     stick->m_maxAmplitude = 100;
     glm::vec2 value{-9};
-    int frames = 0, pulses = 0;
+    int frames = 0;
     auto s1 = VirtualStick::OnSpeedDirectionChange.Subscribe([&](glm::vec2 v) {
         value = v;
         ++frames;
     });
-    auto s2 = VirtualStick::OnHaptic.Subscribe([&](Veko::Inputs::HapticPulse) { ++pulses; });
+    auto* haptics = m_world->CreateObject("Haptics")->AddComponent<HapticManager>();
     Frames(2);
+    haptics->m_canVibrate = true; // Start found no device
     glm::vec3 rest = base->transform()->position();
     EXPECT_EQ(value, glm::vec2(0, 0)) << "sent every frame, also when idle";
     Input::PointerDown(0, {400, 600});
     Frames(1);
-    EXPECT_EQ(pulses, 1) << "touch-down pulse";
+    EXPECT_EQ(haptics->PlayedCount(), 1) << "touch-down pulse";
     EXPECT_EQ(glm::vec2(base->transform()->position()), glm::vec2(400, 600)) << "the base jumps to the finger";
     Input::PointerMove(0, {450, 600});
     Frames(1);
@@ -149,18 +151,18 @@ TEST_F(TouchInputTest, TheStickFollowsTheFingerPulsesOnceAtTheRimAndReleasesAtOn
     Frames(1);
     EXPECT_NEAR(value.x, 1.0f, 1e-4f);
     EXPECT_NEAR(glm::length(value), 1.0f, 1e-4f);
-    EXPECT_EQ(pulses, 2) << "rim pulse";
+    EXPECT_EQ(haptics->PlayedCount(), 2) << "rim pulse";
     for (int i = 0; i < 10; ++i) { // wiggling along the rim
         Input::PointerMove(0, glm::vec2(400, 600) +
                                   150.0f * glm::vec2(std::cos(float(i) * 0.2f), std::sin(float(i) * 0.2f)));
         Frames(1);
     }
-    EXPECT_EQ(pulses, 2) << "no repeat along the rim";
+    EXPECT_EQ(haptics->PlayedCount(), 2) << "no repeat along the rim";
     Input::PointerMove(0, {420, 600}); // back inside half the radius re-arms it
     Frames(1);
     Input::PointerMove(0, {400, 800});
     Frames(1);
-    EXPECT_EQ(pulses, 3);
+    EXPECT_EQ(haptics->PlayedCount(), 3);
     EXPECT_NEAR(value.y, 1.0f, 1e-4f);
     Input::PointerUp(0, {400, 800});
     Frames(1);

@@ -1,6 +1,8 @@
 // The match director on the real main scene with small test levels: a lone player wins at
 // once, cars that may not move stay put, the race order, the end of a match, cleaning.
 #include <gtest/gtest.h>
+#include "game/flow/GameManager.h"
+#include "game/app/GameBoot.h"
 
 #include <cmath>
 #include <filesystem>
@@ -99,7 +101,7 @@ protected:
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         SaveManager::Instance()->SetLevel(3);
         CarsManager::Instance()->m_autopilot = true;
@@ -112,7 +114,7 @@ protected:
     void Start(const std::string& level) {
         ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(level)) << level;
         Engine::Rng::Seed(2);
-        StateManager::Instance()->ChangeState("game");
+        GameManager::Instance()->ChangeState(GameState::Game);
         Frames(2);
         ASSERT_TRUE(CarsManager::Instance()->IsStarted());
     }
@@ -344,7 +346,7 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
     Frames(2);
     EXPECT_EQ(Engine::AudioMixer::Main()->snapshot(), "dead");
     // Cleaning the match brings every mark back and clears the tyre marks.
-    StateManager::Instance()->ChangeState("menu");
+    GameManager::Instance()->ChangeState(GameState::Menu);
     Frames(3);
     EXPECT_EQ(pool->IdleCount("explosion_projector"), marks);
     EXPECT_EQ(cm->SkidMarks()->MarkCount(), 0u);
@@ -553,7 +555,7 @@ TEST_F(CarsManagerTest, ALevelsDamageMultiplierScalesWhatEveryCarTakes) {
         std::vector<float> out;
         for (Car* c : CarsManager::Instance()->GetCars())
             out.push_back(c->gameObject()->GetComponent<CarDamages>()->DamageMultiplier());
-        StateManager::Instance()->ChangeState("menu");
+        GameManager::Instance()->ChangeState(GameState::Menu);
         Frames(2);
         return out;
     };
