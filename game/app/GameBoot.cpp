@@ -25,7 +25,17 @@
 #include "game/progression/ProgressionManager.h"
 #include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
+#include "game/ads/AdManager.h"
+#include "game/audio/AudioSnapshotActivator.h"
+#include "game/audio/MusicManager.h"
+#include "game/core/SaveManager.h"
+#include "game/core/StateManager.h"
+#include "game/core/TimeManager.h"
 #include "game/flow/GameManager.h"
+#include "game/progression/InventoryManager.h"
+#include "game/services/ConsentManager.h"
+#include "game/services/RemoteConfigManager.h"
+#include "game/ui/FadingShape.h"
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
@@ -215,8 +225,29 @@ void GameBoot::BuildScene() {
 }
 
 void GameBoot::WireScene() {
+    UIManager* ui = UIManager::Instance();
     // The flow sits below the screens: it shows them through the UI manager, handed here.
-    if (GameManager* gm = GameManager::Instance()) gm->SetScreens(UIManager::Instance());
+    if (GameManager* gm = GameManager::Instance()) gm->SetScreens(ui);
+    // The screens are handed what they show.
+    if (ui) {
+        ScreenContext ctx;
+        ctx.flow.Reset(GameManager::Instance());
+        ctx.states.Reset(StateManager::Instance());
+        ctx.screens.Reset(ui);
+        ctx.fade.Reset(FadingShape::Instance());
+        ctx.progression.Reset(ProgressionManager::Instance());
+        ctx.wallet.Reset(InventoryManager::Instance());
+        ctx.levels.Reset(LevelManager::Instance());
+        ctx.save.Reset(SaveManager::Instance());
+        ctx.clock.Reset(TimeManager::Instance());
+        ctx.ads.Reset(AdManager::Instance());
+        ctx.remoteConfig.Reset(RemoteConfigManager::Instance());
+        ctx.consent.Reset(ConsentManager::Instance());
+        ctx.backend.Reset(BackendManager::Instance());
+        ctx.mix.Reset(AudioSnapshotActivator::Instance());
+        ctx.music.Reset(MusicManager::Instance());
+        ui->SetContext(ctx);
+    }
     // The boss director sits below the screens and the announcer: the boss fight drives the
     // match screen and the announcer through its events, connected here.
     s_bossHooks.Clear();

@@ -361,10 +361,8 @@ void GameManager::NavigationBack() {
     if (state == GameState::Menu) {
         Engine::Application::Quit(0);
     } else if (state == GameState::Success) {
-        if (m_onBackFromResults)
-            m_onBackFromResults();
-        else
-            CompleteLevel(true);
+        // The results screen banks the coins and goes back to the menu itself.
+        if (!m_screens || !m_screens->BackOnResults()) CompleteLevel(true);
     } else if (state == GameState::Trophy) {
         ChangeState(GameState::Menu);
     } else if (state == GameState::Garage) {

@@ -55,9 +55,6 @@ public:
     void ExtraViewsCheck();
     void CheckPlayerNickname();
     void NavigationBack();
-    // What the back key does on the results screen (the results view sets it: bank the coins
-    // and go back to the menu).
-    std::function<void()> m_onBackFromResults;
     void OnDeepLinkActivated(const std::string& url);
     void OnAnalyticsReady(const std::string& output);
     void OnAdvertisingReady();

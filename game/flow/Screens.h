@@ -39,6 +39,9 @@ public:
     // opens it again.
     virtual void Cover(std::function<void()> covered) = 0;
     virtual void Uncover() = 0;
+    // The back key on the results screen (it banks the coins and goes back to the menu when
+    // it is open); false when there is no results screen to take it.
+    virtual bool BackOnResults() = 0;
     // The match screen shows a freshly built match: its intro and start countdown, then
     // startPlay. restart runs the screen's whole opening again (a retry, the state stays).
     virtual void PlayMatch(const MatchFeed& feed, std::function<void()> startPlay, bool restart) = 0;

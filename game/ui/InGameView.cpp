@@ -221,7 +221,7 @@ void InGameView::Clean() {
 }
 
 void InGameView::Close() {
-    if (MusicManager* music = MusicManager::Instance()) music->StopTrack();
+    if (MusicManager* music = Ctx().music.Get()) music->StopTrack();
     Clean();
     m_shown = false;
     m_match = nullptr;
@@ -281,7 +281,7 @@ Engine::Routine InGameView::SetupCameras() {
     }
     MatchHost* host = cm->Host();
     if (host) host->SwitchCamera(race ? "RaceIntroCamera" : "IntroCamera");
-    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+    if (FadingShape* fade = Ctx().fade.Get()) fade->Open(false);
     if (!race) {
         co_await Engine::WaitForSeconds(m_introSeconds);
         SkipIntro();
@@ -356,7 +356,7 @@ void InGameView::OnMidCountDown() {
 void InGameView::OnCountDownComplete() {
     if (m_gameStarted) {
         // The end of a resume countdown.
-        if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
+        if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(false);
         m_pausable = true;
         return;
     }
@@ -379,15 +379,15 @@ void InGameView::OnPauseButtonClicked() {
     if (!m_pausable) return;
     m_pausable = false;
     ShowStick(false);
-    if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Pause);
-    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(true);
+    if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::Pause);
+    if (AudioSnapshotActivator* snap = Ctx().mix.Get()) snap->SetPauseSound(true);
 }
 
 void InGameView::ResumeGame() {
     if (!m_gameStarted) return;
     if (m_countRoutine) StopRoutine(m_countRoutine);
     m_countRoutine = StartRoutine(CountDown(true));
-    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(false);
+    if (AudioSnapshotActivator* snap = Ctx().mix.Get()) snap->SetPauseSound(false);
     ShowStick(true);
 }
 

@@ -39,7 +39,7 @@ void LeaderboardCell::Init(const std::string& nickname, int rank, int score, con
     m_name->SetText(nickname);
     m_score->SetText(isRace ? ProgressionManager::FormatRaceTime(static_cast<float>(score) / 100.0f)
                             : std::to_string(score));
-    InventoryManager* inv = InventoryManager::Instance();
+    InventoryManager* inv = Ctx().wallet.Get();
     InventoryItem* car = inv && !carId.empty() ? inv->GetItem(carId) : nullptr;
     const bool showCar = car && car->HasType("car") && !car->Icon.empty();
     if (showCar) m_car->SetSprite(car->Icon);

@@ -60,7 +60,7 @@ void UnlockGauge::RepaintRank(int rank) {
     if (Engine::Text* t = m_left.Get()) t->SetText(ContentText::RankGauge(rank));
     if (Engine::Text* t = m_right.Get()) t->SetText(ContentText::RankGauge(rank + 1));
     if (Engine::UIImage* icon = m_rightIcon.Get()) {
-        ProgressionManager* pm = ProgressionManager::Instance();
+        ProgressionManager* pm = Ctx().progression.Get();
         icon->SetSprite(IconFor(pm ? pm->GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
     }
 }
@@ -132,10 +132,6 @@ void SuccessView::BindNodes() {
 
 void SuccessView::Initialize() {
     if (Engine::Button* b = m_nextButton.Get()) m_nextSub = b->onClick.Subscribe([this] { OnNextLevelButtonClick(); });
-    if (GameManager* gm = GameManager::Instance())
-        gm->m_onBackFromResults = [self = Engine::Handle<SuccessView>(this)] {
-            if (SuccessView* v = self.Get(); v && v->IsOpen()) v->OnNextLevelButtonClick();
-        };
 }
 
 std::string SuccessView::PositionText(int p) {
@@ -173,7 +169,7 @@ void SuccessView::PaintTexts() {
     Set(m_position, PositionText(p));
     Set(m_message, PositionMessage(p));
     if (r.race) {
-        ProgressionManager* pm = ProgressionManager::Instance();
+        ProgressionManager* pm = Ctx().progression.Get();
         const float best = pm ? pm->GetPB(r.level) : 0.0f;
         Set(m_bestTime, Engine::LocalizeFormat("success.best", {best > 0.1f ? ProgressionManager::FormatRaceTime(best)
                                                                             : std::string("--:--:--")}));
@@ -194,7 +190,7 @@ void SuccessView::Open(std::any parameters) {
     // Counted once: a second display of the same result applies nothing again.
     MatchResultLedger::Counting counting = MatchResultLedger::Count(ResultReporter::Game());
     if (std::optional<MatchResult> r = MatchResultLedger::Pending()) m_shown = r;
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     const MatchResult r = m_shown.value_or(MatchResult{});
     const int p = std::max(1, r.position);
     const bool first = p == 1;
@@ -209,7 +205,7 @@ void SuccessView::Open(std::any parameters) {
     if (r.race) {
         Set(m_raceTime, r.finished ? ProgressionManager::FormatRaceTime(r.raceTime) : "--:--:--");
         Show(m_personalBest, r.finished && r.personalBest);
-        LevelManager* lm = LevelManager::Instance();
+        LevelManager* lm = Ctx().levels.Get();
         const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;
         const std::string medal = (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,
                                                                    level->SilverRaceTime, level->BronzeRaceTime)
@@ -279,8 +275,8 @@ Engine::Routine SuccessView::RunBar(std::vector<ProgressionManager::ExperienceSt
 void SuccessView::ShowRewards() {
     // Every rank reached gets its reward, in order: none is skipped when one result climbs
     // two ranks.
-    ProgressionManager* pm = ProgressionManager::Instance();
-    UIManager* ui = UIManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    UIManager* ui = Ctx().screens.Get();
     RewardView* view = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr;
     if (!pm) return;
     std::vector<UnlockContent> claimed;
@@ -329,9 +325,9 @@ void SuccessView::OnNextLevelButtonClick() {
 
 Engine::Routine SuccessView::Leave() {
     co_await Engine::WaitForSecondsRealtime(0.8f);
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = Ctx().screens.Get())
         if (UIView* reward = ui->GetView(ViewId::Reward); reward && reward->IsOpen()) ui->CloseView(ViewId::Reward);
-    if (GameManager* gm = GameManager::Instance()) gm->CompleteLevel(true);
+    if (GameManager* gm = Ctx().flow.Get()) gm->CompleteLevel(true);
 }
 
 void SuccessView::Close() { ScreenView::Close(); }
@@ -345,7 +341,7 @@ void FailedView::BindNodes() {
 
 void FailedView::Initialize() {
     if (Engine::Button* b = m_button.Get())
-        m_sub = b->onClick.Subscribe([] {
-            if (GameManager* gm = GameManager::Instance()) gm->CompleteLevel(false);
+        m_sub = b->onClick.Subscribe([this] {
+            if (GameManager* gm = Ctx().flow.Get()) gm->CompleteLevel(false);
         });
 }

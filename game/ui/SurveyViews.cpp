@@ -19,8 +19,8 @@ REGISTER_COMPONENT(SurveyResultView)
 
 namespace {
 // What the link pays (never below 0, as GameManager pays it).
-int SurveyReward() {
-    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+int SurveyReward(const ScreenContext& ctx) {
+    RemoteConfigManager* rc = ctx.remoteConfig.Get();
     return std::max(0, rc ? rc->GetIntValue(ConstantKeys::RC_SurveyCoinsReward) : 1000);
 }
 } // namespace
@@ -54,11 +54,11 @@ void SurveyPopup::Open() {
 
 void SurveyPopup::RefreshText() {
     const std::string format = m_formatKey.empty() ? m_format : Engine::Localize(m_formatKey);
-    m_label->SetText(Engine::FormatText(format, {std::to_string(SurveyReward())}));
+    m_label->SetText(Engine::FormatText(format, {std::to_string(SurveyReward(Ctx()))}));
 }
 
-std::string SurveyPopup::TrimmedSurveyUrl() {
-    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+std::string SurveyPopup::TrimmedSurveyUrl() const {
+    RemoteConfigManager* rc = Ctx().remoteConfig.Get();
     std::string url = rc ? rc->GetStringValue(ConstantKeys::RC_SurveyUrl) : "";
     const char* blanks = " \t\r\n\f\v";
     size_t b = url.find_first_not_of(blanks);
@@ -87,8 +87,8 @@ void SurveyView::BindNodes() {
 }
 
 void SurveyView::Initialize() {
-    m_subs.Add(m_popup->OnCloseComplete.Subscribe([] {
-        if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Survey);
+    m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] {
+        if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Survey);
     }));
 }
 
@@ -111,13 +111,13 @@ void SurveyResultView::Initialize() {
         UISound::Play("coins");
         m_popup->Close();
     }));
-    m_subs.Add(m_popup->OnCloseComplete.Subscribe([] {
-        if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::SurveyResult);
+    m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] {
+        if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::SurveyResult);
     }));
 }
 
 void SurveyResultView::Open(std::any parameters) {
-    m_reward = std::to_string(SurveyReward());
+    m_reward = std::to_string(SurveyReward(Ctx()));
     if (auto* s = std::any_cast<std::string>(&parameters)) m_reward = *s;
     UIView::Open(std::move(parameters));
     m_amount->SetText("+" + m_reward + " <color=#ffd23f><sprite name=\"circle\"></color>");

@@ -15,6 +15,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIImage.h"
+#include "game/flow/LevelManager.h"
 #include "engine/ui/Sprite.h"
 #include "game/camera/PhotoBooth.h"
 #include "game/ui/GarageView.h"
@@ -259,7 +260,7 @@ Json ButtonsCommand(const Json& c) {
     return r;
 }
 Json ShowroomCommand(const Json&) {
-    PhotoBooth* booth = GarageView::Booth();
+    PhotoBooth* booth = GarageView::BoothOf(LevelManager::Instance());
     Json r = Json::MakeObject();
     r["active"] = booth != nullptr;
     r["car"] = booth ? booth->ShownTemplate() : "";

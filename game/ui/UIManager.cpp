@@ -9,6 +9,7 @@
 #include "game/ui/FadingShape.h"
 #include "game/ui/InGameView.h"
 #include "game/ui/LoadingView.h"
+#include "game/ui/SuccessView.h"
 #include "game/ui/WalletView.h"
 
 namespace Veko::UI {
@@ -38,7 +39,10 @@ void UIManager::Awake() {
         return;
     }
     Engine::GameObject* root = canvas ? canvas->gameObject() : gameObject();
-    for (UIView* v : root->GetComponentsInChildren<UIView>(true)) m_views.emplace_back(v);
+    for (UIView* v : root->GetComponentsInChildren<UIView>(true)) {
+        m_views.emplace_back(v);
+        v->SetManager(this);
+    }
 }
 
 void UIManager::OnDestroy() { m_closedSub.Reset(); }
@@ -83,14 +87,21 @@ bool UIManager::LoadingDone() const {
 }
 
 void UIManager::Cover(std::function<void()> covered) {
-    if (FadingShape* fade = FadingShape::Instance())
+    if (FadingShape* fade = m_context.fade.Get())
         fade->Close(false, std::move(covered));
     else if (covered)
         covered();
 }
 
 void UIManager::Uncover() {
-    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+    if (FadingShape* fade = m_context.fade.Get()) fade->Open(false);
+}
+
+bool UIManager::BackOnResults() {
+    SuccessView* results = GetView<SuccessView>(ViewId::Success);
+    if (!results) return false;
+    if (results->IsOpen()) results->OnNextLevelButtonClick();
+    return true;
 }
 
 void UIManager::PlayMatch(const MatchFeed& feed, std::function<void()> startPlay, bool restart) {

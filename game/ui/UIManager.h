@@ -52,6 +52,7 @@ public:
     void Cover(std::function<void()> covered) override;
     void Uncover() override;
     void PlayMatch(const MatchFeed& feed, std::function<void()> startPlay, bool restart) override;
+    bool BackOnResults() override;
     void CloseCurrentView();
     // nullptr for an identifier not in ViewIds or without a view.
     UIView* GetView(const std::string& viewId) const;
@@ -67,6 +68,9 @@ public:
     // The top open view's id ("" when none).
     std::string CurrentView() const;
     Engine::Canvas* TargetCanvas() const { return m_targetCanvas.Get(); }
+    // What the screens are handed (the composition root fills it).
+    void SetContext(const ScreenContext& context) { m_context = context; }
+    const ScreenContext& Context() const { return m_context; }
     const std::vector<Engine::Handle<UIView>>& Views() const { return m_views; }
 
 private:
@@ -79,6 +83,7 @@ private:
     std::string m_nextViewId;
     std::any m_nextViewParameters;
     bool m_hasNext = false;
+    ScreenContext m_context;
     Veko::Core::ViewIds m_ids;
     bool m_idsLoaded = false;
     std::vector<Engine::Handle<UIView>> m_additiveOrder; // opening order of views on top

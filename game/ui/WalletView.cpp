@@ -38,16 +38,16 @@ void WalletView::Initialize() {
         if (!go) return;
         if (auto* b = go->GetComponent<Engine::Button>()) m_subs.Add(b->onClick.Subscribe(std::move(fn)));
     };
-    bind(m_backButton.Get(), [] {
-        if (GameManager* gm = GameManager::Instance()) gm->NavigationBack();
+    bind(m_backButton.Get(), [this] {
+        if (GameManager* gm = Ctx().flow.Get()) gm->NavigationBack();
         PlaySelect();
     });
-    bind(m_settingsButton.Get(), [] {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Settings);
+    bind(m_settingsButton.Get(), [this] {
+        if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::Settings);
         PlaySelect();
     });
-    bind(m_leaderboardButton ? m_leaderboardButton->gameObject() : nullptr, [] {
-        GameManager* gm = GameManager::Instance();
+    bind(m_leaderboardButton ? m_leaderboardButton->gameObject() : nullptr, [this] {
+        GameManager* gm = Ctx().flow.Get();
         if (!gm || gm->CurrentState() == GameState::Career) return;
         gm->FadeToState(GameState::Career);
         PlaySelect();
@@ -88,7 +88,7 @@ void WalletView::Close() {
 }
 
 void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin) {
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (!ui) return;
     if (auto* lb = ui->GetView<LeaderboardView>(ViewId::Leaderboard)) {
         lb->SetTarget("");
@@ -100,14 +100,14 @@ void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::str
 void WalletView::ShowState(GameState s) {
     if (!m_ready) return;
     const std::string state = StateName(s);
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     auto set = [](Engine::GameObject* go, bool on) {
         if (go) go->SetActive(on);
     };
     set(m_backNotif.Get(), false);
     // A new personal best waits on the leaderboard; an unlocked reward waits on the road.
     set(m_leaderboardNotif.Get(), m_facts ? m_facts->NewPersonalBest() : pm && !pm->GetLastPB().empty());
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = Ctx().screens.Get())
         if (UIView* shop = ui->GetView(ViewId::Shop)) shop->m_origin.clear();
     const bool reward = m_facts ? m_facts->RewardToClaim() : pm && pm->GetCurrentUnlockedContentToClaim().has_value();
     if (s == GameState::Menu || s == GameState::Success) {

@@ -3,6 +3,7 @@
 // counters listening to the wallet only while the header is open. And the energy refill over
 // the pause menu when the point a video paid is still short of a match.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 #include "game/flow/GameManager.h"
 
 #include "engine/core/GameObject.h"
@@ -69,6 +70,7 @@ protected:
         Json scene;
         ASSERT_TRUE(Json::Parse(c_Scene, scene));
         Templates::Instantiate(scene, "test-scene", nullptr);
+        GameBoot::WireScene(); // what the game's boot hands the screens
         Frames(1);
         ui = UIManager::Instance();
         inv = InventoryManager::Instance();

@@ -2,6 +2,7 @@
 // links, fades on real time, faded-out views taking no clicks, the screen cover and the
 // wallet header's table.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 
 #include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
@@ -43,6 +44,7 @@ protected:
         Json scene;
         ASSERT_TRUE(Json::Parse(c_Scene, scene));
         Templates::Instantiate(scene, "test-scene", nullptr);
+        GameBoot::WireScene(); // what the game's boot hands the screens
         Frames(1);
         ui = UIManager::Instance();
         sm = StateManager::Instance();
