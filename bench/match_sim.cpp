@@ -26,6 +26,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "game/app/GameBoot.h"
 #include "game/cars/Car.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
@@ -60,7 +61,7 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
     double simulated = 0.0, wall = 0.0;
     {
         Engine::World world;
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene(); // the scene as the game builds and wires it
         auto frame = [&world] {
             Engine::Input::NewFrame();
             world.Frame(1.0f / 60.0f);

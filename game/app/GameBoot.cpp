@@ -28,6 +28,10 @@
 #include "game/ads/AdManager.h"
 #include "game/audio/AudioSnapshotActivator.h"
 #include "game/audio/MusicManager.h"
+#include "game/bonuses/BonusManager.h"
+#include "game/camera/CameraManager.h"
+#include "game/services/MobileNotificationManager.h"
+#include "game/services/ReviewDialogManager.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
@@ -142,8 +146,9 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         if (*level == "test_arena") {
             // The test ground lives beside the scene: no level arena underneath it.
             if (LevelManager* lm = LevelManager::Instance()) lm->m_buildsEnabled = false;
-            TestDrive::Build(a.Option("--car").value_or(TestDrive::c_DefaultCar));
-        } else if (!LevelLauncher::Create(*level)) {
+            TestDrive* drive = TestDrive::Build(a.Option("--car").value_or(TestDrive::c_DefaultCar));
+            if (drive) drive->SetCameras(CameraManager::Instance());
+        } else if (GameManager* gm = GameManager::Instance(); !gm || !LevelLauncher::Create(*level, *gm)) {
             throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
         }
     };
@@ -226,8 +231,31 @@ void GameBoot::BuildScene() {
 
 void GameBoot::WireScene() {
     UIManager* ui = UIManager::Instance();
-    // The flow sits below the screens: it shows them through the UI manager, handed here.
-    if (GameManager* gm = GameManager::Instance()) gm->SetScreens(ui);
+    if (GameManager* gm = GameManager::Instance()) {
+        // The flow drives the scene's parts, handed here ...
+        FlowScene scene;
+        scene.levels.Reset(LevelManager::Instance());
+        scene.cars.Reset(CarsManager::Instance());
+        scene.bonuses.Reset(BonusManager::Instance());
+        scene.boss.Reset(BossManager::Instance());
+        scene.cameras.Reset(CameraManager::Instance());
+        scene.music.Reset(MusicManager::Instance());
+        scene.mix.Reset(AudioSnapshotActivator::Instance());
+        scene.haptics.Reset(HapticManager::Instance());
+        scene.progression.Reset(ProgressionManager::Instance());
+        scene.wallet.Reset(InventoryManager::Instance());
+        scene.save.Reset(SaveManager::Instance());
+        scene.clock.Reset(TimeManager::Instance());
+        scene.pool.Reset(Pool::Instance());
+        scene.ads.Reset(AdManager::Instance());
+        scene.consent.Reset(ConsentManager::Instance());
+        scene.remoteConfig.Reset(RemoteConfigManager::Instance());
+        scene.review.Reset(ReviewDialogManager::Instance());
+        scene.notifications.Reset(MobileNotificationManager::Instance());
+        gm->SetScene(scene);
+        // ... and, sitting below the screens, shows them through the UI manager.
+        gm->SetScreens(ui);
+    }
     // The screens are handed what they show.
     if (ui) {
         ScreenContext ctx;

@@ -63,9 +63,8 @@ void GameManager::OnStart() {
     Engine::Application::SetTargetFrameRate(60);
     m_deepLinkSub = Engine::Application::OnDeepLinkActivated().Subscribe(
         [this](const std::string& url) { OnDeepLinkActivated(url); });
-    if (LevelManager* level = LevelManager::Instance()) level->SetFlow(this);
     PilotNames::LoadNames("names");
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = m_scene.save.Get();
     Engine::AudioListener::volume = (save && save->GetSoundEnabled()) ? 1.0f : 0.0f;
     // A language the player chose in the settings wins over the device's.
     if (save) {
@@ -76,27 +75,26 @@ void GameManager::OnStart() {
     if (m_screens) m_screens->OpenView(ViewId::Loading);
     SetRemoteConfigDefaults();
     ConnectServiceScreens();
-    m_analyticsReporter.Connect();
-    if (AdManager* ads = AdManager::Instance()) {
+    m_analyticsReporter.Connect(m_scene.wallet.Get(), m_scene.progression.Get());
+    if (AdManager* ads = m_scene.ads.Get()) {
         m_adReadySub = ads->OnAdvertisingReady.Subscribe([this] { OnAdvertisingReady(); });
         ads->Initialize();
     }
     if (!m_loadingStarted) StartRoutine(AdReadyWatchdog());
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->CheckPlayerProfile();
+    if (ProgressionManager* pm = m_scene.progression.Get()) pm->CheckPlayerProfile();
 }
 
 void GameManager::SetRemoteConfigDefaults() {
-    if (RemoteConfigManager* rc = RemoteConfigManager::Instance())
-        rc->SetDefaultValue(RemoteConfigManager::DefaultTable());
+    if (RemoteConfigManager* rc = m_scene.remoteConfig.Get()) rc->SetDefaultValue(RemoteConfigManager::DefaultTable());
 }
 
 void GameManager::OnAdvertisingReady() {
     m_adReadySub.Reset();
     if (m_loadingStarted) return; // the watchdog went on already
     m_loadingStarted = true;
-    ConsentManager* consent = ConsentManager::Instance();
-    SaveManager* save = SaveManager::Instance();
-    AdManager* ads = AdManager::Instance();
+    ConsentManager* consent = m_scene.consent.Get();
+    SaveManager* save = m_scene.save.Get();
+    AdManager* ads = m_scene.ads.Get();
     bool settled = false;
     bool stored = consent && consent->IsConsentAlreadySet();
     // Every path that settles the consent goes through SetConsent, so the choice reaches the
@@ -132,7 +130,7 @@ Engine::Routine GameManager::WaitForLoading(bool consentSettled) {
 
 void GameManager::InitConsentServices() {
     QA::Attribution::Initialize();
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = m_scene.save.Get();
     int consent = save ? save->GetInt(ConstantKeys::PP_ConsentState, 0) : 0;
     std::vector<std::unique_ptr<QA::AnalyticsEngine>> engines;
     engines.push_back(std::make_unique<QA::GameEventsEngine>());
@@ -141,8 +139,8 @@ void GameManager::InitConsentServices() {
     // An engine that gets ready later takes the consent stored then, not the one read here.
     QA::Analytics::Setup(
         QA::ConsentFromInt(consent), std::move(engines), [this](const std::string& name) { OnAnalyticsReady(name); },
-        [] {
-        ConsentManager* cm = ConsentManager::Instance();
+        [consents = m_scene.consent] {
+        ConsentManager* cm = consents.Get();
         return QA::ConsentFromInt(cm ? cm->GetConsent() : 0);
         });
     m_servicesInited = true;
@@ -151,13 +149,13 @@ void GameManager::InitConsentServices() {
 
 void GameManager::OnAnalyticsReady(const std::string& output) {
     if (output == "facebook_analytics") {
-        if (AdManager* ads = AdManager::Instance()) {
+        if (AdManager* ads = m_scene.ads.Get()) {
             ads->PushTrackingSettings();
             ads->LoadFirstAds();
         }
         Log::Info("Facebook analytics ready");
     } else if (output == "firebase_analytics") {
-        if (RemoteConfigManager* rc = RemoteConfigManager::Instance()) {
+        if (RemoteConfigManager* rc = m_scene.remoteConfig.Get()) {
             m_remoteReadySub = rc->OnRemoteConfigReady.Subscribe([this] { OnRemoteConfigReady(); });
             rc->Init();
         }
@@ -165,13 +163,13 @@ void GameManager::OnAnalyticsReady(const std::string& output) {
 }
 
 void GameManager::OnRemoteConfigReady() {
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->RemoteConfigSet();
+    if (ProgressionManager* pm = m_scene.progression.Get()) pm->RemoteConfigSet();
 }
 
 void GameManager::CheckPlayerNickname() {
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = m_scene.save.Get();
     if (!save || save->GetBool(ConstantKeys::PP_AskedForNickname, false)) return;
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = m_scene.progression.Get();
     std::string name = pm ? pm->GetPlayerName() : save->GetPlayerName();
     Log::Info("REGISTERED NAME : " + name);
     if (name.rfind("Player#", 0) == 0) {
@@ -181,30 +179,30 @@ void GameManager::CheckPlayerNickname() {
 }
 
 std::string GameManager::CurrentLevelId() const {
-    LevelManager* lm = LevelManager::Instance();
+    LevelManager* lm = m_scene.levels.Get();
     return lm ? lm->CurrentLevelId() : "";
 }
 
 std::string GameManager::EquippedCarId() const {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = m_scene.progression.Get();
     return pm ? pm->GetEquipedCar() : "";
 }
 
 void GameManager::CleanMatch() {
     // The level first: it parks the pooled objects under it before the cars go.
-    if (LevelManager* level = LevelManager::Instance()) level->Clean();
-    if (CarsManager* cars = CarsManager::Instance()) cars->Clean();
-    if (BonusManager* bonus = BonusManager::Instance()) bonus->Clean();
-    if (BossManager* boss = BossManager::Instance()) boss->Clean();
+    if (LevelManager* level = m_scene.levels.Get()) level->Clean();
+    if (CarsManager* cars = m_scene.cars.Get()) cars->Clean();
+    if (BonusManager* bonus = m_scene.bonuses.Get()) bonus->Clean();
+    if (BossManager* boss = m_scene.boss.Get()) boss->Clean();
 }
 
 void GameManager::InitMatch() {
     // A match's coins start from none: an abandoned match (exit, retry) pays nothing.
-    if (InventoryManager* inv = InventoryManager::Instance()) inv->SetTempCurrency("coin", 0);
-    if (LevelManager* level = LevelManager::Instance()) level->Init(false);
-    if (CarsManager* cars = CarsManager::Instance()) cars->Init();
-    if (BonusManager* bonus = BonusManager::Instance()) {
-        LevelManager* level = LevelManager::Instance();
+    if (InventoryManager* inv = m_scene.wallet.Get()) inv->SetTempCurrency("coin", 0);
+    if (LevelManager* level = m_scene.levels.Get()) level->Init(false);
+    if (CarsManager* cars = m_scene.cars.Get()) cars->Init();
+    if (BonusManager* bonus = m_scene.bonuses.Get()) {
+        LevelManager* level = m_scene.levels.Get();
         const LevelData* data = level ? level->GetLevel() : nullptr;
         Arena* arena = level ? level->GetArena() : nullptr;
         BonusSchedule schedule;
@@ -213,36 +211,44 @@ void GameManager::InitMatch() {
             schedule.spawnInterval = data->SpawnInterval;
             if (data->ForceFirstBossBonus) schedule.firstBossBonus = data->FirstBossBonus;
         }
-        bonus->Init(schedule, arena ? arena->transform() : nullptr, CarsManager::Instance());
+        bonus->Init(schedule, arena ? arena->transform() : nullptr, m_scene.cars.Get());
     }
 }
 
 void GameManager::SetScreens(Screens* screens) { m_screens = screens; }
+
+void GameManager::SetScene(const FlowScene& scene) {
+    m_scene = scene;
+    if (LevelManager* level = m_scene.levels.Get()) {
+        level->SetScene(scene);
+        level->SetFlow(this);
+    }
+}
 
 void GameManager::SetLauncher(LevelLauncher* launcher) { m_launcher.Reset(launcher); }
 
 void GameManager::OnStateEntered(GameState state) {
     // In this order: the state's camera and screen first, so that what the flow opens then
     // (pop-ups, the match screen's match) goes over them.
-    if (CameraManager* cams = CameraManager::Instance()) cams->ShowState(state);
+    if (CameraManager* cams = m_scene.cameras.Get()) cams->ShowState(state);
     if (m_screens) m_screens->ShowState(state);
-    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->OnStateEntered(state);
+    if (AudioSnapshotActivator* snap = m_scene.mix.Get()) snap->OnStateEntered(state);
     React(state);
     if (LevelLauncher* launcher = m_launcher.Get()) launcher->OnStateEntered(state);
 }
 
 void GameManager::React(GameState state) {
     if (state == GameState::None) return;
-    LevelManager* level = LevelManager::Instance();
-    CarsManager* cars = CarsManager::Instance();
-    BonusManager* bonus = BonusManager::Instance();
-    BossManager* boss = BossManager::Instance();
-    MusicManager* music = MusicManager::Instance();
+    LevelManager* level = m_scene.levels.Get();
+    CarsManager* cars = m_scene.cars.Get();
+    BonusManager* bonus = m_scene.bonuses.Get();
+    BossManager* boss = m_scene.boss.Get();
+    MusicManager* music = m_scene.music.Get();
     if (state == GameState::Menu) {
         CleanMatch();
         // A result whose screen never banked it (the game quit or crashed on it, or left it
         // another way) is paid now.
-        if (MatchResultLedger::Pending()) MatchResultLedger::Credit(ResultReporter::Game());
+        if (MatchResultLedger::Pending()) MatchResultLedger::Credit(ResultReporter::Game(m_scene.progression.Get()));
         // The menu shows an arena too, with the photo booth on.
         if (level) level->Init(true);
         if (music) music->PlayTrack(0, 0.8f);
@@ -266,7 +272,7 @@ void GameManager::React(GameState state) {
         // prompt: it goes, and is asked again on the next menu.
         if (m_screens && m_screens->IsViewOpen(ViewId::EditName)) {
             m_screens->CloseView(ViewId::EditName);
-            if (SaveManager* save = SaveManager::Instance()) save->SetBool(ConstantKeys::PP_AskedForNickname, false);
+            if (SaveManager* save = m_scene.save.Get()) save->SetBool(ConstantKeys::PP_AskedForNickname, false);
         }
         Engine::RenderSettings::shadowDistance = 500.0f;
         if (music) music->StopTrack();
@@ -281,12 +287,12 @@ void GameManager::React(GameState state) {
         if (boss && cars) boss->Init(*cars);
     } else if (state == GameState::Success || state == GameState::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
-        if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
+        if (HapticManager* h = m_scene.haptics.Get()) h->StopContinuousHaptic();
         // The result is written down (and its coins taken out of the match) before any
         // screen shows it.
-        ProgressionManager* pm = ProgressionManager::Instance();
+        ProgressionManager* pm = m_scene.progression.Get();
         if (cars && level && pm && cars->GetPlayerCar())
-            MatchResultLedger::Settle(MatchResultLedger::FromMatch(*cars, *level, *pm));
+            MatchResultLedger::Settle(MatchResultLedger::FromMatch(*cars, *level, *pm, boss), ResultReporter::Game(pm));
         bool first = cars && cars->PlayerPosition() < 2;
         QA::Analytics::LogLevelEnd(first, "arena", CurrentLevelId(), EquippedCarId(), cars ? cars->PlayerKills() : 0);
     }
@@ -304,17 +310,17 @@ void GameManager::FadeToState(GameState state) {
 }
 
 void GameManager::PlayMatch(bool restart) {
-    CarsManager* cars = CarsManager::Instance();
+    CarsManager* cars = m_scene.cars.Get();
     if (!m_screens || !cars) return;
     MatchFeed feed;
     feed.match = cars;
-    if (BonusManager* bonus = BonusManager::Instance()) feed.bonusTaken = &bonus->OnBonusTaken;
+    if (BonusManager* bonus = m_scene.bonuses.Get()) feed.bonusTaken = &bonus->OnBonusTaken;
     m_screens->PlayMatch(
         feed, [this] { BeginMatch(); }, restart);
 }
 
 void GameManager::BeginMatch() {
-    if (CarsManager* cars = CarsManager::Instance()) cars->BeginPlay();
+    if (CarsManager* cars = m_scene.cars.Get()) cars->BeginPlay();
 }
 
 void GameManager::OnBossFightDue() { ChangeState(GameState::BossFight); }
@@ -322,13 +328,13 @@ void GameManager::OnBossFightDue() { ChangeState(GameState::BossFight); }
 void GameManager::OnMatchOver() { ChangeState(GameState::Success); }
 
 void GameManager::StartGame() {
-    if (CarsManager* cars = CarsManager::Instance()) cars->StartGame();
-    if (BonusManager* bonus = BonusManager::Instance()) bonus->InitSpawns();
+    if (CarsManager* cars = m_scene.cars.Get()) cars->StartGame();
+    if (BonusManager* bonus = m_scene.bonuses.Get()) bonus->InitSpawns();
 }
 
 void GameManager::RetryGame() {
-    if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
-    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(false);
+    if (TimeManager* tm = m_scene.clock.Get()) tm->Pause(false);
+    if (AudioSnapshotActivator* snap = m_scene.mix.Get()) snap->SetPauseSound(false);
     CleanMatch();
     InitMatch();
     Log::Info(" Level Start : " + CurrentLevelId() + " " + EquippedCarId());
@@ -340,17 +346,17 @@ void GameManager::RetryGame() {
 
 void GameManager::CompleteLevel(bool) {
     FadeToState(GameState::Menu);
-    if (ReviewDialogManager* review = ReviewDialogManager::Instance()) review->PreloadAndroidReview();
+    if (ReviewDialogManager* review = m_scene.review.Get()) review->PreloadAndroidReview();
     CancelInvoke("ExtraViewsCheck");
     Invoke("ExtraViewsCheck", 1.0f, [this] { ExtraViewsCheck(); });
 }
 
 void GameManager::ExtraViewsCheck() {
     Log::Info("SHOULD SHOW SURVEY");
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = m_scene.progression.Get();
     if (pm && pm->CanShowSurvey()) {
         if (m_screens) m_screens->OpenView(ViewId::Survey);
-    } else if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
+    } else if (ReviewDialogManager* review = m_scene.review.Get()) {
         review->RequestRatingReviewIfNeeded();
     }
 }
@@ -385,7 +391,7 @@ void GameManager::NavigationBack() {
 
 void GameManager::OnDeepLinkActivated(const std::string& url) {
     Log::Info("DEEP LINK URL : " + url);
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = m_scene.save.Get();
     if (url != c_SurveyLink || !save || save->GetBool(ConstantKeys::PP_SurveyAnswered, false)) return;
     // Only a survey that was offered pays; a link typed by hand on a fresh profile does not.
     if (save->GetString(ConstantKeys::PP_SurveyUrl, "").empty()) {
@@ -395,9 +401,9 @@ void GameManager::OnDeepLinkActivated(const std::string& url) {
     save->SetBool(ConstantKeys::PP_SurveyAnswered, true);
     // Paid on arrival, in the same flush as the answered mark: a game that quits before the
     // result pop-up closes neither loses the reward nor pays it twice.
-    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+    RemoteConfigManager* rc = m_scene.remoteConfig.Get();
     const int reward = rc ? rc->GetIntValue(ConstantKeys::RC_SurveyCoinsReward) : 1000;
-    if (InventoryManager* inv = InventoryManager::Instance()) inv->AddCurrency("coin", std::max(0, reward));
+    if (InventoryManager* inv = m_scene.wallet.Get()) inv->AddCurrency("coin", std::max(0, reward));
     save->ForceSave();
     if (m_screens) m_screens->OpenView(ViewId::SurveyResult, std::to_string(reward));
 }
@@ -408,7 +414,7 @@ void GameManager::Update() {
 }
 
 void GameManager::ConnectServiceScreens() {
-    AdManager* ads = AdManager::Instance();
+    AdManager* ads = m_scene.ads.Get();
     if (ads && ads->Network())
         m_adPresentSub = ads->Network()->OnPresent.Subscribe(
             [this](Quasar::Advertise::TestAdNetwork::Kind, const std::string&, float) {
@@ -418,9 +424,9 @@ void GameManager::ConnectServiceScreens() {
         m_adMessageSub = ads->OnAdMessage.Subscribe([this](const std::string& key) {
             if (m_screens) m_screens->OpenViewOnTop(ViewId::Message, Engine::Localize(key));
         });
-    if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
-        review->m_gamesCount = [] {
-            ProgressionManager* pm = ProgressionManager::Instance();
+    if (ReviewDialogManager* review = m_scene.review.Get()) {
+        review->m_gamesCount = [progression = m_scene.progression] {
+            ProgressionManager* pm = progression.Get();
             return pm ? pm->GamesCount() : 0;
         };
         review->m_launchFlow = [this](std::function<void(bool)> done) {
@@ -431,9 +437,9 @@ void GameManager::ConnectServiceScreens() {
             m_screens->OpenViewOnTop(ViewId::Review, std::move(done));
         };
     }
-    if (MobileNotificationManager* notes = MobileNotificationManager::Instance()) {
-        notes->m_secondsToFullEnergy = [] {
-            ProgressionManager* pm = ProgressionManager::Instance();
+    if (MobileNotificationManager* notes = m_scene.notifications.Get()) {
+        notes->m_secondsToFullEnergy = [progression = m_scene.progression] {
+            ProgressionManager* pm = progression.Get();
             return pm ? static_cast<float>(pm->GetSecondsLeftForFullEnergy()) : 0.0f;
         };
         // Reminders are written when the player leaves, in the language in use then.

@@ -12,6 +12,7 @@
 #include "engine/core/Routine.h"
 #include "game/core/BaseGameManager.h"
 #include "game/flow/AnalyticsReporter.h"
+#include "game/flow/FlowScene.h"
 #include "game/flow/Screens.h"
 
 class LevelLauncher;
@@ -36,6 +37,10 @@ public:
     void OnStart() override;
     void CompleteLevel(bool hasWon) override;
 
+    // The scene's parts the flow drives (the composition root hands them over, and they go on
+    // to the level manager).
+    void SetScene(const FlowScene& scene);
+    const FlowScene& Scene() const { return m_scene; }
     // The screens the flow shows (the composition root hands them over).
     void SetScreens(Screens* screens);
     Screens* GetScreens() const { return m_screens; }
@@ -86,6 +91,7 @@ private:
     std::string CurrentLevelId() const;
     std::string EquippedCarId() const;
 
+    FlowScene m_scene;
     Screens* m_screens = nullptr;
     Engine::Handle<LevelLauncher> m_launcher;
     bool m_servicesInited = false;

@@ -9,13 +9,14 @@
 
 REGISTER_COMPONENT(LevelLauncher)
 
-LevelLauncher* LevelLauncher::Create(const std::string& levelId) {
-    LevelManager* lm = LevelManager::Instance();
+LevelLauncher* LevelLauncher::Create(const std::string& levelId, GameManager& flow) {
+    LevelManager* lm = flow.Scene().levels.Get();
     if (!lm || !lm->GetLevelFromId(levelId)) return nullptr;
     Engine::GameObject* go = Engine::World::Current()->CreateObject("LevelLauncher");
     auto* l = go->AddComponent<LevelLauncher>();
     l->m_levelId = levelId;
-    if (GameManager* gm = GameManager::Instance()) gm->SetLauncher(l);
+    l->m_flow.Reset(&flow);
+    flow.SetLauncher(l);
     return l;
 }
 
@@ -28,11 +29,12 @@ void LevelLauncher::OnStateEntered(GameState state) {
 
 Engine::Routine LevelLauncher::Launch() {
     co_await Engine::NextFrame();
-    LevelManager* lm = LevelManager::Instance();
+    GameManager* flow = m_flow.Get();
+    LevelManager* lm = flow ? flow->Scene().levels.Get() : nullptr;
     if (!lm || !lm->SelectLevelId(m_levelId)) {
         Engine::Log::Error("[LevelLauncher] Unknown level : " + m_levelId);
         co_return;
     }
     Engine::Log::Info("[LevelLauncher] Starting " + m_levelId);
-    if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameState::Game);
+    flow->ChangeState(GameState::Game);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "game/core/GameState.h"
 
@@ -17,13 +18,14 @@ public:
 
     std::string m_levelId;
 
-    // Makes a launcher for levelId in the current scene and hands it to the game manager;
-    // nullptr when the level is unknown.
-    static LevelLauncher* Create(const std::string& levelId);
+    // Makes a launcher for levelId in the current scene and hands it to the flow; nullptr
+    // when the level is unknown.
+    static LevelLauncher* Create(const std::string& levelId, GameManager& flow);
     void OnStateEntered(GameState state);
     bool Launched() const { return m_launched; }
 
 private:
     Engine::Routine Launch();
     bool m_launched = false;
+    Engine::Handle<GameManager> m_flow;
 };

@@ -11,6 +11,7 @@
 #include "game/core/SingletonMB.h"
 #include "game/match/LevelData.h"
 #include "engine/core/Event.h"
+#include "game/flow/FlowScene.h"
 #include "game/match/MatchHost.h"
 
 class Arena;
@@ -67,6 +68,9 @@ public:
     void MatchOver() override;
     // The flow the start of play and the outcome of its matches go to.
     void SetFlow(GameManager* flow);
+    // The scene's parts the level drives: the cameras, the match director, the music, the
+    // pool and the unlock rules' progression (the game manager hands them on).
+    void SetScene(const FlowScene& scene) { m_scene = scene; }
     bool PlayIntro(const std::string& cameraName, std::function<void()> finished) override;
 
     // Field of view of the game camera in this level.
@@ -94,6 +98,7 @@ private:
     void HostMatches();
 
     Engine::Handle<GameManager> m_flow;
+    FlowScene m_scene;
     std::vector<std::shared_ptr<LevelData>> m_levels;
     std::shared_ptr<LevelData> m_debug;
     int m_selectedIndex = -1;

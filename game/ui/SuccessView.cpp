@@ -188,7 +188,7 @@ void SuccessView::Open(std::any parameters) {
     m_pressed = false;
     m_barDone = false;
     // Counted once: a second display of the same result applies nothing again.
-    MatchResultLedger::Counting counting = MatchResultLedger::Count(ResultReporter::Game());
+    MatchResultLedger::Counting counting = MatchResultLedger::Count(ResultReporter::Game(Ctx().progression.Get()));
     if (std::optional<MatchResult> r = MatchResultLedger::Pending()) m_shown = r;
     ProgressionManager* pm = Ctx().progression.Get();
     const MatchResult r = m_shown.value_or(MatchResult{});
@@ -312,7 +312,7 @@ void SuccessView::OnNextLevelButtonClick() {
     m_pressed = true;
     // Banked now, in one flush with the erased record: a second press or a later launch
     // finds nothing left to pay.
-    const int coins = MatchResultLedger::Credit(ResultReporter::Game());
+    const int coins = MatchResultLedger::Credit(ResultReporter::Game(Ctx().progression.Get()));
     Engine::Log::Info("[SuccessView] Coins banked : " + std::to_string(coins));
     if (m_shown) Set(m_buttonLabel, CollectText(m_shown->coins));
     if (Engine::Button* b = m_nextButton.Get()) {
