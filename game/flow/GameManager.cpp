@@ -228,8 +228,11 @@ void GameManager::SetScene(const FlowScene& scene) {
 void GameManager::SetLauncher(LevelLauncher* launcher) { m_launcher.Reset(launcher); }
 
 void GameManager::OnStateEntered(GameState state) {
-    // In this order: the state's camera and screen first, so that what the flow opens then
-    // (pop-ups, the match screen's match) goes over them.
+    // The result is written down (and its coins taken out of the match) before any screen
+    // can show it.
+    if (state == GameState::Success || state == GameState::Failed) SettleMatch();
+    // Then the state's camera and screen, so that what the flow opens after them (pop-ups,
+    // the match screen's match) goes over them.
     if (CameraManager* cams = m_scene.cameras.Get()) cams->ShowState(state);
     if (m_screens) m_screens->ShowState(state);
     if (AudioSnapshotActivator* snap = m_scene.mix.Get()) snap->OnStateEntered(state);
@@ -288,14 +291,18 @@ void GameManager::React(GameState state) {
     } else if (state == GameState::Success || state == GameState::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
         if (HapticManager* h = m_scene.haptics.Get()) h->StopContinuousHaptic();
-        // The result is written down (and its coins taken out of the match) before any
-        // screen shows it.
-        ProgressionManager* pm = m_scene.progression.Get();
-        if (cars && level && pm && cars->GetPlayerCar())
-            MatchResultLedger::Settle(MatchResultLedger::FromMatch(*cars, *level, *pm, boss), ResultReporter::Game(pm));
         bool first = cars && cars->PlayerPosition() < 2;
         QA::Analytics::LogLevelEnd(first, "arena", CurrentLevelId(), EquippedCarId(), cars ? cars->PlayerKills() : 0);
     }
+}
+
+void GameManager::SettleMatch() {
+    CarsManager* cars = m_scene.cars.Get();
+    LevelManager* level = m_scene.levels.Get();
+    ProgressionManager* pm = m_scene.progression.Get();
+    if (cars && level && pm && cars->GetPlayerCar())
+        MatchResultLedger::Settle(MatchResultLedger::FromMatch(*cars, *level, *pm, m_scene.boss.Get()),
+                                  ResultReporter::Game(pm));
 }
 
 void GameManager::FadeToState(GameState state) {

@@ -75,6 +75,8 @@ protected:
 private:
     // What the flow itself does on entering a state.
     void React(GameState state);
+    // Writes the match's result down as pending (its coins out of the match).
+    void SettleMatch();
     // Hands the built match to the match screen; restart for a retry.
     void PlayMatch(bool restart);
     Engine::Routine WaitForLoading(bool consentSettled);
