@@ -1,5 +1,6 @@
 #include "game/match/CarsManager.h"
 
+#include "game/match/DamageRamp.h"
 #include "game/match/PlayerMarker.h"
 
 #include <algorithm>
@@ -205,7 +206,8 @@ float CarsManager::DamageRamp() const {
     ProgressionManager* pm = ProgressionManager::Instance();
     if (!pm) return 1.0f;
     // In a showdown the ramp is brought forward to its top.
-    return Showdown() ? pm->Settings().DamageMultiplierPerPlayersLeft.max : pm->GetRankDamageMultiplier(m_gameTime);
+    return Showdown() ? pm->Settings().DamageMultiplierPerPlayersLeft.max
+                      : DamageRampAt(pm->Settings(), Engine::Time::realtimeSinceStartup - m_gameTime);
 }
 
 bool CarsManager::Showdown() const {
@@ -430,7 +432,6 @@ void CarsManager::StartGame() {
     for (Car* c : GetCars()) c->StartGame();
     m_gameTime = Engine::Time::realtimeSinceStartup;
     m_startGameTime = Engine::Time::time;
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->SetMatchStartTime(m_gameTime);
     m_inGame = true;
     m_started = true;
 }
