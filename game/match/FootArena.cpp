@@ -113,7 +113,13 @@ void FootArena::ApplyGoalEffect(Car* owner, const glm::vec3& centre) {
     if (!cm) return;
     for (Car* car : cm->GetCars()) {
         const GoalHit hit = HitAt(car->GetPosition(), centre, car == owner);
-        if (hit.inRange) car->ApplyCollision(car->GetPosition(), hit.direction, hit.damage, hit.push, true, owner, true);
+        if (hit.inRange)
+            car->ApplyCollision({.contactPosition = car->GetPosition(),
+                                 .direction = hit.direction,
+                                 .damage = hit.damage,
+                                 .bump = hit.push,
+                                 .attacker = owner,
+                                 .fromWeapon = true});
     }
     CarContext* ctx = PlayerContext();
     if (owner && owner->IsPlayer()) {

@@ -318,7 +318,11 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
     ASSERT_GT(marks, 0);
 
     Frames(2);
-    victim->ApplyCollision(victim->GetPosition(), {1, 0, 0}, 0.0f, 0.5f, true, player, false);
+    victim->ApplyCollision({.contactPosition = victim->GetPosition(),
+                            .direction = {1, 0, 0},
+                            .damage = 0.0f,
+                            .bump = 0.5f,
+                            .attacker = player});
     EXPECT_EQ(pool->IdleCount("car_part"), sparks - 1);
     EXPECT_EQ(pool->IdleCount("wall_contact"), walls);
     CarContactParticles* shown = nullptr;
@@ -331,7 +335,8 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
     Frames(90); // the sparks die and go back
     EXPECT_EQ(pool->IdleCount("car_part"), sparks);
     // A hit with no attacker (a wall) takes the wall's sparks.
-    victim->ApplyCollision(victim->GetPosition(), {0, 0, 0}, 1e-7f, 1e-7f, true, nullptr, false);
+    victim->ApplyCollision(
+        {.contactPosition = victim->GetPosition(), .direction = {0, 0, 0}, .damage = 1e-7f, .bump = 1e-7f});
     EXPECT_EQ(pool->IdleCount("wall_contact"), walls - 1);
 
     victim->Explode();
@@ -387,7 +392,11 @@ TEST_F(CarsManagerTest, APlayersKillUpCloseIsAnnouncedAndSlowsTheGame) {
         Frames(3);
         ASSERT_NEAR(glm::distance(player->GetPosition(), victim->GetPosition()), c.distance, 1.0f);
         int lines = speaker->LinesStarted();
-        victim->ApplyCollision(victim->GetPosition(), {1, 0, 0}, 0.0f, 0.0f, true, player, false);
+        victim->ApplyCollision({.contactPosition = victim->GetPosition(),
+                                .direction = {1, 0, 0},
+                                .damage = 0.0f,
+                                .bump = 0.0f,
+                                .attacker = player});
         victim->Explode();
         EXPECT_EQ(speaker->LinesStarted(), lines + 1) << c.distance;
         EXPECT_EQ(TimeManager::Instance()->IsSlowMo(), c.slowMo) << c.distance;
