@@ -7,6 +7,7 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
 #include "engine/core/World.h"
+#include "engine/platform/Screen.h"
 
 namespace Engine {
 
@@ -108,6 +109,26 @@ void VirtualCamera::ResolvePaths() {
 void VirtualCamera::SetFollow(Transform* t) { m_follow.Reset(t ? t->gameObject() : nullptr); }
 void VirtualCamera::SetLookAt(Transform* t) { m_lookAt.Reset(t ? t->gameObject() : nullptr); }
 
+void VirtualCamera::SetFrameAlso(Transform* t, float weight) {
+    m_frameAlso.Reset(t ? t->gameObject() : nullptr);
+    m_frameWeight = std::clamp(weight, 0.0f, 1.0f);
+}
+
+Transform* VirtualCamera::FrameAlso() const { return m_frameAlso ? m_frameAlso->transform() : nullptr; }
+
+float VirtualCamera::FramePullback(const glm::vec3& subject, const glm::vec3& other) const {
+    // The half width the two need around their centre, against what the offset shows at
+    // rest across the narrow side of the screen.
+    glm::vec3 gap = other - subject;
+    gap.y = 0.0f;
+    float need = glm::length(gap) * std::max(m_frameWeight, 1.0f - m_frameWeight) + c_FrameMargin;
+    float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    float aspect = (w > 0.0f && h > 0.0f) ? std::min(w, h) / std::max(w, h) : 1.0f;
+    float shown = glm::length(followOffset) * std::tan(glm::radians(fieldOfView) * 0.5f) * aspect;
+    if (shown <= 1e-3f) return 1.0f;
+    return std::clamp(need / shown, 1.0f, c_MaxFramePullback);
+}
+
 Transform* VirtualCamera::Follow() const { return m_follow ? m_follow->transform() : nullptr; }
 Transform* VirtualCamera::LookAt() const { return m_lookAt ? m_lookAt->transform() : nullptr; }
 
@@ -150,20 +171,29 @@ CameraPose VirtualCamera::UpdatePose(float dt) {
         m_pullbackFactor = 1.0f;
         m_leadValid = false;
     }
+    // With a second subject both points move to the pair's centre and the view pulls back.
+    glm::vec3 frameShift(0.0f);
+    float pullback = m_pullbackFactor;
+    if (Transform* other = FrameAlso(); other && followed) {
+        glm::vec3 subject = followed->position() + m_leadOffset;
+        frameShift = (other->position() - subject) * m_frameWeight;
+        frameShift.y = 0.0f;
+        pullback = std::max(pullback, FramePullback(subject, other->position()));
+    }
     if (Transform* f = followed) {
-        glm::vec3 offset = followOffset * m_pullbackFactor;
+        glm::vec3 offset = followOffset * pullback;
         if (offsetInTargetSpace) {
             glm::vec3 fwd = f->forward();
             fwd.y = 0;
             float yaw = glm::length(fwd) > 1e-4f ? std::atan2(fwd.x, fwd.z) : 0.0f;
             offset = AngleAxis(glm::degrees(yaw), {0, 1, 0}) * offset;
         }
-        glm::vec3 want = f->position() + m_leadOffset + offset;
+        glm::vec3 want = f->position() + m_leadOffset + frameShift + offset;
         float k = m_poseValid ? Damp(followDamping, dt) : 1.0f;
         t->SetPosition(glm::mix(t->position(), want, k));
     }
     if (Transform* l = LookAt()) {
-        glm::vec3 dir = l->position() + m_leadOffset + lookAtOffset - t->position();
+        glm::vec3 dir = l->position() + m_leadOffset + frameShift + lookAtOffset - t->position();
         if (glm::length(dir) > 1e-4f) {
             glm::quat want = LookRotation(dir);
             float k = m_poseValid ? Damp(lookDamping, dt) : 1.0f;

@@ -79,6 +79,13 @@ public:
     void SetLookAt(Transform* t);
     Transform* Follow() const;
     Transform* LookAt() const;
+    // A second subject kept in the frame with the followed one (the boss beside the player's
+    // car): the view centres `weight` of the way from the follow point towards it and pulls
+    // back, up to c_MaxFramePullback times its offset, until both fit. Null: the follow alone.
+    static constexpr float c_MaxFramePullback = 4.5f;
+    static constexpr float c_FrameMargin = 8.0f; // metres kept around both subjects
+    void SetFrameAlso(Transform* t, float weight = 0.4f);
+    Transform* FrameAlso() const;
     bool HasNoise() const { return noise.present; }
     void SetNoiseGains(float amplitudeGain, float frequencyGain);
 
@@ -94,8 +101,11 @@ public:
 private:
     void ResolvePaths();
     void UpdateLead(const glm::vec3& targetPosition, float dt);
+    // The extra point shift and the pull-back needed to keep FrameAlso() in view.
+    float FramePullback(const glm::vec3& subject, const glm::vec3& other) const;
     std::string m_followPath, m_lookAtPath;
-    Handle<GameObject> m_follow, m_lookAt;
+    Handle<GameObject> m_follow, m_lookAt, m_frameAlso;
+    float m_frameWeight = 0.4f;
     CameraPose m_pose;
     float m_noiseTime = 0.0f;
     glm::vec3 m_noiseSeed{0.0f};

@@ -135,3 +135,21 @@ TEST_F(MatchCameraLeadTest, BadLeadValuesAreContentErrors) {
         }
     }
 }
+
+// The boss fight keeps the boss and the player's car on screen together, wherever the car
+// drives around it, and comes back to the car alone afterwards.
+TEST_F(MatchCameraLeadTest, ASecondSubjectStaysInTheFrameWithTheCar) {
+    Build("GameCamera");
+    GameObject* boss = m_world->CreateObject("Boss");
+    boss->transform()->SetPosition({0, 0, 0});
+    m_vcam->SetFrameAlso(boss->transform(), 0.4f);
+    for (glm::vec3 at : {glm::vec3(30, 0, 0), glm::vec3(-30, 0, 10), glm::vec3(0, 0, -35), glm::vec3(20, 0, 30)}) {
+        m_car->SetPosition(at);
+        Drive(glm::vec3(0.0f), 2.0f); // settled, at rest
+        EXPECT_TRUE(OnScreen(m_car->position(), 0.05f)) << "car at " << at.x << "," << at.z;
+        EXPECT_TRUE(OnScreen(boss->transform()->position(), 0.05f)) << "boss, car at " << at.x << "," << at.z;
+    }
+    m_vcam->SetFrameAlso(nullptr);
+    Drive(glm::vec3(0.0f), 2.0f);
+    EXPECT_LT(glm::distance(m_camera->transform()->position(), m_car->position()), 40.0f) << "close on the car again";
+}
