@@ -13,7 +13,7 @@
 #include "game/core/StateManager.h"
 #include "game/camera/CameraManager.h"
 #include "game/camera/CameraIntro.h"
-#include "game/camera/CutCamera.h"
+#include "engine/camera/CutCamera.h"
 #include "game/camera/PhotoBooth.h"
 #include "engine/input/Input.h"
 #include "game/camera/Rotationator.h"
