@@ -149,6 +149,8 @@ Engine::Routine BossManager::Entrance() {
     if (Engine::VirtualCamera* cam = m_gameCamera.Get()) {
         m_initialFOV = cam->fieldOfView;
         cam->fieldOfView = c_FightFieldOfView;
+        // The player sees the boss and the own car together, wherever the fight goes.
+        if (boss) cam->SetFrameAlso(boss->transform(), c_BossFrameWeight);
     }
     if (Engine::GameObject* s = smokeH.Get())
         for (auto* ps : s->GetComponentsInChildren<Engine::ParticleSystem>()) ps->Stop();
@@ -206,6 +208,9 @@ void BossManager::EndFight() {
     Engine::Handle<Engine::VirtualCamera> cam = m_gameCamera;
     const float fov = m_initialFOV;
     Invoke("RestoreLens", 0.5f, [cam, fov] {
-        if (Engine::VirtualCamera* c = cam.Get()) c->fieldOfView = fov;
+        if (Engine::VirtualCamera* c = cam.Get()) {
+            c->fieldOfView = fov;
+            c->SetFrameAlso(nullptr);
+        }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The floating on-screen joystick of a match: the base jumps to where the finger lands, the
-// knob ("Stick") follows the finger up to m_maxAmplitude pixels, and every frame the
+// knob ("Stick") follows the finger up to m_maxAmplitude canvas units (inside the ring drawn
+// around it, whatever the window's size), and every frame the
 // deflection goes out as a value in the unit disc (x right, y up) to OnSpeedDirectionChange.
 // The player's driver reads it there (or through Value()).
 #include <optional>
@@ -26,7 +27,7 @@ public:
     // The last deflection sent.
     static glm::vec2 Value() { return s_value; }
 
-    float m_maxAmplitude = 30.0f; // pixels
+    float m_maxAmplitude = 30.0f; // canvas units (reference-canvas pixels)
     // A touch that starts above this fraction of the screen height (from the bottom) does not
     // take the stick: the top of a match screen keeps its buttons. 1: anywhere.
     float m_touchZoneTop = 1.0f;

@@ -80,12 +80,9 @@ ResultReporter ResultReporter::Game(ProgressionManager* progression) {
         stats["position"] = m.position;
         stats["rank"] = m.rankBefore;
         QA::Analytics::LogEvent("level_stats", stats);
-        Json earn = Json::MakeObject();
-        earn["currency"] = "coin";
-        earn["value"] = m.coins;
-        earn["origin"] = "game";
-        earn["item"] = "arena";
-        QA::Analytics::LogEvent("earn_virtual_currency", earn);
+        // Each engine words the coins earned its own way (a resource event, "earn_credits", the
+        // standard earn event).
+        QA::Analytics::LogEarnVirtualCurrency("coin", m.coins, "game", "arena");
     };
     return r;
 }

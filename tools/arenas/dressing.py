@@ -382,6 +382,18 @@ def foundry(arena):
         else:
             props.append(deco("Tank%d" % i, [x, 9, z], "cylinder", [9, 20, 9], "#6a4f3a", segments=12))
     out.append(group("Works", props))
+    # Extractor fans high on the hall's walls, turning all match long.
+    for i in range(4):
+        a = 2 * math.pi * (i * 4 + 2) / 16
+        x, z = math.cos(a) * 147.5, math.sin(a) * 147.5
+        yaw = -math.degrees(a) + 90
+        blades = [deco("Blade%d" % b, [0, 0, 0], "box", [1.6, 14, 0.4], "#9a8f86", roll=b * 60.0, cast=False)
+                  for b in range(3)]
+        fan = {"name": "Fan%d" % i, "position": r([x, 34, z]), "rotation": [0, r(yaw, 2), 0], "children": [
+            deco("Housing%d" % i, [0, 0, 0.6], "cylinder", [16, 1, 16], "#2a2220", pitch=90, cast=False, segments=16),
+            {"name": "Rotor", "components": [{"type": "Rotationator", "m_rotationSpeed": [0, 0, 4]}],
+             "children": blades}]}
+        out.append(fan)
     # Hazard paint round the furnace: ramming a car into it is the point of the place.
     out.append(deco("FurnaceHazard", [0, 0.035, 0], "cylinder", [15, 0.03, 15], "#ffffff", texture="builtin/hazard",
                     tiling=[8, 1], cast=False, segments=24))
@@ -634,11 +646,34 @@ CAPS = {"crater": "#ffd9a8", "docks": "#e8e8e8", "rooftop": "#f4f4f4", "foundry"
         "loop": "#f4f4f4", "canyon": "#f4e4d0", "harbour": "#f4f4f4"}
 
 
+# Arenas under an open day sky get a ring of clouds that the sky turns slowly.
+CLOUDY = {"docks": 31, "loop": 32, "canyon": 33, "harbour": 34}
+
+
+def clouds(seed, count=18, radius=560.0):
+    rng = random.Random(seed)
+    puffs = []
+    for i in range(count):
+        a = 2 * math.pi * (i + rng.uniform(-0.3, 0.3)) / count
+        rad = radius * rng.uniform(0.8, 1.1)
+        x, z, y = math.cos(a) * rad, math.sin(a) * rad, rng.uniform(110, 170)
+        for j in range(3):  # a cloud is three flattened puffs
+            puffs.append(deco("Cloud%d_%d" % (i, j), [x + rng.uniform(-30, 30), y + rng.uniform(-6, 6),
+                                                   z + rng.uniform(-30, 30)], "sphere",
+                              [rng.uniform(50, 90), rng.uniform(14, 22), rng.uniform(30, 50)], "#ffffff",
+                              emission="#b0b8c0", cast=False, receive=False, segments=10))
+    node = group("Clouds", puffs)
+    node["components"] = [{"type": "Skybox", "m_turnSpeeed": 0.6, "m_startRotation": 0}]
+    return node
+
+
 def dress(key, arena):
     """Adds the dressing of arena key (a name of DRESSERS) under a "Dressing" child."""
     if key not in DRESSERS:
         raise KeyError("no dressing for arena '%s'" % key)
     kids = DRESSERS[key](arena)
+    if key in CLOUDY:
+        kids.append(clouds(CLOUDY[key]))
     kids.append(group("WallCaps", wall_caps(arena["children"], CAPS[key])))
     arena["children"].append({"name": "Dressing", "children": kids})
     return arena

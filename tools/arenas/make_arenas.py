@@ -14,6 +14,7 @@ import os
 
 import bonus_spawns
 import dressing
+import turn_signs
 
 ARENAS = os.path.join("content", "templates", "arenas")
 LEVELS = os.path.join("content", "levels")
@@ -359,18 +360,23 @@ def main():
     os.makedirs(ARENAS, exist_ok=True)
     os.makedirs(LEVELS, exist_ok=True)
     arenas = {"crater": crater(), "docks": docks(), "rooftop": rooftop(), "foundry": foundry()}
-    lengths = {}
+    lengths, widths = {}, {}
     for key, pts, width, boosts, title in (
             ("loop", loop_points(), 22, [0.05, 0.55], "An oval around a lake, with a kink on the far side."),
             ("canyon", canyon_points(), 20, [0.02, 0.4, 0.72], "A winding canyon road with a chicane."),
             ("harbour", harbour_points(), 22, [0.08, 0.5], "A harbour circuit between the docks.")):
         arenas[key], lengths[key] = track("Race" + key.capitalize(), title, pts, width, "#5a5a60", "#e04040", boosts)
+        widths[key] = width
     # Crate spawn points (tools/arenas/bonus_spawns.py).
     tracks = {"loop": loop_points(), "canyon": canyon_points(), "harbour": harbour_points()}
     for key, a in arenas.items():
         a["children"] += bonus_spawns.spawn_points(key, tracks.get(key))
     for key, a in arenas.items():
         dressing.dress(key, a)  # sky, ground, scenery and markings: drawn only, no colliders
+        if key in tracks:  # turn signs before the bends that need them, last in the arena
+            n = len(tracks[key]) * 8
+            curve = [catmull(tracks[key], k / n) for k in range(n)]
+            a["children"] += turn_signs.signs(curve, widths[key], r)
         with open(os.path.join(ARENAS, key + ".json"), "w") as f:
             json.dump(a, f, indent=1)
             f.write("\n")

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "engine/camera/CutCamera.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -201,4 +202,30 @@ TEST_F(BossFightTest, AFightThatCannotBeStagedEndsInTheResults) {
         EXPECT_FALSE(BossManager::Instance()->CurrentBoss());
         EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[BossManager]"));
     }
+}
+
+// The fight camera keeps the boss in the frame with the player's car; the boss's end is
+// filmed by the end camera's cut, around the boss wherever it stands, then the fight camera
+// has the car alone again.
+TEST_F(BossFightTest, TheCamerasFrameTheBossAndCutAroundItsEnd) {
+    Start("test_boss");
+    Boss* boss = Fight();
+    ASSERT_TRUE(boss);
+    CarsManager* cm = CarsManager::Instance();
+    Engine::VirtualCamera* game = cm->VirtualCamera("GameCamera");
+    Engine::VirtualCamera* end = cm->VirtualCamera("BossEndCamera");
+    ASSERT_TRUE(game && end);
+    EXPECT_EQ(game->FrameAlso(), boss->transform());
+    auto* cut = end->gameObject()->GetComponent<Engine::CutCamera>();
+    ASSERT_TRUE(cut) << "the rig's end camera carries the cut";
+    boss->ApplyDamages(100.0f, true);
+    Frames(2);
+    EXPECT_EQ(end->priority, 100);
+    EXPECT_TRUE(cut->IsTraveling());
+    EXPECT_LT(glm::distance(end->transform()->position(), boss->transform()->position()), 45.0f)
+        << "the shots stand around the boss";
+    Seconds(10.0f);
+    EXPECT_FALSE(cut->IsTraveling());
+    EXPECT_EQ(end->priority, 0);
+    EXPECT_EQ(game->FrameAlso(), nullptr);
 }
