@@ -149,7 +149,7 @@ Engine::Routine RemoteConfigManager::InitRoutine() {
 
 void RemoteConfigManager::InitializeService() {
     BackendManager* backend = BackendManager::Instance();
-    m_service->Open(Engine::Application::ProfileDir(), backend && backend->IsEmbedded() ? "local"
+    m_service->Open(Engine::Application::CacheDir(), backend && backend->IsEmbedded() ? "local"
                                                        : backend                        ? backend->Endpoint()
                                                                                         : "");
     Json defaults = Json::MakeObject();
