@@ -18,18 +18,13 @@ endif()
 # The content (the window icon comes from its desktop/ folder too).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/skidlark/content)
 
-# The menu entry starts the installed program by its full path when the path has no blanks
-# (the Exec line is then unquoted, which every opener reads alike), by its name otherwise.
-set(SKIDLARK_EXEC "${CMAKE_INSTALL_FULL_BINDIR}/skidlark")
-if(SKIDLARK_EXEC MATCHES "[^A-Za-z0-9/._+-]")
-  set(SKIDLARK_EXEC "skidlark")
-endif()
-set(SKIDLARK_DESKTOP_OUT ${CMAKE_BINARY_DIR}/desktop/${SKIDLARK_APP_ID}.desktop)
-file(READ ${SKIDLARK_DESKTOP_DIR}/skidlark.desktop.in SKIDLARK_DESKTOP_TEXT)
-string(REPLACE "@BINARY@" "${SKIDLARK_EXEC}" SKIDLARK_DESKTOP_TEXT "${SKIDLARK_DESKTOP_TEXT}")
-string(REPLACE "@ICON@" "${SKIDLARK_APP_ID}" SKIDLARK_DESKTOP_TEXT "${SKIDLARK_DESKTOP_TEXT}")
-file(GENERATE OUTPUT ${SKIDLARK_DESKTOP_OUT} CONTENT "${SKIDLARK_DESKTOP_TEXT}")
-install(FILES ${SKIDLARK_DESKTOP_OUT} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry, written at install time: it starts the installed program by its full path
+# under the prefix given then (cmake --install --prefix, the package's /usr).
+install(CODE "set(SKIDLARK_APP_ID \"${SKIDLARK_APP_ID}\")
+              set(SKIDLARK_DESKTOP_TEMPLATE \"${SKIDLARK_DESKTOP_DIR}/skidlark.desktop.in\")
+              set(SKIDLARK_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+              set(SKIDLARK_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake)
 install(FILES ${SKIDLARK_DESKTOP_DIR}/${SKIDLARK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 file(GLOB SKIDLARK_ICON_SIZES LIST_DIRECTORIES true ${SKIDLARK_DESKTOP_DIR}/icons/*)
 foreach(dir ${SKIDLARK_ICON_SIZES})

@@ -141,6 +141,7 @@ void InstanceLink::Poll() {
             start = end + 1;
             if (link.empty()) continue;
             if (link == c_RaiseLine) {
+                Log::Info("[InstanceLink] A later launch asked for this game's window");
                 if (Window* w = Window::Current()) w->Raise();
                 continue;
             }
