@@ -367,6 +367,7 @@ int App::CreateDisplay() {
         SetWindowIcon();
         // The player's fullscreen choice, unless this run asked for a window of a given size.
         if (!Option("--window") && m_screenshot.empty()) m_window->RestoreFullscreen();
+        RenderQuality::RestoreChoice();
         AddRenderPass(0, [](App& app) {
             Window* w = app.window();
             Window::Rect r = w->CanvasRect();
