@@ -26,6 +26,7 @@ GENERATORS = [
     os.path.join("audio", "make_sounds.py"),
     os.path.join("ui", "make_ui_art.py"),
     os.path.join("boss", "make_boss.py"),
+    os.path.join("desktop", "make_licenses.py"),
 ]
 
 

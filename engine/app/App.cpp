@@ -62,9 +62,14 @@ const std::vector<AppOption> c_EngineOptions = {
     {"--frames", true, "N", "stop after N frames"},
     {"--screenshot", true, "FILE", "after the last frame (--frames N, default 60) write the window as a PNG and exit"},
     {"--window", true, "WxH", "window size in pixels (default 450x975, portrait)"},
-    {"--log", true, "FILE", "append log lines to FILE instead of stderr"},
-    {"--quiet", false, "", "log only warnings and errors"},
-    {"--help", false, "", "print this help"},
+    {"--log", true, "FILE",
+     "append the log to FILE (default: a new file per run in $XDG_STATE_HOME/skidlark/logs, or the profile's logs/ "
+     "with --profile; the last " +
+         std::to_string(App::c_KeptRunLogs) + " runs are kept)"},
+    {"--verbose", false, "", "print information lines on stderr too (by default only warnings and errors)"},
+    {"--quiet", false, "", "print only warnings and errors on stderr (the default; overrides --verbose)"},
+    {"--version", false, "", "print the version and exit"},
+    {"--help", false, "", "print this help (also -h)"},
 };
 } // namespace
 
@@ -106,6 +111,11 @@ int App::ParseArgs(int argc, char** argv) {
     all.insert(all.end(), m_options.begin(), m_options.end());
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "-h") a = "--help";
+        if (a.size() > 1 && a[0] == '-' && a[1] != '-') {
+            std::fprintf(stderr, "skidlark: unknown option %s (see --help)\n", a.c_str());
+            return 2;
+        }
         if (a.rfind("--", 0) != 0 || a == "--") {
             m_positional.push_back(a);
             continue;
@@ -147,6 +157,15 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         PrintHelp();
         return 0;
     }
+    if (Flag("--version")) {
+        std::printf("skidlark %s\n", version.c_str());
+        return 0;
+    }
+    // Ctrl-C and a session's end stop the game as a quit does: the loop ends, the game saves
+    // and closes (SDL's own handlers would only post a window event).
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    Application::ResetQuit();
+    Application::InstallQuitSignals();
     if (int rc = ApplyRunOptions()) return rc;
     if (int rc = ApplyWindowOptions()) return rc;
     if (int rc = SetContentRoots()) return rc;
@@ -173,6 +192,19 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         Log::Warning("[App] The profile lock cannot be taken (" + lockDetail + ")");
         break;
     }
+    // This run's log file (unless --log named one), with the lines logged so far.
+    if (Log::FilePath().empty()) {
+        std::string error;
+        if (Log::OpenRunFile(Application::StateDir() + "/logs", c_KeptRunLogs, error).empty())
+            Log::Warning("[App] No log file for this run: " + error);
+    }
+    Log::Info("[App] Skidlark " + version + ", profile " + Application::ProfileDir());
+    for (const std::string& dir : {Application::ConfigDir(), Application::CacheDir()}) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) Log::Warning("[App] Cannot make the folder " + dir + ": " + ec.message());
+    }
+    if (m_hooks.profileOpened) m_hooks.profileOpened(*this);
     Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
     // Every text a player reads comes from the string file of the device's language.
     try {
@@ -184,7 +216,6 @@ int App::Main(int argc, char** argv, Hooks hooks) {
 
     Time::Reset();
     Input::Reset();
-    Application::ResetQuit();
     m_world = std::make_unique<World>();
     RegisterEngineCommands();
 
@@ -213,7 +244,7 @@ int App::ApplyRunOptions() {
             return 2;
         }
     }
-    if (Flag("--quiet")) Log::SetMinEchoLevel(LogLevel::Warning);
+    Log::SetMinEchoLevel(Flag("--verbose") && !Flag("--quiet") ? LogLevel::Info : LogLevel::Warning);
     if (auto s = Option("--seed")) {
         // Digits only: strtoull would take "-1" as 2^64-1 and saturate an overflow silently.
         uint64_t v = 0;
@@ -267,8 +298,10 @@ int App::ApplyWindowOptions() {
     return 0;
 }
 
-// Content comes from --content, else $SKIDLARK_CONTENT, else the source tree's content folder;
-// generated assets come from the build tree.
+// Content comes from --content, else $SKIDLARK_CONTENT, else the folder found from the
+// program's own place: ../share/skidlark/content when installed (bin/skidlark), content/
+// beside it in an unpacked folder, or the source tree's content folder in the build tree.
+// Generated assets come from the build tree when it has them.
 int App::SetContentRoots() {
     std::string content;
     if (auto c = Option("--content")) content = *c;
@@ -276,19 +309,44 @@ int App::SetContentRoots() {
         const char* env = std::getenv("SKIDLARK_CONTENT");
         if (env && *env) content = env;
     }
-#ifdef SKIDLARK_CONTENT_DIR
-    if (content.empty()) content = SKIDLARK_CONTENT_DIR;
-#endif
-    if (!std::filesystem::is_directory(content)) {
-        Log::Error("[App] Content folder not found: " + content);
+    std::vector<std::string> tried;
+    if (content.empty()) {
+        for (const std::string& candidate : DefaultContentFolders()) {
+            tried.push_back(candidate);
+            if (std::filesystem::is_directory(candidate)) {
+                content = candidate;
+                break;
+            }
+        }
+    }
+    if (content.empty() || !std::filesystem::is_directory(content)) {
+        std::string where = content;
+        if (content.empty())
+            for (const std::string& t : tried) where += (where.empty() ? "" : ", ") + t;
+        Log::Error("[App] Content folder not found: " + where + " (give one with --content DIR)");
         return 2;
     }
     std::vector<std::string> roots{content};
 #ifdef SKIDLARK_GENERATED_DIR
-    roots.push_back(SKIDLARK_GENERATED_DIR);
+    if (std::filesystem::is_directory(SKIDLARK_GENERATED_DIR)) roots.push_back(SKIDLARK_GENERATED_DIR);
 #endif
     Resources::SetRoots(roots);
     return 0;
+}
+
+std::vector<std::string> App::DefaultContentFolders() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && !exe.empty()) {
+        const std::filesystem::path bin = exe.parent_path();
+        out.push_back((bin.parent_path() / "share" / "skidlark" / "content").lexically_normal().string());
+        out.push_back((bin / "content").string());
+    }
+#ifdef SKIDLARK_CONTENT_DIR
+    out.push_back(SKIDLARK_CONTENT_DIR);
+#endif
+    return out;
 }
 
 // A window with GL, or the null renderer in headless runs.
@@ -306,6 +364,10 @@ int App::CreateDisplay() {
             return 1;
         }
         Renderer::SetCurrent(m_renderer.get());
+        SetWindowIcon();
+        // The player's fullscreen choice, unless this run asked for a window of a given size.
+        if (!Option("--window") && m_screenshot.empty()) m_window->RestoreFullscreen();
+        RenderQuality::RestoreChoice();
         AddRenderPass(0, [](App& app) {
             Window* w = app.window();
             Window::Rect r = w->CanvasRect();
@@ -320,6 +382,17 @@ int App::CreateDisplay() {
         Renderer::SetCurrent(m_renderer.get());
     }
     return 0;
+}
+
+void App::SetWindowIcon() {
+    const std::string name = "desktop/icons/" + std::to_string(c_WindowIconSize) + "x" +
+                             std::to_string(c_WindowIconSize) + "/" + m_hooks.appId;
+    auto path = Resources::Resolve(name, {".png"});
+    if (!path) {
+        Log::Warning("[App] No window icon: " + name + ".png is not in the content");
+        return;
+    }
+    if (auto img = Image::LoadFile(*path)) m_window->SetIcon(img->width, img->height, img->pixels);
 }
 
 int App::BuildScene() {
@@ -349,6 +422,8 @@ int App::RunAndShutDown() {
         Shutdown();
         return 2;
     }
+    if (int sig = Application::QuitSignal())
+        Log::Info("[App] Stopping on signal " + std::to_string(sig) + ": saving and closing");
     Shutdown();
     return rc;
 }

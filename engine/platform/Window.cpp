@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 
 namespace Engine {
 
@@ -104,10 +105,46 @@ void Window::Present() {
 
 void Window::SetVSync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
 
-void Window::ToggleFullscreen() {
+void Window::ToggleFullscreen() { SetFullscreen(!m_impl->fullscreen); }
+
+void Window::SetFullscreen(bool on) {
     if (!m_impl->window) return;
-    m_impl->fullscreen = !m_impl->fullscreen;
-    SDL_SetWindowFullscreen(m_impl->window, m_impl->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (SDL_SetWindowFullscreen(m_impl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("[Window] Fullscreen could not be changed: ") + SDL_GetError());
+        return;
+    }
+    m_impl->fullscreen = on;
+    // Remembered for the next launch.
+    Prefs::Current().SetInt(c_FullscreenKey, on ? 1 : 0);
+}
+
+bool Window::IsFullscreen() const { return m_impl->fullscreen; }
+
+void Window::RestoreFullscreen() {
+    if (Prefs::Current().GetInt(c_FullscreenKey, 0) == 1 && !m_impl->fullscreen) SetFullscreen(true);
+}
+
+void Window::Raise() {
+    if (!m_impl->window) return;
+    if (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(m_impl->window);
+    SDL_ShowWindow(m_impl->window);
+    SDL_RaiseWindow(m_impl->window);
+    Log::Info("[Window] Brought to the front for a later launch");
+}
+
+bool Window::SetIcon(int width, int height, const std::vector<unsigned char>& rgba) {
+    if (!m_impl->window || width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return false;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba.data()), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) {
+        Log::Warning(std::string("[Window] The window icon could not be made: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(m_impl->window, icon);
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 int Window::Width() const {

@@ -92,7 +92,7 @@ bool BackendManager::EnsureBackend() {
         std::string option;
         if (Engine::App* app = Engine::App::Instance())
             if (auto v = app->Option("--backend")) option = *v;
-        m_settings = BackendSettings::Resolve(Engine::Application::ProfileDir(), option);
+        m_settings = BackendSettings::Resolve(Engine::Application::ConfigDir(), option);
         if (!m_settings.error.empty()) Log::Error("[BackendManager] " + m_settings.error);
     }
     if (m_settings.embedded && (!m_embedded || !m_embedded->Running())) {
