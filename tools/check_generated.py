@@ -24,6 +24,7 @@ GENERATORS = [
     os.path.join("bonuses", "make_bonus_templates.py"),
     os.path.join("arenas", "make_special_arenas.py"),
     os.path.join("audio", "make_sounds.py"),
+    os.path.join("audio", "make_music.py"),
     os.path.join("ui", "make_ui_art.py"),
     os.path.join("boss", "make_boss.py"),
 ]

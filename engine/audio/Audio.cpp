@@ -11,6 +11,9 @@
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
@@ -395,13 +398,9 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
             d.device = nullptr;
             return d.mode;
         }
-        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                          ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT,
-                          ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY,
-                          loopbackRate,
-                          0};
+        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,           ALC_FREQUENCY,   loopbackRate,
+                          ALC_OUTPUT_LIMITER_SOFT,  ALC_TRUE,        0};
         d.context = alcCreateContext(d.device, attrs);
         d.rate = loopbackRate;
     } else {
@@ -411,7 +410,29 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
             Log::Warning("[Audio] No sound device: the game runs silently");
             return d.mode;
         }
+        // The master bus goes through the device's limiter, so a loud moment (a pile-up of
+        // hits under the music) is turned down instead of clipping.
+#ifdef __EMSCRIPTEN__
         d.context = alcCreateContext(d.device, nullptr);
+        // The browser's OpenAL knows no limiter attribute: a compressor set as a limiter
+        // goes between its master gain and the speakers.
+        // clang-format off
+        EM_ASM({
+            try {
+                var c = AL.contexts && AL.contexts[$0];
+                if (!c || c.skidlarkLimiter) return;
+                var l = c.audioCtx.createDynamicsCompressor();
+                l.threshold.value = -2; l.knee.value = 0; l.ratio.value = 20;
+                l.attack.value = 0.001; l.release.value = 0.12;
+                c.gain.disconnect(); c.gain.connect(l); l.connect(c.audioCtx.destination);
+                c.skidlarkLimiter = l;
+            } catch (e) { console.warn("[Audio] no limiter on the web output: " + e); }
+        }, static_cast<int>(reinterpret_cast<intptr_t>(d.context)));
+        // clang-format on
+#else
+        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        d.context = alcCreateContext(d.device, attrs);
+#endif
         ALCint rate = 0;
         alcGetIntegerv(d.device, ALC_FREQUENCY, 1, &rate);
         d.rate = rate;

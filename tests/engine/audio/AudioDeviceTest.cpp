@@ -3,7 +3,10 @@
 // refused by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,33 @@ TEST_F(AudioDeviceTest, APlayedSoundComesOutAtItsVolumeAndPitch) {
         EXPECT_NEAR(m.rms / full.rms, expectedGain, 0.05f) << "volume " << c.volume;
         EXPECT_NEAR(m.hz, 441.0f * c.pitch, 12.0f) << "pitch " << c.pitch;
     }
+}
+
+TEST_F(AudioDeviceTest, TheMasterLimiterKeepsAPileUpUnderFullScale) {
+    // A quiet sound alone, then twelve loud sounds at once (several times full scale when
+    // summed), then the quiet sound again: the pile stays at full scale (float rounding aside)
+    // and the quiet sound comes back at its level once the limiter has let go.
+    auto quietClip = Sine(441.0f, 1.0f, 0.2f);
+    AudioSource quiet;
+    quiet.SetClip(quietClip);
+    const float before = PlayAndMeasure(quiet).rms;
+    quiet.Stop();
+    std::vector<std::unique_ptr<AudioSource>> pile;
+    for (int i = 0; i < 12; ++i) {
+        pile.push_back(std::make_unique<AudioSource>());
+        pile.back()->SetClip(Sine(220.0f + 37.0f * static_cast<float>(i), 1.0f, 0.9f));
+        pile.back()->Play();
+    }
+    float peak = 0.0f;
+    for (int block = 0; block < 16; ++block)
+        for (float v : AudioDevice::Render(c_Rate / 32)) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.9f) << "the pile is heard";
+    EXPECT_LE(peak, 1.0f + 1e-5f) << "the pile clips: " << std::setprecision(9) << peak;
+    for (auto& s : pile) s->Stop();
+    AudioDevice::Render(6 * c_Rate); // the limiter lets go over a few seconds
+    const float after = PlayAndMeasure(quiet).rms;
+    EXPECT_GT(before, 0.05f);
+    EXPECT_NEAR(after / before, 1.0f, 0.05f) << "a quiet sound is not turned down";
 }
 
 TEST_F(AudioDeviceTest, APlacedSourceIsHeardFromItsSide) {
