@@ -10,8 +10,10 @@ with ImageMagick (cut, scaled, a car's backdrop made transparent).
 Needs the game built (build/skidlark, or --binary) and ImageMagick (convert).
 Run from the repository root:
     python3 tools/ui/render_previews.py [--binary build/skidlark] [--only arena_moon]
-The pictures depend on the renderer and the GL driver, so tools/check_generated.py does not
-compare them byte for byte; it checks that every level and car has its picture.
+The pictures depend on the renderer, the GL driver and the few real-time frames the game runs
+before the shot (a car settles on its wheels), so two runs differ in a few pixels and
+tools/check_generated.py does not compare them byte for byte; it checks that every level and
+car has its picture at its size. Re-run it when an arena or a car changes.
 """
 import argparse
 import json
@@ -155,7 +157,9 @@ def main():
             run_game(binary, content, "previews/" + ident, "%dx%d" % size, shot)
             if kind == "level":
                 out = os.path.join(PREVIEWS, ident + ".png")
-                magick([shot, "-gravity", "center", "-crop", "%dx%d+0+0" % LEVEL_CUT, "+repage", "-resize", "480x300!"], out)
+                # 256 colours (dithered): less than half the bytes the web build preloads.
+                magick([shot, "-gravity", "center", "-crop", "%dx%d+0+0" % LEVEL_CUT, "+repage", "-resize", "480x300!",
+                        "-colors", "256"], "PNG8:" + out)
                 meta(os.path.join(PREVIEWS, ident + ".json"))
             else:
                 out = os.path.join(CARS, ident + ".png")
