@@ -230,6 +230,50 @@ TEST(AudioSilent, WithoutADeviceSourcesStaySilentAndHarmless) {
     EXPECT_TRUE(AudioDevice::Render(100).empty());
 }
 
+TEST_F(AudioDeviceTest, LongMusicStreamsThroughItsLengthAndLoopsWithoutAGap) {
+    // A minute of stereo music is kept as its Ogg bytes and decoded while it plays: it is
+    // heard, its clock runs with the sound, a looping one wraps round and never stops, one
+    // that does not loop ends after its length, and a long frame only delays the decoder.
+    Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    auto clip = AudioClip::Load("music/race_loop.ogg");
+    ASSERT_TRUE(clip->streamed());
+    EXPECT_TRUE(clip->samples().empty());
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_NEAR(clip->length(), 76.8f, 0.1f);
+    EXPECT_FALSE(AudioClip::Load("audio/sfx/gear.ogg")->streamed());
+
+    AudioSource loop;
+    loop.SetClip(clip);
+    loop.SetLoop(true);
+    loop.Play();
+    float quietest = 1.0f;
+    for (int frame = 0; frame < 60 * 2; ++frame) AudioDevice::Update(1.0f / 60.0f);
+    EXPECT_NEAR(loop.time(), 2.0f, 0.1f);
+    for (int second = 0; second < 80; ++second) {
+        AudioDevice::SetCapture(true);
+        for (int frame = 0; frame < 10; ++frame) AudioDevice::Update(0.1f);
+        Measure m = Analyse(AudioDevice::TakeCaptured());
+        AudioDevice::SetCapture(false);
+        quietest = std::min(quietest, m.rms);
+        ASSERT_TRUE(loop.IsPlaying()) << "at " << second + 2 << " s";
+    }
+    EXPECT_GT(quietest, 0.01f) << "a second of the loop (its seam included) was silent";
+    EXPECT_NEAR(loop.time(), std::fmod(82.0f, clip->length()), 0.2f);
+    // A one-second frame: the queue runs dry, the stream carries on.
+    AudioDevice::Update(1.0f);
+    AudioDevice::Update(1.0f / 60.0f);
+    EXPECT_TRUE(loop.IsPlaying());
+    loop.Stop();
+    EXPECT_FALSE(loop.IsPlaying());
+
+    AudioSource once;
+    once.SetClip(clip);
+    once.Play();
+    for (int frame = 0; frame < 10 * 78; ++frame) AudioDevice::Update(0.1f);
+    EXPECT_FALSE(once.IsPlaying()) << "a stream that does not loop ends";
+    EXPECT_EQ(AudioDevice::VoicesPlaying(), 0);
+}
+
 TEST(AudioClipFiles, WavAndOggDecodeAndBadFilesAreNamed) {
     // 16-bit mono WAV of four samples.
     std::string wav = "RIFF";
