@@ -350,8 +350,10 @@ RACE_CARS = ["car_rally", "car_buggy", "car_muscle", "car_formula"]
 def level(lid, arena, name, tagline, **kw):
     d = {"LevelId": lid, "Arena": "arenas/" + arena, "Name": name, "TagLine": tagline,
          "Preview": "previews/" + lid, "LeaderboardBackground": "previews/" + lid,
-         "AudioTrack": "music/" + ("race" if kw.get("RaceMode") else "arena"),
-         "AudioIntro": "music/intro", "AudioLoop": "music/loop"}
+         # The menus' music, then the match's intro and loop (tools/audio/make_music.py).
+         "AudioTrack": "music/menu",
+         "AudioIntro": "music/%s_intro" % ("race" if kw.get("RaceMode") else "fight"),
+         "AudioLoop": "music/%s_loop" % ("race" if kw.get("RaceMode") else "fight")}
     d.update(kw)
     return d
 
