@@ -25,6 +25,7 @@
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
+#include "game/match/FootArena.h"
 #include "game/match/LevelData.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/PilotNames.h"
@@ -43,8 +44,10 @@ struct Record {
     double timeOut = -1.0; // match time when it left (wrecked, fell or finished)
     int kills = 0;
     int position = 0;
-    int bonuses = 0;                    // crates taken (and freezes suffered)
-    std::map<std::string, int> killsBy; // kills by what dealt the last hit ("ram", "gun"...)
+    int bonuses = 0;                       // crates taken (and freezes suffered)
+    std::map<std::string, int> killsBy;    // kills by what dealt the last hit ("ram", "gun"...)
+    std::map<std::string, int> bonusKinds; // crates taken (and freezes), by bonus id
+    glm::vec3 outAt{0.0f};                 // where it was when it left
 };
 
 // A whole number written out in full: no sign but '-', no spaces, no overflow.
@@ -91,6 +94,7 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
         Record* r = find(out.car.Get());
         if (!r || !r->alive || r->finished) return;
         r->timeOut = out.time;
+        if (Car* c = out.car.Get()) r->outAt = c->GetPosition();
         if (out.cause == CarOutCause::Finish) {
             r->finished = true;
             return;
@@ -108,8 +112,11 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
     });
     Engine::Subscription bonusSub;
     if (BonusManager* bm = BonusManager::Instance())
-        bonusSub = bm->OnAnyBonusTaken.Subscribe([&](Car& car, const std::string&) {
-            if (Record* r = find(&car)) ++r->bonuses;
+        bonusSub = bm->OnAnyBonusTaken.Subscribe([&](Car& car, const std::string& id) {
+            if (Record* r = find(&car)) {
+                ++r->bonuses;
+                ++r->bonusKinds[id];
+            }
         });
     while (!Engine::Application::IsQuitting()) {
         if (sm.CurrentState() == StateId::Success) return true;
@@ -134,6 +141,7 @@ Json CarResult(const Record& r, bool race) {
     auto* d = c ? c->gameObject()->GetComponent<CarDamages>() : nullptr;
     Json j = Json::MakeObject();
     j["name"] = r.name;
+    j["car"] = c ? c->gameObject()->name() : std::string();
     j["player"] = r.player;
     j["position"] = r.position;
     j["kills"] = r.kills;
@@ -141,6 +149,10 @@ Json CarResult(const Record& r, bool race) {
     for (auto& [weapon, n] : r.killsBy) by[weapon] = n;
     j["kills_by"] = by;
     j["bonuses"] = r.bonuses;
+    Json kinds = Json::MakeObject();
+    for (auto& [id, n] : r.bonusKinds) kinds[id] = n;
+    j["bonus_kinds"] = kinds;
+    j["out_at"] = Json::MakeArray({r.outAt.x, r.outAt.y, r.outAt.z});
     j["alive"] = r.alive;
     j["finished"] = race && rp && rp->HasFinishedRace();
     j["race_time"] = race && rp && rp->HasFinishedRace() ? static_cast<double>(rp->RaceTime()) : 0.0;
@@ -224,6 +236,10 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     Boss* b = bm ? bm->CurrentBoss() : nullptr;
     out["boss_health"] = b ? static_cast<double>(b->Health()) : 0.0;
     RankRecords(*cm, records);
+    if (auto* foot = dynamic_cast<FootArena*>(lm->GetArena())) {
+        out["goals"] = foot->Goals();
+        out["goals_credited"] = foot->CreditedGoals();
+    }
 
     out["length"] = length;
     out["time_up"] = cm->TimeUp();

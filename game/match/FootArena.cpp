@@ -64,9 +64,11 @@ void FootArena::OnGoalScored(FootballBall* ball, Car* owner, Engine::Collider* g
     if (!ball) return;
     const glm::vec3 at = ball->transform()->position();
     ++m_goals;
+    if (owner) ++m_creditedGoals;
     ball->LaunchBall();
     if (goalTrigger)
-        for (Engine::ParticleSystem* ps : goalTrigger->gameObject()->GetComponentsInChildren<Engine::ParticleSystem>(true))
+        for (Engine::ParticleSystem* ps :
+             goalTrigger->gameObject()->GetComponentsInChildren<Engine::ParticleSystem>(true))
             ps->Play(true);
     ApplyGoalEffect(owner, at);
 }
@@ -113,7 +115,10 @@ void FootArena::ApplyGoalEffect(Car* owner, const glm::vec3& centre) {
     if (!cm) return;
     for (Car* car : cm->GetCars()) {
         const GoalHit hit = HitAt(car->GetPosition(), centre, car == owner);
-        if (hit.inRange) car->ApplyCollision(car->GetPosition(), hit.direction, hit.damage, hit.push, true, owner, true);
+        if (!hit.inRange) continue;
+        // The scorer's hit, as a weapon's: a car the blast wrecks is the scorer's kill.
+        if (owner && owner != car && owner->Alive()) car->m_lastWeapon = "goal";
+        car->ApplyCollision(car->GetPosition(), hit.direction, hit.damage, hit.push, true, owner, true);
     }
     CarContext* ctx = PlayerContext();
     if (owner && owner->IsPlayer()) {
