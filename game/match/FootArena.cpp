@@ -78,8 +78,9 @@ float FootArena::Falloff(float squaredDistance) const {
 }
 
 std::optional<glm::vec3> FootArena::ObjectiveFor(const glm::vec3& position, int index) const {
-    if (index % 2 == 0 || m_balls.empty() || m_goals_.empty()) return std::nullopt;
-    const FootballBall* ball = m_balls[static_cast<size_t>(index / 2) % m_balls.size()].Get();
+    // Two cars in three play a ball (the player's, the first, never does), spread over the balls.
+    if (index % 3 == 0 || m_balls.empty() || m_goals_.empty()) return std::nullopt;
+    const FootballBall* ball = m_balls[static_cast<size_t>(index - index / 3 - 1) % m_balls.size()].Get();
     if (!ball) return std::nullopt;
     const glm::vec3 b = ball->transform()->position();
     glm::vec3 goal = m_goals_.front();

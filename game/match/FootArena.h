@@ -31,7 +31,7 @@ public:
     void StopGame() override;
 
     void OnGoalScored(FootballBall* ball, Car* owner, Engine::Collider* goalTrigger);
-    // Every other computer car plays the ball: it drives to the side of the ball away from the
+    // Two computer cars in three play a ball: each drives to the side of its ball away from the
     // nearer goal, then through the ball toward that goal.
     std::optional<glm::vec3> ObjectiveFor(const glm::vec3& position, int index) const override;
     // The blast of a goal at centre, credited to owner (nullptr: nobody touched the ball).

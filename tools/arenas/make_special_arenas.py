@@ -33,7 +33,7 @@ def root(name, kind, comment, radius, use_radius, fields, children):
 # ------------------------------------------------------------------ football
 
 PITCH_X, PITCH_Z = 36.0, 56.0   # half sizes
-GOAL_HALF = 9.0                 # half width of a goal mouth
+GOAL_HALF = 11.0                # half width of a goal mouth
 GOAL_DEPTH = 8.0
 WALL_H = 7.0
 
@@ -70,7 +70,7 @@ def ball(name, x):
          "collisionDetection": "continuous"},
         {"type": "SphereCollider", "radius": 2.4, "material": {"dynamicFriction": 0.4, "staticFriction": 0.4,
                                                                  "bounciness": 0.6}},
-        {"type": "FootballBall", "m_ejectionForceCoef": 8}],
+        {"type": "FootballBall", "m_ejectionForceCoef": 12}],
         "children": [{"name": "Patch%d" % i, "position": r([2.2 * math.cos(a), 0.3 * (i % 2), 2.2 * math.sin(a)]),
                       "components": [{"type": "MeshRenderer",
                                       "mesh": {"shape": "hex_prism", "radius": 0.8, "height": 0.5},
@@ -228,7 +228,7 @@ def main():
                    OpponentsAgressivity=0.75, ExtraXPFirstPlay=100),
         base.level("arena_moon", "moon", "Moon Base", "Half the gravity, twice the air.", Mode="moon",
                    OpponentsCount=10, OpponentsCars=cars, OpponentsExtraStats={"min": 2, "max": 5},
-                   OpponentsAgressivity=0.8, ExtraXPFirstPlay=110),
+                   OpponentsAgressivity=0.95, DamageMultiplier=1.5, ExtraXPFirstPlay=110),
     ]
     for lv in levels:
         with open(os.path.join(base.LEVELS, lv["LevelId"] + ".json"), "w") as f:
