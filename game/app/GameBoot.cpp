@@ -114,9 +114,12 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         }
         if (!has("--verbose")) args.push_back("--quiet");
         hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
+        // A balancing run posts nothing online: no player, no scores, no times.
+        BackendManager::SetWritesEnabled(false);
     }
     DriveConsole::Register();
     hooks.buildScene = [simulate](Engine::App& a) {
+        if (simulate) MatchSimulator::SceneBuilding();
         ValidateContent();
         GameConsole::Register();
         MatchConsole::Register();
@@ -180,7 +183,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     hooks.usage =
         "  Deep links: skidlark://survey\n"
         "  Match simulator: skidlark [options] simulate --level ID [--matches N] [--seed S] [--json] [--summary]\n"
-        "                   [--timeout S] [--rank R] [--verbose] [--boss] | skidlark simulate --list";
+        "                   [--timeout S] [--rank R] [--verbose] [--boss] [--driver computer|idle]\n"
+        "                   | skidlark simulate --list";
     std::vector<char*> argvv;
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);

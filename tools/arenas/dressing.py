@@ -731,8 +731,8 @@ def wall_caps(kids, color):
         if k.get("layer") != "Wall" or not k["name"].startswith(("Wall", "Parapet")) or k["name"].endswith("Lid"):
             continue
         comps = {c["type"]: c for c in k.get("components", [])}
-        if "BoxCollider" not in comps:
-            continue
+        if "BoxCollider" not in comps or "MeshRenderer" not in comps:
+            continue  # the unseen colliders over some walls get no coping
         sx, sy, sz = comps["BoxCollider"]["size"]
         p = k["position"]
         out.append(deco("Cap" + k["name"], [p[0], p[1] + sy / 2.0 + 0.12, p[2]], "box", [sx + 0.3, 0.24, sz + 0.3],

@@ -34,7 +34,7 @@ def root(name, kind, comment, radius, use_radius, fields, children):
 # ------------------------------------------------------------------ football
 
 PITCH_X, PITCH_Z = 36.0, 56.0   # half sizes
-GOAL_HALF = 9.0                 # half width of a goal mouth
+GOAL_HALF = 11.0                # half width of a goal mouth
 GOAL_DEPTH = 8.0
 WALL_H = 7.0
 
@@ -61,6 +61,22 @@ def goal(side):
               "color": "#ffd23f", "endColor": "#ff5d73", "gravity": 0.8}]}]},
     ]
     return kids
+
+
+def ball(name, x):
+    """A ball resting on the pitch at (x, 0)."""
+    return {"name": name, "layer": "Default", "position": [x, 2.4, 0], "components": [
+        {"type": "MeshRenderer", "mesh": {"shape": "sphere", "radius": 2.4, "segments": 14}, "color": "#ffffff"},
+        {"type": "Rigidbody", "mass": 0.6, "drag": 0.3, "angularDrag": 0.4, "maxAngularVelocity": 40,
+         "collisionDetection": "continuous"},
+        {"type": "SphereCollider", "radius": 2.4, "material": {"dynamicFriction": 0.4, "staticFriction": 0.4,
+                                                                 "bounciness": 0.6}},
+        {"type": "FootballBall", "m_ejectionForceCoef": 12}],
+        "children": [{"name": "Patch%d" % i, "position": r([2.2 * math.cos(a), 0.3 * (i % 2), 2.2 * math.sin(a)]),
+                      "components": [{"type": "MeshRenderer",
+                                      "mesh": {"shape": "hex_prism", "radius": 0.8, "height": 0.5},
+                                      "color": "#1b1550"}]}
+                     for i, a in enumerate([k * math.pi / 3 for k in range(6)])]}
 
 
 def football():
@@ -100,18 +116,10 @@ def football():
         if "rotation" in n:
             lid["rotation"] = n["rotation"]
         kids.append(lid)
-    kids.append({"name": "Ball", "layer": "Default", "position": [0, 2.4, 0], "components": [
-        {"type": "MeshRenderer", "mesh": {"shape": "sphere", "radius": 2.4, "segments": 14}, "color": "#ffffff"},
-        {"type": "Rigidbody", "mass": 0.6, "drag": 0.3, "angularDrag": 0.4, "maxAngularVelocity": 40,
-         "collisionDetection": "continuous"},
-        {"type": "SphereCollider", "radius": 2.4, "material": {"dynamicFriction": 0.4, "staticFriction": 0.4,
-                                                                 "bounciness": 0.6}},
-        {"type": "FootballBall", "m_ejectionForceCoef": 50}],
-        "children": [{"name": "Patch%d" % i, "position": r([2.2 * math.cos(a), 0.3 * (i % 2), 2.2 * math.sin(a)]),
-                      "components": [{"type": "MeshRenderer",
-                                      "mesh": {"shape": "hex_prism", "radius": 0.8, "height": 0.5},
-                                      "color": "#1b1550"}]}
-                     for i, a in enumerate([k * math.pi / 3 for k in range(6)])]})
+    # Three balls, one on the centre spot and one on each side: half the computer cars play a
+    # ball, and with one ball for seven cars a match saw a goal in three.
+    for name, x in (("Ball", 0), ("BallW", -20), ("BallE", 20)):
+        kids.append(ball(name, x))
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 24}]},
              base.photo_booth([0, 0, -30]),
              base.camera_intro([[0, 70, -110], [70, 45, 0], [0, 30, 80]])]
@@ -154,7 +162,9 @@ def hextiles():
         length = 2 * (rim_r + rim_w / 2.0) * math.tan(math.pi / segs) + 0.5
         kids.append(box("Rim%d" % i, "Ground", [math.cos(a) * rim_r, -0.65, math.sin(a) * rim_r],
                         [length, 1.1, rim_w], "#2b2380", yaw=-math.degrees(a) + 90))
-    kids += base.ring_walls(rim_r + rim_w / 2.0, segs, 0, 4.5, "#ffd23f")
+    walls = base.ring_walls(rim_r + rim_w / 2.0, segs, 0, 4.5, "#ffd23f")
+    # A car thrown at the wall stays in: the way out is through a dropped tile, not over the rim.
+    kids += walls + base.lids(walls)
     # Under the floor, far below: a dark slab so the drop reads as a drop.
     kids.append(box("Abyss", "Default", [0, -40, 0], [90, 0.5, 90], "#1b1550", collider=False))
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 16}]},
@@ -219,7 +229,7 @@ def main():
                    OpponentsAgressivity=0.75, ExtraXPFirstPlay=100),
         base.level("arena_moon", "moon", "Moon Base", "Half the gravity, twice the air.", Mode="moon",
                    OpponentsCount=10, OpponentsCars=cars, OpponentsExtraStats={"min": 2, "max": 5},
-                   OpponentsAgressivity=0.8, ExtraXPFirstPlay=110),
+                   OpponentsAgressivity=0.95, DamageMultiplier=1.5, ExtraXPFirstPlay=110),
     ]
     for lv in levels:
         with open(os.path.join(base.LEVELS, lv["LevelId"] + ".json"), "w") as f:
