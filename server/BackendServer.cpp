@@ -453,6 +453,10 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     if (!options.webRoot.empty()) {
         m->web = std::make_unique<WebFiles>();
         if (!m->web->Open(options.webRoot, error)) return false;
+        // The page's backend settings (web/pre.js): this origin, with the app's token and
+        // checksum key, as an installed game has them in its settings.
+        m->web->AddGenerated("backend.json", "application/json",
+                             json{{"token", options.token}, {"key", options.keyHex}}.dump());
     }
     const std::string address = options.store.empty() ? "sqlite:" + options.dbPath : options.store;
     m->store = Store::Open(address, options.storePassword, error);

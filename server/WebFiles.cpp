@@ -140,6 +140,10 @@ bool WebFiles::Open(const std::string& root, std::string& error) {
     return true;
 }
 
+void WebFiles::AddGenerated(const std::string& name, const std::string& mime, const std::string& body) {
+    m_generated["/" + name] = {mime, body};
+}
+
 bool WebFiles::IsApiPath(const std::string& path) {
     static const char* roots[] = {"health", "players", "scores", "config"};
     size_t start = path.find_first_not_of('/');
@@ -321,6 +325,13 @@ bool WebFiles::Answer(const httplib::Request& req, httplib::Response& res) {
         res.set_content(std::string("{\"error\":\"") + reason + "\"}", "application/json");
         return true;
     };
+    auto generated = m_generated.find(req.path);
+    if (generated != m_generated.end()) {
+        res.status = 200;
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(generated->second.second, generated->second.first);
+        return true;
+    }
     const std::string file = Resolve(req.path);
     struct stat st {};
     if (file.empty() || !StatFile(file, st, false)) return fail(404, "no such file");

@@ -31,6 +31,10 @@ public:
     // Opens the folder `root`; false with a reason when it is not a readable folder.
     bool Open(const std::string& root, std::string& error);
     const std::string& Root() const { return m_root; }
+    // A file made by the server rather than read from the folder (`name` at the top, for
+    // example "backend.json"); it takes the place of a file of that name, and is never kept
+    // by caches (Cache-Control: no-store). Call before serving.
+    void AddGenerated(const std::string& name, const std::string& mime, const std::string& body);
 
     // True when the request is for the web files rather than the API; it has then been
     // answered (the file, 304, or 404 with a JSON reason). False: leave it to the API.
@@ -72,7 +76,8 @@ private:
     std::shared_ptr<const Entry> Load(const std::string& file, const Stamp& stamp, bool wantGzip);
     void Keep(const std::string& file, const std::shared_ptr<const Entry>& entry);
 
-    std::string m_root; // real path, no trailing slash
+    std::string m_root;                                                     // real path, no trailing slash
+    std::map<std::string, std::pair<std::string, std::string>> m_generated; // "/name" -> type, body
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<const Entry>> m_cache;
     size_t m_cachedBytes = 0;

@@ -209,6 +209,14 @@ TEST_F(WebFilesTest, TheApiStaysAsItWas) {
         Request(port, "GET", "/config", std::string("Authorization: Bearer ") + TestSupport::c_Token + "\r\n").status,
         200);
     EXPECT_EQ(Request(port, "GET", "/players/random/3").status, 401);
+    // The page's backend settings come from the server itself (a file of that name is not read),
+    // never to be cached.
+    Write(site + "/backend.json", "{\"token\":\"stale\"}");
+    Answer settings = Request(port, "GET", "/backend.json");
+    EXPECT_EQ(settings.status, 200);
+    EXPECT_EQ(settings.Header("cache-control"), "no-store");
+    EXPECT_EQ(settings.body,
+              std::string("{\"token\":\"") + TestSupport::c_Token + "\",\"key\":\"" + TestSupport::c_Key + "\"}");
     // Only GET and HEAD reach the files; any other method is the API's (and needs the token).
     EXPECT_EQ(Request(port, "POST", "/skidlark.html", "Content-Length: 0\r\n").status, 401);
 }
