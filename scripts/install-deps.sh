@@ -14,6 +14,7 @@ PACKAGES=(
   espeak-ng sox imagemagick
   wrk redis-server libhiredis-dev
   xdg-utils desktop-file-utils libnotify-bin
+  zlib1g-dev openssl chromium python3-websocket
 )
 
 missing=()
