@@ -2,7 +2,16 @@
 // (a real one, the loopback one, or none).
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL (Web Audio) has no loopback extension, and the browser build is never
+// headless: the names of the loopback code, for an extension check that then says no.
+typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+constexpr ALCint ALC_FORMAT_CHANNELS_SOFT = 0x1990, ALC_FORMAT_TYPE_SOFT = 0x1991, ALC_STEREO_SOFT = 0x1501,
+                 ALC_FLOAT_SOFT = 0x1406;
+#else
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
