@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Skidlark needs to build, run and test.
+# Installs the Debian packages Skidlark needs. One argument picks the set:
+#   play   what building and running the game needs (scripts/play.sh)
+#   test   that, and what the tests, benchmarks, content tools and packaging need (the default;
+#          scripts/test.sh)
 # Idempotent: only packages that are missing are installed. Runs as root, or with sudo otherwise.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential clang libclang-rt-14-dev cmake ninja-build pkg-config git
+SET=${1:-test}
+# Building and running: the compiler, the libraries, the fonts the game reads, the software GL
+# driver, and the desktop tools for the menu entry, the link handler and the reminders.
+PLAY=(
+  build-essential clang cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
   libstb-dev libfreetype-dev nlohmann-json3-dev libsqlite3-dev
-  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils libgl1-mesa-dri libegl-mesa0 libegl1 libgles2 mesa-utils
+  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libhiredis-dev
+  libgl1-mesa-dri libegl-mesa0 libegl1
   fonts-league-spartan fonts-dejavu-core fonts-font-awesome
-  espeak-ng sox imagemagick
-  wrk redis-server libhiredis-dev
   xdg-utils desktop-file-utils libnotify-bin
+  zlib1g-dev openssl chromium python3-websocket
 )
+# Testing: the test and benchmark libraries, the sanitizer runtime, a display server for the
+# window tests, the content generators' tools, the load-test client and the Redis store, and
+# the package and metainfo checks.
+TEST=(
+  git libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils libgles2 mesa-utils
+  python3 espeak-ng sox imagemagick fluid-soundfont-gm
+  wrk redis-server
+  dpkg-dev file appstream
+)
+case "$SET" in
+  play) PACKAGES=("${PLAY[@]}") ;;
+  test) PACKAGES=("${PLAY[@]}" "${TEST[@]}") ;;
+  *) echo "install-deps: unknown set '$SET' (play or test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,7 +44,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: every package is present"
+  echo "install-deps: every package of the '$SET' set is present"
   exit 0
 fi
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -28,6 +29,12 @@
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "engine/platform/Screen.h"
+#include "engine/platform/web/WebPlatform.h"
+#endif
 
 namespace Engine {
 
@@ -62,9 +69,14 @@ const std::vector<AppOption> c_EngineOptions = {
     {"--frames", true, "N", "stop after N frames"},
     {"--screenshot", true, "FILE", "after the last frame (--frames N, default 60) write the window as a PNG and exit"},
     {"--window", true, "WxH", "window size in pixels (default 450x975, portrait)"},
-    {"--log", true, "FILE", "append log lines to FILE instead of stderr"},
-    {"--quiet", false, "", "log only warnings and errors"},
-    {"--help", false, "", "print this help"},
+    {"--log", true, "FILE",
+     "append the log to FILE (default: a new file per run in $XDG_STATE_HOME/skidlark/logs, or the profile's logs/ "
+     "with --profile; the last " +
+         std::to_string(App::c_KeptRunLogs) + " runs are kept)"},
+    {"--verbose", false, "", "print information lines on stderr too (by default only warnings and errors)"},
+    {"--quiet", false, "", "print only warnings and errors on stderr (the default; overrides --verbose)"},
+    {"--version", false, "", "print the version and exit"},
+    {"--help", false, "", "print this help (also -h)"},
 };
 } // namespace
 
@@ -106,6 +118,11 @@ int App::ParseArgs(int argc, char** argv) {
     all.insert(all.end(), m_options.begin(), m_options.end());
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "-h") a = "--help";
+        if (a.size() > 1 && a[0] == '-' && a[1] != '-') {
+            std::fprintf(stderr, "skidlark: unknown option %s (see --help)\n", a.c_str());
+            return 2;
+        }
         if (a.rfind("--", 0) != 0 || a == "--") {
             m_positional.push_back(a);
             continue;
@@ -147,6 +164,15 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         PrintHelp();
         return 0;
     }
+    if (Flag("--version")) {
+        std::printf("skidlark %s\n", version.c_str());
+        return 0;
+    }
+    // Ctrl-C and a session's end stop the game as a quit does: the loop ends, the game saves
+    // and closes (SDL's own handlers would only post a window event).
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    Application::ResetQuit();
+    Application::InstallQuitSignals();
     if (int rc = ApplyRunOptions()) return rc;
     if (int rc = ApplyWindowOptions()) return rc;
     if (int rc = SetContentRoots()) return rc;
@@ -157,6 +183,12 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         }
         Application::SetProfileDir(*p);
     }
+#ifdef __EMSCRIPTEN__
+    // The page mounted the browser's storage here before main ran.
+    else
+        Application::SetProfileDir(Web::c_ProfileDir);
+    Web::Start();
+#endif
     // A game already runs on this profile: it takes this launch's links and this one ends
     // (before the lock, which that game holds).
     if (m_hooks.handOff && m_hooks.handOff(*this)) return 0;
@@ -173,7 +205,26 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         Log::Warning("[App] The profile lock cannot be taken (" + lockDetail + ")");
         break;
     }
+    // This run's log file (unless --log named one), with the lines logged so far.
+    if (Log::FilePath().empty()) {
+        std::string error;
+        if (Log::OpenRunFile(Application::StateDir() + "/logs", c_KeptRunLogs, error).empty())
+            Log::Warning("[App] No log file for this run: " + error);
+    }
+    Log::Info("[App] Skidlark " + version + ", profile " + Application::ProfileDir());
+    for (const std::string& dir : {Application::ConfigDir(), Application::CacheDir()}) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) Log::Warning("[App] Cannot make the folder " + dir + ": " + ec.message());
+    }
+    if (m_hooks.profileOpened) m_hooks.profileOpened(*this);
     Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
+#ifdef __EMSCRIPTEN__
+    // Every flush is copied into the browser's storage at once; a file moved aside or made
+    // on opening is copied too.
+    Prefs::Current().afterFlush = [] { return Web::SyncStorage(); };
+    if (std::string problem = Web::SyncStorage(); !problem.empty()) Prefs::Current().ReportStorageProblem(problem);
+#endif
     // Every text a player reads comes from the string file of the device's language.
     try {
         Log::Info("[Localizer] Locale " + Localizer::Instance().CurrentLocale());
@@ -184,7 +235,6 @@ int App::Main(int argc, char** argv, Hooks hooks) {
 
     Time::Reset();
     Input::Reset();
-    Application::ResetQuit();
     m_world = std::make_unique<World>();
     RegisterEngineCommands();
 
@@ -213,7 +263,7 @@ int App::ApplyRunOptions() {
             return 2;
         }
     }
-    if (Flag("--quiet")) Log::SetMinEchoLevel(LogLevel::Warning);
+    Log::SetMinEchoLevel(Flag("--verbose") && !Flag("--quiet") ? LogLevel::Info : LogLevel::Warning);
     if (auto s = Option("--seed")) {
         // Digits only: strtoull would take "-1" as 2^64-1 and saturate an overflow silently.
         uint64_t v = 0;
@@ -267,8 +317,10 @@ int App::ApplyWindowOptions() {
     return 0;
 }
 
-// Content comes from --content, else $SKIDLARK_CONTENT, else the source tree's content folder;
-// generated assets come from the build tree.
+// Content comes from --content, else $SKIDLARK_CONTENT, else the folder found from the
+// program's own place: ../share/skidlark/content when installed (bin/skidlark), content/
+// beside it in an unpacked folder, or the source tree's content folder in the build tree.
+// Generated assets come from the build tree when it has them.
 int App::SetContentRoots() {
     std::string content;
     if (auto c = Option("--content")) content = *c;
@@ -276,19 +328,44 @@ int App::SetContentRoots() {
         const char* env = std::getenv("SKIDLARK_CONTENT");
         if (env && *env) content = env;
     }
-#ifdef SKIDLARK_CONTENT_DIR
-    if (content.empty()) content = SKIDLARK_CONTENT_DIR;
-#endif
-    if (!std::filesystem::is_directory(content)) {
-        Log::Error("[App] Content folder not found: " + content);
+    std::vector<std::string> tried;
+    if (content.empty()) {
+        for (const std::string& candidate : DefaultContentFolders()) {
+            tried.push_back(candidate);
+            if (std::filesystem::is_directory(candidate)) {
+                content = candidate;
+                break;
+            }
+        }
+    }
+    if (content.empty() || !std::filesystem::is_directory(content)) {
+        std::string where = content;
+        if (content.empty())
+            for (const std::string& t : tried) where += (where.empty() ? "" : ", ") + t;
+        Log::Error("[App] Content folder not found: " + where + " (give one with --content DIR)");
         return 2;
     }
     std::vector<std::string> roots{content};
 #ifdef SKIDLARK_GENERATED_DIR
-    roots.push_back(SKIDLARK_GENERATED_DIR);
+    if (std::filesystem::is_directory(SKIDLARK_GENERATED_DIR)) roots.push_back(SKIDLARK_GENERATED_DIR);
 #endif
     Resources::SetRoots(roots);
     return 0;
+}
+
+std::vector<std::string> App::DefaultContentFolders() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && !exe.empty()) {
+        const std::filesystem::path bin = exe.parent_path();
+        out.push_back((bin.parent_path() / "share" / "skidlark" / "content").lexically_normal().string());
+        out.push_back((bin / "content").string());
+    }
+#ifdef SKIDLARK_CONTENT_DIR
+    out.push_back(SKIDLARK_CONTENT_DIR);
+#endif
+    return out;
 }
 
 // A window with GL, or the null renderer in headless runs.
@@ -306,6 +383,10 @@ int App::CreateDisplay() {
             return 1;
         }
         Renderer::SetCurrent(m_renderer.get());
+        SetWindowIcon();
+        // The player's fullscreen choice, unless this run asked for a window of a given size.
+        if (!Option("--window") && m_screenshot.empty()) m_window->RestoreFullscreen();
+        RenderQuality::RestoreChoice();
         AddRenderPass(0, [](App& app) {
             Window* w = app.window();
             Window::Rect r = w->CanvasRect();
@@ -320,6 +401,17 @@ int App::CreateDisplay() {
         Renderer::SetCurrent(m_renderer.get());
     }
     return 0;
+}
+
+void App::SetWindowIcon() {
+    const std::string name = "desktop/icons/" + std::to_string(c_WindowIconSize) + "x" +
+                             std::to_string(c_WindowIconSize) + "/" + m_hooks.appId;
+    auto path = Resources::Resolve(name, {".png"});
+    if (!path) {
+        Log::Warning("[App] No window icon: " + name + ".png is not in the content");
+        return;
+    }
+    if (auto img = Image::LoadFile(*path)) m_window->SetIcon(img->width, img->height, img->pixels);
 }
 
 int App::BuildScene() {
@@ -349,17 +441,23 @@ int App::RunAndShutDown() {
         Shutdown();
         return 2;
     }
+    if (int sig = Application::QuitSignal())
+        Log::Info("[App] Stopping on signal " + std::to_string(sig) + ": saving and closing");
     Shutdown();
     return rc;
 }
 
 void App::Frame(float dt) {
-    auto frameStart = std::chrono::steady_clock::now();
+    [[maybe_unused]] auto frameStart = std::chrono::steady_clock::now();
     Input::NewFrame();
     if (m_window) {
         WindowEvents ev;
         ev.onQuit = [] { Application::Quit(0); };
+#ifdef __EMSCRIPTEN__
+        ev.onFocus = [this](bool f) { PageFocus(f); };
+#else
         ev.onFocus = [this](bool f) { HandleFocus(f); };
+#endif
         ev.onRawEvent = [](const void* e) { Input::HandlePlatformEvent(e); };
         Input::InitPlatformDevices();
         m_window->PollEvents(ev);
@@ -381,13 +479,20 @@ void App::Frame(float dt) {
     m_world->EndFrame();
     if (m_window) {
         m_window->Present();
+#ifndef __EMSCRIPTEN__
         // The quality level follows what a frame really costs here (not the virtual clock).
+        // (The browser draws after this returns: its frames are timed in BrowserFrame.)
         RenderQuality::Observe(std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
+#endif
     }
     Prefs::Current().Tick(Time::unscaledDeltaTime);
     if (!m_firstFrameDone) {
         m_firstFrameDone = true;
         if (m_hooks.afterFirstFrame) m_hooks.afterFirstFrame(*this);
+#ifdef __EMSCRIPTEN__
+        // The page address's deep link (?link=skidlark://...), once the scene runs.
+        if (std::string link = Web::PageLink(); !link.empty()) Application::DeliverDeepLink(link);
+#endif
     }
 }
 
@@ -651,6 +756,15 @@ int App::RunControl() {
 }
 
 int App::RunLoop() {
+#ifdef __EMSCRIPTEN__
+    if (!m_headless) {
+        // The browser owns the loop: one frame per animation frame. This call does not return
+        // (main's stack is unwound and the App lives on).
+        m_lastBrowserFrame = emscripten_get_now();
+        emscripten_set_main_loop_arg([](void* app) { static_cast<App*>(app)->BrowserFrame(); }, this, 0, 1);
+        return 0;
+    }
+#endif
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     long long frames = 0;
@@ -679,4 +793,98 @@ int App::RunLoop() {
     return Application::ExitCode();
 }
 
+void App::PageFocus(bool focused) {
+    if (focused == m_pageFocused || !m_world) return;
+    m_pageFocused = focused;
+    HandleFocus(focused);
+}
+
+std::string App::ConsoleLine(const std::string& line) {
+    if (line.size() > Console::c_MaxLineBytes) return Console::RefuseLongLine();
+    return Console::Execute(line);
+}
+
+void App::BrowserFrame() {
+#ifdef __EMSCRIPTEN__
+    if (Application::IsQuitting()) {
+        // The back key on the menu: the game ends, its saves flushed; the page says so.
+        emscripten_cancel_main_loop();
+        Prefs::Current().Save();
+        Web::SyncStorage();
+        EM_ASM({
+            if (Module["skidlarkEnded"]) Module["skidlarkEnded"]();
+        });
+        return;
+    }
+    const double now = emscripten_get_now();
+    float dt = static_cast<float>((now - m_lastBrowserFrame) / 1000.0);
+    m_lastBrowserFrame = now;
+    // WebGL draws after this callback returns, so the time between two animation frames is
+    // what a frame costs here; the quality level follows it. (Hidden pages get no frames.)
+    if (m_browserStarted) RenderQuality::Observe(dt);
+    if (dt <= 0.0f) dt = 1e-4f;
+    if (dt > 0.25f) dt = 0.25f;
+    if (m_window) {
+        // The notch area: the page's safe-area insets, in canvas pixels from the lower left.
+        const Web::Insets in = Web::SafeAreaInsets();
+        if (in.top <= 0 && in.right <= 0 && in.bottom <= 0 && in.left <= 0) {
+            Screen::SetSafeArea({});
+        } else {
+            const Window::Rect r = m_window->CanvasRect();
+            const float x0 = std::max(in.left, float(r.x)),
+                        x1 = std::min(float(m_window->Width()) - in.right, float(r.x + r.width));
+            const float y0 = std::max(in.bottom, float(r.y)),
+                        y1 = std::min(float(m_window->Height()) - in.top, float(r.y + r.height));
+            Screen::SetSafeArea({x0 - float(r.x), y0 - float(r.y), std::max(1.0f, x1 - x0), std::max(1.0f, y1 - y0)});
+        }
+    }
+    try {
+        Frame(dt);
+        if (!m_browserStarted) {
+            m_browserStarted = true;
+            EM_ASM({
+                if (Module["skidlarkStarted"]) Module["skidlarkStarted"]();
+            });
+        }
+    } catch (const ContentError& e) {
+        Log::Error(std::string("[Content] ") + e.what());
+        emscripten_cancel_main_loop();
+        EM_ASM(
+            {
+                if (Module["skidlarkFailed"]) Module["skidlarkFailed"]("content error: " + UTF8ToString($0));
+            },
+            e.what());
+    }
+#endif
+}
+
 } // namespace Engine
+
+#ifdef __EMSCRIPTEN__
+// The page's entries (web/pre.js): the automation console and the page's events.
+extern "C" {
+// One console line in, its answer out (a malloc'd string the caller frees with skidlark_free).
+EMSCRIPTEN_KEEPALIVE char* skidlark_command(const char* line) {
+    Engine::App* app = Engine::App::Instance();
+    std::string answer;
+    if (!app || !app->Ready())
+        answer = "{\"ok\":false,\"error\":\"the game is still loading\"}";
+    else
+        answer = app->ConsoleLine(line ? std::string(line) : std::string());
+    char* out = static_cast<char*>(std::malloc(answer.size() + 1));
+    if (out) std::memcpy(out, answer.c_str(), answer.size() + 1);
+    return out;
+}
+EMSCRIPTEN_KEEPALIVE void skidlark_free(char* p) { std::free(p); }
+// The page was hidden (0) or shown (1).
+EMSCRIPTEN_KEEPALIVE void skidlark_web_visibility(int visible) {
+    if (Engine::App* app = Engine::App::Instance()) app->PageFocus(visible != 0);
+}
+// The WebGL context was lost: the saves are flushed before the page restores it.
+EMSCRIPTEN_KEEPALIVE void skidlark_web_context_lost() {
+    Engine::Log::Warning("[Web] The WebGL context was lost; the game is saved and the page restores it");
+    Engine::Prefs::Current().Save();
+    Engine::Web::SyncStorage();
+}
+}
+#endif

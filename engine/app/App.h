@@ -49,9 +49,14 @@ public:
         // Called once the profile folder is known, before anything opens it: true ends this
         // launch with exit code 0 (its work was handed to a game already running).
         std::function<bool(App&)> handOff;
+        // Called once the profile is this run's (locked) and the log is open, before the
+        // preference store opens: files of older versions are moved to their places here.
+        std::function<void(App&)> profileOpened;
         // Runs instead of the normal loop when set (sub-commands such as a simulator).
         std::function<int(App&)> run;
         std::string title = "Skidlark";
+        // The desktop's name of the program: its menu entry and icons are named by it.
+        std::string appId = "io.github.skidlark.Skidlark";
         std::string usage;
     };
 
@@ -87,6 +92,24 @@ public:
     int RebuildWorld(uint64_t seed);
 
     static constexpr float c_FrameDt = 1.0f / 60.0f;
+    // Log files of runs kept in the state folder.
+    static constexpr size_t c_KeptRunLogs = 5;
+
+    // Where the content is looked for when neither --content nor $SKIDLARK_CONTENT names it,
+    // in order: beside the program as installed, beside it unpacked, the source tree.
+    static std::vector<std::string> DefaultContentFolders();
+    // The program's version, printed by --version.
+    std::string version = "0.0";
+
+    // The browser build: the page was hidden or shown, or the window lost or got the focus.
+    // Hiding flushes the saved data (a phone's browser may drop the page at any moment);
+    // a repeated state is ignored.
+    void PageFocus(bool focused);
+    // The browser build: one frame of the browser's own loop (requestAnimationFrame).
+    void BrowserFrame();
+    // Runs one automation console line now (the page's window.skidlark.command).
+    std::string ConsoleLine(const std::string& line);
+    bool Ready() const { return m_firstFrameDone; }
 
 private:
     int ParseArgs(int argc, char** argv);
@@ -95,6 +118,8 @@ private:
     int ApplyWindowOptions();
     int SetContentRoots();
     int CreateDisplay();
+    void SetWindowIcon();
+    static constexpr int c_WindowIconSize = 64;
     int BuildScene();
     int RunAndShutDown();
     void PrintHelp() const;
@@ -118,6 +143,9 @@ private:
     long long m_maxFrames = -1;
     bool m_shutdown = false;
     bool m_firstFrameDone = false;
+    bool m_pageFocused = true;
+    bool m_browserStarted = false;
+    double m_lastBrowserFrame = 0.0; // milliseconds of the page's clock
 };
 
 } // namespace Engine

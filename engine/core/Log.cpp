@@ -2,8 +2,14 @@
 
 #include "engine/core/StringUtils.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <deque>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace Engine {
 namespace {
@@ -14,6 +20,7 @@ struct LogState {
     bool echo = true;
     LogLevel minEcho = LogLevel::Info;
     FILE* file = nullptr;
+    std::string filePath;
 };
 LogState& State() {
     static LogState s;
@@ -52,6 +59,20 @@ std::string OneLine(std::string s) {
     }
     return out;
 }
+
+// "2027-01-05 01:40:12.345" (withDate) or "01:40:12.345", local time.
+std::string Stamp(bool withDate) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, withDate ? "%Y-%m-%d %H:%M:%S" : "%H:%M:%S", &tm);
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
+    return out;
+}
 } // namespace
 
 void Log::Write(LogLevel level, const std::string& raw) {
@@ -62,11 +83,18 @@ void Log::Write(LogLevel level, const std::string& raw) {
     std::lock_guard lock(s.mutex);
     s.lines.push_back({s.next++, level, text});
     if (s.lines.size() > c_Keep) s.lines.pop_front();
-    if (s.echo && level >= s.minEcho) {
-        static const char* tags[] = {"I", "W", "E"};
-        FILE* out = s.file ? s.file : stderr;
-        std::fprintf(out, "%s %s\n", tags[static_cast<int>(level)], text.c_str());
-        if (level != LogLevel::Info || s.file) std::fflush(out);
+    if (!s.echo) return;
+    if (s.file) {
+        std::fprintf(s.file, "%s %-7s %s\n", Stamp(true).c_str(), LevelName(level), text.c_str());
+        std::fflush(s.file);
+    }
+    if (level >= s.minEcho) {
+        // The terminal: the time of day, and the level only when it is not plain information.
+        if (level == LogLevel::Info)
+            std::fprintf(stderr, "%s %s\n", Stamp(false).c_str(), text.c_str());
+        else
+            std::fprintf(stderr, "%s %s: %s\n", Stamp(false).c_str(), LevelName(level), text.c_str());
+        if (level != LogLevel::Info) std::fflush(stderr);
     }
 }
 
@@ -105,7 +133,54 @@ bool Log::SetFile(const std::string& path) {
     std::lock_guard lock(State().mutex);
     if (State().file) std::fclose(State().file);
     State().file = f;
+    State().filePath = path;
     return true;
+}
+
+std::string Log::FilePath() {
+    std::lock_guard lock(State().mutex);
+    return State().filePath;
+}
+
+std::string Log::OpenRunFile(const std::string& folder, size_t keep, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = folder + ": " + ec.message();
+        return "";
+    }
+    // skidlark-20270105-014012-1234.log: names sort in the order of the runs.
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const std::string path = folder + "/skidlark-" + stamp + "-" + std::to_string(::getpid()) + ".log";
+    if (!SetFile(path)) {
+        error = path + ": cannot be written";
+        return "";
+    }
+    {
+        // The lines of this run logged before the file was there.
+        LogState& s = State();
+        std::lock_guard lock(s.mutex);
+        const std::string now = Stamp(true);
+        for (const LogLine& l : s.lines)
+            std::fprintf(s.file, "%s %-7s %s\n", now.c_str(), LevelName(l.level), l.text.c_str());
+        std::fflush(s.file);
+    }
+    // The older runs beyond the last keep go (this one counts).
+    std::vector<fs::path> runs;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("skidlark-", 0) == 0 && e.path().extension() == ".log" && e.is_regular_file(ec))
+            runs.push_back(e.path());
+    }
+    std::sort(runs.begin(), runs.end());
+    for (size_t i = 0; i + keep < runs.size(); ++i)
+        if (runs[i] != fs::path(path)) fs::remove(runs[i], ec);
+    return path;
 }
 
 LogCapture::LogCapture() : m_start(Log::NextIndex()) {}

@@ -30,10 +30,18 @@ public:
     // Index the next line will get.
     static uint64_t NextIndex();
 
-    // Where lines are echoed: stderr by default, a file with SetFile, nowhere with SetEcho(false).
+    // Where lines are echoed: stderr from the level SetMinEchoLevel gives on (every level by
+    // default), and every line, with its date and time, to the file SetFile opens (appended);
+    // nowhere with SetEcho(false).
     static void SetEcho(bool echo);
     static bool SetFile(const std::string& path);
     static void SetMinEchoLevel(LogLevel level);
+    // The file SetFile opened ("" when none).
+    static std::string FilePath();
+    // Opens a new file for this run in folder (made when missing), named by the start time,
+    // and removes the oldest run files there beyond the last keep. The path, or "" with
+    // error set.
+    static std::string OpenRunFile(const std::string& folder, size_t keep, std::string& error);
 
     static const char* LevelName(LogLevel level);
     static constexpr size_t c_Keep = 20000;

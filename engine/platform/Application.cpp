@@ -1,6 +1,7 @@
 #include "engine/platform/Application.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,9 @@
 #include <sys/wait.h>
 
 #include "engine/core/Log.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebPlatform.h"
+#endif
 
 namespace Engine {
 namespace {
@@ -19,10 +23,25 @@ int g_exitCode = 0;
 int g_targetFps = 60;
 bool g_headless = false;
 std::string g_profile;
+bool g_profileGiven = false;
 std::string g_lastUrl;
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnQuitSignal(int sig) {
+    // A second signal while the first one's shutdown runs ends the program at once.
+    if (g_signal != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_signal = sig;
+}
 
 // "en_GB.UTF-8" -> language "en", country "GB".
 std::string LocaleString() {
+#ifdef __EMSCRIPTEN__
+    return Web::LocaleString(); // the browser's preferred languages
+#endif
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v && std::strcmp(v, "C") != 0 && std::strcmp(v, "POSIX") != 0) return v;
@@ -35,12 +54,28 @@ void Application::Quit(int exitCode) {
     if (!g_quit) g_exitCode = exitCode;
     g_quit = true;
 }
-bool Application::IsQuitting() { return g_quit; }
-int Application::ExitCode() { return g_exitCode; }
+bool Application::IsQuitting() { return g_quit || g_signal != 0; }
+int Application::ExitCode() {
+    // Stopped by a signal: the shell's convention, 128 + the signal's number.
+    if (!g_quit && g_signal != 0) return 128 + g_signal;
+    return g_exitCode;
+}
 void Application::ResetQuit() {
     g_quit = false;
     g_exitCode = 0;
+    g_signal = 0;
 }
+
+void Application::InstallQuitSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: a read of the console's input returns, and the loop ends
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int Application::QuitSignal() { return g_signal; }
 
 void Application::SetTargetFrameRate(int fps) { g_targetFps = fps; }
 int Application::TargetFrameRate() { return g_targetFps; }
@@ -57,9 +92,64 @@ const std::string& Application::ProfileDir() {
     if (g_profile.empty()) g_profile = DefaultProfileDir();
     return g_profile;
 }
-void Application::SetProfileDir(const std::string& dir) { g_profile = dir; }
+void Application::SetProfileDir(const std::string& dir) {
+    g_profile = dir;
+    g_profileGiven = !dir.empty();
+}
+
+namespace {
+std::string XdgFolder(const char* variable, const char* fallback) {
+    if (g_profileGiven) return Application::ProfileDir();
+    const char* xdg = std::getenv(variable);
+    // The base directory specification ignores relative paths.
+    if (xdg && *xdg == '/') return std::string(xdg) + "/skidlark";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/" + fallback + "/skidlark";
+}
+} // namespace
+
+std::string Application::ConfigDir() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::string Application::CacheDir() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
+std::string Application::StateDir() { return XdgFolder("XDG_STATE_HOME", ".local/state"); }
+
+bool Application::MoveFromProfile(const std::string& name, const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(ProfileDir()) / name;
+    const fs::path to = fs::path(folder) / name;
+    std::error_code ec;
+    if (fs::equivalent(fs::path(ProfileDir()), fs::path(folder), ec) || !fs::exists(from, ec)) return true;
+    if (fs::exists(to, ec)) {
+        Log::Warning("[App] " + from.string() + " is left in place: " + to.string() + " is the one in use");
+        return true;
+    }
+    fs::create_directories(folder, ec);
+    if (ec) {
+        Log::Error("[App] Cannot make " + folder + " for " + name + ": " + ec.message());
+        return false;
+    }
+    fs::rename(from, to, ec);
+    if (ec) {
+        // Another file system: a copy that keeps the permissions, then the old file goes.
+        const fs::path part = to.string() + ".part";
+        fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(part, to, ec);
+        if (ec) {
+            fs::remove(part, ec);
+            Log::Error("[App] Cannot move " + from.string() + " to " + to.string() + ": " + ec.message());
+            return false;
+        }
+        fs::remove(from, ec);
+    }
+    Log::Info("[App] Moved " + from.string() + " to " + to.string());
+    return true;
+}
 
 Application::ProfileLock Application::LockProfile(std::string& detail) {
+#ifdef __EMSCRIPTEN__
+    // A page has no lock files; another tab of the game shares the same browser storage.
+    detail = "a browser has no profile lock; another tab of the game shares these saves";
+    return ProfileLock::Unavailable;
+#endif
     static int s_fd = -1;
     static std::string s_locked;
     const std::string path = ProfileDir() + "/skidlark.lock";
@@ -116,6 +206,10 @@ bool Application::OpenURL(const std::string& url) {
     g_lastUrl = url;
     Log::Info("[Application] Open URL : " + url);
     if (g_headless) return true;
+#ifdef __EMSCRIPTEN__
+    Web::OpenURL(url);
+    return true;
+#endif
     // Passed as one argument (never through a shell).
     pid_t pid = fork();
     if (pid == 0) {

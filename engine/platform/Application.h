@@ -13,6 +13,12 @@ public:
     static bool IsQuitting();
     static int ExitCode();
     static void ResetQuit();
+    // SIGINT and SIGTERM ask for a quit (IsQuitting() turns true, the loop ends and the game
+    // shuts down as for any quit; the exit code is then 128 + the signal); a second one while
+    // that runs ends the program at once.
+    static void InstallQuitSignals();
+    // The signal that asked for the quit, 0 when none did.
+    static int QuitSignal();
 
     static void SetTargetFrameRate(int fps);
     static int TargetFrameRate();
@@ -24,6 +30,18 @@ public:
     static const std::string& ProfileDir();
     static void SetProfileDir(const std::string& dir);
     static std::string DefaultProfileDir();
+    // The player's settings files ($XDG_CONFIG_HOME/skidlark), files the game can make again
+    // ($XDG_CACHE_HOME/skidlark) and the run logs' parent ($XDG_STATE_HOME/skidlark). With a
+    // profile given by SetProfileDir (--profile), all three are that folder: everything of a
+    // run then stays under it.
+    static std::string ConfigDir();
+    static std::string CacheDir();
+    static std::string StateDir();
+    // Moves the file name from the profile folder into folder (made when missing) when it is
+    // there and folder has no such file yet; a file in both places is left alone, with a
+    // warning. Keeps the file's bits across file systems (copy, then remove). False when a
+    // move was due and failed (logged; the old file stays where it was).
+    static bool MoveFromProfile(const std::string& name, const std::string& folder);
     // Takes the profile folder's lock file (held until the process ends), so that a second
     // game on the same profile cannot write over the first one's progress.
     enum class ProfileLock { Taken, HeldByAnother, Unavailable };

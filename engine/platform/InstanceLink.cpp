@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Window.h"
 
 namespace Engine {
 namespace {
@@ -66,8 +67,8 @@ bool SameUser(int fd) {
 }
 } // namespace
 
-bool InstanceLink::HandOff(const std::string& profileDir, const std::vector<std::string>& links) {
-    if (links.empty()) return false;
+bool InstanceLink::HandOff(const std::string& profileDir, const std::vector<std::string>& links, bool raise) {
+    if (links.empty() && !raise) return false;
     sockaddr_un addr;
     std::string path;
     if (!MakeAddress(profileDir, addr, path)) return false;
@@ -79,6 +80,7 @@ bool InstanceLink::HandOff(const std::string& profileDir, const std::vector<std:
     }
     std::string text;
     for (const std::string& l : links) text += l.substr(0, c_MaxLink) + "\n";
+    if (raise) text += std::string(c_RaiseLine) + "\n";
     const bool ok = WriteAll(fd, text);
     ::close(fd);
     return ok;
@@ -102,7 +104,7 @@ bool InstanceLink::Listen(const std::string& profileDir) {
             return false;
         }
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
@@ -138,6 +140,11 @@ void InstanceLink::Poll() {
             std::string link = data.substr(start, end - start);
             start = end + 1;
             if (link.empty()) continue;
+            if (link == c_RaiseLine) {
+                Log::Info("[InstanceLink] A later launch asked for this game's window");
+                if (Window* w = Window::Current()) w->Raise();
+                continue;
+            }
             if (link.size() > c_MaxLink || link.rfind("skidlark://", 0) != 0) {
                 Log::Warning("[InstanceLink] Ignored a handed-over argument that is not a game link");
                 continue;

@@ -2,9 +2,10 @@
 
 #include <SDL.h>
 #include <algorithm>
-#include <epoxy/gl.h>
+#include "engine/platform/GLApi.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 
 namespace Engine {
 
@@ -29,9 +30,17 @@ bool Window::Create(const std::string& title, int width, int height, bool hidden
         Log::Error(std::string("[Window] SDL video could not start: ") + SDL_GetError());
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // WebGL 2, which is GL ES 3.0. The canvas's size comes from the page (CSS), scaled by the
+    // device pixel ratio (high DPI).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8); // UI masks
@@ -51,7 +60,9 @@ bool Window::Create(const std::string& title, int width, int height, bool hidden
         return false;
     }
     SDL_GL_MakeCurrent(m_impl->window, m_impl->context);
-    SetVSync(true);
+#ifndef __EMSCRIPTEN__
+    SetVSync(true); // the browser paces frames itself (requestAnimationFrame)
+#endif
     Log::Info(std::string("[Window] OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     g_current = this;
@@ -104,10 +115,46 @@ void Window::Present() {
 
 void Window::SetVSync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
 
-void Window::ToggleFullscreen() {
+void Window::ToggleFullscreen() { SetFullscreen(!m_impl->fullscreen); }
+
+void Window::SetFullscreen(bool on) {
     if (!m_impl->window) return;
-    m_impl->fullscreen = !m_impl->fullscreen;
-    SDL_SetWindowFullscreen(m_impl->window, m_impl->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (SDL_SetWindowFullscreen(m_impl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("[Window] Fullscreen could not be changed: ") + SDL_GetError());
+        return;
+    }
+    m_impl->fullscreen = on;
+    // Remembered for the next launch.
+    Prefs::Current().SetInt(c_FullscreenKey, on ? 1 : 0);
+}
+
+bool Window::IsFullscreen() const { return m_impl->fullscreen; }
+
+void Window::RestoreFullscreen() {
+    if (Prefs::Current().GetInt(c_FullscreenKey, 0) == 1 && !m_impl->fullscreen) SetFullscreen(true);
+}
+
+void Window::Raise() {
+    if (!m_impl->window) return;
+    if (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(m_impl->window);
+    SDL_ShowWindow(m_impl->window);
+    SDL_RaiseWindow(m_impl->window);
+    Log::Info("[Window] Brought to the front for a later launch");
+}
+
+bool Window::SetIcon(int width, int height, const std::vector<unsigned char>& rgba) {
+    if (!m_impl->window || width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return false;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba.data()), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) {
+        Log::Warning(std::string("[Window] The window icon could not be made: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(m_impl->window, icon);
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 int Window::Width() const {

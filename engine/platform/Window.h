@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -35,6 +36,16 @@ public:
     void Present();
     void SetVSync(bool on);
     void ToggleFullscreen();
+    // Fullscreen on the desktop's resolution or a window; the choice is stored in the
+    // preference store (c_FullscreenKey) and RestoreFullscreen applies it on the next launch.
+    void SetFullscreen(bool on);
+    bool IsFullscreen() const;
+    void RestoreFullscreen();
+    static constexpr const char* c_FullscreenKey = "display_fullscreen";
+    // Shows the window (restored when minimised) and asks the desktop to bring it to the front.
+    void Raise();
+    // The window's icon from RGBA pixels (width * height * 4 bytes); false when refused.
+    bool SetIcon(int width, int height, const std::vector<unsigned char>& rgba);
 
     int Width() const; // drawable size in pixels
     int Height() const;

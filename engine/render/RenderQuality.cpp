@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/render/RenderSettings.h"
 
 namespace Engine {
@@ -77,6 +78,33 @@ void RenderQuality::Observe(float frameSeconds) {
     Log::Info(std::string("[RenderQuality] ") + std::to_string(static_cast<int>(g_average * 1000.0f + 0.5f)) +
               " ms a frame: quality " + Name(g_level) + " -> " + Name(next));
     Set(next, true);
+}
+
+bool RenderQuality::Choose(const std::string& choice) {
+    Level l = Level::High;
+    if (choice == "auto")
+        Set(Level::High, true);
+    else if (Parse(choice, l))
+        Set(l, false);
+    else
+        return false;
+    Prefs::Current().SetString(c_ChoiceKey, choice);
+    return true;
+}
+
+std::string RenderQuality::Choice() { return g_auto ? "auto" : Name(g_level); }
+
+void RenderQuality::RestoreChoice() {
+    const std::string stored = Prefs::Current().GetString(c_ChoiceKey, "auto");
+    Level l = Level::High;
+    if (stored == "auto")
+        Set(Level::High, true);
+    else if (Parse(stored, l))
+        Set(l, false);
+    else {
+        Log::Warning("[RenderQuality] Unknown stored quality '" + stored + "': automatic");
+        Set(Level::High, true);
+    }
 }
 
 void RenderQuality::Reset() {

@@ -36,6 +36,14 @@ public:
     static constexpr float c_BudgetSeconds = 1.0f / 30.0f;
     static constexpr int c_Window = 30;
 
+    // The player's choice, remembered in the preference store (c_ChoiceKey): "auto", "low",
+    // "medium" or "high" (false, nothing changed, for anything else). RestoreChoice applies
+    // the stored one at start-up (an unknown stored value is logged and gives "auto").
+    static bool Choose(const std::string& choice);
+    static std::string Choice();
+    static void RestoreChoice();
+    static constexpr const char* c_ChoiceKey = "display_quality";
+
     // Back to automatic at the top level, nothing measured (tests).
     static void Reset();
 };

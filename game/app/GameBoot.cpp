@@ -24,6 +24,8 @@
 #include "game/boss/BossManager.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/BackendManager.h"
+#include "game/services/BackendSettings.h"
+#include "game/services/RemoteConfigService.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/ads/AdManager.h"
 #include "game/audio/AudioSnapshotActivator.h"
@@ -62,7 +64,6 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
                    "start in a level without the menus (a level id, or test_arena: the driving test ground)"});
     app.AddOption({"--car", true, "ID", "the car of --level test_arena (default car_rally)"});
     app.AddOption({"--autopilot", false, "", "a computer driver drives the player's car (always on in simulate)"});
-    app.AddOption({"--verbose", false, "", "simulate: keep the information log lines"});
     MatchSimulator::AddOptions(app);
     app.AddOption({"--scene", true, "NAME", "build the scene template NAME instead of scenes/main (render demos)"});
     app.AddOption({"--backend", true, "URL",
@@ -124,9 +125,12 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         }
         if (!has("--verbose")) args.push_back("--quiet");
         hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
+        // A balancing run posts nothing online: no player, no scores, no times.
+        BackendManager::SetWritesEnabled(false);
     }
     DriveConsole::Register();
     hooks.buildScene = [simulate](Engine::App& a) {
+        if (simulate) MatchSimulator::SceneBuilding();
         ValidateContent();
         GameConsole::Register();
         MatchConsole::Register();
@@ -157,9 +161,23 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         std::vector<std::string> links;
         for (const std::string& arg : a.Positional())
             if (arg.rfind("skidlark://", 0) == 0) links.push_back(arg);
-        if (!Engine::InstanceLink::HandOff(Engine::Application::ProfileDir(), links)) return false;
-        std::fprintf(stderr, "skidlark: the game already running on this profile took the link\n");
+        // A windowed launch also brings the running game's window to the front; a headless
+        // one with no link has nothing to hand over (and is refused by the profile lock).
+        const bool raise = !a.headless();
+        if (!Engine::InstanceLink::HandOff(Engine::Application::ProfileDir(), links, raise)) return false;
+        if (!links.empty())
+            std::fprintf(stderr, "skidlark: the game already running on this profile took the link\n");
+        else
+            std::fprintf(stderr,
+                         "skidlark: the game already runs on this profile; its window was brought to the front\n");
         return true;
+    };
+    // Settings and cache files of older versions sat in the data folder: moved once to
+    // their XDG folders (nothing moves with --profile, where all three are the profile).
+    hooks.profileOpened = [](Engine::App&) {
+        Engine::Application::MoveFromProfile(Game::Backend::BackendSettings::c_SettingsFile,
+                                             Engine::Application::ConfigDir());
+        Engine::Application::MoveFromProfile(RemoteConfigService::c_CacheFile, Engine::Application::CacheDir());
     };
     hooks.afterFirstFrame = [simulate](Engine::App& a) {
         // From now on later launches on this profile hand their links to this game.
@@ -177,11 +195,14 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     hooks.usage =
         "  Deep links: skidlark://survey\n"
         "  Match simulator: skidlark [options] simulate --level ID [--matches N] [--seed S] [--json] [--summary]\n"
-        "                   [--timeout S] [--rank R] [--verbose] [--boss] | skidlark simulate --list";
+        "                   [--timeout S] [--rank R] [--verbose] [--boss] [--driver computer|idle]\n"
+        "                   | skidlark simulate --list";
     std::vector<char*> argvv;
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);
     int rc = app.Main(static_cast<int>(args.size()), argvv.data(), hooks);
+    // Stopped by Ctrl-C or a session's end (after a clean shutdown): the shell's convention.
+    if (int sig = Engine::Application::QuitSignal()) rc = 128 + sig;
     if (!simProfile.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(simProfile, ec);

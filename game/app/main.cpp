@@ -3,5 +3,8 @@
 
 int main(int argc, char** argv) {
     Engine::App app;
+#ifdef SKIDLARK_VERSION
+    app.version = SKIDLARK_VERSION;
+#endif
     return GameBoot::Main(app, argc, argv);
 }

@@ -235,6 +235,7 @@ void GameManager::OnStateEntered(GameState state) {
     // the match screen's match) goes over them.
     if (CameraManager* cams = m_scene.cameras.Get()) cams->ShowState(state);
     if (m_screens) m_screens->ShowState(state);
+    if (MusicManager* music = m_scene.music.Get()) music->OnStateEntered(state);
     if (AudioSnapshotActivator* snap = m_scene.mix.Get()) snap->OnStateEntered(state);
     React(state);
     if (LevelLauncher* launcher = m_launcher.Get()) launcher->OnStateEntered(state);

@@ -92,7 +92,7 @@ bool BackendManager::EnsureBackend() {
         std::string option;
         if (Engine::App* app = Engine::App::Instance())
             if (auto v = app->Option("--backend")) option = *v;
-        m_settings = BackendSettings::Resolve(Engine::Application::ProfileDir(), option);
+        m_settings = BackendSettings::Resolve(Engine::Application::ConfigDir(), option);
         if (!m_settings.error.empty()) Log::Error("[BackendManager] " + m_settings.error);
     }
     if (m_settings.embedded && (!m_embedded || !m_embedded->Running())) {
@@ -156,6 +156,7 @@ void BackendManager::Call(const std::string& method, const std::string& path, co
 void BackendManager::Request(const char* prefix, const std::string& method, const std::string& path,
                              const std::string& body, std::function<void(const std::string& error)> onError,
                              std::function<void(const std::string& body)> onOk) {
+    if (!s_writesEnabled && method != "GET") return;
     std::string op = prefix;
     Call(method, path, body, [op, onError, onOk](const Engine::HttpResponse& r) {
         if (!r.ok()) {

@@ -149,9 +149,9 @@ Engine::Routine RemoteConfigManager::InitRoutine() {
 
 void RemoteConfigManager::InitializeService() {
     BackendManager* backend = BackendManager::Instance();
-    m_service->Open(Engine::Application::ProfileDir(), backend && backend->IsEmbedded() ? "local"
-                                                       : backend                        ? backend->Endpoint()
-                                                                                        : "");
+    m_service->Open(Engine::Application::CacheDir(), backend && backend->IsEmbedded() ? "local"
+                                                     : backend                        ? backend->Endpoint()
+                                                                                      : "");
     Json defaults = Json::MakeObject();
     for (const auto& [k, v] : m_defaultValues) defaults[k] = Boxed(v);
     m_service->SetDefaults(defaults);

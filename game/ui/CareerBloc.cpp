@@ -1,5 +1,6 @@
 #include "game/ui/CareerBloc.h"
 
+#include "engine/localize/Formats.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Button.h"
@@ -60,7 +61,7 @@ void CareerBloc::SetTitle(const std::string& title) {
 }
 
 void CareerBloc::Clear() {
-    const char* noScore = m_isRace ? "--:--:--" : "----";
+    const std::string noScore = m_isRace ? Engine::Formats::NoRaceTime() : "----";
     for (int i = 0; i < 3; ++i) {
         m_nicknames[i]->SetText("-----");
         m_scores[i]->SetText(noScore);
@@ -73,7 +74,8 @@ void CareerBloc::Clear() {
 
 namespace {
 std::string Score(int score, bool race) {
-    return race ? ProgressionManager::FormatRaceTime(static_cast<float>(score) / 100.0f) : std::to_string(score);
+    return race ? Engine::Formats::RaceTime(static_cast<float>(score) / 100.0f)
+                : Engine::Formats::Number(static_cast<double>(score));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/localize/Formats.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/core/ConstantKeys.h"
@@ -11,11 +12,6 @@
 #include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(CoinCounter)
-
-namespace {
-// Nearest integer, halves to the even one (the default floating-point rounding mode).
-double RoundHalfEven(double v) { return std::nearbyint(v); }
-} // namespace
 
 void CoinCounter::Deserialize(const Engine::Fields& f) { f.Get("m_frameSkip", m_frameSkip); }
 
@@ -31,14 +27,7 @@ void CoinCounter::OnDestroy() {
     m_clickSub.Reset();
 }
 
-std::string CoinCounter::Format(double coins) {
-    const double n = RoundHalfEven(coins);
-    if (n <= 9999.0) return std::to_string(static_cast<long long>(n));
-    const long long tenths = static_cast<long long>(RoundHalfEven(n / 100.0));
-    std::string s = std::to_string(tenths / 10);
-    if (tenths % 10 != 0) s += "." + std::to_string(tenths % 10);
-    return s + "k";
-}
+std::string CoinCounter::Format(double coins) { return Engine::Formats::Compact(coins); }
 
 void CoinCounter::Repaint() {
     if (Engine::Text* t = m_label.Get()) t->SetText("<sprite name=\"circle\"> " + Format(m_tmp));

@@ -31,7 +31,8 @@ public:
     void Show();
     void Hide();
     // What the label reads for a balance: the whole number up to 9999, then tenths of
-    // thousands with "k" ("10k", "10.2k"); halves go to the even neighbour at both steps.
+    // thousands in the language's short form ("10k", "10.2k" in English, "10,2 k" in
+    // French); halves go to the even neighbour at both steps (Engine::Formats::Compact).
     static std::string Format(double coins);
 
     float Target() const { return m_current; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/ui/ContentText.h"
+#include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/VirtualCamera.h"
@@ -260,7 +261,7 @@ Engine::Routine InGameView::SetupCameras() {
     m_currentLap = 1;
     for (auto& h : m_lapTimeLabels)
         if (Engine::Text* t = h.Get()) {
-            t->SetText("--:--:--");
+            t->SetText(Engine::Formats::NoRaceTime());
             t->SetColor(m_lapColorDefault);
         }
     RefreshCounter();
@@ -500,7 +501,7 @@ void InGameView::OnLapChanged(float lapTime, bool best) {
     // The lap times: the lap just done, and only the best lap in colour.
     const size_t index = static_cast<size_t>(std::clamp(m_currentLap, 1, 3) - 1);
     if (Engine::Text* t = m_lapTimeLabels[index].Get()) {
-        t->SetText(ProgressionManager::FormatRaceTime(lapTime));
+        t->SetText(Engine::Formats::RaceTime(lapTime));
         t->SetColor(best ? m_lapColorBest : m_lapColorDefault);
     }
     if (best)
@@ -602,7 +603,7 @@ void InGameView::UpdateLapTimes() {
     auto* rp = car ? car->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
     if (!rp) return;
     const size_t index = static_cast<size_t>(std::clamp(m_currentLap, 1, 3) - 1);
-    if (Engine::Text* t = m_lapTimeLabels[index].Get()) t->SetText(ProgressionManager::FormatRaceTime(rp->LapTime()));
+    if (Engine::Text* t = m_lapTimeLabels[index].Get()) t->SetText(Engine::Formats::RaceTime(rp->LapTime()));
 }
 
 // ------------------------------------------------------------------ pointers

@@ -1,5 +1,6 @@
 #include "game/ui/LeaderboardCell.h"
 
+#include "engine/localize/Formats.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Text.h"
@@ -37,8 +38,8 @@ void LeaderboardCell::Init(const std::string& nickname, int rank, int score, con
     for (int i = 0; i < 3; ++i) m_badges[i]->SetActive(badge == c_Badges[i]);
     m_background->SetColor(isPlayer ? m_playerColor : (isOdd ? m_colorOdd : m_colorEven));
     m_name->SetText(nickname);
-    m_score->SetText(isRace ? ProgressionManager::FormatRaceTime(static_cast<float>(score) / 100.0f)
-                            : std::to_string(score));
+    m_score->SetText(isRace ? Engine::Formats::RaceTime(static_cast<float>(score) / 100.0f)
+                            : Engine::Formats::Number(static_cast<double>(score)));
     InventoryManager* inv = Ctx().wallet.Get();
     InventoryItem* car = inv && !carId.empty() ? inv->GetItem(carId) : nullptr;
     const bool showCar = car && car->HasType("car") && !car->Icon.empty();

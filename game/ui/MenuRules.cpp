@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
 
 namespace MenuRules {
 
 std::string UnlockText(int ranksToGo) {
     int n = std::max(1, ranksToGo);
-    return n == 1 ? Engine::Localize("common.unlock_in_one_rank")
-                  : Engine::LocalizeFormat("common.unlock_in_ranks", {std::to_string(n)});
+    return Engine::LocalizePlural("common.unlock_in_ranks", n);
 }
 
 TileState RoadTileState(int claimedRank, int playerRank, int tileRank) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/ui/ContentText.h"
+#include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -207,7 +208,7 @@ void StageSelectView::Repaint() {
     if (unlocked && level->RaceMode) {
         m_bestTimeZone->SetActive(true);
         float best = pm->GetPB(level->LevelId);
-        m_bestTime->SetText(best >= 0.1f ? ProgressionManager::FormatRaceTime(best) : "--:--:--");
+        m_bestTime->SetText(best >= 0.1f ? Engine::Formats::RaceTime(best) : Engine::Formats::NoRaceTime());
         auto got = MenuRules::MedalsFor(
             best, {level->BronzeRaceTime, level->SilverRaceTime, level->GoldRaceTime, level->DevRaceTime});
         for (int i = 0; i < 4; ++i)

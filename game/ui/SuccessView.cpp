@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/ui/ContentText.h"
+#include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -171,8 +172,8 @@ void SuccessView::PaintTexts() {
     if (r.race) {
         ProgressionManager* pm = Ctx().progression.Get();
         const float best = pm ? pm->GetPB(r.level) : 0.0f;
-        Set(m_bestTime, Engine::LocalizeFormat("success.best", {best > 0.1f ? ProgressionManager::FormatRaceTime(best)
-                                                                            : std::string("--:--:--")}));
+        Set(m_bestTime, Engine::LocalizeFormat("success.best", {best > 0.1f ? Engine::Formats::RaceTime(best)
+                                                                            : Engine::Formats::NoRaceTime()}));
     }
 }
 
@@ -203,7 +204,7 @@ void SuccessView::Open(std::any parameters) {
     if (Engine::Text* t = m_message.Get()) t->gameObject()->SetActive(!r.race);
     Show(m_raceBloc, r.race);
     if (r.race) {
-        Set(m_raceTime, r.finished ? ProgressionManager::FormatRaceTime(r.raceTime) : "--:--:--");
+        Set(m_raceTime, r.finished ? Engine::Formats::RaceTime(r.raceTime) : Engine::Formats::NoRaceTime());
         Show(m_personalBest, r.finished && r.personalBest);
         LevelManager* lm = Ctx().levels.Get();
         const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;

@@ -175,8 +175,8 @@ TEST_F(CareerScenario, BoardsShowTopThreeAndThePlayersPlaceWithBothFilters) {
     const Row world[] = {
         {c_Kills, "Top1", "Ann", "9"},           {c_Kills, "Top2", "Bea", "7"},
         {c_Kills, "Top3", "Cid", "5"},           {c_Kills, "Player", playerName, "3"},
-        {c_Loop, "Top1", "Ann", "1:00:00"},      {c_Loop, "Top2", "Bea", "1:02:00"},
-        {c_Loop, "Top3", playerName, "1:05:00"}, {c_Loop, "Player", playerName, "1:05:00"},
+        {c_Loop, "Top1", "Ann", "1:00.00"},      {c_Loop, "Top2", "Bea", "1:02.00"},
+        {c_Loop, "Top3", playerName, "1:05.00"}, {c_Loop, "Player", playerName, "1:05.00"},
     };
     for (const Row& r : world) {
         EXPECT_EQ(Text(*game, c_Career, r.bloc + "Content/Infos/" + r.row + "/Label"), r.name) << r.bloc << r.row;
@@ -243,8 +243,8 @@ TEST_F(CareerScenario, BoardsShowTopThreeAndThePlayersPlaceWithBothFilters) {
     EXPECT_EQ(Text(*game, c_Board, "SafeArea/Separator/Kill"), "TIME");
     ASSERT_TRUE(UntilLoaded(*game, c_Board));
     EXPECT_EQ(Text(*game, c_Board, c_Cells + "LeaderboardCell1/Name"), "Ann");
-    EXPECT_EQ(Text(*game, c_Board, c_Cells + "LeaderboardCell1/Score/ScoreText"), "1:00:00");
-    EXPECT_EQ(Text(*game, c_Board, "SafeArea/PlayerCell/Score/ScoreText"), "1:05:00");
+    EXPECT_EQ(Text(*game, c_Board, c_Cells + "LeaderboardCell1/Score/ScoreText"), "1:00.00");
+    EXPECT_EQ(Text(*game, c_Board, "SafeArea/PlayerCell/Score/ScoreText"), "1:05.00");
     // The local region again: the player leads the United States.
     Click(*game, c_Board, c_Country);
     ASSERT_TRUE(UntilLoaded(*game, c_Board));

@@ -52,7 +52,7 @@ TEST(LocalizationScenario, OpenScreensFollowALanguageChange) {
     Send(game, R"({"cmd":"click","view":"garage","path":"SafeArea/Left"})");
     Send(game, R"({"cmd":"advance","seconds":0.5})");
     EXPECT_EQ(Text(game, "garage", "SafeArea/CarName"), "Rallye\nLa polyvalente de tous les débutants");
-    EXPECT_EQ(Text(game, "garage", "SafeArea/Sticker/Label"), "Sans sticker");
+    EXPECT_EQ(Text(game, "garage", "SafeArea/Sticker/Label"), "Sans autocollant");
 
     // Back in the menu, which was closed during the change.
     Send(game, R"({"cmd":"key","key":"Escape"})");

@@ -49,6 +49,7 @@ public:
     // Closes stdin and waits; returns the exit code (-1 on signal or time-out).
     int Wait(int timeoutSeconds = 30);
     const std::string& stderrPath() const { return m_stderr; }
+    int pid() const { return m_pid; }
 
 private:
     int m_pid = -1;

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Renders the desktop icon with the game itself and writes content/desktop/skidlark.png.
+"""Renders the desktop icon with the game itself and writes it at the usual icon sizes:
+content/desktop/icons/<N>x<N>/io.github.skidlark.Skidlark.png (N = 16 ... 512).
 
 The game draws scenes/desktop_icon (a car on a plinth) in a portrait window with software GL;
-this script cuts the square around the car, halves it with a box filter and rounds the
-corners. Generated file: run from the repository root after a build:
+this script cuts the square around the car, scales it down to each size by averaging the
+pixels each output pixel covers, and rounds the corners. Generated files: run from the
+repository root after a build:
     python3 tools/desktop/make_icon.py [path/to/skidlark]
 """
 import os
@@ -13,10 +15,11 @@ import sys
 import tempfile
 import zlib
 
-OUT = os.path.join("content", "desktop", "skidlark.png")
-WINDOW = (512, 1110)
-CROP_TOP = 300  # rows above the square that holds the car
-SIZE = 256
+APP_ID = "io.github.skidlark.Skidlark"
+OUT_DIR = os.path.join("content", "desktop", "icons")
+WINDOW = (1024, 2220)
+CROP_TOP = 600  # rows above the square that holds the car
+SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 
 
 def read_png(path):
@@ -69,6 +72,46 @@ def write_png(path, size, pixels):
         f.write(png)
 
 
+def summed_area(rows, top, side):
+    """Per channel, the sums of every rectangle from (0, 0) of the side x side square at top."""
+    table = [[(0, 0, 0)] * (side + 1)]
+    for y in range(side):
+        line = rows[top + y]
+        prev = table[-1]
+        out = [(0, 0, 0)]
+        r = g = b = 0
+        for x in range(side):
+            px = line[x]
+            r += px[0]
+            g += px[1]
+            b += px[2]
+            up = prev[x + 1]
+            out.append((r + up[0], g + up[1], b + up[2]))
+        table.append(out)
+    return table
+
+
+def scaled(table, side, size):
+    radius = size * 0.22
+    out = []
+    for y in range(size):
+        y0, y1 = y * side // size, (y + 1) * side // size
+        row = []
+        for x in range(size):
+            x0, x1 = x * side // size, (x + 1) * side // size
+            n = (y1 - y0) * (x1 - x0)
+            a, b, c, d = table[y1][x1], table[y0][x1], table[y1][x0], table[y0][x0]
+            rgb = [(a[i] - b[i] - c[i] + d[i] + n // 2) // n for i in range(3)]
+            # Rounded corners, with one pixel of soft edge.
+            cx = min(max(x + 0.5, radius), size - radius)
+            cy = min(max(y + 0.5, radius), size - radius)
+            dist = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
+            alpha = max(0.0, min(1.0, radius - dist + 0.5))
+            row.append((rgb[0], rgb[1], rgb[2], int(round(alpha * 255))))
+        out.append(row)
+    return out
+
+
 def main():
     game = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "skidlark")
     with tempfile.TemporaryDirectory() as tmp:
@@ -79,27 +122,13 @@ def main():
                        check=True, env=env)
         width, height, rows = read_png(shot)
     side = width
-    radius = SIZE * 0.22
-    out = []
-    for y in range(SIZE):
-        row = []
-        for x in range(SIZE):
-            acc = [0, 0, 0]
-            for dy in (0, 1):
-                for dx in (0, 1):
-                    px = rows[CROP_TOP + (y * side // SIZE) + dy][(x * side // SIZE) + dx]
-                    for i in range(3):
-                        acc[i] += px[i]
-            # Rounded corners, with one pixel of soft edge.
-            cx = min(max(x + 0.5, radius), SIZE - radius)
-            cy = min(max(y + 0.5, radius), SIZE - radius)
-            d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
-            alpha = max(0.0, min(1.0, radius - d + 0.5))
-            row.append((acc[0] // 4, acc[1] // 4, acc[2] // 4, int(round(alpha * 255))))
-        out.append(row)
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    write_png(OUT, SIZE, out)
-    print("wrote", OUT)
+    table = summed_area(rows, CROP_TOP, side)
+    for size in SIZES:
+        folder = os.path.join(OUT_DIR, "%dx%d" % (size, size))
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, APP_ID + ".png")
+        write_png(path, size, scaled(table, side, size))
+        print("wrote", path)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSettings.h"
 
@@ -78,3 +80,27 @@ TEST_F(RenderQualityTest, OneStallOrABadMeasureDoesNotCountAndAFixedLevelStays) 
     EXPECT_GT(RenderQuality::AverageFrameSeconds(), RenderQuality::c_BudgetSeconds);
 }
 } // namespace
+
+// The player's choice goes to the preference store and comes back at the next start; a
+// stored value the game does not know falls back to automatic.
+TEST_F(RenderQualityTest, ThePlayersChoiceIsRememberedAndRestored) {
+    Engine::Prefs& prefs = Engine::Prefs::Current();
+    ASSERT_TRUE(RenderQuality::Choose("low"));
+    EXPECT_EQ(prefs.GetString(RenderQuality::c_ChoiceKey), "low");
+    RenderQuality::Reset();
+    RenderQuality::RestoreChoice();
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
+    EXPECT_FALSE(RenderQuality::Automatic());
+    EXPECT_EQ(RenderQuality::Choice(), "low");
+    EXPECT_FALSE(RenderQuality::Choose("ultra"));
+    EXPECT_EQ(prefs.GetString(RenderQuality::c_ChoiceKey), "low") << "a refused choice stores nothing";
+    ASSERT_TRUE(RenderQuality::Choose("auto"));
+    RenderQuality::RestoreChoice();
+    EXPECT_TRUE(RenderQuality::Automatic());
+    prefs.SetString(RenderQuality::c_ChoiceKey, "bogus");
+    Engine::LogCapture log;
+    RenderQuality::RestoreChoice();
+    EXPECT_TRUE(RenderQuality::Automatic());
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "Unknown stored quality 'bogus'"));
+    prefs.DeleteKey(RenderQuality::c_ChoiceKey);
+}

@@ -68,8 +68,8 @@ TEST_F(LeaderboardWidgetsTest, ARowTakesThePlayersOrItsAlternatingColourAndForma
     };
     const Case cases[] = {
         {false, false, false, 12, cell->m_colorEven, "12"},
-        {false, true, true, 6543, cell->m_colorOdd, "1:05:43"},
-        {true, true, true, 12000, cell->m_playerColor, "2:00:00"}, // the player's row, odd or not
+        {false, true, true, 6543, cell->m_colorOdd, "1:05.43"},
+        {true, true, true, 12000, cell->m_playerColor, "2:00.00"}, // the player's row, odd or not
         {true, false, false, 0, cell->m_playerColor, "0"},
     };
     for (const Case& c : cases) {
@@ -101,12 +101,12 @@ TEST_F(LeaderboardWidgetsTest, CareerBlocksShowWhatTheirStateAllows) {
     };
     const Case cases[] = {
         // A locked race hides its name, its detail and every score the server sends.
-        {"ui/widgets/career_race_locked", false, true, 0, "?????", "-----", "-----", "--:--:--", "--:--:--", "--",
+        {"ui/widgets/career_race_locked", false, true, 0, "?????", "-----", "-----", "--:--.--", "--:--.--", "--",
          false},
         // A race: times; a player without a time keeps the dashes.
-        {"ui/widgets/career_race_bloc", true, true, 2, "Loop", "P1", "P3", "1:00:00", "--:--:--", "7", true},
+        {"ui/widgets/career_race_bloc", true, true, 2, "Loop", "P1", "P3", "1:00.00", "--:--.--", "7", true},
         // Kills: numbers; no kills yet reads 0.
-        {"ui/widgets/career_kills_bloc", true, false, 0, "ARENA KILLS", "P1", "P3", "6000", "0", "7", true},
+        {"ui/widgets/career_kills_bloc", true, false, 0, "ARENA KILLS", "P1", "P3", "6,000", "0", "7", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tmpl);
@@ -120,11 +120,11 @@ TEST_F(LeaderboardWidgetsTest, CareerBlocksShowWhatTheirStateAllows) {
         EXPECT_EQ(ShownAt(go, "Header/Medals"), c.medals > 0);
         for (int m = 0; m < 4; ++m)
             EXPECT_EQ(ShownAt(go, std::string("Header/Medals/") + CareerBloc::c_Medals[m]), m < c.medals);
-        EXPECT_EQ(TextAt(go, "Content/Infos/Top1/Time/Label"), c.race ? "--:--:--" : "----") << "cleared";
+        EXPECT_EQ(TextAt(go, "Content/Infos/Top1/Time/Label"), c.race ? "--:--.--" : "----") << "cleared";
         bloc->SetData(data);
         EXPECT_EQ(TextAt(go, "Content/Infos/Top1/Label"), c.top1);
         EXPECT_EQ(TextAt(go, "Content/Infos/Top3/Label"), c.top3);
-        EXPECT_EQ(TextAt(go, "Content/Infos/Top1/Time/Label"), c.unlocked ? c.score1 : "--:--:--");
+        EXPECT_EQ(TextAt(go, "Content/Infos/Top1/Time/Label"), c.unlocked ? c.score1 : "--:--.--");
         EXPECT_EQ(TextAt(go, "Content/Infos/Player/Time/Label"), c.playerScore);
         EXPECT_EQ(TextAt(go, "Content/Infos/Player/Rank"), c.rank);
         bloc->Clear();

@@ -4,6 +4,8 @@
 // the file and the key or label.
 #include <gtest/gtest.h>
 
+#include "engine/localize/Formats.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -295,7 +297,7 @@ std::vector<std::string> Literals(const std::string& code) {
 
 // The code without the arguments of the localisation calls inside it.
 std::string WithoutLocalizeCalls(std::string code) {
-    static const std::regex call(R"(\b(Localize|LocalizeFormat|FormatText)\s*\()");
+    static const std::regex call(R"(\b(Localize|LocalizeFormat|LocalizePlural|FormatText)\s*\()");
     std::smatch m;
     std::string out;
     while (std::regex_search(code, m, call)) {
@@ -314,7 +316,7 @@ std::string LineOf(const std::string& src, size_t pos) {
 } // namespace
 
 TEST(LocalizationContent, CodeAsksForKeysThatExistAndWritesNoEnglishItself) {
-    static const std::regex localize(R"re(\b(Localize|LocalizeFormat)\s*\(\s*"([^"]*)")re");
+    static const std::regex localize(R"re(\b(Localize|LocalizeFormat|LocalizePlural)\s*\(\s*"([^"]*)")re");
     static const std::regex setter(R"(\b(SetText|MessageView::Show)\s*\()");
     int keys = 0, setters = 0;
     for (const char* dir : {"game", "engine"})
@@ -323,7 +325,8 @@ TEST(LocalizationContent, CodeAsksForKeysThatExistAndWritesNoEnglishItself) {
             const std::string src = ReadFile(file);
             for (auto it = std::sregex_iterator(src.begin(), src.end(), localize); it != std::sregex_iterator(); ++it) {
                 ++keys;
-                const std::string key = (*it)[2];
+                // A plural family is asked for by its stem: its "other" form must exist.
+                const std::string key = (*it)[2].str() + ((*it)[1] == "LocalizePlural" ? ".other" : "");
                 EXPECT_TRUE(English().count(key)) << rel << ":" << LineOf(src, static_cast<size_t>(it->position(0)))
                                                   << ": no English text for '" << key << "'";
             }
@@ -331,7 +334,8 @@ TEST(LocalizationContent, CodeAsksForKeysThatExistAndWritesNoEnglishItself) {
             for (const std::string& lit : Literals(src))
                 if (std::regex_match(lit, c_KeyLiteral)) {
                     ++keys;
-                    EXPECT_TRUE(English().count(lit)) << rel << ": the literal '" << lit << "' looks like a key English lacks";
+                    EXPECT_TRUE(English().count(lit) || English().count(lit + ".other"))
+                        << rel << ": the literal '" << lit << "' looks like a key English lacks";
                 }
             for (auto it = std::sregex_iterator(src.begin(), src.end(), setter); it != std::sregex_iterator(); ++it) {
                 const size_t open = static_cast<size_t>(it->position(0) + it->length(0) - 1);
@@ -379,7 +383,11 @@ TEST(LocalizationContent, TextsSetFromCodeFollowTheLanguage) {
     EXPECT_EQ(ContentText::RankGauge(4), "RANG\n<size=250%>4</size>");
     EXPECT_EQ(Engine::LocalizeFormat("hud.out.2", {"Max"}), "Max ist explodiert");
     Engine::Localizer::SelectLocale("French");
-    EXPECT_EQ(Engine::LocalizeFormat("common.unlock_in_ranks", {"3"}), "DISPO DANS\n3 RANGS");
+    // French counts 0 and 1 as singular.
+    EXPECT_EQ(Engine::LocalizePlural("common.unlock_in_ranks", 3), "DISPO DANS\n3 RANGS");
+    EXPECT_EQ(Engine::LocalizePlural("common.unlock_in_ranks", 1), "DISPO DANS\n1 RANG");
+    EXPECT_EQ(Engine::LocalizePlural("common.unlock_in_ranks", 0), "DISPO DANS\n0 RANG");
+    EXPECT_EQ(Engine::Formats::RaceTime(83.456f), "1:23,46");
     EXPECT_EQ(ContentText::OrdinalSuffix(1), "er");
     Engine::Localizer::Reset();
 }
