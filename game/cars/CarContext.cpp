@@ -10,12 +10,12 @@ CarContext& CarContext::Standalone() {
     return standalone;
 }
 
-float CarContext::GroundHeight(const glm::vec3& position) const { return Car::RaycastGroundHeight(position); }
+float CarArena::GroundHeight(const glm::vec3& position) const { return Car::RaycastGroundHeight(position); }
 
-bool CarContext::GroundBelow(const glm::vec3& position, GroundMemo* memo) const {
+bool CarArena::GroundBelow(const glm::vec3& position, GroundMemo* memo) const {
     return Car::HasGroundBelow(position, memo);
 }
 
-void CarContext::ReturnPooled(Engine::Transform* object) {
+void CarFeedback::ReturnPooled(Engine::Transform* object) {
     if (object) Engine::Component::Destroy(object->gameObject());
 }

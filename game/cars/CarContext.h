@@ -4,6 +4,8 @@
 // hands it to every car it builds, before the driver is added; the driver and the car's
 // parts reach it through their car. A car built on its own (the driving test ground, tests)
 // keeps the stand-alone default: an open arena, no track, no match, no feedback.
+// It has four sides, each an interface of its own (CarArena, CarMatch, CarFeedback,
+// CarWeapons), so a part that needs only one can be handed only that one.
 // The director outlives the cars it builds (they are its children), so a car keeps a plain
 // pointer.
 #include <optional>
@@ -65,14 +67,12 @@ struct CarDriverTuning {
     MinMaxFloat skill{0.0f, 1.0f};
 };
 
-class CarContext {
+// The arena around a car: its ground, bounds, hazards, objectives and track, and the nodes
+// its leftovers go under.
+class CarArena {
 public:
-    virtual ~CarContext() = default;
+    virtual ~CarArena() = default;
 
-    // The stand-alone context of a car built outside a match.
-    static CarContext& Standalone();
-
-    // --- the arena
     // Height of the ground under a point; negative infinity above the void.
     virtual float GroundHeight(const glm::vec3& position) const;
     // Whether there is any ground under a point (not the void): GroundHeight is finite.
@@ -98,8 +98,14 @@ public:
     virtual Engine::Transform* LevelNode() const { return nullptr; }
     // Node broken-off parts are put under (nullptr: the scene root).
     virtual Engine::Transform* ArenaNode() const { return nullptr; }
+};
 
-    // --- the match
+// The match a car plays: the other cars, the damage ramp, who may be harmed, the drivers'
+// tuning, and where a car that leaves is reported.
+class CarMatch {
+public:
+    virtual ~CarMatch() = default;
+
     // Living cars of the match, at least 1 (a leaving car's rank).
     virtual int CarsAlive() const { return 1; }
     // Every car of the match, wrecked ones too (a driver's sensors look among them for the
@@ -127,8 +133,14 @@ public:
     virtual const GeneralSettings* Settings() const { return nullptr; }
     // A car left the match; killer is the car credited with a wreck (may be null).
     virtual void CarOut(Car& /*car*/, CarOutCause /*cause*/, Car* /*killer*/) {}
+};
 
-    // --- feedback
+// Where a car's feedback goes: cameras, haptics, the announcer, the mix, slow motion,
+// particles, pooled effects and sounds.
+class CarFeedback {
+public:
+    virtual ~CarFeedback() = default;
+
     // A virtual camera of the rig by name ("GameCamera", "RaceCamera", "IntroCamera").
     virtual Engine::VirtualCamera* VirtualCamera(const std::string& /*name*/) const { return nullptr; }
     virtual void Haptic(CarHaptic /*kind*/) {}
@@ -152,8 +164,14 @@ public:
     virtual void AnnounceBonus(const std::string& /*bonusId*/) {}
     // A short camera shake (the hammer's strike on the player's side).
     virtual void CameraShake(float /*duration*/, float /*amplitude*/) {}
+};
 
-    // --- crates and weapons
+// What crates and weapons on a car need of the match: the player's car, race positions,
+// the nearest crate, sounds, the announcer, the drift pulses and the skid marks.
+class CarWeapons {
+public:
+    virtual ~CarWeapons() = default;
+
     // The player's car of the match; nullptr without one.
     virtual Car* PlayerCar() const { return nullptr; }
     // A car's race position (1 leads); 1 outside races.
@@ -168,4 +186,11 @@ public:
     virtual void DriftHaptics(bool /*on*/) {}
     // The match's skid marks; nullptr where none are drawn.
     virtual Engine::SkidMarks* SkidMarks() const { return nullptr; }
+};
+
+// The whole context: the four sides together, as the match director implements it.
+class CarContext : public CarArena, public CarMatch, public CarFeedback, public CarWeapons {
+public:
+    // The stand-alone context of a car built outside a match.
+    static CarContext& Standalone();
 };
