@@ -70,7 +70,7 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
         GameManager* gm = GameManager::Instance();
         for (int i = 0; i < 600 && sm->CurrentState() != "menu" && sm->CurrentState() != "gdpr"; ++i) frame();
         SaveManager::Instance()->SetLevel(3);
-        if (crates) ProgressionManager::Instance()->SetUnlockRank(30);
+        if (crates) ProgressionManager::Instance()->Road().SetUnlockRank(30);
         CarsManager* cm = CarsManager::Instance();
         cm->m_autopilot = true;
         cm->m_autoStart = true; // measure the match, not the intro and countdown

@@ -272,9 +272,9 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     // Every match starts from the same profile and name pool, so it replays alone with its seed.
     if (SaveManager* save = SaveManager::Instance()) save->SetLevel(rank);
     if (ProgressionManager* pm = ProgressionManager::Instance()) {
-        pm->ResetExperience();
+        pm->Road().ResetExperience();
         // The rewards up to that rank are claimed, so its bonuses come out of the crates.
-        pm->SetUnlockRank(rank);
+        pm->Road().SetUnlockRank(rank);
     }
     Engine::Rng::Seed(seed);
     PilotNames::Reshuffle();

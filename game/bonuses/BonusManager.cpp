@@ -110,7 +110,7 @@ void BonusManager::SetBonusses(const std::vector<std::string>& ids) {
 
 void BonusManager::Init() {
     std::vector<std::string> unlocked;
-    if (ProgressionManager* pm = ProgressionManager::Instance()) unlocked = pm->GetUnlockedBonusses();
+    if (ProgressionManager* pm = ProgressionManager::Instance()) unlocked = pm->Road().GetUnlockedBonusses();
     CheckList(unlocked);
     m_availableBonusses.clear();
     for (const std::string& id : unlocked)

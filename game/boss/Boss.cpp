@@ -120,7 +120,7 @@ void Boss::Die() {
     OnAnnounce.Invoke("RobotDeath");
     for (float at : {0.0f, 0.12f, 0.15f, 0.3f})
         Invoke("Explode" + std::to_string(at), at, [this] { m_soundEngine.Explode(); });
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->AddBossKill();
+    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->Garage().AddBossKill();
     // Death feedbacks: blasts over the body, a heavy shake.
     if (m_ctx) {
         const glm::vec3 at = transform()->position();

@@ -153,7 +153,7 @@ std::string PhotoBooth::ShownCarTemplate(const std::string& carId) const {
     if (!m_carTemplate.empty()) return m_carTemplate;
     // The player's equipped car.
     if (ProgressionManager* pm = ProgressionManager::Instance(); pm && pm->ProfileChecked())
-        return ShownCarTemplate(pm->GetEquipedCar());
+        return ShownCarTemplate(pm->Garage().GetEquipedCar());
     return c_DefaultCarTemplate;
 }
 
@@ -173,8 +173,8 @@ void PhotoBooth::ShowCar(const std::string& carId, bool silhouette) {
         Paint(car, glm::vec4(0.05f, 0.05f, 0.09f, 1.0f), "", true);
     } else if (car && m_palette.empty() && pm && pm->ProfileChecked()) {
         // The saved paint and the equipped sticker.
-        CarSticker* sticker = pm->GetCarSticker();
-        Paint(car, pm->GetColor(), sticker ? sticker->Decal : "", false);
+        CarSticker* sticker = pm->Garage().GetCarSticker();
+        Paint(car, pm->Garage().GetColor(), sticker ? sticker->Decal : "", false);
     } else if (car) {
         if (m_palette.empty()) m_palette = LoadPalette();
         if (!m_palette.empty()) {

@@ -13,11 +13,11 @@ namespace {
 bool HasType(const InventoryItem& item, const char* type) {
     return std::find(item.Type.begin(), item.Type.end(), type) != item.Type.end();
 }
-const char* StatName(ProgressionManager::Stat s) {
+const char* StatName(CarGarage::Stat s) {
     switch (s) {
-    case ProgressionManager::Stat::Speed: return "speed";
-    case ProgressionManager::Stat::Steer: return "steer";
-    case ProgressionManager::Stat::Strength: break;
+    case CarGarage::Stat::Speed: return "speed";
+    case CarGarage::Stat::Steer: return "steer";
+    case CarGarage::Stat::Strength: break;
     }
     return "strength";
 }
@@ -36,8 +36,9 @@ void AnalyticsReporter::Connect(InventoryManager* inv, ProgressionManager* pm) {
             }
         });
     if (pm)
-        m_upgradeSub = pm->OnUpgradeBought.Subscribe(
-            [](const std::string& car, ProgressionManager::Stat stat, int level, int cost) {
+        m_upgradeSub =
+            pm->Garage().OnUpgradeBought.Subscribe([](const std::string& car, CarGarage::Stat stat, int level,
+                                                      int cost) {
                 QA::Analytics::LogEvent(ConstantKeys::AN_BuyUpgrade,
                                         Engine::Json::MakeObject({{"type", StatName(stat)}, {"car", car}, {"upgrade_rank", level}}));
                 QA::Analytics::LogSpendVirtualCurrency("coin", cost, "stats", StatName(stat));

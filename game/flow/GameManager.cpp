@@ -170,7 +170,7 @@ void GameManager::CheckPlayerNickname() {
     SaveManager* save = m_scene.save.Get();
     if (!save || save->GetBool(ConstantKeys::PP_AskedForNickname, false)) return;
     ProgressionManager* pm = m_scene.progression.Get();
-    std::string name = pm ? pm->GetPlayerName() : save->GetPlayerName();
+    std::string name = pm ? pm->Profile().GetPlayerName() : save->GetPlayerName();
     Log::Info("REGISTERED NAME : " + name);
     if (name.rfind("Player#", 0) == 0) {
         if (m_screens) m_screens->OpenView(ViewId::EditName);
@@ -185,7 +185,7 @@ std::string GameManager::CurrentLevelId() const {
 
 std::string GameManager::EquippedCarId() const {
     ProgressionManager* pm = m_scene.progression.Get();
-    return pm ? pm->GetEquipedCar() : "";
+    return pm ? pm->Garage().GetEquipedCar() : "";
 }
 
 void GameManager::CleanMatch() {
@@ -362,7 +362,7 @@ void GameManager::CompleteLevel(bool) {
 void GameManager::ExtraViewsCheck() {
     Log::Info("SHOULD SHOW SURVEY");
     ProgressionManager* pm = m_scene.progression.Get();
-    if (pm && pm->CanShowSurvey()) {
+    if (pm && pm->Profile().CanShowSurvey()) {
         if (m_screens) m_screens->OpenView(ViewId::Survey);
     } else if (ReviewDialogManager* review = m_scene.review.Get()) {
         review->RequestRatingReviewIfNeeded();
@@ -435,7 +435,7 @@ void GameManager::ConnectServiceScreens() {
     if (ReviewDialogManager* review = m_scene.review.Get()) {
         review->m_gamesCount = [progression = m_scene.progression] {
             ProgressionManager* pm = progression.Get();
-            return pm ? pm->GamesCount() : 0;
+            return pm ? pm->Energy().GamesCount() : 0;
         };
         review->m_launchFlow = [this](std::function<void(bool)> done) {
             if (!m_screens || !m_screens->HasView(ViewId::Review)) {
@@ -448,7 +448,7 @@ void GameManager::ConnectServiceScreens() {
     if (MobileNotificationManager* notes = m_scene.notifications.Get()) {
         notes->m_secondsToFullEnergy = [progression = m_scene.progression] {
             ProgressionManager* pm = progression.Get();
-            return pm ? static_cast<float>(pm->GetSecondsLeftForFullEnergy()) : 0.0f;
+            return pm ? static_cast<float>(pm->Energy().GetSecondsLeftForFullEnergy()) : 0.0f;
         };
         // Reminders are written when the player leaves, in the language in use then.
         notes->m_localize = [](const std::string& key) { return Engine::Localize(key); };

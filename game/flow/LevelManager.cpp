@@ -45,11 +45,11 @@ void LevelManager::Start() {
 void LevelManager::ApplyDefaultRules() {
     m_unlockRankOf = [this](const std::string& id) {
         ProgressionManager* pm = m_scene.progression.Get();
-        return pm ? pm->GetContentUnlockRank(id) : -1;
+        return pm ? pm->Road().GetContentUnlockRank(id) : -1;
     };
     m_isUnlocked = [this](const std::string& id) {
         ProgressionManager* pm = m_scene.progression.Get();
-        return pm ? pm->IsContentUnlocked(id) : false;
+        return pm ? pm->Road().IsContentUnlocked(id) : false;
     };
 }
 

@@ -66,10 +66,10 @@ ResultReporter ResultReporter::Game(ProgressionManager* progression) {
     ResultReporter r;
     r.progression.Reset(progression);
     r.postScore = [h = r.progression](const std::string& level, int kills) {
-        if (ProgressionManager* pm = h.Get()) pm->PostScoreOnBackend(level, kills);
+        if (ProgressionManager* pm = h.Get()) pm->Profile().PostScoreOnBackend(level, kills);
     };
     r.postTime = [h = r.progression](const std::string& level, int hundredths) {
-        if (ProgressionManager* pm = h.Get()) pm->PostTimeOnBackend(level, hundredths);
+        if (ProgressionManager* pm = h.Get()) pm->Profile().PostTimeOnBackend(level, hundredths);
     };
     r.logLevel = [](const MatchResult& m) {
         namespace QA = Quasar::Analytics;
@@ -119,7 +119,7 @@ MatchResultLedger::Counting MatchResultLedger::Count(const ResultReporter& repor
     // crash between two flushes must not count the match a second time on the next launch.
     r->counted = true;
     Write(*r);
-    if (ProgressionManager* pm = reporter.progression.Get()) out.steps = pm->CollectExperience(r->experience);
+    if (ProgressionManager* pm = reporter.progression.Get()) out.steps = pm->Road().CollectExperience(r->experience);
     if (reporter.logLevel) reporter.logLevel(*r);
     if (reporter.postScore) reporter.postScore(r->level, r->kills);
     if (r->race && r->finished && reporter.postTime)
@@ -149,18 +149,18 @@ MatchResult MatchResultLedger::FromMatch(const CarsManager& cars, const LevelMan
     MatchResult r;
     const LevelData* level = levels.GetLevel();
     r.level = level ? level->LevelId : "";
-    r.car = pm.GetEquipedCar();
+    r.car = pm.Garage().GetEquipedCar();
     r.race = cars.Rules().FollowsTrack();
     r.position = cars.PlayerPosition();
     r.kills = cars.PlayerKills();
-    r.rankBefore = pm.GetRank();
+    r.rankBefore = pm.Road().GetRank();
     r.killCoins = r.kills * pm.Settings().CoinsPerKill;
     r.bossKilled = boss && cars.HasBoss() && boss->BossKilled();
     r.bossCoins = r.bossKilled ? pm.Settings().CoinsPerBossKill : 0;
-    r.positionCoins = pm.GetCoinsPerPosition(r.position);
+    r.positionCoins = pm.Garage().GetCoinsPerPosition(r.position);
     r.coins = r.positionCoins; // the kills and boss coins are in the match's pending coins
-    r.experience = pm.ComputeResultExperience(r.position, levels.IsDoubleXP(), r.level,
-                                              level ? level->ExtraXPFirstPlay : 0);
+    r.experience = pm.Road().ComputeResultExperience(r.position, levels.IsDoubleXP(), r.level,
+                                                     level ? level->ExtraXPFirstPlay : 0);
     if (Car* player = cars.GetPlayerCar())
         if (auto* rp = player->gameObject()->GetComponent<CarRaceProgress>(); rp && r.race) {
             r.finished = rp->HasFinishedRace() && rp->TotalLaps() > 0;

@@ -68,7 +68,7 @@ public:
     // gauge steps of the experience on the first count, none on a later one.
     struct Counting {
         bool first = false;
-        std::vector<ProgressionManager::ExperienceStep> steps;
+        std::vector<RankRoad::ExperienceStep> steps;
     };
     static Counting Count(const ResultReporter& reporter);
     // Credits the pending coins and erases the record in one flush (counting it first if it

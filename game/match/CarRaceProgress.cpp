@@ -116,10 +116,10 @@ void CarRaceProgress::SaveRaceTime() {
     SaveManager* save = SaveManager::Instance();
     float previous = save ? save->GetFloat(ConstantKeys::PP_RacePersonalBest + levelId, 0.0f) : 0.0f;
     m_personalBest = previous <= 0.1f || m_raceTime < previous;
-    Engine::Log::Info("RACE TIME : " + ProgressionManager::FormatRaceTime(m_raceTime));
-    Engine::Log::Info("SAVED TIME : " + ProgressionManager::FormatRaceTime(previous));
+    Engine::Log::Info("RACE TIME : " + CarGarage::FormatRaceTime(m_raceTime));
+    Engine::Log::Info("SAVED TIME : " + CarGarage::FormatRaceTime(previous));
     if (m_personalBest) {
-        Engine::Log::Info("NEW PB : " + ProgressionManager::FormatRaceTime(m_raceTime));
-        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->SavePB(levelId, m_raceTime);
+        Engine::Log::Info("NEW PB : " + CarGarage::FormatRaceTime(m_raceTime));
+        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->Garage().SavePB(levelId, m_raceTime);
     }
 }

@@ -264,7 +264,7 @@ void CarsManager::CarOut(Car& car, CarOutCause cause, Car* killer) {
         r.position = m_rules->OutPosition(in + m_outThisFrame);
     }
     if (cause == CarOutCause::Wreck && killer && killer->IsPlayer()) {
-        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->AddPlayerKill();
+        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->Garage().AddPlayerKill();
         ++m_playerKills;
     }
     m_outRecords.push_back(r);
@@ -357,7 +357,7 @@ void CarsManager::KillCar(Car* car) {
 void CarsManager::SetStats(Car* car, const CarStats& profile, int speedLevel, int steerLevel, int strengthLevel) {
     ProgressionManager* pm = ProgressionManager::Instance();
     if (!car || !pm) return;
-    auto v = pm->GetDrivingValues(profile, speedLevel, steerLevel, strengthLevel, m_rules->FollowsTrack());
+    auto v = pm->Garage().GetDrivingValues(profile, speedLevel, steerLevel, strengthLevel, m_rules->FollowsTrack());
     if (const LevelData* level = CurrentLevel()) v.damageMultiplier *= level->DamageMultiplier;
     car->InitStats(v.maxVelocity, v.acceleration, v.steering, v.damageMultiplier, v.weight);
 }
@@ -508,7 +508,7 @@ void CarsManager::BuildCars() {
 Car* CarsManager::BuildPlayerCar(const LevelData& level, int checkpoints) {
     ProgressionManager* pm = ProgressionManager::Instance();
     const GeneralSettings& settings = pm->Settings();
-    std::string playerId = pm->GetEquipedCar();
+    std::string playerId = pm->Garage().GetEquipedCar();
     CarStats* playerStats = nullptr;
     Car* player = SpawnCar(playerId, playerStats);
     if (!player && playerId != pm->m_defaultCar) player = SpawnCar(pm->m_defaultCar, playerStats);
@@ -516,26 +516,27 @@ Car* CarsManager::BuildPlayerCar(const LevelData& level, int checkpoints) {
         Log::Error("[CarsManager] The player's car does not build; no match");
         return nullptr;
     }
-    const bool canDie = pm->GetRank() > settings.NoDeathMaxRank;
+    const bool canDie = pm->Road().GetRank() > settings.NoDeathMaxRank;
     if (m_autopilot) {
         auto* pilot = player->gameObject()->AddComponent<IAPilot>();
         pilot->m_autopilot = true;
         player->SetPlayer(true, canDie);
         pilot->Setup();
-        pilot->SetLogin(pm->GetPlayerName());
+        pilot->SetLogin(pm->Profile().GetPlayerName());
     } else {
         auto* pilot = player->gameObject()->AddComponent<Player>();
         pilot->m_noDeathMaxRank = settings.NoDeathMaxRank;
         player->SetPlayer(true, canDie);
-        pilot->SetLogin(pm->GetPlayerName());
+        pilot->SetLogin(pm->Profile().GetPlayerName());
     }
-    CarSticker* sticker = pm->GetCarSticker();
-    player->SetColor(pm->GetColor(), sticker ? sticker->Decal : "", true);
+    CarSticker* sticker = pm->Garage().GetCarSticker();
+    player->SetColor(pm->Garage().GetColor(), sticker ? sticker->Decal : "", true);
     auto* progress = player->gameObject()->GetComponent<CarRaceProgress>();
     progress->InitRace(checkpoints, level.RaceLaps, level.LevelId);
     const std::string statsId = playerStats->Id;
-    SetStats(player, *playerStats, pm->GetSpeed(statsId) + level.SpeedBonus, pm->GetSteer(statsId) + level.SteerBonus,
-             pm->GetStrength(statsId) + level.StrengthBonus);
+    SetStats(player, *playerStats, pm->Garage().GetSpeed(statsId) + level.SpeedBonus,
+             pm->Garage().GetSteer(statsId) + level.SteerBonus,
+             pm->Garage().GetStrength(statsId) + level.StrengthBonus);
     m_playerCar.Reset(player);
     PlaceCar(player, CurrentArena()->GetCarSpawner());
     PlayerMarker::Attach(player);
@@ -584,14 +585,14 @@ void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelD
     ProgressionManager* pm = ProgressionManager::Instance();
     std::vector<InventoryItem*> stickers;
     if (InventoryManager* inv = InventoryManager::Instance()) stickers = inv->GetItems("sticker");
-    const auto& colors = pm->CarColors();
+    const auto& colors = pm->Garage().CarColors();
     std::string decal;
     if (Engine::Rng::Value() > 0.75f && !stickers.empty()) {
         auto* st = dynamic_cast<CarSticker*>(
             stickers[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(stickers.size())))]);
         if (st) decal = st->Decal;
     }
-    glm::vec4 color = RivalColor(colors, pm->GetColor());
+    glm::vec4 color = RivalColor(colors, pm->Garage().GetColor());
     car->SetColor(color, decal, true);
     auto* pilot = car->gameObject()->AddComponent<IAPilot>();
     pilot->SetLogin(PilotNames::GetNickName());
@@ -656,7 +657,8 @@ bool CarsManager::DecideBoss(int p, int c) {
         return true;
     }
     if (!pm) return false;
-    if (pm->GetRank() < pm->GetContentUnlockRank(level->LevelId) + level->BossUnlockRankOffset) return false;
+    if (pm->Road().GetRank() < pm->Road().GetContentUnlockRank(level->LevelId) + level->BossUnlockRankOffset)
+        return false;
     SaveManager* save = SaveManager::Instance();
     bool beaten = save && save->GetBool(ConstantKeys::PP_DefeatedBoss + level->LevelId, false);
     float rate = beaten ? level->BossAppearanceRate : 1.0f;

@@ -15,53 +15,53 @@ Json UnlockJson(const UnlockContent& c) {
     return j;
 }
 
-ProgressionManager::Stat StatFromName(const std::string& s) {
-    if (s == "speed") return ProgressionManager::Stat::Speed;
-    if (s == "steer") return ProgressionManager::Stat::Steer;
-    if (s == "strength") return ProgressionManager::Stat::Strength;
+CarGarage::Stat StatFromName(const std::string& s) {
+    if (s == "speed") return CarGarage::Stat::Speed;
+    if (s == "steer") return CarGarage::Stat::Steer;
+    if (s == "strength") return CarGarage::Stat::Strength;
     throw Engine::ConsoleError("unknown stat '" + s + "' (speed, steer, strength)");
 }
 } // namespace
 
 Json ProgressionManager::Describe() {
     Json r = Json::MakeObject();
-    const int rank = GetRank();
-    r["player_id"] = GetPlayerId();
-    r["player_name"] = GetPlayerName();
+    const int rank = Road().GetRank();
+    r["player_id"] = Profile().GetPlayerId();
+    r["player_name"] = Profile().GetPlayerName();
     r["profile_checked"] = m_started;
     r["rank"] = rank;
-    r["experience"] = GetCurrentExperience();
-    r["goal"] = GetExperienceToRank(rank + 1);
-    r["progress"] = GetExperienceProgress();
-    r["unlock_rank"] = GetUnlockRank();
-    r["next_unlock_in"] = GetNextUnlockRank(true);
+    r["experience"] = Road().GetCurrentExperience();
+    r["goal"] = Road().GetExperienceToRank(rank + 1);
+    r["progress"] = Road().GetExperienceProgress();
+    r["unlock_rank"] = Road().GetUnlockRank();
+    r["next_unlock_in"] = Road().GetNextUnlockRank(true);
     Json claimable = Json::MakeArray();
-    for (const UnlockContent& c : GetClaimableRewards()) claimable.push_back(UnlockJson(c));
+    for (const UnlockContent& c : Road().GetClaimableRewards()) claimable.push_back(UnlockJson(c));
     r["claimable"] = claimable;
-    r["next_reward"] = UnlockJson(GetContentUnlockedAtRank(rank + 1));
+    r["next_reward"] = UnlockJson(Road().GetContentUnlockedAtRank(rank + 1));
     Json bonuses = Json::MakeArray();
-    for (auto& b : GetUnlockedBonusses()) bonuses.push_back(b);
+    for (auto& b : Road().GetUnlockedBonusses()) bonuses.push_back(b);
     r["bonuses"] = bonuses;
     Json energy = Json::MakeObject();
-    energy["value"] = GetEnergy();
-    energy["capacity"] = MaxEnergyCapacity();
-    energy["cost"] = EnergyArenaCost();
-    energy["earn_time"] = EnergyEarnTime();
-    energy["timer"] = m_nextLifeTimer;
-    energy["seconds_to_next"] = GetSecondsLeftForNextEnergy();
-    energy["seconds_to_full"] = GetSecondsLeftForFullEnergy();
+    energy["value"] = Energy().GetEnergy();
+    energy["capacity"] = Energy().MaxEnergyCapacity();
+    energy["cost"] = Energy().EnergyArenaCost();
+    energy["earn_time"] = Energy().EnergyEarnTime();
+    energy["timer"] = m_energy.NextLifeTimer();
+    energy["seconds_to_next"] = Energy().GetSecondsLeftForNextEnergy();
+    energy["seconds_to_full"] = Energy().GetSecondsLeftForFullEnergy();
     r["energy"] = energy;
-    r["games_count"] = m_gamesCount;
+    r["games_count"] = m_energy.GamesCount();
     // Before the profile check a look must not build the inventory.
     if (!m_started) return r;
-    const std::string car = GetEquipedCar();
+    const std::string car = Garage().GetEquipedCar();
     Json carJson = Json::MakeObject();
     carJson["id"] = car;
-    carJson["speed"] = GetSpeed(car);
-    carJson["steer"] = GetSteer(car);
-    carJson["strength"] = GetStrength(car);
-    carJson["color_index"] = GetColorIndex();
-    CarSticker* sticker = GetCarSticker();
+    carJson["speed"] = Garage().GetSpeed(car);
+    carJson["steer"] = Garage().GetSteer(car);
+    carJson["strength"] = Garage().GetStrength(car);
+    carJson["color_index"] = Garage().GetColorIndex();
+    CarSticker* sticker = Garage().GetCarSticker();
     carJson["sticker"] = sticker ? sticker->Id : "";
     r["car"] = carJson;
     return r;
@@ -78,9 +78,9 @@ void ProgressionManager::RegisterConsoleCommands() {
         if (action.empty()) {
         } else if (action == "add_exp") {
             const int amount = static_cast<int>(
-                Engine::Console::Integer(cmd, "amount", 0, ProgressionManager::c_MaxCollectedExperience));
+                Engine::Console::Integer(cmd, "amount", 0, RankRoad::c_MaxCollectedExperience));
             Json steps = Json::MakeArray();
-            for (auto& s : p->CollectExperience(amount)) {
+            for (auto& s : p->Road().CollectExperience(amount)) {
                 Json j = Json::MakeObject();
                 j["rank"] = s.rank;
                 j["from"] = s.fromFill;
@@ -90,19 +90,19 @@ void ProgressionManager::RegisterConsoleCommands() {
             }
             extra["steps"] = steps;
         } else if (action == "claim") {
-            auto c = p->ClaimNextReward();
+            auto c = p->Road().ClaimNextReward();
             if (!c) throw Engine::ConsoleError("no reward to claim");
             extra["claimed"] = UnlockJson(*c);
         } else if (action == "spend") {
-            extra["spent"] = p->ConsumeEnergyToPlay();
+            extra["spent"] = p->Energy().ConsumeEnergyToPlay();
         } else if (action == "upgrade") {
-            const std::string car = Engine::Console::String(cmd, "car", p->GetEquipedCar());
-            if (!p->GetCarStats(car)) throw Engine::ConsoleError("unknown car '" + car + "'");
-            extra["upgraded"] = p->BuyUpgrade(car, StatFromName(Engine::Console::String(cmd, "stat")));
+            const std::string car = Engine::Console::String(cmd, "car", p->Garage().GetEquipedCar());
+            if (!p->Garage().GetCarStats(car)) throw Engine::ConsoleError("unknown car '" + car + "'");
+            extra["upgraded"] = p->Garage().BuyUpgrade(car, StatFromName(Engine::Console::String(cmd, "stat")));
         } else if (action == "equip_car") {
             const std::string car = Engine::Console::String(cmd, "car");
-            if (!p->GetCarStats(car)) throw Engine::ConsoleError("unknown car '" + car + "'");
-            if (!p->EquipCar(car)) throw Engine::ConsoleError("car '" + car + "' is not owned");
+            if (!p->Garage().GetCarStats(car)) throw Engine::ConsoleError("unknown car '" + car + "'");
+            if (!p->Garage().EquipCar(car)) throw Engine::ConsoleError("car '" + car + "' is not owned");
         } else {
             throw Engine::ConsoleError("unknown action '" + action + "' (add_exp, claim, spend, upgrade, equip_car)");
         }

@@ -1,12 +1,11 @@
-// The ProgressionManager's life in the scene and its data files. The rest of it is written by
-// concern: ProgressionProfile.cpp (profile, backend mirror, energy), ProgressionRanks.cpp
-// (experience, ranks, the reward road), ProgressionCars.cpp (stat levels, upgrades, looks,
-// coins per result, personal bests) and ProgressionConsole.cpp (the automation command).
+// The ProgressionManager's life in the scene and its data files; its console command is in
+// ProgressionConsole.cpp, each concern in its own class (see the header).
 #include "game/progression/ProgressionManager.h"
 
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "game/progression/EconomyContent.h"
+#include "game/progression/ProgressionShared.h"
 #include "game/services/BackendManager.h"
 
 REGISTER_COMPONENT(ProgressionManager)
@@ -34,7 +33,7 @@ void ProgressionManager::Start() {
     if (BackendManager* backend = BackendManager::Instance())
         backend->m_equippedCar = [] {
             ProgressionManager* pm = ProgressionManager::Instance();
-            return pm ? pm->GetEquipedCar() : std::string();
+            return pm ? pm->Garage().GetEquipedCar() : std::string();
         };
 }
 
@@ -46,4 +45,17 @@ void ProgressionManager::LoadContent() {
     m_loaded = true;
 }
 
-void ProgressionManager::Update() { RefreshEnergy(Engine::Time::deltaTime); }
+void ProgressionManager::Update() { m_energy.RefreshEnergy(Engine::Time::deltaTime); }
+
+void ProgressionManager::OnApplicationPause(bool isPause) { m_energy.Pause(isPause); }
+
+void ProgressionManager::CheckPlayerProfile() {
+    if (m_started) return; // once per launch
+    m_started = true;
+    if (m_profile.GetPlayerId().empty()) m_profile.CreatePlayerProfile();
+    std::string car = m_garage.GetEquipedCar();
+    InventoryManager* inv = ProgressionShared::Inventory();
+    if (inv && !inv->GetItem(car)) inv->EquipItem(m_defaultCar);
+    m_road.RefreshCarsBought();
+    m_energy.RestoreEnergyOnLaunch();
+}

@@ -1,8 +1,10 @@
 #pragma once
-// What the ProgressionManager's implementation files share (ProgressionManager.cpp,
-// ProgressionProfile.cpp, ProgressionRanks.cpp, ProgressionCars.cpp): the inventory's wallet
+// What the progression's classes share (the manager, the profile, the energy meter, the
+// rank road, the garage): the inventory's wallet
 // and item type names and the inventory look-up. Not for use outside game/progression.
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "game/progression/InventoryManager.h"
@@ -20,6 +22,13 @@ inline InventoryManager* Inventory() {
     if (!inv) Engine::Log::Error("[Progression] No inventory manager in the scene");
     return inv;
 }
+
+// A remote integer; before the remote defaults are registered, the local defaults table.
+int RemoteInt(const char* key);
+// Now as stored local date-time text (MM/dd/yyyy HH:mm:ss).
+std::string NowLocalText();
+// Seconds from a stored local date-time text to now; nullopt when it does not parse.
+std::optional<double> SecondsSince(const std::string& localText);
 
 // Round to nearest, halves to even (the default floating-point rounding mode).
 inline long RoundHalfEven(float v) { return std::lrint(v); }

@@ -50,7 +50,7 @@ void CareerBloc::Init(const std::string& title, const std::string& levelId, cons
     for (int i = 0; i < 4; ++i) m_medals[i]->SetActive(medals > i);
     m_medalsBloc->SetActive(medals > 0);
     ProgressionManager* pm = Ctx().progression.Get();
-    m_notif->SetActive(unlocked && race && pm && !levelId.empty() && levelId == pm->GetLastPB());
+    m_notif->SetActive(unlocked && race && pm && !levelId.empty() && levelId == pm->Garage().GetLastPB());
     Clear();
 }
 
@@ -67,7 +67,7 @@ void CareerBloc::Clear() {
         m_scores[i]->SetText(noScore);
     }
     ProgressionManager* pm = Ctx().progression.Get();
-    m_nicknamePlayer->SetText(pm ? pm->GetPlayerName() : "");
+    m_nicknamePlayer->SetText(pm ? pm->Profile().GetPlayerName() : "");
     m_scorePlayer->SetText(noScore);
     m_rankPlayer->SetText("--");
 }
@@ -100,5 +100,5 @@ void CareerBloc::OnDetail() {
     }
     if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Leaderboard);
     UISound::Play("select");
-    if (ProgressionManager* pm = Ctx().progression.Get()) pm->ClearLastPB();
+    if (ProgressionManager* pm = Ctx().progression.Get()) pm->Garage().ClearLastPB();
 }

@@ -98,7 +98,7 @@ void CareerView::BuildBlocs() {
     for (const std::string& id : m_racesList) {
         LevelData* level = lm ? lm->GetLevelFromId(id) : nullptr;
         if (!level) continue;
-        const bool unlocked = pm && pm->IsContentUnlocked(id);
+        const bool unlocked = pm && pm->Road().IsContentUnlocked(id);
         CareerBloc* bloc = make(unlocked ? m_raceBlocTemplate : m_lockedRaceBlocTemplate, "CareerRaceBloc" + id);
         if (!bloc) continue;
         int medals = 0;
@@ -124,7 +124,7 @@ void CareerView::Reload() {
     if (!pm || !backend) return; // no online services in this scene: the loader stays
     const unsigned request = ++m_request;
     Engine::Handle<CareerView> self(this);
-    backend->GetCareer(pm->GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_racesList,
+    backend->GetCareer(pm->Profile().GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_racesList,
                        [self, request](const std::string& error, const std::vector<RaceTopData>& boards) {
         CareerView* v = self.Get();
         if (!v || request != v->m_request || !v->IsOpened()) return;

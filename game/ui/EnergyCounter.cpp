@@ -39,7 +39,7 @@ bool EnergyCounter::ChronoShown() const { return m_timerTransform && m_timerTran
 
 void EnergyCounter::Repaint() {
     ProgressionManager* pm = m_pm.Get();
-    m_currentEnergy = pm ? pm->GetEnergy() : 0;
+    m_currentEnergy = pm ? pm->Energy().GetEnergy() : 0;
     if (Engine::Text* t = m_energyLabel.Get()) t->SetText("<sprite name=\"bolt\"> " + std::to_string(m_currentEnergy));
 }
 
@@ -49,8 +49,8 @@ void EnergyCounter::Show() {
     Repaint();
     m_subs.Clear();
     if (ProgressionManager* pm = m_pm.Get()) {
-        m_subs.Add(pm->OnEnergyEarned.Subscribe([this] { Repaint(); }));
-        m_subs.Add(pm->OnEnergySpent.Subscribe([this] { Repaint(); }));
+        m_subs.Add(pm->Energy().OnEnergyEarned.Subscribe([this] { Repaint(); }));
+        m_subs.Add(pm->Energy().OnEnergySpent.Subscribe([this] { Repaint(); }));
     }
     // Energy written straight into the wallet (a road reward, the console) shows too.
     if (InventoryManager* inv = Ctx().wallet.Get())
@@ -64,7 +64,7 @@ void EnergyCounter::Hide() { m_subs.Clear(); }
 
 void EnergyCounter::Update() {
     ProgressionManager* pm = m_pm.Get();
-    const int s = pm ? pm->GetSecondsLeftForNextEnergy() : 0;
+    const int s = pm ? pm->Energy().GetSecondsLeftForNextEnergy() : 0;
     if (s == m_lastTimerValue) return;
     m_lastTimerValue = s;
     if (Engine::GameObject* chrono = m_timerTransform.Get()) chrono->SetActive(s > 0);

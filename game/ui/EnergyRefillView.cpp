@@ -39,7 +39,7 @@ void EnergyRefillView::OnPopupClosed() {
     ProgressionManager* pm = Ctx().progression.Get();
     // Earned but still short of a match's cost (a remote cost above one point): the pause
     // menu comes back rather than leaving a frozen match with no menu.
-    if (!p || !p->HasEarnedEnergy() || !pm || !pm->ConsumeEnergyToPlay()) {
+    if (!p || !p->HasEarnedEnergy() || !pm || !pm->Energy().ConsumeEnergyToPlay()) {
         if (ui) ui->OpenViewAdditive(ViewId::Pause);
         return;
     }

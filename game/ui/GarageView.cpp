@@ -30,8 +30,7 @@ REGISTER_COMPONENT(GarageView)
 namespace {
 constexpr const char* c_StatPaths[3] = {"All/StatsAndCustom/Stats/StatSpeed", "All/StatsAndCustom/Stats/StatSteer",
                                         "All/StatsAndCustom/Stats/StatStrength"};
-constexpr ProgressionManager::Stat c_Stats[3] = {ProgressionManager::Stat::Speed, ProgressionManager::Stat::Steer,
-                                                 ProgressionManager::Stat::Strength};
+constexpr CarGarage::Stat c_Stats[3] = {CarGarage::Stat::Speed, CarGarage::Stat::Steer, CarGarage::Stat::Strength};
 
 } // namespace
 
@@ -89,12 +88,12 @@ void GarageView::Initialize() {
     m_subs.Add(m_playButton->onClick.Subscribe([this] {
         ProgressionManager* pm = Ctx().progression.Get();
         if (!pm || !Owns(m_currentCarId)) return;
-        pm->EquipCar(m_currentCarId);
-        pm->ClearLastCarUnlocked();
+        pm->Garage().EquipCar(m_currentCarId);
+        pm->Road().ClearLastCarUnlocked();
         UISound::Play("bang");
         UISound::Haptic("light");
         if (GameManager* gm = Ctx().flow.Get()) gm->ChangeState(GameState::StageSelect);
-        pm->ValidateCarOnBackEnd();
+        pm->Profile().ValidateCarOnBackEnd();
     }));
     m_subs.Add(m_paintButton->onClick.Subscribe([this] { ShowPanel(1); }));
     m_subs.Add(m_stickerButton->onClick.Subscribe([this] { ShowPanel(2); }));
@@ -119,9 +118,9 @@ bool GarageView::Owns(const std::string& carId) {
     ProgressionManager* pm = Ctx().progression.Get();
     InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv) return false;
-    if (pm->OwnsCar(carId)) return true;
+    if (pm->Garage().OwnsCar(carId)) return true;
     // A car the rank has reached is the player's the first time the garage looks at it.
-    if (pm->IsContentUnlocked(carId)) return inv->BuyItem(carId, true);
+    if (pm->Road().IsContentUnlocked(carId)) return inv->BuyItem(carId, true);
     return false;
 }
 
@@ -133,11 +132,11 @@ void GarageView::Open(std::any parameters) {
     if (pm && inv) {
         for (InventoryItem* item : inv->GetItems("car")) m_cars.push_back(item->Id);
         std::stable_sort(m_cars.begin(), m_cars.end(), [pm](const std::string& a, const std::string& b) {
-            return pm->GetContentUnlockRank(a) < pm->GetContentUnlockRank(b);
+            return pm->Road().GetContentUnlockRank(a) < pm->Road().GetContentUnlockRank(b);
         });
     }
-    std::string start = pm ? pm->GetLastCarUnlocked() : "";
-    if (start.empty() && pm) start = pm->GetEquipedCar();
+    std::string start = pm ? pm->Road().GetLastCarUnlocked() : "";
+    if (start.empty() && pm) start = pm->Garage().GetEquipedCar();
     auto it = std::find(m_cars.begin(), m_cars.end(), start);
     m_index = it == m_cars.end() ? 0 : static_cast<int>(it - m_cars.begin());
     m_currentCarId.clear();
@@ -186,7 +185,7 @@ void GarageView::Show(int index) {
     ShowPanel(0);
     const std::string& id = m_cars[static_cast<size_t>(m_index)];
     if (Owns(id))
-        if (ProgressionManager* pm = Ctx().progression.Get()) pm->EquipCar(id);
+        if (ProgressionManager* pm = Ctx().progression.Get()) pm->Garage().EquipCar(id);
     Refresh();
 }
 
@@ -210,7 +209,7 @@ void GarageView::Refresh() {
     }
     m_currentCarId = id;
     m_shownOwned = owned;
-    CarStats* stats = pm->GetCarStats(id);
+    CarStats* stats = pm->Garage().GetCarStats(id);
     InventoryItem* item = inv->GetItem(id);
     if (owned && stats)
         m_carName->SetText(ContentText::NameWithTagLine(id));
@@ -218,7 +217,7 @@ void GarageView::Refresh() {
         m_carName->SetText("???");
     m_playButton->gameObject()->SetActive(owned);
     m_lockedBloc->SetActive(!owned);
-    m_unlockLabel->SetText(MenuRules::UnlockText(pm->GetContentUnlockRank(id) - pm->GetUnlockRank()));
+    m_unlockLabel->SetText(MenuRules::UnlockText(pm->Road().GetContentUnlockRank(id) - pm->Road().GetUnlockRank()));
     bool buyable = !owned && item && item->CurrencyType == "currency";
     m_buyButton->gameObject()->SetActive(buyable);
     if (buyable) {
@@ -229,7 +228,7 @@ void GarageView::Refresh() {
     }
     m_paintButton->SetInteractable(owned);
     m_stickerButton->SetInteractable(owned);
-    CarSticker* sticker = pm->GetCarSticker();
+    CarSticker* sticker = pm->Garage().GetCarSticker();
     m_stickerBadge->gameObject()->SetActive(owned && sticker);
     if (sticker) m_stickerBadge->SetSprite(sticker->Icon);
     m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker")) : "");
@@ -240,18 +239,18 @@ void GarageView::RefreshStats() {
     ProgressionManager* pm = Ctx().progression.Get();
     InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv || m_currentCarId.empty()) return;
-    const bool owned = pm->OwnsCar(m_currentCarId);
+    const bool owned = pm->Garage().OwnsCar(m_currentCarId);
     const int coins = inv->GetCurrency("coin");
     for (int i = 0; i < 3; ++i) {
         StatBar& bar = m_bars[i];
-        int level = pm->GetStat(m_currentCarId, c_Stats[i]);
+        int level = pm->Garage().GetStat(m_currentCarId, c_Stats[i]);
         bar.level->SetText(std::to_string(level));
         // The bar shows the driving value the level gives (the curve flattens at the top).
         float shown = std::clamp(0.1f + 0.9f * (1.0f - 1.0f / (1.0f + 0.35f * static_cast<float>(level))), 0.0f, 1.0f);
         Engine::Tweens::Kill(bar.fill.Get());
         Engine::UITweens::FillAmount(bar.fill.Get(), shown, 0.3f)->SetEase(Engine::Ease::OutQuad)->SetUpdate(true);
-        bool max = level >= ProgressionManager::c_MaxUpgradeLevel;
-        int cost = pm->GetUpgradeCost(level + 1);
+        bool max = level >= CarGarage::c_MaxUpgradeLevel;
+        int cost = pm->Garage().GetUpgradeCost(level + 1);
         bar.cost->SetText(max ? Engine::Localize("garage.max") : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         bar.cost->SetColor((!max && coins < cost) ? m_warningColor : glm::vec4(1.0f));
         bar.button->SetInteractable(!max && owned);
@@ -261,7 +260,7 @@ void GarageView::RefreshStats() {
 bool GarageView::BuyShown() {
     InventoryManager* inv = Ctx().wallet.Get();
     ProgressionManager* pm = Ctx().progression.Get();
-    if (!inv || !pm || m_currentCarId.empty() || pm->OwnsCar(m_currentCarId)) return false;
+    if (!inv || !pm || m_currentCarId.empty() || pm->Garage().OwnsCar(m_currentCarId)) return false;
     InventoryItem* item = inv->GetItem(m_currentCarId);
     if (!item || item->CurrencyType != "currency") return false;
     if (inv->GetCurrency(item->Currency) < item->CurrencyAmount || !inv->BuyItem(m_currentCarId)) {
@@ -269,7 +268,7 @@ bool GarageView::BuyShown() {
         MessageView::Show(Ctx(), Engine::Localize("msg.not_enough_coins"));
         return false;
     }
-    pm->EquipCar(m_currentCarId);
+    pm->Garage().EquipCar(m_currentCarId);
     UISound::Play("bang");
     UISound::Haptic("heavy");
     m_shownOwned = false; // rebuild the model in its paint
@@ -281,13 +280,13 @@ bool GarageView::Upgrade(int stat) {
     ProgressionManager* pm = Ctx().progression.Get();
     InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv || stat < 0 || stat > 2 || m_currentCarId.empty()) return false;
-    int level = pm->GetStat(m_currentCarId, c_Stats[stat]);
-    if (level < ProgressionManager::c_MaxUpgradeLevel && inv->GetCurrency("coin") < pm->GetUpgradeCost(level + 1)) {
+    int level = pm->Garage().GetStat(m_currentCarId, c_Stats[stat]);
+    if (level < CarGarage::c_MaxUpgradeLevel && inv->GetCurrency("coin") < pm->Garage().GetUpgradeCost(level + 1)) {
         UISound::Play("error");
         MessageView::Show(Ctx(), Engine::Localize("msg.not_enough_coins"));
         return false;
     }
-    if (!pm->BuyUpgrade(m_currentCarId, c_Stats[stat])) return false;
+    if (!pm->Garage().BuyUpgrade(m_currentCarId, c_Stats[stat])) return false;
     UISound::Play("repair");
     UISound::Haptic("heavy");
     RefreshStats();
@@ -305,7 +304,7 @@ void GarageView::BuildPanels() {
     ProgressionManager* pm = Ctx().progression.Get();
     InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv) return;
-    const auto& colors = pm->CarColors();
+    const auto& colors = pm->Garage().CarColors();
     for (size_t i = 0; i < colors.size(); ++i) {
         Engine::GameObject* b = Engine::Templates::Instantiate(m_colorButtonTemplate, m_paintContent->transform());
         b->SetName("Color" + std::to_string(i));
@@ -334,11 +333,11 @@ void GarageView::RefreshPanels() {
     ProgressionManager* pm = Ctx().progression.Get();
     InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv) return;
-    int colorIndex = pm->GetColorIndex();
+    int colorIndex = pm->Garage().GetColorIndex();
     for (size_t i = 0; i < m_colorButtons.size(); ++i)
         if (auto* b = m_colorButtons[i].Get())
             Widget<ColorSwatch>(b)->equipped->SetActive(static_cast<int>(i) == colorIndex);
-    CarSticker* equipped = pm->GetCarSticker();
+    CarSticker* equipped = pm->Garage().GetCarSticker();
     for (auto& [id, h] : m_decalButtons) {
         Engine::GameObject* b = h.Get();
         if (!b) continue;
@@ -376,8 +375,8 @@ void GarageView::ShowPanel(int which) {
 
 void GarageView::SelectColor(int index) {
     ProgressionManager* pm = Ctx().progression.Get();
-    if (!pm || !pm->OwnsCar(m_currentCarId)) return;
-    pm->SetColorIndex(index);
+    if (!pm || !pm->Garage().OwnsCar(m_currentCarId)) return;
+    pm->Garage().SetColorIndex(index);
     UISound::Play("spray", 0.4f);
     if (PhotoBooth* booth = Booth()) booth->ShowCar("", false);
     RefreshPanels();
@@ -386,9 +385,9 @@ void GarageView::SelectColor(int index) {
 void GarageView::SelectSticker(const std::string& id) {
     ProgressionManager* pm = Ctx().progression.Get();
     InventoryManager* inv = Ctx().wallet.Get();
-    if (!pm || !inv || !pm->OwnsCar(m_currentCarId)) return;
+    if (!pm || !inv || !pm->Garage().OwnsCar(m_currentCarId)) return;
     if (id.empty()) {
-        if (CarSticker* s = pm->GetCarSticker()) inv->UnequipItem(s->Id, true);
+        if (CarSticker* s = pm->Garage().GetCarSticker()) inv->UnequipItem(s->Id, true);
     } else {
         InventoryItem* item = inv->GetItem(id);
         if (!item) return;

@@ -34,7 +34,7 @@ void LeaderboardFilters::Load() {
 
 std::string LeaderboardFilters::Country() const {
     ProgressionManager* pm = Ctx().progression.Get();
-    return m_isLocal && pm ? pm->GetCountry() : std::string(c_World);
+    return m_isLocal && pm ? pm->Profile().GetCountry() : std::string(c_World);
 }
 
 void LeaderboardFilters::OnChanged() {

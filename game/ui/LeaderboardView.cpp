@@ -143,7 +143,7 @@ void LeaderboardView::Reload() {
     if (!pm || !backend) return; // no online services in this scene: the loader stays
     const unsigned request = ++m_request;
     Engine::Handle<LeaderboardView> self(this);
-    backend->GetLeaderboard(pm->GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_isRace, m_arena,
+    backend->GetLeaderboard(pm->Profile().GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_isRace, m_arena,
                             [self, request](const std::string& error, int playerRank, int playerScore,
                                             const std::string& playerCar, const std::vector<RankedPlayerData>& list) {
         LeaderboardView* v = self.Get();
@@ -180,7 +180,8 @@ void LeaderboardView::Fill(int playerRank, int playerScore, const std::string& p
     ProgressionManager* pm = Ctx().progression.Get();
     m_playerCell->gameObject()->SetActive(true);
     m_empty->SetActive(list.empty());
-    m_playerCell->Init(pm ? pm->GetPlayerName() : "", playerRank, playerScore, playerCar, true, m_isRace, false);
+    m_playerCell->Init(pm ? pm->Profile().GetPlayerName() : "", playerRank, playerScore, playerCar, true, m_isRace,
+                       false);
     for (size_t i = 0; i < list.size(); ++i) {
         const RankedPlayerData& e = list[i];
         Engine::GameObject* go = Engine::Templates::Instantiate(m_cellTemplate, m_content->transform());

@@ -50,16 +50,16 @@ void MeaTrophyRoad::SetContent() {
     ProgressionManager* pm = Ctx().progression.Get();
     if (!pm) return;
     gameObject()->SetActive(true);
-    int p = pm->GetRank();
-    std::optional<UnlockContent> content = pm->GetCurrentUnlockedContentToClaim();
+    int p = pm->Road().GetRank();
+    std::optional<UnlockContent> content = pm->Road().GetCurrentUnlockedContentToClaim();
     m_hasClaim = content.has_value();
     if (!content) {
-        int next = pm->GetNextUnlockRank(false);
+        int next = pm->Road().GetNextUnlockRank(false);
         if (next < 0) {
             gameObject()->SetActive(false);
             return;
         }
-        content = pm->GetContentUnlockedAtRank(pm->GetUnlockRank() + next);
+        content = pm->Road().GetContentUnlockedAtRank(pm->Road().GetUnlockRank() + next);
         if (content->Type == UnlockType::None) {
             gameObject()->SetActive(false);
             return;
@@ -74,7 +74,7 @@ void MeaTrophyRoad::SetContent() {
     m_preview->SetSprite(TrophyRoadView::Picture(Ctx(), *content));
     m_progress->SetFillAmount(0.0f);
     Engine::Tweens::Kill(m_progress.Get());
-    Engine::UITweens::FillAmount(m_progress.Get(), pm->GetExperienceProgress(), 0.5f)
+    Engine::UITweens::FillAmount(m_progress.Get(), pm->Road().GetExperienceProgress(), 0.5f)
         ->SetEase(Engine::Ease::OutQuad)
         ->SetUpdate(true);
 }
@@ -113,8 +113,8 @@ void MenuView::Initialize() {
 void MenuView::RefreshProfile() {
     ProgressionManager* pm = Ctx().progression.Get();
     if (!pm) return;
-    m_name->SetText(pm->GetPlayerName());
-    m_rank->SetText(std::to_string(pm->GetRank()));
+    m_name->SetText(pm->Profile().GetPlayerName());
+    m_rank->SetText(std::to_string(pm->Road().GetRank()));
 }
 
 void MenuView::Open(std::any parameters) {
@@ -126,8 +126,8 @@ void MenuView::Open(std::any parameters) {
         Invoke("title", 1.0f, [] { UISound::Announce("title"); });
     }
     if (ProgressionManager* pm = Ctx().progression.Get()) {
-        m_nameSub = pm->OnPlayerNicknameChanged.Subscribe([this] { RefreshProfile(); });
-        m_rankSub = pm->OnRankUp.Subscribe([this](int) {
+        m_nameSub = pm->Profile().OnPlayerNicknameChanged.Subscribe([this] { RefreshProfile(); });
+        m_rankSub = pm->Road().OnRankUp.Subscribe([this](int) {
             RefreshProfile();
             m_teaser->SetContent();
         });

@@ -33,7 +33,7 @@ void PauseView::Open(std::any parameters) {
     m_busy = false;
     if (ProgressionManager* pm = Ctx().progression.Get())
         if (Engine::Text* t = m_retryCost.Get())
-            t->SetText("-" + std::to_string(pm->EnergyArenaCost()) + " <sprite name=\"bolt\">");
+            t->SetText("-" + std::to_string(pm->Energy().EnergyArenaCost()) + " <sprite name=\"bolt\">");
     if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(true);
 }
 
@@ -58,7 +58,7 @@ void PauseView::OnRetryClicked() {
     // brings the pause menu back.
     m_busy = true;
     if (ui) ui->CloseView(ViewId::Pause);
-    if (!pm || !pm->ConsumeEnergyToPlay()) {
+    if (!pm || !pm->Energy().ConsumeEnergyToPlay()) {
         Engine::Log::Info("[PauseView] Not enough energy to retry");
         if (ui) ui->OpenViewAdditive(ViewId::EnergyRefill, std::string(ViewId::Pause));
         return;

@@ -51,7 +51,7 @@ std::string RewardView::TitleFor(const ScreenContext& ctx, const UnlockContent& 
     }
     case UnlockType::Car: {
         ProgressionManager* pm = ctx.progression.Get();
-        CarStats* car = pm ? pm->GetCarStats(c.Value) : nullptr;
+        CarStats* car = pm ? pm->Garage().GetCarStats(c.Value) : nullptr;
         icon = "fa:car";
         button = Engine::Localize("reward.equip");
         return Engine::Localize("reward.car_unlocked") + "|" + (car ? ContentText::Name(car->Id) : c.Value);
@@ -103,7 +103,7 @@ void RewardView::SetupCoins(int value, bool credit) {
 
 void RewardView::SetupEnergy(int value, bool credit) {
     if (credit)
-        if (ProgressionManager* pm = Ctx().progression.Get()) pm->AddEnergy(value);
+        if (ProgressionManager* pm = Ctx().progression.Get()) pm->Energy().AddEnergy(value);
     ShowGift({0, UnlockType::Energy, std::to_string(value)});
 }
 

@@ -135,7 +135,7 @@ void EditNameView::Initialize() {
 void EditNameView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     ProgressionManager* pm = Ctx().progression.Get();
-    std::string current = pm ? pm->GetPlayerName() : "";
+    std::string current = pm ? pm->Profile().GetPlayerName() : "";
     // The name given at the first start is only a placeholder: the field starts empty.
     const bool generated = current.empty() || current.rfind("Player#", 0) == 0;
     m_field->SetTextWithoutNotify(generated ? "" : current);
@@ -156,7 +156,7 @@ bool EditNameView::Submit() {
     }
     m_errorLabel->SetText("");
     if (ProgressionManager* pm = Ctx().progression.Get()) {
-        pm->SetPlayerName(name, [self = Engine::Handle<EditNameView>(this)](const std::string& error) {
+        pm->Profile().SetPlayerName(name, [self = Engine::Handle<EditNameView>(this)](const std::string& error) {
             EditNameView* v = self.Get();
             if (v && !error.empty()) MessageView::Show(v->Ctx(), Engine::Localize("name.offline"));
         });

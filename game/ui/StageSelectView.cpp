@@ -126,10 +126,10 @@ void StageSelectView::ChooseDoubleXP() {
     std::vector<bool> unlocked;
     int count = 0;
     for (LevelData* l : m_levels) {
-        unlocked.push_back(pm->IsContentUnlocked(l->LevelId));
+        unlocked.push_back(pm->Road().IsContentUnlocked(l->LevelId));
         count += unlocked.back() ? 1 : 0;
     }
-    m_doubleXPIndex = MenuRules::NthUnlocked(unlocked, pm->GetDoubleXPArenaIndex(count));
+    m_doubleXPIndex = MenuRules::NthUnlocked(unlocked, pm->Road().GetDoubleXPArenaIndex(count));
     if (m_doubleXPIndex < 0) return;
     m_index = m_doubleXPIndex;
 }
@@ -142,17 +142,17 @@ void StageSelectView::Open(std::any parameters) {
     int start = lm ? lm->GetSelectedIndex() : -1;
     if (start < 0 && lm) start = lm->GetLastUnlockedIndex();
     // A freshly unlocked arena is shown first (with its "new" badge).
-    const std::string fresh = pm ? pm->GetLastArenaUnlocked() : "";
+    const std::string fresh = pm ? pm->Road().GetLastArenaUnlocked() : "";
     for (size_t i = 0; i < m_levels.size(); ++i)
         if (!fresh.empty() && m_levels[i]->LevelId == fresh) start = static_cast<int>(i);
     m_index = std::clamp(start, 0, std::max(0, static_cast<int>(m_levels.size()) - 1));
     m_doubleXPIndex = -1;
-    std::string lastUnlocked = pm ? pm->GetLastArenaUnlocked() : "";
+    std::string lastUnlocked = pm ? pm->Road().GetLastArenaUnlocked() : "";
     LevelData* shown = Shown();
     // A fresh arena unlock is shown as it is; otherwise one arena may give double experience.
     if (!shown || shown->LevelId != lastUnlocked) ChooseDoubleXP();
     m_playing = false;
-    if (pm) m_playCost->SetText(std::to_string(pm->EnergyArenaCost()) + " <sprite name=\"bolt\">");
+    if (pm) m_playCost->SetText(std::to_string(pm->Energy().EnergyArenaCost()) + " <sprite name=\"bolt\">");
     Engine::Canvas::ForceUpdateCanvases();
     m_scroll->SnapTo(m_index, true);
     Repaint();
@@ -174,23 +174,23 @@ void StageSelectView::Repaint() {
     ProgressionManager* pm = Ctx().progression.Get();
     LevelData* level = Shown();
     if (!pm || !level) return;
-    const bool unlocked = pm->IsContentUnlocked(level->LevelId);
-    const int unlockRank = pm->GetContentUnlockRank(level->LevelId);
-    const std::string lastUnlocked = pm->GetLastArenaUnlocked();
+    const bool unlocked = pm->Road().IsContentUnlocked(level->LevelId);
+    const int unlockRank = pm->Road().GetContentUnlockRank(level->LevelId);
+    const std::string lastUnlocked = pm->Road().GetLastArenaUnlocked();
     m_levelName->SetText(ContentText::NameWithTagLine(level->LevelId));
     m_raceTag->SetActive(level->RaceMode);
     for (size_t i = 0; i < m_cards.size(); ++i) {
         Engine::GameObject* card = m_cards[i].Get();
         if (!card) continue;
         LevelData* l = m_levels[i];
-        bool open = pm->IsContentUnlocked(l->LevelId);
+        bool open = pm->Road().IsContentUnlocked(l->LevelId);
         Engine::Transform* t = card->transform();
         if (StageCard* c = Widget<StageCard>(card)) {
             c->preview->SetSprite(l->Preview);
             c->grey->SetGrey(!open);
             c->lock->SetActive(!open);
-            c->lockLabel->SetText(
-                Engine::LocalizeFormat("stage.card_rank", {std::to_string(pm->GetContentUnlockRank(l->LevelId))}));
+            c->lockLabel->SetText(Engine::LocalizeFormat(
+                "stage.card_rank", {std::to_string(pm->Road().GetContentUnlockRank(l->LevelId))}));
             c->doubleXP->SetActive(static_cast<int>(i) == m_doubleXPIndex);
             c->newBadge->SetActive(open && l->LevelId == lastUnlocked);
             c->modeLabel->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> " + Engine::Localize("stage.mode_race")
@@ -203,11 +203,11 @@ void StageSelectView::Repaint() {
     }
     m_playButton->gameObject()->SetActive(unlocked);
     m_unlockZone->SetActive(!unlocked);
-    m_unlock->SetText(MenuRules::UnlockText(unlockRank - pm->GetUnlockRank()));
+    m_unlock->SetText(MenuRules::UnlockText(unlockRank - pm->Road().GetUnlockRank()));
     if (unlocked && Ctx().levels.Get()) Ctx().levels.Get()->SelectLevelIndex(m_index, false);
     if (unlocked && level->RaceMode) {
         m_bestTimeZone->SetActive(true);
-        float best = pm->GetPB(level->LevelId);
+        float best = pm->Garage().GetPB(level->LevelId);
         m_bestTime->SetText(best >= 0.1f ? Engine::Formats::RaceTime(best) : Engine::Formats::NoRaceTime());
         auto got = MenuRules::MedalsFor(
             best, {level->BronzeRaceTime, level->SilverRaceTime, level->GoldRaceTime, level->DevRaceTime});
@@ -222,8 +222,8 @@ bool StageSelectView::Play() {
     ProgressionManager* pm = Ctx().progression.Get();
     LevelManager* lm = Ctx().levels.Get();
     LevelData* level = Shown();
-    if (m_playing || !pm || !lm || !level || !pm->IsContentUnlocked(level->LevelId)) return false;
-    if (!pm->ConsumeEnergyToPlay()) {
+    if (m_playing || !pm || !lm || !level || !pm->Road().IsContentUnlocked(level->LevelId)) return false;
+    if (!pm->Energy().ConsumeEnergyToPlay()) {
         // A rewarded video can pay the missing energy.
         if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::EnergyRefill);
         return false;
@@ -232,7 +232,7 @@ bool StageSelectView::Play() {
     lm->SelectLevelIndex(m_index, m_index == m_doubleXPIndex);
     UISound::Play("startup");
     UISound::Haptic("light");
-    if (pm->GetLastArenaUnlocked() == level->LevelId) pm->ClearLastArenaUnlocked();
+    if (pm->Road().GetLastArenaUnlocked() == level->LevelId) pm->Road().ClearLastArenaUnlocked();
     Engine::Log::Info("[StageSelect] Play " + level->LevelId);
     if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Game);
     return true;

@@ -62,7 +62,7 @@ void UnlockGauge::RepaintRank(int rank) {
     if (Engine::Text* t = m_right.Get()) t->SetText(ContentText::RankGauge(rank + 1));
     if (Engine::UIImage* icon = m_rightIcon.Get()) {
         ProgressionManager* pm = Ctx().progression.Get();
-        icon->SetSprite(IconFor(pm ? pm->GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
+        icon->SetSprite(IconFor(pm ? pm->Road().GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
     }
 }
 
@@ -171,7 +171,7 @@ void SuccessView::PaintTexts() {
     Set(m_message, PositionMessage(p));
     if (r.race) {
         ProgressionManager* pm = Ctx().progression.Get();
-        const float best = pm ? pm->GetPB(r.level) : 0.0f;
+        const float best = pm ? pm->Garage().GetPB(r.level) : 0.0f;
         Set(m_bestTime, Engine::LocalizeFormat("success.best", {best > 0.1f ? Engine::Formats::RaceTime(best)
                                                                             : Engine::Formats::NoRaceTime()}));
     }
@@ -236,16 +236,16 @@ void SuccessView::Open(std::any parameters) {
     Set(m_expLabel, ExpText(0));
     if (UnlockGauge* g = m_gauge.Get()) {
         const int rank = counting.first && !counting.steps.empty() ? counting.steps.front().rank
-                                                                   : (pm ? pm->GetRank() : 1);
+                                                                   : (pm ? pm->Road().GetRank() : 1);
         g->RepaintRank(rank);
         g->SetFill(counting.first && !counting.steps.empty() ? counting.steps.front().fromFill
-                                                             : (pm ? pm->GetExperienceProgress() : 0.0f),
+                                                             : (pm ? pm->Road().GetExperienceProgress() : 0.0f),
                    0.0f);
     }
     StartRoutine(RunBar(counting.steps));
 }
 
-Engine::Routine SuccessView::RunBar(std::vector<ProgressionManager::ExperienceStep> steps) {
+Engine::Routine SuccessView::RunBar(std::vector<RankRoad::ExperienceStep> steps) {
     bool firstRound = true;
     bool rankedUp = false;
     for (const auto& s : steps) {
@@ -281,8 +281,8 @@ void SuccessView::ShowRewards() {
     RewardView* view = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr;
     if (!pm) return;
     std::vector<UnlockContent> claimed;
-    while (pm->GetUnlockRank() < pm->GetRank()) {
-        std::optional<UnlockContent> c = pm->ClaimNextReward();
+    while (pm->Road().GetUnlockRank() < pm->Road().GetRank()) {
+        std::optional<UnlockContent> c = pm->Road().ClaimNextReward();
         if (!c) break;
         if (c->Type != UnlockType::None) claimed.push_back(*c);
     }

@@ -72,7 +72,7 @@ public:
     static std::string MedalFor(float time, float dev, float gold, float silver, float bronze);
 
 private:
-    Engine::Routine RunBar(std::vector<ProgressionManager::ExperienceStep> steps);
+    Engine::Routine RunBar(std::vector<RankRoad::ExperienceStep> steps);
     Engine::Routine Leave();
     void ShowRewards();
     // Title, position, message and best time of the shown result.

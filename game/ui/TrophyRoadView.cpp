@@ -46,7 +46,7 @@ std::string TrophyRoadView::Picture(const ScreenContext& ctx, const UnlockConten
         return l ? l->Preview : "";
     }
     ProgressionManager* pm = ctx.progression.Get();
-    return pm ? pm->GetPreviewForUnlock(c, MenuRules::BonusFamilyOf) : "";
+    return pm ? pm->Road().GetPreviewForUnlock(c, MenuRules::BonusFamilyOf) : "";
 }
 
 std::string TrophyRoadView::Describe(const UnlockContent& c) {
@@ -96,8 +96,8 @@ void TrophyRoadView::Open(std::any parameters) {
 
 void TrophyRoadView::OnLocaleChanged() {
     if (ProgressionManager* pm = Ctx().progression.Get()) {
-        m_gaugeRank->SetText(ContentText::RankGauge(pm->GetRank()));
-        m_gaugeNext->SetText(ContentText::RankGauge(pm->GetRank() + 1));
+        m_gaugeRank->SetText(ContentText::RankGauge(pm->Road().GetRank()));
+        m_gaugeNext->SetText(ContentText::RankGauge(pm->Road().GetRank() + 1));
     }
     for (const Tile& t : m_tiles)
         if (auto* go = t.go.Get()) {
@@ -115,11 +115,11 @@ void TrophyRoadView::Build() {
     m_cells.clear();
     m_tiles.clear();
     if (!pm) return;
-    int rank = pm->GetRank();
+    int rank = pm->Road().GetRank();
     m_gaugeRank->SetText(ContentText::RankGauge(rank));
     m_gaugeNext->SetText(ContentText::RankGauge(rank + 1));
-    m_gaugeFill->SetFillAmount(pm->GetExperienceProgress());
-    for (const UnlockContent& u : pm->Unlocks()) {
+    m_gaugeFill->SetFillAmount(pm->Road().GetExperienceProgress());
+    for (const UnlockContent& u : pm->Road().Unlocks()) {
         if (u.Rank <= 1 || u.Type == UnlockType::None) continue;
         Engine::GameObject* go = Engine::Templates::Instantiate(m_tileTemplate, m_content->transform());
         go->SetName("Tile" + std::to_string(u.Rank));
@@ -155,8 +155,8 @@ void TrophyRoadView::Build() {
 void TrophyRoadView::RefreshStates() {
     ProgressionManager* pm = Ctx().progression.Get();
     if (!pm) return;
-    const int claimed = pm->GetUnlockRank();
-    const int player = pm->GetRank();
+    const int claimed = pm->Road().GetUnlockRank();
+    const int player = pm->Road().GetRank();
     m_toClaim = -1;
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         Tile& t = m_tiles[i];
@@ -196,7 +196,7 @@ bool TrophyRoadView::Claim() {
     if (!pm || m_toClaim < 0) return false;
     Tile& tile = m_tiles[static_cast<size_t>(m_toClaim)];
     // Strictly in rank order: the road claims the first reward waiting, which is this tile.
-    std::optional<UnlockContent> got = pm->ClaimNextReward();
+    std::optional<UnlockContent> got = pm->Road().ClaimNextReward();
     if (!got) return false;
     if (!(*got == tile.content)) Engine::Log::Warning("[TrophyRoad] Claimed another reward than the tile shows");
     UISound::Haptic("medium");

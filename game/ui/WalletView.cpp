@@ -106,10 +106,11 @@ void WalletView::ShowState(GameState s) {
     };
     set(m_backNotif.Get(), false);
     // A new personal best waits on the leaderboard; an unlocked reward waits on the road.
-    set(m_leaderboardNotif.Get(), m_facts ? m_facts->NewPersonalBest() : pm && !pm->GetLastPB().empty());
+    set(m_leaderboardNotif.Get(), m_facts ? m_facts->NewPersonalBest() : pm && !pm->Garage().GetLastPB().empty());
     if (UIManager* ui = Ctx().screens.Get())
         if (UIView* shop = ui->GetView(ViewId::Shop)) shop->m_origin.clear();
-    const bool reward = m_facts ? m_facts->RewardToClaim() : pm && pm->GetCurrentUnlockedContentToClaim().has_value();
+    const bool reward = m_facts ? m_facts->RewardToClaim()
+                                : pm && pm->Road().GetCurrentUnlockedContentToClaim().has_value();
     if (s == GameState::Menu || s == GameState::Success) {
         set(m_backButton.Get(), false);
         set(m_settingsButton.Get(), true);

@@ -40,7 +40,7 @@ protected:
         GameBoot::BuildScene();
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         SaveManager::Instance()->SetLevel(3);
-        ProgressionManager::Instance()->SetUnlockRank(30); // every bonus unlocked
+        ProgressionManager::Instance()->Road().SetUnlockRank(30); // every bonus unlocked
         CarsManager::Instance()->m_autopilot = true;
     }
     std::string State() { return StateManager::Instance()->CurrentState(); }

@@ -66,23 +66,23 @@ TEST_F(MatchResultTest, TheMatchCoinsMoveIntoTheRecordAndAreCreditedOnce) {
 
 TEST_F(MatchResultTest, ASecondDisplayCountsNothingAgain) {
     MatchResultLedger::Settle(Result(10, 40), Leftover());
-    const int exp0 = prog->GetCurrentExperience();
+    const int exp0 = prog->Road().GetCurrentExperience();
     Reports rep;
     MatchResultLedger::Counting first = MatchResultLedger::Count(rep.Reporter());
     EXPECT_TRUE(first.first);
     EXPECT_FALSE(first.steps.empty());
-    EXPECT_EQ(prog->GetCurrentExperience(), exp0 + 40);
+    EXPECT_EQ(prog->Road().GetCurrentExperience(), exp0 + 40);
     MatchResultLedger::Counting second = MatchResultLedger::Count(rep.Reporter());
     EXPECT_FALSE(second.first);
     EXPECT_TRUE(second.steps.empty());
-    EXPECT_EQ(prog->GetCurrentExperience(), exp0 + 40);
+    EXPECT_EQ(prog->Road().GetCurrentExperience(), exp0 + 40);
     EXPECT_EQ(rep.scores, 1);
     EXPECT_EQ(rep.logs, 1);
     // The coins are still waiting for the button.
     ASSERT_TRUE(MatchResultLedger::Pending());
     EXPECT_TRUE(MatchResultLedger::Pending()->counted);
     MatchResultLedger::Credit(rep.Reporter());
-    EXPECT_EQ(prog->GetCurrentExperience(), exp0 + 40);
+    EXPECT_EQ(prog->Road().GetCurrentExperience(), exp0 + 40);
     EXPECT_EQ(rep.scores, 1);
 }
 
@@ -94,8 +94,8 @@ TEST_F(MatchResultTest, ARelaunchPaysWhatTheResultsScreenDidNotBank) {
     for (const Case& c : {Case{"quit before the results", false}, Case{"quit on the results", true}}) {
         SCOPED_TRACE(c.what);
         const int coins0 = Coins();
-        const int exp0 = prog->GetCurrentExperience();
-        const int rank0 = prog->GetRank();
+        const int exp0 = prog->Road().GetCurrentExperience();
+        const int rank0 = prog->Road().GetRank();
         MatchResultLedger::Settle(Result(120, 30), Leftover());
         Reports rep;
         if (c.countedBeforeQuit) MatchResultLedger::Count(rep.Reporter());
@@ -104,8 +104,8 @@ TEST_F(MatchResultTest, ARelaunchPaysWhatTheResultsScreenDidNotBank) {
         ASSERT_TRUE(MatchResultLedger::Pending());
         EXPECT_EQ(MatchResultLedger::Credit(rep.Reporter()), 120);
         EXPECT_EQ(Coins(), coins0 + 120);
-        EXPECT_EQ(prog->GetRank(), rank0);
-        EXPECT_EQ(prog->GetCurrentExperience(), exp0 + 30); // once, whichever side of the quit
+        EXPECT_EQ(prog->Road().GetRank(), rank0);
+        EXPECT_EQ(prog->Road().GetCurrentExperience(), exp0 + 30); // once, whichever side of the quit
         EXPECT_EQ(rep.scores, 1);
         EXPECT_FALSE(MatchResultLedger::Pending());
     }

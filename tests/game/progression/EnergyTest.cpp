@@ -19,9 +19,9 @@ protected:
 
 TEST_F(EnergyTest, FirstLaunchGivesTheFirstCapacity) {
     int earned = 0;
-    auto sub = prog->OnEnergyEarned.Subscribe([&] { ++earned; });
+    auto sub = prog->Energy().OnEnergyEarned.Subscribe([&] { ++earned; });
     Launch();
-    EXPECT_EQ(prog->GetEnergy(), 20);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 20);
     EXPECT_GE(earned, 1);
     EXPECT_EQ(save->GetString(K::PP_EnergyUpdateTime, ""), DateHelper::Format(DateHelper::ToLocal(m_now)));
 }
@@ -43,8 +43,8 @@ TEST_F(EnergyTest, RelaunchRegeneratesByElapsedTime) {
         inv->SetCurrency("energy", c.energy);
         SetStamp(m_now - c.ago);
         Relaunch();
-        EXPECT_EQ(prog->GetEnergy(), c.expected);
-        EXPECT_NEAR(prog->NextLifeTimer(), c.timer, 0.01);
+        EXPECT_EQ(prog->Energy().GetEnergy(), c.expected);
+        EXPECT_NEAR(prog->Energy().NextLifeTimer(), c.timer, 0.01);
     }
 }
 
@@ -53,11 +53,11 @@ TEST_F(EnergyTest, AClockSetBackRestartsTheCountFromNow) {
     inv->SetCurrency("energy", 3);
     SetStamp(m_now + 5000); // the clock went back by 5000 s since the stamp
     Relaunch();
-    EXPECT_EQ(prog->GetEnergy(), 3);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 3);
     EXPECT_EQ(save->GetString(K::PP_EnergyUpdateTime, ""), DateHelper::Format(DateHelper::ToLocal(m_now)));
     m_now += 720;
     Relaunch();
-    EXPECT_EQ(prog->GetEnergy(), 4); // regeneration resumed without waiting for the old stamp
+    EXPECT_EQ(prog->Energy().GetEnergy(), 4); // regeneration resumed without waiting for the old stamp
 }
 
 TEST_F(EnergyTest, AnUnreadableStampCountsAsNow) {
@@ -66,7 +66,7 @@ TEST_F(EnergyTest, AnUnreadableStampCountsAsNow) {
     save->SetString(K::PP_EnergyUpdateTime, "not a date");
     Engine::LogCapture log;
     Relaunch();
-    EXPECT_EQ(prog->GetEnergy(), 2);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 2);
     EXPECT_TRUE(log.Contains("is unusable"));
     EXPECT_TRUE(DateHelper::Parse(save->GetString(K::PP_EnergyUpdateTime, "")).has_value());
 }
@@ -74,88 +74,88 @@ TEST_F(EnergyTest, AnUnreadableStampCountsAsNow) {
 TEST_F(EnergyTest, SpendingFloorsAtZeroAndCountsGames) {
     Launch();
     int spent = 0;
-    auto sub = prog->OnEnergySpent.Subscribe([&] { ++spent; });
-    prog->SetEnergy(1);
-    EXPECT_TRUE(prog->ConsumeEnergyToPlay());
-    EXPECT_EQ(prog->GetEnergy(), 0);
-    EXPECT_FALSE(prog->ConsumeEnergyToPlay());
-    EXPECT_EQ(prog->GetEnergy(), 0);
-    EXPECT_EQ(prog->GamesCount(), 1);
+    auto sub = prog->Energy().OnEnergySpent.Subscribe([&] { ++spent; });
+    prog->Energy().SetEnergy(1);
+    EXPECT_TRUE(prog->Energy().ConsumeEnergyToPlay());
+    EXPECT_EQ(prog->Energy().GetEnergy(), 0);
+    EXPECT_FALSE(prog->Energy().ConsumeEnergyToPlay());
+    EXPECT_EQ(prog->Energy().GetEnergy(), 0);
+    EXPECT_EQ(prog->Energy().GamesCount(), 1);
     EXPECT_EQ(spent, 1);
 }
 
 TEST_F(EnergyTest, CountdownsFromTheTimer) {
     Launch();
-    prog->SetEnergy(9);
-    prog->RefreshEnergy(700.0f);
-    EXPECT_EQ(prog->GetSecondsLeftForNextEnergy(), 20);
-    EXPECT_EQ(prog->GetSecondsLeftForFullEnergy(), 20);
-    prog->SetEnergy(7);
-    EXPECT_EQ(prog->GetSecondsLeftForFullEnergy(), 20 + 2 * 720);
-    prog->SetEnergy(10);
-    EXPECT_EQ(prog->GetSecondsLeftForNextEnergy(), 0);
-    EXPECT_EQ(prog->GetSecondsLeftForFullEnergy(), 0);
+    prog->Energy().SetEnergy(9);
+    prog->Energy().RefreshEnergy(700.0f);
+    EXPECT_EQ(prog->Energy().GetSecondsLeftForNextEnergy(), 20);
+    EXPECT_EQ(prog->Energy().GetSecondsLeftForFullEnergy(), 20);
+    prog->Energy().SetEnergy(7);
+    EXPECT_EQ(prog->Energy().GetSecondsLeftForFullEnergy(), 20 + 2 * 720);
+    prog->Energy().SetEnergy(10);
+    EXPECT_EQ(prog->Energy().GetSecondsLeftForNextEnergy(), 0);
+    EXPECT_EQ(prog->Energy().GetSecondsLeftForFullEnergy(), 0);
 }
 
 TEST_F(EnergyTest, FramesRegenerateBelowCapacityOnly) {
     Launch();
-    prog->SetEnergy(8);
-    for (int i = 0; i < 720 * 60; ++i) prog->RefreshEnergy(1.0f / 60.0f);
-    prog->RefreshEnergy(0.1f);
-    EXPECT_EQ(prog->GetEnergy(), 9);
-    EXPECT_LT(prog->NextLifeTimer(), 1.0);
+    prog->Energy().SetEnergy(8);
+    for (int i = 0; i < 720 * 60; ++i) prog->Energy().RefreshEnergy(1.0f / 60.0f);
+    prog->Energy().RefreshEnergy(0.1f);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 9);
+    EXPECT_LT(prog->Energy().NextLifeTimer(), 1.0);
     // A rewarded refill passes the capacity; the timer then stands still.
-    prog->SetEnergy(10);
-    prog->AddEnergy(1);
-    EXPECT_EQ(prog->GetEnergy(), 11);
-    const double timer = prog->NextLifeTimer();
-    prog->RefreshEnergy(5000.0f);
-    EXPECT_EQ(prog->GetEnergy(), 11);
-    EXPECT_EQ(prog->NextLifeTimer(), timer);
+    prog->Energy().SetEnergy(10);
+    prog->Energy().AddEnergy(1);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 11);
+    const double timer = prog->Energy().NextLifeTimer();
+    prog->Energy().RefreshEnergy(5000.0f);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 11);
+    EXPECT_EQ(prog->Energy().NextLifeTimer(), timer);
 }
 
 TEST_F(EnergyTest, PauseAndResumeCreditTheTimeAway) {
     Launch();
-    prog->SetEnergy(5);
+    prog->Energy().SetEnergy(5);
     prog->OnApplicationPause(true);
     m_now += 720 * 3 + 30;
     prog->OnApplicationPause(false);
-    EXPECT_EQ(prog->GetEnergy(), 8);
-    EXPECT_NEAR(prog->NextLifeTimer(), 30.0, 0.01);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 8);
+    EXPECT_NEAR(prog->Energy().NextLifeTimer(), 30.0, 0.01);
 
     // At full energy the paused seconds wait in the timer for the first step after spending.
-    prog->SetEnergy(10);
+    prog->Energy().SetEnergy(10);
     prog->OnApplicationPause(true);
     m_now += 700;
     prog->OnApplicationPause(false);
-    EXPECT_EQ(prog->GetEnergy(), 10);
-    EXPECT_NEAR(prog->NextLifeTimer(), 730.0, 0.01);
-    ASSERT_TRUE(prog->ConsumeEnergyToPlay());
-    prog->RefreshEnergy(0.02f);
-    EXPECT_EQ(prog->GetEnergy(), 10);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 10);
+    EXPECT_NEAR(prog->Energy().NextLifeTimer(), 730.0, 0.01);
+    ASSERT_TRUE(prog->Energy().ConsumeEnergyToPlay());
+    prog->Energy().RefreshEnergy(0.02f);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 10);
 
     // A clock set back while paused credits nothing and takes nothing.
-    prog->SetEnergy(4);
+    prog->Energy().SetEnergy(4);
     prog->OnApplicationPause(true);
     m_now -= 10000;
     prog->OnApplicationPause(false);
-    EXPECT_EQ(prog->GetEnergy(), 4);
-    EXPECT_GE(prog->NextLifeTimer(), 0.0);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 4);
+    EXPECT_GE(prog->Energy().NextLifeTimer(), 0.0);
 }
 
 TEST_F(EnergyTest, AnEarnTimeOfZeroFallsBackToTheDefault) {
     auto table = RemoteConfigManager::DefaultTable();
     table[K::RC_EnergyEarnTime] = 0;
     rc->SetDefaultValue(table);
-    EXPECT_EQ(prog->EnergyEarnTime(), 720);
+    EXPECT_EQ(prog->Energy().EnergyEarnTime(), 720);
     Launch();
-    prog->SetEnergy(2);
-    prog->AddEnergy(1440.0);
-    EXPECT_EQ(prog->GetEnergy(), 4);
+    prog->Energy().SetEnergy(2);
+    prog->Energy().AddEnergy(1440.0);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 4);
     table[K::RC_EnergyEarnTime] = -5;
     rc->SetDefaultValue(table);
-    prog->AddEnergy(720.0);
-    EXPECT_EQ(prog->GetEnergy(), 5);
+    prog->Energy().AddEnergy(720.0);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 5);
 }
 
 TEST_F(EnergyTest, RemoteParametersAreReadAtEveryCall) {
@@ -164,12 +164,12 @@ TEST_F(EnergyTest, RemoteParametersAreReadAtEveryCall) {
     table[K::RC_EnergyMaxCapacity] = 30;
     table[K::RC_EnergyArenaCost] = 3;
     rc->SetDefaultValue(table);
-    prog->SetEnergy(2);
-    EXPECT_FALSE(prog->HasEnoughEnergyToPlay());
-    prog->SetEnergy(25);
-    EXPECT_FALSE(prog->HasMaxEnergy());
-    prog->AddEnergy(720.0 * 10);
-    EXPECT_EQ(prog->GetEnergy(), 30);
+    prog->Energy().SetEnergy(2);
+    EXPECT_FALSE(prog->Energy().HasEnoughEnergyToPlay());
+    prog->Energy().SetEnergy(25);
+    EXPECT_FALSE(prog->Energy().HasMaxEnergy());
+    prog->Energy().AddEnergy(720.0 * 10);
+    EXPECT_EQ(prog->Energy().GetEnergy(), 30);
 }
 
 // The stamp is local wall-clock time without a zone: across a daylight-saving change the
@@ -191,8 +191,8 @@ TEST_F(EnergyTest, ElapsedTimeIsRightAcrossADaylightSavingChange) {
     auto table = RemoteConfigManager::DefaultTable();
     table[K::RC_EnergyEarnTime] = 3600;
     rc->SetDefaultValue(table);
-    prog->RestoreEnergyOnLaunch();
-    EXPECT_EQ(prog->GetEnergy(), 2); // two real hours, not the three on the wall
+    prog->Energy().RestoreEnergyOnLaunch();
+    EXPECT_EQ(prog->Energy().GetEnergy(), 2); // two real hours, not the three on the wall
     if (old)
         setenv("TZ", saved.c_str(), 1);
     else

@@ -28,10 +28,10 @@ TEST_F(ProgressionFixture, RankUpCarriesOverAcrossSeveralRanks) {
         save->SetLevel(c.rank);
         inv->SetCurrency("exp", c.exp);
         int rankUps = 0;
-        auto sub = prog->OnRankUp.Subscribe([&](int) { ++rankUps; });
-        auto steps = prog->CollectExperience(c.collected);
-        EXPECT_EQ(prog->GetRank(), c.endRank);
-        EXPECT_EQ(prog->GetCurrentExperience(), c.endExp);
+        auto sub = prog->Road().OnRankUp.Subscribe([&](int) { ++rankUps; });
+        auto steps = prog->Road().CollectExperience(c.collected);
+        EXPECT_EQ(prog->Road().GetRank(), c.endRank);
+        EXPECT_EQ(prog->Road().GetCurrentExperience(), c.endExp);
         EXPECT_EQ(steps.size(), c.steps);
         EXPECT_EQ(rankUps, c.endRank - c.rank);
         for (auto& s : steps) {
@@ -45,12 +45,12 @@ TEST_F(ProgressionFixture, RankUpCarriesOverAcrossSeveralRanks) {
 TEST_F(ProgressionFixture, AGoalOfZeroKeepsTheExperienceInsteadOfLooping) {
     prog->m_ranks.Ranks = {{3, 100}}; // nothing says what leaving rank 1 costs
     Engine::LogCapture log;
-    auto steps = prog->CollectExperience(250);
+    auto steps = prog->Road().CollectExperience(250);
     EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(prog->GetRank(), 1);
-    EXPECT_EQ(prog->GetCurrentExperience(), 250);
+    EXPECT_EQ(prog->Road().GetRank(), 1);
+    EXPECT_EQ(prog->Road().GetCurrentExperience(), 250);
     EXPECT_TRUE(log.Contains("No experience goal to leave rank 1"));
-    EXPECT_FLOAT_EQ(prog->GetExperienceProgress(), 0.0f);
+    EXPECT_FLOAT_EQ(prog->Road().GetExperienceProgress(), 0.0f);
 }
 
 // The rank and the experience reset reach the disk in the same flush: reading the store file
@@ -64,7 +64,7 @@ TEST_F(ProgressionFixture, RankUpIsOnDiskTogetherWithTheReset) {
     inv->SetCurrency("exp", 90);
     save->SetLevel(1);
     save->ForceSave();
-    prog->CollectExperience(30);
+    prog->Road().CollectExperience(30);
 
     Engine::Prefs onDisk;
     ASSERT_TRUE(onDisk.Open(path));
@@ -79,33 +79,33 @@ TEST_F(ProgressionFixture, RoadRewardsAndTheEndGameRoll) {
     for (int r = 2; r <= 30; ++r) prog->m_unlocks.Unlocks.push_back({r, UnlockType::Coins, std::to_string(r * 10)});
     prog->m_unlocks.EndGameRoll = {
         {1, UnlockType::Coins, "100"}, {1, UnlockType::Energy, "3"}, {1, UnlockType::Coins, "500"}};
-    EXPECT_EQ(prog->GetContentUnlockedAtRank(7).Value, "70");
-    UnlockContent past = prog->GetContentUnlockedAtRank(31); // 31 mod 3 = 1
+    EXPECT_EQ(prog->Road().GetContentUnlockedAtRank(7).Value, "70");
+    UnlockContent past = prog->Road().GetContentUnlockedAtRank(31); // 31 mod 3 = 1
     EXPECT_EQ(past.Type, UnlockType::Energy);
     EXPECT_EQ(past.Value, "3");
-    EXPECT_EQ(prog->GetContentUnlockedAtRank(33).Value, "100");
-    EXPECT_EQ(prog->GetContentUnlockedAtRank(1).Value, "3"); // no entry: 1 mod 3 = 1 -> the roll
+    EXPECT_EQ(prog->Road().GetContentUnlockedAtRank(33).Value, "100");
+    EXPECT_EQ(prog->Road().GetContentUnlockedAtRank(1).Value, "3"); // no entry: 1 mod 3 = 1 -> the roll
     prog->m_unlocks.EndGameRoll.clear();
-    EXPECT_EQ(prog->GetContentUnlockedAtRank(31).Type, UnlockType::None); // an empty roll gives nothing
+    EXPECT_EQ(prog->Road().GetContentUnlockedAtRank(31).Type, UnlockType::None); // an empty roll gives nothing
 }
 
 TEST_F(ProgressionFixture, ClaimsGoOneAtATimeInRankOrder) {
     Launch();
     save->SetLevel(7);
-    prog->SetUnlockRank(4);
-    auto next = prog->GetCurrentUnlockedContentToClaim();
+    prog->Road().SetUnlockRank(4);
+    auto next = prog->Road().GetCurrentUnlockedContentToClaim();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Rank, 5);
-    EXPECT_EQ(prog->GetClaimableRewards().size(), 3u);
-    auto claimed = prog->ClaimNextReward();
+    EXPECT_EQ(prog->Road().GetClaimableRewards().size(), 3u);
+    auto claimed = prog->Road().ClaimNextReward();
     ASSERT_TRUE(claimed);
-    EXPECT_EQ(*claimed, prog->GetContentUnlockedAtRank(5));
-    EXPECT_EQ(prog->GetUnlockRank(), 5);
-    prog->ClaimNextReward();
-    prog->ClaimNextReward();
-    EXPECT_EQ(prog->GetUnlockRank(), 7);
-    EXPECT_FALSE(prog->ClaimNextReward());
-    EXPECT_FALSE(prog->GetCurrentUnlockedContentToClaim());
+    EXPECT_EQ(*claimed, prog->Road().GetContentUnlockedAtRank(5));
+    EXPECT_EQ(prog->Road().GetUnlockRank(), 5);
+    prog->Road().ClaimNextReward();
+    prog->Road().ClaimNextReward();
+    EXPECT_EQ(prog->Road().GetUnlockRank(), 7);
+    EXPECT_FALSE(prog->Road().ClaimNextReward());
+    EXPECT_FALSE(prog->Road().GetCurrentUnlockedContentToClaim());
 }
 
 TEST_F(ProgressionFixture, UnlockQueriesOverTheRoad) {
@@ -115,43 +115,43 @@ TEST_F(ProgressionFixture, UnlockQueriesOverTheRoad) {
                                {4, UnlockType::Car, "car_buggy"},
                                {6, UnlockType::Race, "race_b"},
                                {8, UnlockType::Bonus, "bonus_gun"}};
-    prog->SetUnlockRank(4);
+    prog->Road().SetUnlockRank(4);
     save->SetLevel(5);
-    EXPECT_TRUE(prog->IsContentUnlocked("arena_a"));
-    EXPECT_FALSE(prog->IsContentUnlocked("race_b"));
-    EXPECT_FALSE(prog->IsContentUnlocked("arena_unknown"));
-    EXPECT_EQ(prog->GetContentUnlockRank("race_b"), 6);
-    EXPECT_EQ(prog->GetContentUnlockRank("arena_unknown"), -1);
-    EXPECT_EQ(prog->GetUnlockedBonusses(), std::vector<std::string>{"bonus_hammer"});
-    EXPECT_EQ(prog->GetNextUnlockRank(true), 1);  // rank 5 -> entry 6
-    EXPECT_EQ(prog->GetNextUnlockRank(false), 2); // unlock rank 4 -> entry 6
+    EXPECT_TRUE(prog->Road().IsContentUnlocked("arena_a"));
+    EXPECT_FALSE(prog->Road().IsContentUnlocked("race_b"));
+    EXPECT_FALSE(prog->Road().IsContentUnlocked("arena_unknown"));
+    EXPECT_EQ(prog->Road().GetContentUnlockRank("race_b"), 6);
+    EXPECT_EQ(prog->Road().GetContentUnlockRank("arena_unknown"), -1);
+    EXPECT_EQ(prog->Road().GetUnlockedBonusses(), std::vector<std::string>{"bonus_hammer"});
+    EXPECT_EQ(prog->Road().GetNextUnlockRank(true), 1);  // rank 5 -> entry 6
+    EXPECT_EQ(prog->Road().GetNextUnlockRank(false), 2); // unlock rank 4 -> entry 6
     save->SetLevel(8);
-    prog->SetUnlockRank(8);
-    EXPECT_EQ(prog->GetNextUnlockRank(true), -1);
-    EXPECT_EQ(prog->GetUnlockedBonusses(), (std::vector<std::string>{"bonus_hammer", "bonus_gun"}));
+    prog->Road().SetUnlockRank(8);
+    EXPECT_EQ(prog->Road().GetNextUnlockRank(true), -1);
+    EXPECT_EQ(prog->Road().GetUnlockedBonusses(), (std::vector<std::string>{"bonus_hammer", "bonus_gun"}));
 }
 
 TEST_F(ProgressionFixture, RewardEffects) {
     Launch();
-    const int energy = prog->GetEnergy();
+    const int energy = prog->Energy().GetEnergy();
     inv->SetCurrency("coin", 10);
-    prog->ApplyReward({7, UnlockType::Coins, "500"});
+    prog->Road().ApplyReward({7, UnlockType::Coins, "500"});
     EXPECT_EQ(inv->GetCurrency("coin"), 510);
-    prog->ApplyReward({10, UnlockType::Energy, "5"});
-    EXPECT_EQ(prog->GetEnergy(), energy + 5); // rewards may pass the capacity
-    prog->ApplyReward({5, UnlockType::Race, "race_loop"});
-    EXPECT_EQ(prog->GetLastArenaUnlocked(), "race_loop");
+    prog->Road().ApplyReward({10, UnlockType::Energy, "5"});
+    EXPECT_EQ(prog->Energy().GetEnergy(), energy + 5); // rewards may pass the capacity
+    prog->Road().ApplyReward({5, UnlockType::Race, "race_loop"});
+    EXPECT_EQ(prog->Road().GetLastArenaUnlocked(), "race_loop");
 
     // A car reward grants the road's cars the rank reached, marks and equips the car.
     save->SetLevel(4);
-    prog->ApplyReward({4, UnlockType::Car, "car_buggy"});
-    EXPECT_TRUE(prog->OwnsCar("car_buggy"));
-    EXPECT_EQ(prog->GetEquipedCar(), "car_buggy");
-    EXPECT_EQ(prog->GetLastCarUnlocked(), "car_buggy");
-    EXPECT_FALSE(prog->OwnsCar("car_van"));
+    prog->Road().ApplyReward({4, UnlockType::Car, "car_buggy"});
+    EXPECT_TRUE(prog->Garage().OwnsCar("car_buggy"));
+    EXPECT_EQ(prog->Garage().GetEquipedCar(), "car_buggy");
+    EXPECT_EQ(prog->Road().GetLastCarUnlocked(), "car_buggy");
+    EXPECT_FALSE(prog->Garage().OwnsCar("car_van"));
 
     Engine::LogCapture log;
-    prog->ApplyReward({3, UnlockType::Coins, "lots"});
+    prog->Road().ApplyReward({3, UnlockType::Coins, "lots"});
     EXPECT_EQ(inv->GetCurrency("coin"), 510);
     EXPECT_TRUE(log.Contains("Invalid reward amount : lots"));
 }
@@ -159,11 +159,11 @@ TEST_F(ProgressionFixture, RewardEffects) {
 TEST_F(ProgressionFixture, ResultsScreenClaimsTheRewardOfTheRankReached) {
     Launch();
     save->SetLevel(7);
-    UnlockContent c = prog->ClaimRewardOfCurrentRank();
-    EXPECT_EQ(c, prog->GetContentUnlockedAtRank(7));
-    EXPECT_EQ(prog->GetUnlockRank(), 7);
+    UnlockContent c = prog->Road().ClaimRewardOfCurrentRank();
+    EXPECT_EQ(c, prog->Road().GetContentUnlockedAtRank(7));
+    EXPECT_EQ(prog->Road().GetUnlockRank(), 7);
     const int coins = inv->GetCurrency("coin");
-    prog->ClaimRewardOfCurrentRank(); // seen again: nothing more is paid
+    prog->Road().ClaimRewardOfCurrentRank(); // seen again: nothing more is paid
     EXPECT_EQ(inv->GetCurrency("coin"), coins);
 }
 
@@ -174,9 +174,9 @@ TEST_F(ProgressionFixture, ValidateUnlocksReportsAuthoringErrors) {
     Engine::LogCapture log;
     UnlockData::Known known;
     known.bonus = [](const std::string& id) { return id == "bonus_hammer"; };
-    known.car = [this](const std::string& id) { return prog->GetCarStats(id) != nullptr; };
+    known.car = [this](const std::string& id) { return prog->Garage().GetCarStats(id) != nullptr; };
     known.level = [](const std::string& id) { return id == "arena_a"; };
-    auto errors = prog->ValidateUnlocks(known);
+    auto errors = prog->Road().ValidateUnlocks(known);
     EXPECT_TRUE(log.Contains("Rank 2-> Bonus bonus_nope is not registered "));
     EXPECT_TRUE(log.Contains("Rank 3-> Car car_nope is not registered "));
     EXPECT_TRUE(log.Contains("Rank 3-> Invalid coin value"));
@@ -188,13 +188,13 @@ TEST_F(ProgressionFixture, ValidateUnlocksReportsAuthoringErrors) {
 
 TEST_F(ProgressionFixture, CarsOfTheRankAreGrantedAtTheProfileCheck) {
     Launch();
-    EXPECT_FALSE(prog->OwnsCar("car_buggy"));
-    save->SetLevel(prog->GetContentUnlockRank("car_van"));
+    EXPECT_FALSE(prog->Garage().OwnsCar("car_buggy"));
+    save->SetLevel(prog->Road().GetContentUnlockRank("car_van"));
     Relaunch();
-    EXPECT_TRUE(prog->OwnsCar("car_buggy"));
-    EXPECT_TRUE(prog->OwnsCar("car_van"));
-    EXPECT_FALSE(prog->OwnsCar("car_muscle"));
-    EXPECT_EQ(prog->GetEquipedCar(), "car_rally"); // granted, not equipped
+    EXPECT_TRUE(prog->Garage().OwnsCar("car_buggy"));
+    EXPECT_TRUE(prog->Garage().OwnsCar("car_van"));
+    EXPECT_FALSE(prog->Garage().OwnsCar("car_muscle"));
+    EXPECT_EQ(prog->Garage().GetEquipedCar(), "car_rally"); // granted, not equipped
 }
 
 } // namespace

@@ -139,19 +139,19 @@ TEST_F(ServicesTest, TheSurveyIsOfferedOncePerAddressByRankAndFrequency) {
     save->SetLevel(10);
     SetRemote("survey_min_rank", 3);
     SetRemote("survey_url", std::string());
-    EXPECT_FALSE(pm->CanShowSurvey());
+    EXPECT_FALSE(pm->Profile().CanShowSurvey());
     SetRemote("survey_url", std::string("https://survey.invalid/a"));
     SetRemote("survey_frequency", 0);
-    for (int i = 0; i < 20; ++i) EXPECT_FALSE(pm->CanShowSurvey());
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(pm->Profile().CanShowSurvey());
     SetRemote("survey_frequency", 100);
     save->SetLevel(2);
-    EXPECT_FALSE(pm->CanShowSurvey());
+    EXPECT_FALSE(pm->Profile().CanShowSurvey());
     save->SetLevel(3);
-    EXPECT_TRUE(pm->CanShowSurvey());
+    EXPECT_TRUE(pm->Profile().CanShowSurvey());
     EXPECT_EQ(save->GetString(ConstantKeys::PP_SurveyUrl, ""), "https://survey.invalid/a");
-    EXPECT_FALSE(pm->CanShowSurvey()); // the same address is never offered again
+    EXPECT_FALSE(pm->Profile().CanShowSurvey()); // the same address is never offered again
     SetRemote("survey_url", std::string("https://survey.invalid/b"));
-    EXPECT_TRUE(pm->CanShowSurvey());
+    EXPECT_TRUE(pm->Profile().CanShowSurvey());
 }
 
 TEST_F(ServicesTest, LeavingSchedulesTheRemindersAndComingBackClearsThem) {

@@ -145,7 +145,7 @@ TEST_F(SettingsSurveyTest, FlippedSwitchesAreSavedAndTakeEffect) {
 
 TEST_F(SettingsSurveyTest, TheSettingsLeadToTheNameEditorAndABlankNameKeepsTheOldOne) {
     ProgressionManager* pm = ProgressionManager::Instance();
-    pm->SetPlayerName("Old Name");
+    pm->Profile().SetPlayerName("Old Name");
     OpenSettings();
     ASSERT_TRUE(Node<Engine::Button>(ViewId::Settings, "Popup/Content/ButtonsPart/NicknameButton")->Click());
     Seconds(0.5f);
@@ -157,12 +157,12 @@ TEST_F(SettingsSurveyTest, TheSettingsLeadToTheNameEditorAndABlankNameKeepsTheOl
     for (const char* blank : {"", "   ", " \t "}) {
         field->SetTextWithoutNotify(blank);
         EXPECT_FALSE(editor->Submit()) << '"' << blank << '"';
-        EXPECT_EQ(pm->GetPlayerName(), "Old Name");
+        EXPECT_EQ(pm->Profile().GetPlayerName(), "Old Name");
         EXPECT_EQ(Node<Engine::Text>(ViewId::EditName, "Popup/Error")->text(), "Type a name first");
     }
     field->SetTextWithoutNotify("  New Name ");
     EXPECT_TRUE(editor->Submit());
-    EXPECT_EQ(pm->GetPlayerName(), "New Name");
+    EXPECT_EQ(pm->Profile().GetPlayerName(), "New Name");
 }
 
 TEST_F(SettingsSurveyTest, TheSurveyButtonOpensOnlyATrimmedWebAddressAndAlwaysCloses) {
@@ -204,7 +204,7 @@ TEST_F(SettingsSurveyTest, TheSurveyLinkPaysOnceAndTheThanksPayNothingMore) {
     save->SetLevel(5);
     SetRemote("survey_url", std::string("https://survey.invalid/s2"));
     SetRemote("survey_frequency", 100);
-    ASSERT_TRUE(ProgressionManager::Instance()->CanShowSurvey());
+    ASSERT_TRUE(ProgressionManager::Instance()->Profile().CanShowSurvey());
     Engine::Application::DeliverDeepLink("skidlark://survey");
     Seconds(0.5f);
     EXPECT_EQ(inv->GetCurrency("coin"), start + 600);

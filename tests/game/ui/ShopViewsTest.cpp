@@ -131,18 +131,18 @@ TEST_F(ShopCountersTest, AGiftIsCountedOnlyAfterTheRewardScreenCloses) {
 }
 
 TEST_F(ShopCountersTest, TheChronoShowsOnlyWhileAPointIsOnItsWay) {
-    pm->SetEnergy(pm->MaxEnergyCapacity());
+    pm->Energy().SetEnergy(pm->Energy().MaxEnergyCapacity());
     ui->OpenViewAdditive("wallet");
     Frames(2);
-    ASSERT_EQ(pm->GetSecondsLeftForNextEnergy(), 0);
+    ASSERT_EQ(pm->Energy().GetSecondsLeftForNextEnergy(), 0);
     EXPECT_FALSE(energy->ChronoShown()) << "full: no timer runs";
 
-    pm->SetEnergy(0);
+    pm->Energy().SetEnergy(0);
     Frames(2);
-    ASSERT_GT(pm->GetSecondsLeftForNextEnergy(), 0);
+    ASSERT_GT(pm->Energy().GetSecondsLeftForNextEnergy(), 0);
     EXPECT_TRUE(energy->ChronoShown());
     Text* chrono = energy->transform()->Find("Chrono/Label")->gameObject()->GetComponent<Text>();
-    EXPECT_EQ(chrono->text(), EnergyCounter::FormatChrono(pm->GetSecondsLeftForNextEnergy()));
+    EXPECT_EQ(chrono->text(), EnergyCounter::FormatChrono(pm->Energy().GetSecondsLeftForNextEnergy()));
     Text* label = energy->transform()->Find("Label")->gameObject()->GetComponent<Text>();
     EXPECT_NE(label->text().find(" 0"), std::string::npos) << label->text();
 }
@@ -171,8 +171,8 @@ TEST_F(ShopCountersTest, APointStillShortOfTheRetryBringsThePauseMenuBack) {
     table[ConstantKeys::RC_EnergyArenaCost] = 2;
     RemoteConfigManager::Instance()->SetDefaultValue(table);
     pm->RemoteConfigSet();
-    ASSERT_EQ(pm->EnergyArenaCost(), 2);
-    pm->SetEnergy(0);
+    ASSERT_EQ(pm->Energy().EnergyArenaCost(), 2);
+    pm->Energy().SetEnergy(0);
     StateManager::Instance()->ChangeState(GameState::Game);
     ui->OpenViewAdditive("energy_refill", std::string("pause"));
     Seconds(0.5f);
@@ -181,10 +181,10 @@ TEST_F(ShopCountersTest, APointStillShortOfTheRetryBringsThePauseMenuBack) {
     ASSERT_TRUE(refill && refill->IsOpened());
 
     refill->Popup()->OnRewardReceived(); // the video paid
-    EXPECT_EQ(pm->GetEnergy(), 1) << "granted at once";
+    EXPECT_EQ(pm->Energy().GetEnergy(), 1) << "granted at once";
     Seconds(0.5f);
     EXPECT_FALSE(refill->IsOpened());
     EXPECT_TRUE(ui->GetView("pause")->IsOpened()) << "not a frozen match without a menu";
     EXPECT_EQ(Time::timeScale, 0.0f);
-    EXPECT_EQ(pm->GetEnergy(), 1) << "nothing was spent";
+    EXPECT_EQ(pm->Energy().GetEnergy(), 1) << "nothing was spent";
 }

@@ -1,5 +1,8 @@
-// ProgressionManager: experience and ranks, the match's damage ramp, and the reward road.
-#include "game/progression/ProgressionManager.h"
+// Experience, ranks and the reward road.
+#include "game/progression/RankRoad.h"
+
+#include "game/progression/CarGarage.h"
+#include "game/progression/EnergyMeter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,35 +20,35 @@ using namespace ProgressionShared;
 
 // ------------------------------------------------------------------ experience and ranks
 
-int ProgressionManager::GetRank() {
+int RankRoad::GetRank() {
     if (SaveManager* s = SaveManager::Instance()) return s->GetLevel();
     return Store::GetInt(SaveManager::c_LevelSave, 1);
 }
 
-int ProgressionManager::GetCurrentExperience() {
+int RankRoad::GetCurrentExperience() {
     InventoryManager* inv = Inventory();
     return inv ? inv->GetCurrency(c_Exp) : 0;
 }
 
-void ProgressionManager::AddExperience(int value) {
+void RankRoad::AddExperience(int value) {
     if (InventoryManager* inv = Inventory())
         inv->SetCurrency(c_Exp, InventoryManager::SaturatedSum(GetCurrentExperience(), value));
 }
 
-void ProgressionManager::ResetExperience() {
+void RankRoad::ResetExperience() {
     if (InventoryManager* inv = Inventory()) inv->SetCurrency(c_Exp, 0);
     Store::ForceSave();
 }
 
-int ProgressionManager::GetExperienceToRank(int rank) const { return m_ranks.GetExperienceToRank(rank); }
+int RankRoad::GetExperienceToRank(int rank) const { return m_ranks.GetExperienceToRank(rank); }
 
-float ProgressionManager::GetExperienceProgress() {
+float RankRoad::GetExperienceProgress() {
     int goal = GetExperienceToRank(GetRank() + 1);
     if (goal <= 0) return 0.0f;
     return static_cast<float>(GetCurrentExperience()) / static_cast<float>(goal);
 }
 
-int ProgressionManager::GetExperiencePerPosition(int p) const {
+int RankRoad::GetExperiencePerPosition(int p) const {
     int value = 0;
     const auto& rows = m_settings.CoinsPerPosition;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -55,18 +58,17 @@ int ProgressionManager::GetExperiencePerPosition(int p) const {
     return value;
 }
 
-int ProgressionManager::ComputeResultExperience(int position, bool doubleXP, const std::string& levelId,
-                                                int extraXPFirstPlay) {
+int RankRoad::ComputeResultExperience(int position, bool doubleXP, const std::string& levelId, int extraXPFirstPlay) {
     int xp = GetExperiencePerPosition(position);
     if (doubleXP) xp *= 2;
-    if (!levelId.empty() && !HasPlayed(levelId)) {
+    if (!levelId.empty() && !m_garage.HasPlayed(levelId)) {
         xp += extraXPFirstPlay;
-        SetPlayed(levelId);
+        m_garage.SetPlayed(levelId);
     }
     return xp;
 }
 
-std::vector<ProgressionManager::ExperienceStep> ProgressionManager::CollectExperience(int collectedIn) {
+std::vector<RankRoad::ExperienceStep> RankRoad::CollectExperience(int collectedIn) {
     std::vector<ExperienceStep> steps;
     int rank = GetRank();
     // In 64 bits: the experience held plus the collected amount may pass the 32-bit range.
@@ -113,21 +115,21 @@ std::vector<ProgressionManager::ExperienceStep> ProgressionManager::CollectExper
     return steps;
 }
 
-int ProgressionManager::GetDoubleXPArenaIndex(int unlockedArenas) const {
+int RankRoad::GetDoubleXPArenaIndex(int unlockedArenas) const {
     if (unlockedArenas <= 0 || unlockedArenas < m_settings.DoubleXPMinArenas) return -1;
-    if (m_settings.DoubleXPModulo <= 0 || m_gamesCount % m_settings.DoubleXPModulo != 0) return -1;
+    if (m_settings.DoubleXPModulo <= 0 || m_energy.GamesCount() % m_settings.DoubleXPModulo != 0) return -1;
     // Seeded with the games count and the arena count, so the pick stays the same while the
     // player browses and changes only once a level is started or an arena unlocked.
-    std::mt19937 gen(static_cast<uint32_t>(m_gamesCount + unlockedArenas));
+    std::mt19937 gen(static_cast<uint32_t>(m_energy.GamesCount() + unlockedArenas));
     return static_cast<int>(gen() % static_cast<uint32_t>(unlockedArenas));
 }
 
 // ------------------------------------------------------------------ unlocks
 
-int ProgressionManager::GetUnlockRank() { return Store::GetInt(K::PP_UnlockRank, 1); }
-void ProgressionManager::SetUnlockRank(int value) { Store::SetInt(K::PP_UnlockRank, value); }
+int RankRoad::GetUnlockRank() { return Store::GetInt(K::PP_UnlockRank, 1); }
+void RankRoad::SetUnlockRank(int value) { Store::SetInt(K::PP_UnlockRank, value); }
 
-UnlockContent ProgressionManager::GetContentUnlockedAtRank(int rank) const {
+UnlockContent RankRoad::GetContentUnlockedAtRank(int rank) const {
     for (const UnlockContent& u : m_unlocks.Unlocks)
         if (u.Rank == rank) return u;
     const auto& roll = m_unlocks.EndGameRoll;
@@ -138,25 +140,25 @@ UnlockContent ProgressionManager::GetContentUnlockedAtRank(int rank) const {
     return c;
 }
 
-int ProgressionManager::GetContentUnlockRank(const std::string& contentId) const {
+int RankRoad::GetContentUnlockRank(const std::string& contentId) const {
     for (const UnlockContent& u : m_unlocks.Unlocks)
         if (u.Value == contentId) return u.Rank;
     return -1;
 }
 
-bool ProgressionManager::IsContentUnlocked(const std::string& contentId) {
+bool RankRoad::IsContentUnlocked(const std::string& contentId) {
     int rank = GetContentUnlockRank(contentId);
     return rank >= 0 && GetUnlockRank() >= rank;
 }
 
-int ProgressionManager::GetNextUnlockRank(bool useLevelRank) {
+int RankRoad::GetNextUnlockRank(bool useLevelRank) {
     const int r = useLevelRank ? GetRank() : GetUnlockRank();
     for (const UnlockContent& u : m_unlocks.Unlocks)
         if (u.Rank > r) return u.Rank - r;
     return -1;
 }
 
-std::vector<std::string> ProgressionManager::GetUnlockedBonusses() {
+std::vector<std::string> RankRoad::GetUnlockedBonusses() {
     std::vector<std::string> out;
     const int unlockRank = GetUnlockRank();
     for (const UnlockContent& u : m_unlocks.Unlocks)
@@ -164,13 +166,13 @@ std::vector<std::string> ProgressionManager::GetUnlockedBonusses() {
     return out;
 }
 
-std::optional<UnlockContent> ProgressionManager::GetCurrentUnlockedContentToClaim() {
+std::optional<UnlockContent> RankRoad::GetCurrentUnlockedContentToClaim() {
     const int unlockRank = GetUnlockRank();
     if (GetRank() > unlockRank) return GetContentUnlockedAtRank(unlockRank + 1);
     return std::nullopt;
 }
 
-std::vector<UnlockContent> ProgressionManager::GetClaimableRewards(int limit) {
+std::vector<UnlockContent> RankRoad::GetClaimableRewards(int limit) {
     std::vector<UnlockContent> out;
     const int rank = GetRank();
     for (int r = GetUnlockRank() + 1; r <= rank && static_cast<int>(out.size()) < limit; ++r)
@@ -178,7 +180,7 @@ std::vector<UnlockContent> ProgressionManager::GetClaimableRewards(int limit) {
     return out;
 }
 
-std::optional<UnlockContent> ProgressionManager::ClaimNextReward() {
+std::optional<UnlockContent> RankRoad::ClaimNextReward() {
     std::optional<UnlockContent> c = GetCurrentUnlockedContentToClaim();
     if (!c) return std::nullopt;
     SetUnlockRank(GetUnlockRank() + 1);
@@ -187,7 +189,7 @@ std::optional<UnlockContent> ProgressionManager::ClaimNextReward() {
     return c;
 }
 
-UnlockContent ProgressionManager::ClaimRewardOfCurrentRank() {
+UnlockContent RankRoad::ClaimRewardOfCurrentRank() {
     const int rank = GetRank();
     UnlockContent c = GetContentUnlockedAtRank(rank);
     if (GetUnlockRank() < rank) {
@@ -198,7 +200,7 @@ UnlockContent ProgressionManager::ClaimRewardOfCurrentRank() {
     return c;
 }
 
-void ProgressionManager::ApplyReward(const UnlockContent& c) {
+void RankRoad::ApplyReward(const UnlockContent& c) {
     Engine::Log::Info(std::string("[Progression] Reward claimed : ") + UnlockTypeName(c.Type) + " " + c.Value);
     switch (c.Type) {
     case UnlockType::None:
@@ -206,7 +208,7 @@ void ProgressionManager::ApplyReward(const UnlockContent& c) {
     case UnlockType::Car:
         RefreshCarsBought();
         SetLastCarUnlocked(c.Value);
-        if (OwnsCar(c.Value)) EquipCar(c.Value);
+        if (m_garage.OwnsCar(c.Value)) m_garage.EquipCar(c.Value);
         break;
     case UnlockType::Race: SetLastArenaUnlocked(c.Value); break;
     case UnlockType::Coins:
@@ -221,37 +223,36 @@ void ProgressionManager::ApplyReward(const UnlockContent& c) {
         if (c.Type == UnlockType::Coins) {
             if (InventoryManager* inv = Inventory()) inv->AddCurrency(c_Coin, static_cast<int>(v));
         } else {
-            AddEnergy(static_cast<int>(v));
+            m_energy.AddEnergy(static_cast<int>(v));
         }
         break;
     }
     }
 }
 
-std::string
-ProgressionManager::GetPreviewForUnlock(const UnlockContent& c,
-                                        const std::function<BonusFamily(const std::string&)>& familyOf) const {
+std::string RankRoad::GetPreviewForUnlock(const UnlockContent& c,
+                                          const std::function<BonusFamily(const std::string&)>& familyOf) const {
     return m_unlocks.GetSpriteForUnlock(c, familyOf);
 }
-std::string ProgressionManager::GetBackgroundForUnlock(const UnlockContent& c) const {
+std::string RankRoad::GetBackgroundForUnlock(const UnlockContent& c) const {
     return m_unlocks.GetBackgroundForUnlock(c);
 }
 
-void ProgressionManager::SetLastArenaUnlocked(const std::string& id) { Store::SetString(K::PP_LastArenaUnlock, id); }
-void ProgressionManager::ClearLastArenaUnlocked() { Store::SetString(K::PP_LastArenaUnlock, ""); }
-std::string ProgressionManager::GetLastArenaUnlocked() { return Store::GetString(K::PP_LastArenaUnlock, ""); }
-void ProgressionManager::SetLastCarUnlocked(const std::string& id) { Store::SetString(K::PP_LastCarUnlock, id); }
-void ProgressionManager::ClearLastCarUnlocked() { Store::SetString(K::PP_LastCarUnlock, ""); }
-std::string ProgressionManager::GetLastCarUnlocked() { return Store::GetString(K::PP_LastCarUnlock, ""); }
+void RankRoad::SetLastArenaUnlocked(const std::string& id) { Store::SetString(K::PP_LastArenaUnlock, id); }
+void RankRoad::ClearLastArenaUnlocked() { Store::SetString(K::PP_LastArenaUnlock, ""); }
+std::string RankRoad::GetLastArenaUnlocked() { return Store::GetString(K::PP_LastArenaUnlock, ""); }
+void RankRoad::SetLastCarUnlocked(const std::string& id) { Store::SetString(K::PP_LastCarUnlock, id); }
+void RankRoad::ClearLastCarUnlocked() { Store::SetString(K::PP_LastCarUnlock, ""); }
+std::string RankRoad::GetLastCarUnlocked() { return Store::GetString(K::PP_LastCarUnlock, ""); }
 
-void ProgressionManager::RefreshCarsBought() {
+void RankRoad::RefreshCarsBought() {
     InventoryManager* inv = Inventory();
     if (!inv) return;
     const int rank = GetRank();
     for (const UnlockContent& u : m_unlocks.Unlocks)
-        if (u.Type == UnlockType::Car && u.Rank <= rank && !OwnsCar(u.Value)) inv->BuyItem(u.Value, true);
+        if (u.Type == UnlockType::Car && u.Rank <= rank && !m_garage.OwnsCar(u.Value)) inv->BuyItem(u.Value, true);
 }
 
-std::vector<std::string> ProgressionManager::ValidateUnlocks(const UnlockData::Known& known) const {
+std::vector<std::string> RankRoad::ValidateUnlocks(const UnlockData::Known& known) const {
     return m_unlocks.ValidateUnlocks(known);
 }

@@ -1,6 +1,6 @@
-// ProgressionManager: the car side (stat levels and upgrades, paint and sticker, coins per
-// result, driving values, personal bests, played levels).
-#include "game/progression/ProgressionManager.h"
+// The player's cars: stat levels and upgrades, paint and sticker, coins per result, driving
+// values, personal bests, played levels.
+#include "game/progression/CarGarage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,23 +18,23 @@ using namespace ProgressionShared;
 
 // ------------------------------------------------------------------ cars
 
-CarStats* ProgressionManager::GetCarStats(const std::string& carId) const {
+CarStats* CarGarage::GetCarStats(const std::string& carId) const {
     InventoryManager* inv = InventoryManager::Instance();
     return inv ? dynamic_cast<CarStats*>(inv->GetItem(carId)) : nullptr;
 }
 
 namespace {
-const char* StatPrefix(ProgressionManager::Stat s) {
+const char* StatPrefix(CarGarage::Stat s) {
     switch (s) {
-    case ProgressionManager::Stat::Speed: return K::PP_CarSpeedLevel;
-    case ProgressionManager::Stat::Steer: return K::PP_CarSteerLevel;
-    case ProgressionManager::Stat::Strength: return K::PP_CarStrengthLevel;
+    case CarGarage::Stat::Speed: return K::PP_CarSpeedLevel;
+    case CarGarage::Stat::Steer: return K::PP_CarSteerLevel;
+    case CarGarage::Stat::Strength: return K::PP_CarStrengthLevel;
     }
     return K::PP_CarSpeedLevel;
 }
 } // namespace
 
-int ProgressionManager::GetStat(const std::string& idIn, Stat stat) {
+int CarGarage::GetStat(const std::string& idIn, Stat stat) {
     const std::string id = idIn.empty() ? GetEquipedCar() : idIn;
     if (!GetCarStats(id)) {
         Engine::Log::Error("[Progression] Not a car of the catalogue : " + id);
@@ -49,11 +49,11 @@ int ProgressionManager::GetStat(const std::string& idIn, Stat stat) {
     return std::max(v, 0);
 }
 
-int ProgressionManager::GetSpeed(const std::string& id) { return GetStat(id, Stat::Speed); }
-int ProgressionManager::GetSteer(const std::string& id) { return GetStat(id, Stat::Steer); }
-int ProgressionManager::GetStrength(const std::string& id) { return GetStat(id, Stat::Strength); }
+int CarGarage::GetSpeed(const std::string& id) { return GetStat(id, Stat::Speed); }
+int CarGarage::GetSteer(const std::string& id) { return GetStat(id, Stat::Steer); }
+int CarGarage::GetStrength(const std::string& id) { return GetStat(id, Stat::Strength); }
 
-void ProgressionManager::WriteDefaultStats(const std::string& id) {
+void CarGarage::WriteDefaultStats(const std::string& id) {
     CarStats* car = GetCarStats(id);
     if (!car) {
         Engine::Log::Error("[Progression] Not a car of the catalogue : " + id);
@@ -64,30 +64,30 @@ void ProgressionManager::WriteDefaultStats(const std::string& id) {
     Store::SetInt(K::PP_CarStrengthLevel + id, car->BaseStrength);
 }
 
-void ProgressionManager::UpgradeSpeed(const std::string& carId) {
+void CarGarage::UpgradeSpeed(const std::string& carId) {
     if (!GetCarStats(carId)) return;
     Store::SetInt(K::PP_CarSpeedLevel + carId, GetSpeed(carId) + 1);
     Store::ForceSave();
 }
-void ProgressionManager::UpgradeSteer(const std::string& carId) {
+void CarGarage::UpgradeSteer(const std::string& carId) {
     if (!GetCarStats(carId)) return;
     Store::SetInt(K::PP_CarSteerLevel + carId, GetSteer(carId) + 1);
     Store::ForceSave();
 }
-void ProgressionManager::UpgradeStrength(const std::string& carId) {
+void CarGarage::UpgradeStrength(const std::string& carId) {
     if (!GetCarStats(carId)) return;
     Store::SetInt(K::PP_CarStrengthLevel + carId, GetStrength(carId) + 1);
     Store::ForceSave();
 }
 
-int ProgressionManager::GetUpgradeCost(int targetLevel) const {
+int CarGarage::GetUpgradeCost(int targetLevel) const {
     const float rounded = static_cast<float>(std::max(1, m_settings.UpgradeRoundedValue));
     float raw = (m_settings.UpgradeCostCoef * static_cast<float>(targetLevel - 1) + m_settings.UpgradeCostOrigin) /
                 rounded;
     return static_cast<int>(std::floor(raw)) * static_cast<int>(rounded);
 }
 
-bool ProgressionManager::BuyUpgrade(const std::string& carId, Stat stat) {
+bool CarGarage::BuyUpgrade(const std::string& carId, Stat stat) {
     if (!GetCarStats(carId)) {
         Engine::Log::Error("[Progression] Not a car of the catalogue : " + carId);
         return false;
@@ -110,7 +110,7 @@ bool ProgressionManager::BuyUpgrade(const std::string& carId, Stat stat) {
     return true;
 }
 
-std::string ProgressionManager::GetEquipedCar() {
+std::string CarGarage::GetEquipedCar() {
     InventoryManager* inv = Inventory();
     if (!inv) return m_defaultCar;
     auto cars = inv->GetItems(c_CarType, InventoryItemState::EQUIPPED);
@@ -121,12 +121,12 @@ std::string ProgressionManager::GetEquipedCar() {
     return cars.empty() ? m_defaultCar : cars.front()->Id;
 }
 
-bool ProgressionManager::OwnsCar(const std::string& id) {
+bool CarGarage::OwnsCar(const std::string& id) {
     InventoryManager* inv = Inventory();
     return inv && inv->GetItem(id) && inv->GetItemState(id) != InventoryItemState::NONE;
 }
 
-bool ProgressionManager::EquipCar(const std::string& id) {
+bool CarGarage::EquipCar(const std::string& id) {
     if (!OwnsCar(id)) {
         Engine::Log::Warning("Car " + id + " is not owned");
         return false;
@@ -135,7 +135,7 @@ bool ProgressionManager::EquipCar(const std::string& id) {
     return true;
 }
 
-void ProgressionManager::BuildDefaultInventory() {
+void CarGarage::BuildDefaultInventory() {
     Engine::Log::Info("DEFAULT INVENTORY");
     InventoryManager* inv = Inventory();
     if (!inv) return;
@@ -151,10 +151,10 @@ void ProgressionManager::BuildDefaultInventory() {
     inv->EquipItem(m_defaultCar);
 }
 
-int ProgressionManager::GetColorIndex() { return Store::GetInt(K::PP_CarColor, 0); }
-void ProgressionManager::SetColorIndex(int i) { Store::SetInt(K::PP_CarColor, i); }
+int CarGarage::GetColorIndex() { return Store::GetInt(K::PP_CarColor, 0); }
+void CarGarage::SetColorIndex(int i) { Store::SetInt(K::PP_CarColor, i); }
 
-glm::vec4 ProgressionManager::GetColorFromIndex(int index) const {
+glm::vec4 CarGarage::GetColorFromIndex(int index) const {
     const auto& colors = m_carColors.Colors;
     if (colors.empty()) return glm::vec4(1.0f);
     const int n = static_cast<int>(colors.size());
@@ -162,28 +162,28 @@ glm::vec4 ProgressionManager::GetColorFromIndex(int index) const {
     return colors[static_cast<size_t>(((index % n) + n) % n)];
 }
 
-glm::vec4 ProgressionManager::GetColor() { return GetColorFromIndex(GetColorIndex()); }
+glm::vec4 CarGarage::GetColor() { return GetColorFromIndex(GetColorIndex()); }
 
-CarSticker* ProgressionManager::GetCarSticker() {
+CarSticker* CarGarage::GetCarSticker() {
     InventoryManager* inv = Inventory();
     if (!inv) return nullptr;
     auto stickers = inv->GetItems(c_StickerType, InventoryItemState::EQUIPPED);
     return stickers.empty() ? nullptr : dynamic_cast<CarSticker*>(stickers.front());
 }
 
-void ProgressionManager::SetCarSticker(const std::string& stickerId) {
+void CarGarage::SetCarSticker(const std::string& stickerId) {
     if (InventoryManager* inv = Inventory()) inv->EquipItem(stickerId);
 }
 
-void ProgressionManager::AddPlayerKill() {
+void CarGarage::AddPlayerKill() {
     if (InventoryManager* inv = Inventory()) inv->AddTempCurrency(c_Coin, m_settings.CoinsPerKill);
 }
 
-void ProgressionManager::AddBossKill() {
+void CarGarage::AddBossKill() {
     if (InventoryManager* inv = Inventory()) inv->AddTempCurrency(c_Coin, m_settings.CoinsPerBossKill);
 }
 
-int ProgressionManager::GetCoinsPerPosition(int p) const {
+int CarGarage::GetCoinsPerPosition(int p) const {
     int value = 0;
     const auto& rows = m_settings.CoinsPerPosition;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -193,8 +193,8 @@ int ProgressionManager::GetCoinsPerPosition(int p) const {
     return value;
 }
 
-ProgressionManager::DrivingValues ProgressionManager::GetDrivingValues(const CarStats& car, int speed, int steer,
-                                                                       int strength, bool raceLevel) const {
+CarGarage::DrivingValues CarGarage::GetDrivingValues(const CarStats& car, int speed, int steer, int strength,
+                                                     bool raceLevel) const {
     const GeneralSettings& s = m_settings;
     const float speedMul = raceLevel ? s.RaceSpeedMultiplier : s.ArenaSpeedMultiplier;
     const float steerMul = raceLevel ? s.RaceSteeringMultiplier : s.ArenaSteeringMultiplier;
@@ -212,7 +212,7 @@ ProgressionManager::DrivingValues ProgressionManager::GetDrivingValues(const Car
     return v;
 }
 
-std::string ProgressionManager::FormatRaceTime(float t) {
+std::string CarGarage::FormatRaceTime(float t) {
     if (!(t > 0.0f)) return "--:--:--";
     const long n = RoundHalfEven(t * 100.0f);
     const long minutes = n / 6000;
@@ -223,31 +223,27 @@ std::string ProgressionManager::FormatRaceTime(float t) {
     return buf;
 }
 
-void ProgressionManager::SavePB(const std::string& arena, float time) {
+void CarGarage::SavePB(const std::string& arena, float time) {
     Store::SetFloat(K::PP_RacePersonalBest + arena, time);
     Store::SetString(K::PP_LastPB, arena);
     Store::ForceSave();
 }
 
-float ProgressionManager::GetPB(const std::string& arena) {
-    return Store::GetFloat(K::PP_RacePersonalBest + arena, 0.0f);
-}
+float CarGarage::GetPB(const std::string& arena) { return Store::GetFloat(K::PP_RacePersonalBest + arena, 0.0f); }
 
-bool ProgressionManager::IsNewPB(const std::string& arena, float time) {
+bool CarGarage::IsNewPB(const std::string& arena, float time) {
     if (!(time > 0.0f)) return false;
     const float stored = GetPB(arena);
     return stored <= 0.1f || time < stored;
 }
 
-std::string ProgressionManager::GetLastPB() { return Store::GetString(K::PP_LastPB, ""); }
-void ProgressionManager::ClearLastPB() { Store::SetString(K::PP_LastPB, ""); }
-bool ProgressionManager::HasPlayed(const std::string& levelId) {
-    return Store::GetBool(K::PP_HasPlayed + levelId, false);
-}
-void ProgressionManager::SetPlayed(const std::string& levelId) {
+std::string CarGarage::GetLastPB() { return Store::GetString(K::PP_LastPB, ""); }
+void CarGarage::ClearLastPB() { Store::SetString(K::PP_LastPB, ""); }
+bool CarGarage::HasPlayed(const std::string& levelId) { return Store::GetBool(K::PP_HasPlayed + levelId, false); }
+void CarGarage::SetPlayed(const std::string& levelId) {
     Store::SetBool(K::PP_HasPlayed + levelId, true);
     Store::ForceSave();
 }
 
 // Only one phone maker's vibration motor stutters on fast repeats; desktops have none.
-bool ProgressionManager::CanVibrateFast() const { return true; }
+bool CarGarage::CanVibrateFast() const { return true; }
