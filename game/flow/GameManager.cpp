@@ -288,7 +288,7 @@ void GameManager::React(GameState state) {
             bonus->Clean();
             bonus->InitSpawns();
         }
-        if (boss && cars) boss->Init(*cars);
+        if (boss && cars) boss->Init(cars->BossHost());
     } else if (state == GameState::Success || state == GameState::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
         if (HapticManager* h = m_scene.haptics.Get()) h->StopContinuousHaptic();

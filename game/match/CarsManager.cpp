@@ -103,16 +103,6 @@ std::string CarsManager::StartBossFight() {
     return "";
 }
 
-std::string CarsManager::FightLevelId() const {
-    const LevelData* level = CurrentLevel();
-    return level ? level->LevelId : "";
-}
-
-std::string CarsManager::FightBossData() const {
-    const LevelData* level = CurrentLevel();
-    return level ? level->BossData : "";
-}
-
 void CarsManager::OnDestroy() {}
 
 void CarsManager::SetHost(MatchHost* host, Engine::Component* owner) {
@@ -175,7 +165,7 @@ glm::vec3 CarsManager::RecoveryHeading(const glm::vec3& p) const {
     return a ? a->GetSplineTangent(p, closest) : glm::vec3(0.0f);
 }
 
-const CarTrack* CarsManager::Track() const { return m_rules->FollowsTrack() && CurrentArena() ? this : nullptr; }
+const CarTrack* CarsManager::Track() const { return m_rules->FollowsTrack() && CurrentArena() ? &m_track : nullptr; }
 
 Engine::Transform* CarsManager::LevelNode() const {
     MatchHost* h = Host();
@@ -269,26 +259,6 @@ void CarsManager::CarOut(Car& car, CarOutCause cause, Car* killer) {
     }
     m_outRecords.push_back(r);
     OnCarOut.Invoke(m_outRecords.back());
-}
-
-int CarsManager::CheckpointsCount() const {
-    Arena* a = CurrentArena();
-    return a ? a->CheckpointsCount() : 0;
-}
-
-std::optional<int> CarsManager::LastCheckpoint(const Car& car) const {
-    if (auto* rp = car.gameObject()->GetComponent<CarRaceProgress>()) return rp->CurrentCheckpoint();
-    return std::nullopt;
-}
-
-std::optional<int> CarsManager::PlayerCheckpoint() const {
-    Car* p = m_playerCar.Get();
-    return p ? LastCheckpoint(*p) : std::nullopt;
-}
-
-glm::vec3 CarsManager::PointAfter(int checkpoint, float skill) const {
-    Arena* a = CurrentArena();
-    return a ? a->GetInterpolatedPositionAfter(checkpoint, skill) : glm::vec3(0.0f);
 }
 
 float CarsManager::GetGroundHeight(const glm::vec3& position) { return Car::RaycastGroundHeight(position); }
@@ -676,10 +646,6 @@ void CarsManager::EndMatch() {
     for (Car* c : GetCars()) c->EndGame();
     m_ended = true;
     if (host) host->MatchOver();
-}
-
-void CarsManager::FightOver() {
-    if (MatchHost* host = Host()) host->MatchOver();
 }
 
 std::string CarsManager::PlayCameraName() const { return m_rules->CameraName(); }

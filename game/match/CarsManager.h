@@ -16,9 +16,11 @@
 #include "game/boss/BossManager.h"
 #include "game/core/SingletonMB.h"
 #include "game/match/CarOutRecord.h"
+#include "game/match/MatchBossHost.h"
 #include "game/match/MatchHost.h"
 #include "game/match/MatchRules.h"
 #include "game/match/MatchView.h"
+#include "game/match/RaceTrack.h"
 #include "game/match/SceneCarContext.h"
 
 class Arena;
@@ -26,11 +28,10 @@ class Car;
 class CarStats;
 class LevelData;
 
-// The director is the context of every car it builds, and the track its drivers follow.
+// The director is the context of every car it builds and what the match screen reads
+// (MatchView); the race's track and the boss fight's host are objects of their own it owns.
 class CarsManager : public Engine::ComponentT<CarsManager, SingletonMB<CarsManager>>,
                     public SceneCarContext,
-                    public CarTrack,
-                    public BossFightHost,
                     public MatchView {
 public:
     static constexpr const char* c_TypeName = "CarsManager";
@@ -149,18 +150,11 @@ public:
     std::string PlayCameraName() const override;
     Engine::Event<const CarOutRecord&>& CarOuts() override { return OnCarOut; }
 
-    // BossFightHost.
-    void FightOver() override;
-    CarContext& FightContext() override { return *this; }
-    std::string FightLevelId() const override;
-    std::string FightBossData() const override;
-    std::vector<Car*> FightCars() const override { return GetCars(); }
-
-    // CarTrack.
-    int CheckpointsCount() const override;
-    std::optional<int> LastCheckpoint(const Car& car) const override;
-    std::optional<int> PlayerCheckpoint() const override;
-    glm::vec3 PointAfter(int checkpoint, float skill) const override;
+    // What the boss fight is handed of this match.
+    BossFightHost& BossHost() { return m_bossHost; }
+    // The level being played and its built arena (nullptr before a build).
+    Arena* CurrentArena() const;
+    const LevelData* CurrentLevel() const;
 
 private:
     void ChooseEngineSounds();
@@ -169,14 +163,14 @@ private:
     Car* BuildPlayerCar(const LevelData& level, int checkpoints);
     Car* BuildComputerCar(const LevelData& level, int checkpoints, int index);
     void DressComputerCar(Car* car, const CarStats& stats, const LevelData& level, int checkpoints);
-    Arena* CurrentArena() const;
-    const LevelData* CurrentLevel() const;
     Car* SpawnCar(const std::string& carId, CarStats*& stats);
     void PlaceCar(Car* car, class CarSpawner* spawner);
     void EndTest();
     void EndMatch();
     bool DecideBoss(int playersAlive, int computersAlive);
 
+    RaceTrack m_track{*this};
+    MatchBossHost m_bossHost{*this};
     Engine::Handle<Car> m_playerCar;
     Engine::Handle<Engine::SkidMarks> m_skidMarks;
     int m_playerPosition = 0;
