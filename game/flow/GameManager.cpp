@@ -200,7 +200,8 @@ void GameManager::InitMatch() {
     // A match's coins start from none: an abandoned match (exit, retry) pays nothing.
     if (InventoryManager* inv = m_scene.wallet.Get()) inv->SetTempCurrency("coin", 0);
     if (LevelManager* level = m_scene.levels.Get()) level->Init(false);
-    if (CarsManager* cars = m_scene.cars.Get()) cars->Init();
+    CarsManager* cars = m_scene.cars.Get();
+    if (cars) cars->Init();
     if (BonusManager* bonus = m_scene.bonuses.Get()) {
         LevelManager* level = m_scene.levels.Get();
         const LevelData* data = level ? level->GetLevel() : nullptr;
@@ -211,7 +212,7 @@ void GameManager::InitMatch() {
             schedule.spawnInterval = data->SpawnInterval;
             if (data->ForceFirstBossBonus) schedule.firstBossBonus = data->FirstBossBonus;
         }
-        bonus->Init(schedule, arena ? arena->transform() : nullptr, m_scene.cars.Get());
+        bonus->Init(schedule, arena ? arena->transform() : nullptr, cars ? &cars->CarsContext() : nullptr);
     }
 }
 

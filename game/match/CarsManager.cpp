@@ -418,7 +418,7 @@ Car* CarsManager::SpawnCar(const std::string& carId, CarStats*& stats) {
     }
     try {
         Car* car = Car::Spawn(stats->Template, transform());
-        if (car) car->SetContext(this); // before a driver is added: drivers read it when built
+        if (car) car->SetContext(&m_carContext); // before a driver is added: drivers read it when built
         if (car && !car->gameObject()->GetComponent<CarRaceProgress>())
             car->gameObject()->AddComponent<CarRaceProgress>();
         return car;

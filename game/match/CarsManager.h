@@ -21,18 +21,16 @@
 #include "game/match/MatchRules.h"
 #include "game/match/MatchView.h"
 #include "game/match/RaceTrack.h"
-#include "game/match/SceneCarContext.h"
+#include "game/match/MatchCarContext.h"
 
 class Arena;
 class Car;
 class CarStats;
 class LevelData;
 
-// The director is the context of every car it builds and what the match screen reads
-// (MatchView); the race's track and the boss fight's host are objects of their own it owns.
-class CarsManager : public Engine::ComponentT<CarsManager, SingletonMB<CarsManager>>,
-                    public SceneCarContext,
-                    public MatchView {
+// The director is what the match screen reads (MatchView). The context its cars are handed,
+// the race's track and the boss fight's host are objects of their own it owns.
+class CarsManager : public Engine::ComponentT<CarsManager, SingletonMB<CarsManager>>, public MatchView {
 public:
     static constexpr const char* c_TypeName = "CarsManager";
     static constexpr float c_FallHeight = -100.0f;
@@ -109,33 +107,33 @@ public:
     // Raised once for every car that leaves the match (wrecked, fallen, or finished its race).
     Engine::Event<const CarOutRecord&> OnCarOut;
 
-    // CarContext.
-    float KillHeight() const override { return c_FallHeight; }
-    std::optional<float> ArenaRadius() const override;
-    std::optional<glm::vec3> ArenaObjective(const Car& car) const override;
-    std::optional<glm::vec3> BossPosition() const override;
-    bool IsHazard(const glm::vec3& position) const override;
-    glm::vec3 RecoveryHeading(const glm::vec3& position) const override;
-    const CarTrack* Track() const override;
-    Engine::VirtualCamera* VirtualCamera(const std::string& name) const override;
-    Engine::Transform* LevelNode() const override;
-    Engine::Transform* ArenaNode() const override;
+    // What the match's car context answers (MatchCarContext forwards here).
+    float KillHeight() const { return c_FallHeight; }
+    std::optional<float> ArenaRadius() const;
+    std::optional<glm::vec3> ArenaObjective(const Car& car) const;
+    std::optional<glm::vec3> BossPosition() const;
+    bool IsHazard(const glm::vec3& position) const;
+    glm::vec3 RecoveryHeading(const glm::vec3& position) const;
+    const CarTrack* Track() const;
+    Engine::VirtualCamera* VirtualCamera(const std::string& name) const;
+    Engine::Transform* LevelNode() const;
+    Engine::Transform* ArenaNode() const;
     int CarsAlive() const override;
-    std::span<const Engine::Handle<Car>> Cars() const override { return m_cars; }
-    Car* ClosestCar(const Car& car, float& distance) const override;
-    float DamageRamp() const override;
-    bool Showdown() const override;
+    std::span<const Engine::Handle<Car>> Cars() const { return m_cars; }
+    Car* ClosestCar(const Car& car, float& distance) const;
+    float DamageRamp() const;
+    bool Showdown() const;
     // Share of the level's time limit after which a fight is a showdown however many are left.
     static constexpr double c_LateShowdownShare = 2.0 / 3.0;
-    bool Harmable(const Car& car) const override;
-    bool InPlay() const override;
-    std::optional<CarDriverTuning> DriverTuning() const override;
-    void CarOut(Car& car, CarOutCause cause, Car* killer) override;
-    int RacePosition(const Car& car) const override;
-    bool NearestCrate(const Car& car, float maxDistance, glm::vec3& at) const override;
-    void CameraShake(float duration, float amplitude) override;
-    Car* PlayerCar() const override;
-    Engine::SkidMarks* SkidMarks() const override;
+    bool Harmable(const Car& car) const;
+    bool InPlay() const;
+    std::optional<CarDriverTuning> DriverTuning() const;
+    void CarOut(Car& car, CarOutCause cause, Car* killer);
+    int RacePosition(const Car& car) const;
+    bool NearestCrate(const Car& car, float maxDistance, glm::vec3& at) const;
+    void CameraShake(float duration, float amplitude);
+    Car* PlayerCar() const;
+    Engine::SkidMarks* SkidMarks() const;
     // How many computer cars beside the player's play their engine loops.
     static constexpr size_t c_EngineSounds = 4;
 
@@ -150,6 +148,8 @@ public:
     std::string PlayCameraName() const override;
     Engine::Event<const CarOutRecord&>& CarOuts() override { return OnCarOut; }
 
+    // The context every car of the match is handed.
+    CarContext& CarsContext() { return m_carContext; }
     // What the boss fight is handed of this match.
     BossFightHost& BossHost() { return m_bossHost; }
     // The level being played and its built arena (nullptr before a build).
@@ -169,6 +169,7 @@ private:
     void EndMatch();
     bool DecideBoss(int playersAlive, int computersAlive);
 
+    MatchCarContext m_carContext{*this};
     RaceTrack m_track{*this};
     MatchBossHost m_bossHost{*this};
     Engine::Handle<Car> m_playerCar;

@@ -4,7 +4,7 @@
 #include "game/match/LevelData.h"
 #include "game/match/MatchHost.h"
 
-CarContext& MatchBossHost::FightContext() { return m_director; }
+CarContext& MatchBossHost::FightContext() { return m_director.CarsContext(); }
 
 std::string MatchBossHost::FightLevelId() const {
     const LevelData* level = m_director.CurrentLevel();
