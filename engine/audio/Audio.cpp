@@ -434,10 +434,14 @@ void AudioSource::Play() {
         stream->channels = m_clip->channels();
         stream->rate = m_clip->sampleRate();
         stream->generation = D().generation;
+        if (!stream->vorbis) {
+            Stop();
+            return;
+        }
         alGetError();
         alGenBuffers(AudioStream::c_Buffers, stream->buffers);
-        if (!stream->vorbis || !Check("alGenBuffers")) {
-            stream->buffers[0] = 0;
+        if (!Check("alGenBuffers")) {
+            stream->buffers[0] = 0; // none were made
             Stop();
             return;
         }

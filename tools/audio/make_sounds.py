@@ -352,11 +352,11 @@ ROBOT = {
 # into a loud broadcast line, a touch of drive, the arena's slap-back and a short hall tail.
 ANNOUNCER_FX = ["highpass", "80", "pitch", "-220", "bass", "+5", "140", "equalizer", "2800", "1.2q", "+5",
                 "treble", "-3", "7500", "compand", "0.004,0.15", "6:-55,-55,-35,-14,-12,-7,0,-4", "-5", "-90", "0.01",
-                "overdrive", "2", "12", "echo", "0.8", "0.85", "95", "0.22", "reverb", "35", "40", "70", "100", "10",
-                "pad", "0", "0.35", "highpass", "100", "gain", "-n", "-1"]
+                "overdrive", "2", "12", "pad", "0", "0.6", "echo", "0.8", "0.85", "95", "0.22",
+                "reverb", "35", "40", "70", "100", "10", "highpass", "100", "gain", "-n", "-1"]
 # Robot: low and metallic.
 ROBOT_FX = ["pitch", "-500", "flanger", "0", "2", "0", "90", "10", "sine", "25", "lin", "overdrive", "8", "gain", "-4",
-            "reverb", "20", "norm", "-1"]
+            "pad", "0", "0.4", "reverb", "20", "norm", "-1"]
 
 
 def speak(text, wav, voice="en-us+m3", speed="150", pitch="40"):

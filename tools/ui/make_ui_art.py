@@ -268,7 +268,18 @@ def symbol(kind, cx, cy, s):
                            (cx + s * 0.65, cy - s * 0.2)]),
                      circle(cx - s * 0.55, cy + s * 0.5, s * 0.3), circle(cx + s * 0.55, cy + s * 0.5, s * 0.3))
     if kind == "coins":
-        return union(circle(cx - s * 0.3, cy + s * 0.2, s * 0.6), circle(cx + s * 0.35, cy - s * 0.2, s * 0.6))
+        # Two coins, each with a rim and a star struck in it.
+        back = cut(circle(cx + s * 0.32, cy - s * 0.22, s * 0.58), circle(cx - s * 0.3, cy + s * 0.2, s * 0.7))
+        front = cut(circle(cx - s * 0.3, cy + s * 0.2, s * 0.62),
+                    union(ring(cx - s * 0.3, cy + s * 0.2, s * 0.48, s * 0.06), star(cx - s * 0.3, cy + s * 0.22, s * 0.3,
+                                                                                    s * 0.13)))
+        return union(back, front)
+    if kind == "goal":
+        frame = cut(rbox(cx, cy + s * 0.1, s, s * 0.7, s * 0.06), rbox(cx, cy + s * 0.22, s * 0.84, s * 0.62, 1))
+        net = union(*[rbox(cx + k * s * 0.28, cy + s * 0.22, s * 0.025, s * 0.6, 0) for k in (-2, -1, 0, 1, 2)],
+                    *[rbox(cx, cy + s * 0.22 + k * s * 0.28, s * 0.82, s * 0.025, 0) for k in (-1, 0, 1)])
+        ball = circle(cx + s * 0.45, cy + s * 0.58, s * 0.26)
+        return union(frame, net, ball)
     if kind == "energy" or kind == "bolt":
         return poly([(cx + s * 0.2, cy - s), (cx - s * 0.6, cy + s * 0.15), (cx - s * 0.05, cy + s * 0.15),
                      (cx - s * 0.25, cy + s), (cx + s * 0.6, cy - s * 0.15), (cx + s * 0.05, cy - s * 0.15)])
@@ -437,6 +448,11 @@ def icons():
         (circle(64, 60, 56), vgrad(hexc("#7ee0ff"), hexc("#2fa8ff"), s)),
         (symbol("bolt", 64, 64, 38), (0, 0, 0, 0.25)),
         (symbol("bolt", 64, 60, 38), hexc("#fff6a0")),
+    ])
+    # The football scoreboard's goal (white: tint it).
+    save(os.path.join("ui", "icon_goal"), s, s, [
+        (symbol("goal", 64, 66, 52), (0, 0, 0, 0.3)),
+        (symbol("goal", 64, 62, 52), WHITE),
     ])
     save(os.path.join("ui", "icon_boss"), s, s, [
         (symbol("robot", 64, 70, 52), (0, 0, 0, 0.3)),
