@@ -27,6 +27,7 @@
 #include "game/services/BackendSettings.h"
 #include "game/services/RemoteConfigService.h"
 #include "game/drivers/DriveConsole.h"
+#include "game/drivers/InputManager.h"
 #include "game/ads/AdManager.h"
 #include "game/audio/AudioSnapshotActivator.h"
 #include "game/audio/MusicManager.h"
@@ -295,6 +296,9 @@ void GameBoot::WireScene() {
         ctx.backend.Reset(BackendManager::Instance());
         ctx.mix.Reset(AudioSnapshotActivator::Instance());
         ctx.music.Reset(MusicManager::Instance());
+        ctx.sound.Reset(SoundManager::Instance());
+        ctx.haptics.Reset(HapticManager::Instance());
+        ctx.input.Reset(InputManager::Instance());
         ui->SetContext(ctx);
     }
     // The boss director sits below the screens and the announcer: the boss fight drives the

@@ -148,7 +148,7 @@ void GarageView::Open(std::any parameters) {
     BuildPanels();
     ShowPanel(0);
     m_swipeSubs.Clear();
-    if (InputManager* input = InputManager::Instance()) {
+    if (InputManager* input = Ctx().input.Get()) {
         m_swipeSubs.Add(input->OnInputSwipeLeft.Subscribe([this] {
             if (!m_paintPanel->activeSelf() && !m_stickerPanel->activeSelf()) Next();
         }));

@@ -18,6 +18,12 @@ class TimeManager;
 namespace Veko::Inventory {
 class InventoryManager;
 }
+namespace Veko::Inputs {
+class InputManager;
+}
+namespace Veko::Sound {
+class SoundManager;
+}
 namespace Veko::UI {
 class FadingShape;
 class UIManager;
@@ -29,6 +35,7 @@ class AdManager;
 class AudioSnapshotActivator;
 class ConsentManager;
 class GameManager;
+class HapticManager;
 class LevelManager;
 class MusicManager;
 class ProgressionManager;
@@ -50,6 +57,9 @@ struct ScreenContext {
     Engine::Handle<Game::Backend::BackendManager> backend;
     Engine::Handle<AudioSnapshotActivator> mix;
     Engine::Handle<MusicManager> music;
+    Engine::Handle<Veko::Sound::SoundManager> sound;
+    Engine::Handle<HapticManager> haptics;
+    Engine::Handle<Veko::Inputs::InputManager> input;
 };
 
 // The context of the screens a component belongs to: its UI manager's (the scene's UI manager

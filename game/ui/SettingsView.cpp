@@ -114,13 +114,13 @@ void SettingsPopUp::RefreshLanguageLabel() {
 }
 
 void SettingsPopUp::ApplySound(bool enabled) {
-    if (SoundManager* sm = SoundManager::Instance()) sm->SetSoundActive(enabled);
+    if (SoundManager* sm = Ctx().sound.Get()) sm->SetSoundActive(enabled);
     if (SaveManager* save = Ctx().save.Get()) save->SetSoundEnabled(enabled);
     Engine::AudioListener::volume = enabled ? 1.0f : 0.0f;
 }
 
 void SettingsPopUp::ApplyHaptics(bool enabled) {
-    if (HapticManager* h = HapticManager::Instance()) h->SetHapticsActive(enabled);
+    if (HapticManager* h = Ctx().haptics.Get()) h->SetHapticsActive(enabled);
     if (SaveManager* save = Ctx().save.Get()) save->SetHapticsEnabled(enabled);
 }
 
