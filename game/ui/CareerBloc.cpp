@@ -8,7 +8,8 @@
 #include "engine/ui/UIImage.h"
 #include "game/core/ConstantKeys.h"
 #include "game/flow/GameManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/CarGarage.h"
+#include "game/progression/PlayerProfile.h"
 #include "game/ui/LeaderboardView.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
@@ -49,8 +50,8 @@ void CareerBloc::Init(const std::string& title, const std::string& levelId, cons
     m_detail->gameObject()->SetActive(unlocked);
     for (int i = 0; i < 4; ++i) m_medals[i]->SetActive(medals > i);
     m_medalsBloc->SetActive(medals > 0);
-    ProgressionManager* pm = Ctx().progression.Get();
-    m_notif->SetActive(unlocked && race && pm && !levelId.empty() && levelId == pm->Garage().GetLastPB());
+    CarGarage* garage = Ctx().Garage();
+    m_notif->SetActive(unlocked && race && garage && !levelId.empty() && levelId == garage->GetLastPB());
     Clear();
 }
 
@@ -66,8 +67,8 @@ void CareerBloc::Clear() {
         m_nicknames[i]->SetText("-----");
         m_scores[i]->SetText(noScore);
     }
-    ProgressionManager* pm = Ctx().progression.Get();
-    m_nicknamePlayer->SetText(pm ? pm->Profile().GetPlayerName() : "");
+    PlayerProfile* profile = Ctx().Profile();
+    m_nicknamePlayer->SetText(profile ? profile->GetPlayerName() : "");
     m_scorePlayer->SetText(noScore);
     m_rankPlayer->SetText("--");
 }
@@ -100,5 +101,5 @@ void CareerBloc::OnDetail() {
     }
     if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Leaderboard);
     UISound::Play("select");
-    if (ProgressionManager* pm = Ctx().progression.Get()) pm->Garage().ClearLastPB();
+    if (CarGarage* cars = Ctx().Garage()) cars->ClearLastPB();
 }

@@ -9,7 +9,8 @@
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
 #include "game/flow/LevelManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/PlayerProfile.h"
+#include "game/progression/RankRoad.h"
 #include "game/services/BackendManager.h"
 #include "game/ui/CareerBloc.h"
 #include "game/ui/MenuRules.h"
@@ -92,13 +93,13 @@ void CareerView::BuildBlocs() {
         kills->Init(Engine::Localize("career.kills.title"), "", "", true, false, 0);
         m_blocs[c_KillsBloc] = kills;
     }
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
     LevelManager* lm = Ctx().levels.Get();
     SaveManager* save = Ctx().save.Get();
     for (const std::string& id : m_racesList) {
         LevelData* level = lm ? lm->GetLevelFromId(id) : nullptr;
         if (!level) continue;
-        const bool unlocked = pm && pm->Road().IsContentUnlocked(id);
+        const bool unlocked = road && road->IsContentUnlocked(id);
         CareerBloc* bloc = make(unlocked ? m_raceBlocTemplate : m_lockedRaceBlocTemplate, "CareerRaceBloc" + id);
         if (!bloc) continue;
         int medals = 0;
@@ -113,7 +114,7 @@ void CareerView::BuildBlocs() {
 }
 
 void CareerView::Reload() {
-    ProgressionManager* pm = Ctx().progression.Get();
+    PlayerProfile* profile = Ctx().Profile();
     BackendManager* backend = Ctx().backend.Get();
     m_filters.m_locked = true;
     for (auto& [id, b] : m_blocs)
@@ -121,10 +122,10 @@ void CareerView::Reload() {
     m_loader->SetActive(true);
     m_offline = false;
     m_loaderLabel->SetText(Engine::Localize("career.loading"));
-    if (!pm || !backend) return; // no online services in this scene: the loader stays
+    if (!profile || !backend) return; // no online services in this scene: the loader stays
     const unsigned request = ++m_request;
     Engine::Handle<CareerView> self(this);
-    backend->GetCareer(pm->Profile().GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_racesList,
+    backend->GetCareer(profile->GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_racesList,
                        [self, request](const std::string& error, const std::vector<RaceTopData>& boards) {
         CareerView* v = self.Get();
         if (!v || request != v->m_request || !v->IsOpened()) return;

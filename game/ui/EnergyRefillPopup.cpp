@@ -7,7 +7,7 @@
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/EnergyMeter.h"
 #include "game/ui/RewardView.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
@@ -62,7 +62,7 @@ void EnergyRefillPopup::OnRewardReceived() {
             if (RewardView* reward = ui->GetView<RewardView>(ViewId::Reward)) reward->SetupEnergy(1, false);
     // The point is granted now, so that quitting before the pop-up closes loses nothing.
     QA::Analytics::LogEvent(ConstantKeys::AN_RewardedWatched, "origin", Engine::Json(ConstantKeys::AD_ExtraEnergy));
-    if (ProgressionManager* pm = Ctx().progression.Get()) pm->Energy().AddEnergy(1);
+    if (EnergyMeter* meter = Ctx().Energy()) meter->AddEnergy(1);
     m_hasEarnedEnergy = true;
     Engine::Log::Info("[EnergyRefill] Energy earned");
     if (inMatch)

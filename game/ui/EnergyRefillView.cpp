@@ -4,7 +4,7 @@
 #include "game/core/ConstantKeys.h"
 #include "game/core/TimeManager.h"
 #include "game/flow/GameManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/EnergyMeter.h"
 #include "game/ui/EnergyRefillPopup.h"
 #include "game/ui/FadingShape.h"
 #include "game/ui/UIManager.h"
@@ -36,10 +36,10 @@ void EnergyRefillView::OnPopupClosed() {
     m_origin.clear();
     if (origin != ViewId::Pause) return;
     EnergyRefillPopup* p = m_popup.Get();
-    ProgressionManager* pm = Ctx().progression.Get();
+    EnergyMeter* meter = Ctx().Energy();
     // Earned but still short of a match's cost (a remote cost above one point): the pause
     // menu comes back rather than leaving a frozen match with no menu.
-    if (!p || !p->HasEarnedEnergy() || !pm || !pm->Energy().ConsumeEnergyToPlay()) {
+    if (!p || !p->HasEarnedEnergy() || !meter || !meter->ConsumeEnergyToPlay()) {
         if (ui) ui->OpenViewAdditive(ViewId::Pause);
         return;
     }

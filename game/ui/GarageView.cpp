@@ -19,7 +19,9 @@
 #include "game/flow/LevelManager.h"
 #include "game/match/Arena.h"
 #include "game/progression/InventoryManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/CarGarage.h"
+#include "game/progression/PlayerProfile.h"
+#include "game/progression/RankRoad.h"
 #include "game/ui/MenuRules.h"
 #include "game/ui/MenuWidgets.h"
 #include "game/ui/SideViews.h"
@@ -86,14 +88,16 @@ void GarageView::Initialize() {
     for (int i = 0; i < 3; ++i) m_subs.Add(m_bars[i].button->onClick.Subscribe([this, i] { Upgrade(i); }));
     m_subs.Add(m_buyButton->onClick.Subscribe([this] { BuyShown(); }));
     m_subs.Add(m_playButton->onClick.Subscribe([this] {
-        ProgressionManager* pm = Ctx().progression.Get();
-        if (!pm || !Owns(m_currentCarId)) return;
-        pm->Garage().EquipCar(m_currentCarId);
-        pm->Road().ClearLastCarUnlocked();
+        CarGarage* garage = Ctx().Garage();
+        RankRoad* road = Ctx().Road();
+        PlayerProfile* profile = Ctx().Profile();
+        if (!garage || !road || !profile || !Owns(m_currentCarId)) return;
+        garage->EquipCar(m_currentCarId);
+        road->ClearLastCarUnlocked();
         UISound::Play("bang");
         UISound::Haptic("light");
         if (GameManager* gm = Ctx().flow.Get()) gm->ChangeState(GameState::StageSelect);
-        pm->Profile().ValidateCarOnBackEnd();
+        profile->ValidateCarOnBackEnd();
     }));
     m_subs.Add(m_paintButton->onClick.Subscribe([this] { ShowPanel(1); }));
     m_subs.Add(m_stickerButton->onClick.Subscribe([this] { ShowPanel(2); }));
@@ -115,28 +119,30 @@ PhotoBooth* GarageView::BoothOf(const LevelManager* lm) {
 }
 
 bool GarageView::Owns(const std::string& carId) {
-    ProgressionManager* pm = Ctx().progression.Get();
+    CarGarage* cars = Ctx().Garage();
+    RankRoad* ranks = Ctx().Road();
     InventoryManager* inv = Ctx().wallet.Get();
-    if (!pm || !inv) return false;
-    if (pm->Garage().OwnsCar(carId)) return true;
+    if (!cars || !ranks || !inv) return false;
+    if (cars->OwnsCar(carId)) return true;
     // A car the rank has reached is the player's the first time the garage looks at it.
-    if (pm->Road().IsContentUnlocked(carId)) return inv->BuyItem(carId, true);
+    if (ranks->IsContentUnlocked(carId)) return inv->BuyItem(carId, true);
     return false;
 }
 
 void GarageView::Open(std::any parameters) {
     ScreenView::Open(std::move(parameters));
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
+    CarGarage* garage = Ctx().Garage();
     InventoryManager* inv = Ctx().wallet.Get();
     m_cars.clear();
-    if (pm && inv) {
+    if (road && garage && inv) {
         for (InventoryItem* item : inv->GetItems("car")) m_cars.push_back(item->Id);
-        std::stable_sort(m_cars.begin(), m_cars.end(), [pm](const std::string& a, const std::string& b) {
-            return pm->Road().GetContentUnlockRank(a) < pm->Road().GetContentUnlockRank(b);
+        std::stable_sort(m_cars.begin(), m_cars.end(), [road](const std::string& a, const std::string& b) {
+            return road->GetContentUnlockRank(a) < road->GetContentUnlockRank(b);
         });
     }
-    std::string start = pm ? pm->Road().GetLastCarUnlocked() : "";
-    if (start.empty() && pm) start = pm->Garage().GetEquipedCar();
+    std::string start = road ? road->GetLastCarUnlocked() : "";
+    if (start.empty() && garage) start = garage->GetEquipedCar();
     auto it = std::find(m_cars.begin(), m_cars.end(), start);
     m_index = it == m_cars.end() ? 0 : static_cast<int>(it - m_cars.begin());
     m_currentCarId.clear();
@@ -185,14 +191,15 @@ void GarageView::Show(int index) {
     ShowPanel(0);
     const std::string& id = m_cars[static_cast<size_t>(m_index)];
     if (Owns(id))
-        if (ProgressionManager* pm = Ctx().progression.Get()) pm->Garage().EquipCar(id);
+        if (CarGarage* cars = Ctx().Garage()) cars->EquipCar(id);
     Refresh();
 }
 
 void GarageView::Refresh() {
-    ProgressionManager* pm = Ctx().progression.Get();
+    CarGarage* cars = Ctx().Garage();
+    RankRoad* ranks = Ctx().Road();
     InventoryManager* inv = Ctx().wallet.Get();
-    if (!pm || !inv || m_cars.empty()) return;
+    if (!cars || !ranks || !inv || m_cars.empty()) return;
     const std::string& id = m_cars[static_cast<size_t>(m_index)];
     const bool owned = Owns(id);
     if (id != m_currentCarId || owned != m_shownOwned) {
@@ -209,7 +216,7 @@ void GarageView::Refresh() {
     }
     m_currentCarId = id;
     m_shownOwned = owned;
-    CarStats* stats = pm->Garage().GetCarStats(id);
+    CarStats* stats = cars->GetCarStats(id);
     InventoryItem* item = inv->GetItem(id);
     if (owned && stats)
         m_carName->SetText(ContentText::NameWithTagLine(id));
@@ -217,7 +224,7 @@ void GarageView::Refresh() {
         m_carName->SetText("???");
     m_playButton->gameObject()->SetActive(owned);
     m_lockedBloc->SetActive(!owned);
-    m_unlockLabel->SetText(MenuRules::UnlockText(pm->Road().GetContentUnlockRank(id) - pm->Road().GetUnlockRank()));
+    m_unlockLabel->SetText(MenuRules::UnlockText(ranks->GetContentUnlockRank(id) - ranks->GetUnlockRank()));
     bool buyable = !owned && item && item->CurrencyType == "currency";
     m_buyButton->gameObject()->SetActive(buyable);
     if (buyable) {
@@ -228,7 +235,7 @@ void GarageView::Refresh() {
     }
     m_paintButton->SetInteractable(owned);
     m_stickerButton->SetInteractable(owned);
-    CarSticker* sticker = pm->Garage().GetCarSticker();
+    CarSticker* sticker = cars->GetCarSticker();
     m_stickerBadge->gameObject()->SetActive(owned && sticker);
     if (sticker) m_stickerBadge->SetSprite(sticker->Icon);
     m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker")) : "");
@@ -236,21 +243,21 @@ void GarageView::Refresh() {
 }
 
 void GarageView::RefreshStats() {
-    ProgressionManager* pm = Ctx().progression.Get();
+    CarGarage* cars = Ctx().Garage();
     InventoryManager* inv = Ctx().wallet.Get();
-    if (!pm || !inv || m_currentCarId.empty()) return;
-    const bool owned = pm->Garage().OwnsCar(m_currentCarId);
+    if (!cars || !inv || m_currentCarId.empty()) return;
+    const bool owned = cars->OwnsCar(m_currentCarId);
     const int coins = inv->GetCurrency("coin");
     for (int i = 0; i < 3; ++i) {
         StatBar& bar = m_bars[i];
-        int level = pm->Garage().GetStat(m_currentCarId, c_Stats[i]);
+        int level = cars->GetStat(m_currentCarId, c_Stats[i]);
         bar.level->SetText(std::to_string(level));
         // The bar shows the driving value the level gives (the curve flattens at the top).
         float shown = std::clamp(0.1f + 0.9f * (1.0f - 1.0f / (1.0f + 0.35f * static_cast<float>(level))), 0.0f, 1.0f);
         Engine::Tweens::Kill(bar.fill.Get());
         Engine::UITweens::FillAmount(bar.fill.Get(), shown, 0.3f)->SetEase(Engine::Ease::OutQuad)->SetUpdate(true);
         bool max = level >= CarGarage::c_MaxUpgradeLevel;
-        int cost = pm->Garage().GetUpgradeCost(level + 1);
+        int cost = cars->GetUpgradeCost(level + 1);
         bar.cost->SetText(max ? Engine::Localize("garage.max") : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         bar.cost->SetColor((!max && coins < cost) ? m_warningColor : glm::vec4(1.0f));
         bar.button->SetInteractable(!max && owned);
@@ -259,8 +266,8 @@ void GarageView::RefreshStats() {
 
 bool GarageView::BuyShown() {
     InventoryManager* inv = Ctx().wallet.Get();
-    ProgressionManager* pm = Ctx().progression.Get();
-    if (!inv || !pm || m_currentCarId.empty() || pm->Garage().OwnsCar(m_currentCarId)) return false;
+    CarGarage* garage = Ctx().Garage();
+    if (!inv || !garage || m_currentCarId.empty() || garage->OwnsCar(m_currentCarId)) return false;
     InventoryItem* item = inv->GetItem(m_currentCarId);
     if (!item || item->CurrencyType != "currency") return false;
     if (inv->GetCurrency(item->Currency) < item->CurrencyAmount || !inv->BuyItem(m_currentCarId)) {
@@ -268,7 +275,7 @@ bool GarageView::BuyShown() {
         MessageView::Show(Ctx(), Engine::Localize("msg.not_enough_coins"));
         return false;
     }
-    pm->Garage().EquipCar(m_currentCarId);
+    garage->EquipCar(m_currentCarId);
     UISound::Play("bang");
     UISound::Haptic("heavy");
     m_shownOwned = false; // rebuild the model in its paint
@@ -277,16 +284,16 @@ bool GarageView::BuyShown() {
 }
 
 bool GarageView::Upgrade(int stat) {
-    ProgressionManager* pm = Ctx().progression.Get();
+    CarGarage* garage = Ctx().Garage();
     InventoryManager* inv = Ctx().wallet.Get();
-    if (!pm || !inv || stat < 0 || stat > 2 || m_currentCarId.empty()) return false;
-    int level = pm->Garage().GetStat(m_currentCarId, c_Stats[stat]);
-    if (level < CarGarage::c_MaxUpgradeLevel && inv->GetCurrency("coin") < pm->Garage().GetUpgradeCost(level + 1)) {
+    if (!garage || !inv || stat < 0 || stat > 2 || m_currentCarId.empty()) return false;
+    int level = garage->GetStat(m_currentCarId, c_Stats[stat]);
+    if (level < CarGarage::c_MaxUpgradeLevel && inv->GetCurrency("coin") < garage->GetUpgradeCost(level + 1)) {
         UISound::Play("error");
         MessageView::Show(Ctx(), Engine::Localize("msg.not_enough_coins"));
         return false;
     }
-    if (!pm->Garage().BuyUpgrade(m_currentCarId, c_Stats[stat])) return false;
+    if (!garage->BuyUpgrade(m_currentCarId, c_Stats[stat])) return false;
     UISound::Play("repair");
     UISound::Haptic("heavy");
     RefreshStats();
@@ -301,10 +308,10 @@ void GarageView::BuildPanels() {
     m_colorButtons.clear();
     m_decalButtons.clear();
     m_buttonSubs.Clear();
-    ProgressionManager* pm = Ctx().progression.Get();
+    CarGarage* cars = Ctx().Garage();
     InventoryManager* inv = Ctx().wallet.Get();
-    if (!pm || !inv) return;
-    const auto& colors = pm->Garage().CarColors();
+    if (!cars || !inv) return;
+    const auto& colors = cars->CarColors();
     for (size_t i = 0; i < colors.size(); ++i) {
         Engine::GameObject* b = Engine::Templates::Instantiate(m_colorButtonTemplate, m_paintContent->transform());
         b->SetName("Color" + std::to_string(i));
@@ -330,14 +337,14 @@ void GarageView::BuildPanels() {
 }
 
 void GarageView::RefreshPanels() {
-    ProgressionManager* pm = Ctx().progression.Get();
+    CarGarage* garage = Ctx().Garage();
     InventoryManager* inv = Ctx().wallet.Get();
-    if (!pm || !inv) return;
-    int colorIndex = pm->Garage().GetColorIndex();
+    if (!garage || !inv) return;
+    int colorIndex = garage->GetColorIndex();
     for (size_t i = 0; i < m_colorButtons.size(); ++i)
         if (auto* b = m_colorButtons[i].Get())
             Widget<ColorSwatch>(b)->equipped->SetActive(static_cast<int>(i) == colorIndex);
-    CarSticker* equipped = pm->Garage().GetCarSticker();
+    CarSticker* equipped = garage->GetCarSticker();
     for (auto& [id, h] : m_decalButtons) {
         Engine::GameObject* b = h.Get();
         if (!b) continue;
@@ -374,20 +381,20 @@ void GarageView::ShowPanel(int which) {
 }
 
 void GarageView::SelectColor(int index) {
-    ProgressionManager* pm = Ctx().progression.Get();
-    if (!pm || !pm->Garage().OwnsCar(m_currentCarId)) return;
-    pm->Garage().SetColorIndex(index);
+    CarGarage* garage = Ctx().Garage();
+    if (!garage || !garage->OwnsCar(m_currentCarId)) return;
+    garage->SetColorIndex(index);
     UISound::Play("spray", 0.4f);
     if (PhotoBooth* booth = Booth()) booth->ShowCar("", false);
     RefreshPanels();
 }
 
 void GarageView::SelectSticker(const std::string& id) {
-    ProgressionManager* pm = Ctx().progression.Get();
+    CarGarage* garage = Ctx().Garage();
     InventoryManager* inv = Ctx().wallet.Get();
-    if (!pm || !inv || !pm->Garage().OwnsCar(m_currentCarId)) return;
+    if (!garage || !inv || !garage->OwnsCar(m_currentCarId)) return;
     if (id.empty()) {
-        if (CarSticker* s = pm->Garage().GetCarSticker()) inv->UnequipItem(s->Id, true);
+        if (CarSticker* s = garage->GetCarSticker()) inv->UnequipItem(s->Id, true);
     } else {
         InventoryItem* item = inv->GetItem(id);
         if (!item) return;

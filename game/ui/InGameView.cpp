@@ -36,7 +36,7 @@
 #include "game/match/MatchHost.h"
 #include "game/match/MatchView.h"
 #include "game/match/LevelData.h"
-#include "game/progression/ProgressionManager.h"
+
 #include "game/ui/FadingShape.h"
 #include "game/ui/UIManager.h"
 

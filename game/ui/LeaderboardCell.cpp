@@ -6,7 +6,6 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIImage.h"
 #include "game/progression/InventoryManager.h"
-#include "game/progression/ProgressionManager.h"
 
 REGISTER_COMPONENT(LeaderboardCell)
 

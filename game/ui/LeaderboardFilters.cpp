@@ -2,7 +2,7 @@
 
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/PlayerProfile.h"
 #include "game/ui/ToggleButtonLeaderboard.h"
 #include "game/ui/UIView.h"
 
@@ -33,8 +33,8 @@ void LeaderboardFilters::Load() {
 }
 
 std::string LeaderboardFilters::Country() const {
-    ProgressionManager* pm = Ctx().progression.Get();
-    return m_isLocal && pm ? pm->Profile().GetCountry() : std::string(c_World);
+    PlayerProfile* profile = Ctx().Profile();
+    return m_isLocal && profile ? profile->GetCountry() : std::string(c_World);
 }
 
 void LeaderboardFilters::OnChanged() {

@@ -14,7 +14,7 @@
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
 #include "game/flow/LevelManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/PlayerProfile.h"
 #include "game/services/BackendManager.h"
 #include "game/ui/CareerBloc.h"
 #include "game/ui/LeaderboardCell.h"
@@ -131,7 +131,7 @@ void LeaderboardView::ClearCells() {
 }
 
 void LeaderboardView::Reload() {
-    ProgressionManager* pm = Ctx().progression.Get();
+    PlayerProfile* profile = Ctx().Profile();
     BackendManager* backend = Ctx().backend.Get();
     m_filters.m_locked = true;
     ClearCells();
@@ -140,10 +140,10 @@ void LeaderboardView::Reload() {
     m_offline = false;
     m_loaderLabel->SetText(Engine::Localize("lb.loading"));
     m_playerCell->gameObject()->SetActive(false);
-    if (!pm || !backend) return; // no online services in this scene: the loader stays
+    if (!profile || !backend) return; // no online services in this scene: the loader stays
     const unsigned request = ++m_request;
     Engine::Handle<LeaderboardView> self(this);
-    backend->GetLeaderboard(pm->Profile().GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_isRace, m_arena,
+    backend->GetLeaderboard(profile->GetPlayerId(), m_filters.Country(), m_filters.IsMonthly(), m_isRace, m_arena,
                             [self, request](const std::string& error, int playerRank, int playerScore,
                                             const std::string& playerCar, const std::vector<RankedPlayerData>& list) {
         LeaderboardView* v = self.Get();
@@ -177,10 +177,10 @@ void LeaderboardView::Reload() {
 
 void LeaderboardView::Fill(int playerRank, int playerScore, const std::string& playerCar,
                            const std::vector<RankedPlayerData>& list) {
-    ProgressionManager* pm = Ctx().progression.Get();
+    PlayerProfile* profile = Ctx().Profile();
     m_playerCell->gameObject()->SetActive(true);
     m_empty->SetActive(list.empty());
-    m_playerCell->Init(pm ? pm->Profile().GetPlayerName() : "", playerRank, playerScore, playerCar, true, m_isRace,
+    m_playerCell->Init(profile ? profile->GetPlayerName() : "", playerRank, playerScore, playerCar, true, m_isRace,
                        false);
     for (size_t i = 0; i < list.size(); ++i) {
         const RankedPlayerData& e = list[i];

@@ -10,7 +10,8 @@
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/PlayerProfile.h"
+#include "game/progression/RankRoad.h"
 #include "game/ui/TrophyRoadView.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
@@ -47,19 +48,19 @@ void MeaTrophyRoad::Awake() {
 void MeaTrophyRoad::Init() { m_progress->SetFillAmount(0.0f); }
 
 void MeaTrophyRoad::SetContent() {
-    ProgressionManager* pm = Ctx().progression.Get();
-    if (!pm) return;
+    RankRoad* road = Ctx().Road();
+    if (!road) return;
     gameObject()->SetActive(true);
-    int p = pm->Road().GetRank();
-    std::optional<UnlockContent> content = pm->Road().GetCurrentUnlockedContentToClaim();
+    int p = road->GetRank();
+    std::optional<UnlockContent> content = road->GetCurrentUnlockedContentToClaim();
     m_hasClaim = content.has_value();
     if (!content) {
-        int next = pm->Road().GetNextUnlockRank(false);
+        int next = road->GetNextUnlockRank(false);
         if (next < 0) {
             gameObject()->SetActive(false);
             return;
         }
-        content = pm->Road().GetContentUnlockedAtRank(pm->Road().GetUnlockRank() + next);
+        content = road->GetContentUnlockedAtRank(road->GetUnlockRank() + next);
         if (content->Type == UnlockType::None) {
             gameObject()->SetActive(false);
             return;
@@ -74,7 +75,7 @@ void MeaTrophyRoad::SetContent() {
     m_preview->SetSprite(TrophyRoadView::Picture(Ctx(), *content));
     m_progress->SetFillAmount(0.0f);
     Engine::Tweens::Kill(m_progress.Get());
-    Engine::UITweens::FillAmount(m_progress.Get(), pm->Road().GetExperienceProgress(), 0.5f)
+    Engine::UITweens::FillAmount(m_progress.Get(), road->GetExperienceProgress(), 0.5f)
         ->SetEase(Engine::Ease::OutQuad)
         ->SetUpdate(true);
 }
@@ -111,10 +112,11 @@ void MenuView::Initialize() {
 }
 
 void MenuView::RefreshProfile() {
-    ProgressionManager* pm = Ctx().progression.Get();
-    if (!pm) return;
-    m_name->SetText(pm->Profile().GetPlayerName());
-    m_rank->SetText(std::to_string(pm->Road().GetRank()));
+    PlayerProfile* profile = Ctx().Profile();
+    RankRoad* road = Ctx().Road();
+    if (!profile || !road) return;
+    m_name->SetText(profile->GetPlayerName());
+    m_rank->SetText(std::to_string(road->GetRank()));
 }
 
 void MenuView::Open(std::any parameters) {
@@ -125,13 +127,13 @@ void MenuView::Open(std::any parameters) {
         m_first = false;
         Invoke("title", 1.0f, [] { UISound::Announce("title"); });
     }
-    if (ProgressionManager* pm = Ctx().progression.Get()) {
-        m_nameSub = pm->Profile().OnPlayerNicknameChanged.Subscribe([this] { RefreshProfile(); });
-        m_rankSub = pm->Road().OnRankUp.Subscribe([this](int) {
+    if (PlayerProfile* profile = Ctx().Profile())
+        m_nameSub = profile->OnPlayerNicknameChanged.Subscribe([this] { RefreshProfile(); });
+    if (RankRoad* ranks = Ctx().Road())
+        m_rankSub = ranks->OnRankUp.Subscribe([this](int) {
             RefreshProfile();
             m_teaser->SetContent();
         });
-    }
     RefreshProfile();
     m_teaser->SetContent();
 }

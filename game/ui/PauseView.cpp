@@ -7,7 +7,7 @@
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
 #include "game/flow/GameManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/EnergyMeter.h"
 #include "game/ui/FadingShape.h"
 #include "game/ui/InGameView.h"
 #include "game/ui/UIManager.h"
@@ -31,9 +31,9 @@ void PauseView::Initialize() {
 void PauseView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     m_busy = false;
-    if (ProgressionManager* pm = Ctx().progression.Get())
+    if (EnergyMeter* meter = Ctx().Energy())
         if (Engine::Text* t = m_retryCost.Get())
-            t->SetText("-" + std::to_string(pm->Energy().EnergyArenaCost()) + " <sprite name=\"bolt\">");
+            t->SetText("-" + std::to_string(meter->EnergyArenaCost()) + " <sprite name=\"bolt\">");
     if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(true);
 }
 
@@ -51,14 +51,14 @@ void PauseView::OnResumeClicked() {
 
 void PauseView::OnRetryClicked() {
     if (m_busy) return;
-    ProgressionManager* pm = Ctx().progression.Get();
+    EnergyMeter* meter = Ctx().Energy();
     UIManager* ui = Ctx().screens.Get();
     // One match's energy for the replay, paid once; without it the energy refill takes the
     // pause menu's place (time stays stopped): it replays once a video paid the energy, or
     // brings the pause menu back.
     m_busy = true;
     if (ui) ui->CloseView(ViewId::Pause);
-    if (!pm || !pm->Energy().ConsumeEnergyToPlay()) {
+    if (!meter || !meter->ConsumeEnergyToPlay()) {
         Engine::Log::Info("[PauseView] Not enough energy to retry");
         if (ui) ui->OpenViewAdditive(ViewId::EnergyRefill, std::string(ViewId::Pause));
         return;

@@ -10,7 +10,8 @@
 #include "game/core/ConstantKeys.h"
 #include "game/flow/LevelManager.h"
 #include "game/progression/InventoryManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/CarGarage.h"
+#include "game/progression/EnergyMeter.h"
 #include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(RewardView)
@@ -50,8 +51,8 @@ std::string RewardView::TitleFor(const ScreenContext& ctx, const UnlockContent& 
         return Engine::Localize("reward.weapon_unlocked") + "|" + ContentText::Name(c.Value);
     }
     case UnlockType::Car: {
-        ProgressionManager* pm = ctx.progression.Get();
-        CarStats* car = pm ? pm->Garage().GetCarStats(c.Value) : nullptr;
+        CarGarage* cars = ctx.Garage();
+        CarStats* car = cars ? cars->GetCarStats(c.Value) : nullptr;
         icon = "fa:car";
         button = Engine::Localize("reward.equip");
         return Engine::Localize("reward.car_unlocked") + "|" + (car ? ContentText::Name(car->Id) : c.Value);
@@ -103,7 +104,7 @@ void RewardView::SetupCoins(int value, bool credit) {
 
 void RewardView::SetupEnergy(int value, bool credit) {
     if (credit)
-        if (ProgressionManager* pm = Ctx().progression.Get()) pm->Energy().AddEnergy(value);
+        if (EnergyMeter* meter = Ctx().Energy()) meter->AddEnergy(value);
     ShowGift({0, UnlockType::Energy, std::to_string(value)});
 }
 

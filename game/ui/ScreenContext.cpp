@@ -2,8 +2,29 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "game/progression/ProgressionManager.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIView.h"
+
+PlayerProfile* ScreenContext::Profile() const {
+    ProgressionManager* pm = progression.Get();
+    return pm ? &pm->Profile() : nullptr;
+}
+
+EnergyMeter* ScreenContext::Energy() const {
+    ProgressionManager* pm = progression.Get();
+    return pm ? &pm->Energy() : nullptr;
+}
+
+RankRoad* ScreenContext::Road() const {
+    ProgressionManager* pm = progression.Get();
+    return pm ? &pm->Road() : nullptr;
+}
+
+CarGarage* ScreenContext::Garage() const {
+    ProgressionManager* pm = progression.Get();
+    return pm ? &pm->Garage() : nullptr;
+}
 
 const ScreenContext& ScreenContextOf(const Engine::Component& component) {
     static const ScreenContext none;

@@ -32,6 +32,10 @@ namespace Game::Backend {
 class BackendManager;
 }
 class AdManager;
+class CarGarage;
+class EnergyMeter;
+class PlayerProfile;
+class RankRoad;
 class AudioSnapshotActivator;
 class ConsentManager;
 class GameManager;
@@ -60,6 +64,12 @@ struct ScreenContext {
     Engine::Handle<Veko::Sound::SoundManager> sound;
     Engine::Handle<HapticManager> haptics;
     Engine::Handle<Veko::Inputs::InputManager> input;
+
+    // The player's progression by concern (all nullptr without a progression).
+    PlayerProfile* Profile() const;
+    EnergyMeter* Energy() const;
+    RankRoad* Road() const;
+    CarGarage* Garage() const;
 };
 
 // The context of the screens a component belongs to: its UI manager's (the scene's UI manager

@@ -14,7 +14,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/PlayerProfile.h"
 #include "game/services/ConsentManager.h"
 #include "game/ui/FadingShape.h"
 #include "game/ui/MenuRules.h"
@@ -134,8 +134,8 @@ void EditNameView::Initialize() {
 
 void EditNameView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
-    ProgressionManager* pm = Ctx().progression.Get();
-    std::string current = pm ? pm->Profile().GetPlayerName() : "";
+    PlayerProfile* profile = Ctx().Profile();
+    std::string current = profile ? profile->GetPlayerName() : "";
     // The name given at the first start is only a placeholder: the field starts empty.
     const bool generated = current.empty() || current.rfind("Player#", 0) == 0;
     m_field->SetTextWithoutNotify(generated ? "" : current);
@@ -155,8 +155,8 @@ bool EditNameView::Submit() {
         return false;
     }
     m_errorLabel->SetText("");
-    if (ProgressionManager* pm = Ctx().progression.Get()) {
-        pm->Profile().SetPlayerName(name, [self = Engine::Handle<EditNameView>(this)](const std::string& error) {
+    if (PlayerProfile* profile = Ctx().Profile()) {
+        profile->SetPlayerName(name, [self = Engine::Handle<EditNameView>(this)](const std::string& error) {
             EditNameView* v = self.Get();
             if (v && !error.empty()) MessageView::Show(v->Ctx(), Engine::Localize("name.offline"));
         });

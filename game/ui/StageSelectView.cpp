@@ -19,7 +19,9 @@
 #include "game/core/ConstantKeys.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/CarGarage.h"
+#include "game/progression/EnergyMeter.h"
+#include "game/progression/RankRoad.h"
 #include "game/ui/MenuRules.h"
 #include "game/ui/MenuWidgets.h"
 #include "game/ui/LeaderboardView.h"
@@ -120,16 +122,16 @@ void StageSelectView::BuildCards() {
 
 void StageSelectView::ChooseDoubleXP() {
     // The pick is among the unlocked arenas, wherever they sit in the list.
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
     m_doubleXPIndex = -1;
-    if (!pm) return;
+    if (!road) return;
     std::vector<bool> unlocked;
     int count = 0;
     for (LevelData* l : m_levels) {
-        unlocked.push_back(pm->Road().IsContentUnlocked(l->LevelId));
+        unlocked.push_back(road->IsContentUnlocked(l->LevelId));
         count += unlocked.back() ? 1 : 0;
     }
-    m_doubleXPIndex = MenuRules::NthUnlocked(unlocked, pm->Road().GetDoubleXPArenaIndex(count));
+    m_doubleXPIndex = MenuRules::NthUnlocked(unlocked, road->GetDoubleXPArenaIndex(count));
     if (m_doubleXPIndex < 0) return;
     m_index = m_doubleXPIndex;
 }
@@ -138,21 +140,22 @@ void StageSelectView::Open(std::any parameters) {
     ScreenView::Open(std::move(parameters));
     BuildCards();
     LevelManager* lm = Ctx().levels.Get();
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
+    EnergyMeter* meter = Ctx().Energy();
     int start = lm ? lm->GetSelectedIndex() : -1;
     if (start < 0 && lm) start = lm->GetLastUnlockedIndex();
     // A freshly unlocked arena is shown first (with its "new" badge).
-    const std::string fresh = pm ? pm->Road().GetLastArenaUnlocked() : "";
+    const std::string fresh = road ? road->GetLastArenaUnlocked() : "";
     for (size_t i = 0; i < m_levels.size(); ++i)
         if (!fresh.empty() && m_levels[i]->LevelId == fresh) start = static_cast<int>(i);
     m_index = std::clamp(start, 0, std::max(0, static_cast<int>(m_levels.size()) - 1));
     m_doubleXPIndex = -1;
-    std::string lastUnlocked = pm ? pm->Road().GetLastArenaUnlocked() : "";
+    std::string lastUnlocked = road ? road->GetLastArenaUnlocked() : "";
     LevelData* shown = Shown();
     // A fresh arena unlock is shown as it is; otherwise one arena may give double experience.
     if (!shown || shown->LevelId != lastUnlocked) ChooseDoubleXP();
     m_playing = false;
-    if (pm) m_playCost->SetText(std::to_string(pm->Energy().EnergyArenaCost()) + " <sprite name=\"bolt\">");
+    if (meter) m_playCost->SetText(std::to_string(meter->EnergyArenaCost()) + " <sprite name=\"bolt\">");
     Engine::Canvas::ForceUpdateCanvases();
     m_scroll->SnapTo(m_index, true);
     Repaint();
@@ -171,26 +174,27 @@ void StageSelectView::Show(int index, bool instant) {
 }
 
 void StageSelectView::Repaint() {
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
+    CarGarage* garage = Ctx().Garage();
     LevelData* level = Shown();
-    if (!pm || !level) return;
-    const bool unlocked = pm->Road().IsContentUnlocked(level->LevelId);
-    const int unlockRank = pm->Road().GetContentUnlockRank(level->LevelId);
-    const std::string lastUnlocked = pm->Road().GetLastArenaUnlocked();
+    if (!road || !garage || !level) return;
+    const bool unlocked = road->IsContentUnlocked(level->LevelId);
+    const int unlockRank = road->GetContentUnlockRank(level->LevelId);
+    const std::string lastUnlocked = road->GetLastArenaUnlocked();
     m_levelName->SetText(ContentText::NameWithTagLine(level->LevelId));
     m_raceTag->SetActive(level->RaceMode);
     for (size_t i = 0; i < m_cards.size(); ++i) {
         Engine::GameObject* card = m_cards[i].Get();
         if (!card) continue;
         LevelData* l = m_levels[i];
-        bool open = pm->Road().IsContentUnlocked(l->LevelId);
+        bool open = road->IsContentUnlocked(l->LevelId);
         Engine::Transform* t = card->transform();
         if (StageCard* c = Widget<StageCard>(card)) {
             c->preview->SetSprite(l->Preview);
             c->grey->SetGrey(!open);
             c->lock->SetActive(!open);
-            c->lockLabel->SetText(Engine::LocalizeFormat(
-                "stage.card_rank", {std::to_string(pm->Road().GetContentUnlockRank(l->LevelId))}));
+            c->lockLabel->SetText(
+                Engine::LocalizeFormat("stage.card_rank", {std::to_string(road->GetContentUnlockRank(l->LevelId))}));
             c->doubleXP->SetActive(static_cast<int>(i) == m_doubleXPIndex);
             c->newBadge->SetActive(open && l->LevelId == lastUnlocked);
             c->modeLabel->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> " + Engine::Localize("stage.mode_race")
@@ -203,11 +207,11 @@ void StageSelectView::Repaint() {
     }
     m_playButton->gameObject()->SetActive(unlocked);
     m_unlockZone->SetActive(!unlocked);
-    m_unlock->SetText(MenuRules::UnlockText(unlockRank - pm->Road().GetUnlockRank()));
+    m_unlock->SetText(MenuRules::UnlockText(unlockRank - road->GetUnlockRank()));
     if (unlocked && Ctx().levels.Get()) Ctx().levels.Get()->SelectLevelIndex(m_index, false);
     if (unlocked && level->RaceMode) {
         m_bestTimeZone->SetActive(true);
-        float best = pm->Garage().GetPB(level->LevelId);
+        float best = garage->GetPB(level->LevelId);
         m_bestTime->SetText(best >= 0.1f ? Engine::Formats::RaceTime(best) : Engine::Formats::NoRaceTime());
         auto got = MenuRules::MedalsFor(
             best, {level->BronzeRaceTime, level->SilverRaceTime, level->GoldRaceTime, level->DevRaceTime});
@@ -219,11 +223,12 @@ void StageSelectView::Repaint() {
 }
 
 bool StageSelectView::Play() {
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
+    EnergyMeter* meter = Ctx().Energy();
     LevelManager* lm = Ctx().levels.Get();
     LevelData* level = Shown();
-    if (m_playing || !pm || !lm || !level || !pm->Road().IsContentUnlocked(level->LevelId)) return false;
-    if (!pm->Energy().ConsumeEnergyToPlay()) {
+    if (m_playing || !road || !meter || !lm || !level || !road->IsContentUnlocked(level->LevelId)) return false;
+    if (!meter->ConsumeEnergyToPlay()) {
         // A rewarded video can pay the missing energy.
         if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::EnergyRefill);
         return false;
@@ -232,7 +237,7 @@ bool StageSelectView::Play() {
     lm->SelectLevelIndex(m_index, m_index == m_doubleXPIndex);
     UISound::Play("startup");
     UISound::Haptic("light");
-    if (pm->Road().GetLastArenaUnlocked() == level->LevelId) pm->Road().ClearLastArenaUnlocked();
+    if (road->GetLastArenaUnlocked() == level->LevelId) road->ClearLastArenaUnlocked();
     Engine::Log::Info("[StageSelect] Play " + level->LevelId);
     if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Game);
     return true;

@@ -61,8 +61,8 @@ void UnlockGauge::RepaintRank(int rank) {
     if (Engine::Text* t = m_left.Get()) t->SetText(ContentText::RankGauge(rank));
     if (Engine::Text* t = m_right.Get()) t->SetText(ContentText::RankGauge(rank + 1));
     if (Engine::UIImage* icon = m_rightIcon.Get()) {
-        ProgressionManager* pm = Ctx().progression.Get();
-        icon->SetSprite(IconFor(pm ? pm->Road().GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
+        RankRoad* road = Ctx().Road();
+        icon->SetSprite(IconFor(road ? road->GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
     }
 }
 
@@ -170,8 +170,8 @@ void SuccessView::PaintTexts() {
     Set(m_position, PositionText(p));
     Set(m_message, PositionMessage(p));
     if (r.race) {
-        ProgressionManager* pm = Ctx().progression.Get();
-        const float best = pm ? pm->Garage().GetPB(r.level) : 0.0f;
+        CarGarage* garage = Ctx().Garage();
+        const float best = garage ? garage->GetPB(r.level) : 0.0f;
         Set(m_bestTime, Engine::LocalizeFormat("success.best", {best > 0.1f ? Engine::Formats::RaceTime(best)
                                                                             : Engine::Formats::NoRaceTime()}));
     }
@@ -191,7 +191,7 @@ void SuccessView::Open(std::any parameters) {
     // Counted once: a second display of the same result applies nothing again.
     MatchResultLedger::Counting counting = MatchResultLedger::Count(ResultReporter::Game(Ctx().progression.Get()));
     if (std::optional<MatchResult> r = MatchResultLedger::Pending()) m_shown = r;
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
     const MatchResult r = m_shown.value_or(MatchResult{});
     const int p = std::max(1, r.position);
     const bool first = p == 1;
@@ -236,10 +236,10 @@ void SuccessView::Open(std::any parameters) {
     Set(m_expLabel, ExpText(0));
     if (UnlockGauge* g = m_gauge.Get()) {
         const int rank = counting.first && !counting.steps.empty() ? counting.steps.front().rank
-                                                                   : (pm ? pm->Road().GetRank() : 1);
+                                                                   : (road ? road->GetRank() : 1);
         g->RepaintRank(rank);
         g->SetFill(counting.first && !counting.steps.empty() ? counting.steps.front().fromFill
-                                                             : (pm ? pm->Road().GetExperienceProgress() : 0.0f),
+                                                             : (road ? road->GetExperienceProgress() : 0.0f),
                    0.0f);
     }
     StartRoutine(RunBar(counting.steps));
@@ -276,13 +276,13 @@ Engine::Routine SuccessView::RunBar(std::vector<RankRoad::ExperienceStep> steps)
 void SuccessView::ShowRewards() {
     // Every rank reached gets its reward, in order: none is skipped when one result climbs
     // two ranks.
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
     UIManager* ui = Ctx().screens.Get();
     RewardView* view = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr;
-    if (!pm) return;
+    if (!road) return;
     std::vector<UnlockContent> claimed;
-    while (pm->Road().GetUnlockRank() < pm->Road().GetRank()) {
-        std::optional<UnlockContent> c = pm->Road().ClaimNextReward();
+    while (road->GetUnlockRank() < road->GetRank()) {
+        std::optional<UnlockContent> c = road->ClaimNextReward();
         if (!c) break;
         if (c->Type != UnlockType::None) claimed.push_back(*c);
     }

@@ -16,7 +16,7 @@
 #include "engine/ui/UIImage.h"
 #include "game/flow/LevelManager.h"
 #include "game/progression/InventoryManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/RankRoad.h"
 #include "game/ui/MenuWidgets.h"
 #include "game/ui/RewardView.h"
 #include "game/ui/SideViews.h"
@@ -45,8 +45,8 @@ std::string TrophyRoadView::Picture(const ScreenContext& ctx, const UnlockConten
         LevelData* l = lm ? lm->GetLevelFromId(c.Value) : nullptr;
         return l ? l->Preview : "";
     }
-    ProgressionManager* pm = ctx.progression.Get();
-    return pm ? pm->Road().GetPreviewForUnlock(c, MenuRules::BonusFamilyOf) : "";
+    RankRoad* ranks = ctx.Road();
+    return ranks ? ranks->GetPreviewForUnlock(c, MenuRules::BonusFamilyOf) : "";
 }
 
 std::string TrophyRoadView::Describe(const UnlockContent& c) {
@@ -95,9 +95,9 @@ void TrophyRoadView::Open(std::any parameters) {
 }
 
 void TrophyRoadView::OnLocaleChanged() {
-    if (ProgressionManager* pm = Ctx().progression.Get()) {
-        m_gaugeRank->SetText(ContentText::RankGauge(pm->Road().GetRank()));
-        m_gaugeNext->SetText(ContentText::RankGauge(pm->Road().GetRank() + 1));
+    if (RankRoad* ranks = Ctx().Road()) {
+        m_gaugeRank->SetText(ContentText::RankGauge(ranks->GetRank()));
+        m_gaugeNext->SetText(ContentText::RankGauge(ranks->GetRank() + 1));
     }
     for (const Tile& t : m_tiles)
         if (auto* go = t.go.Get()) {
@@ -108,18 +108,18 @@ void TrophyRoadView::OnLocaleChanged() {
 }
 
 void TrophyRoadView::Build() {
-    ProgressionManager* pm = Ctx().progression.Get();
+    RankRoad* road = Ctx().Road();
     m_tileSubs.Clear();
     for (auto& c : m_cells)
         if (auto* go = c.Get()) Engine::Component::Destroy(go);
     m_cells.clear();
     m_tiles.clear();
-    if (!pm) return;
-    int rank = pm->Road().GetRank();
+    if (!road) return;
+    int rank = road->GetRank();
     m_gaugeRank->SetText(ContentText::RankGauge(rank));
     m_gaugeNext->SetText(ContentText::RankGauge(rank + 1));
-    m_gaugeFill->SetFillAmount(pm->Road().GetExperienceProgress());
-    for (const UnlockContent& u : pm->Road().Unlocks()) {
+    m_gaugeFill->SetFillAmount(road->GetExperienceProgress());
+    for (const UnlockContent& u : road->Unlocks()) {
         if (u.Rank <= 1 || u.Type == UnlockType::None) continue;
         Engine::GameObject* go = Engine::Templates::Instantiate(m_tileTemplate, m_content->transform());
         go->SetName("Tile" + std::to_string(u.Rank));
@@ -153,10 +153,10 @@ void TrophyRoadView::Build() {
 }
 
 void TrophyRoadView::RefreshStates() {
-    ProgressionManager* pm = Ctx().progression.Get();
-    if (!pm) return;
-    const int claimed = pm->Road().GetUnlockRank();
-    const int player = pm->Road().GetRank();
+    RankRoad* road = Ctx().Road();
+    if (!road) return;
+    const int claimed = road->GetUnlockRank();
+    const int player = road->GetRank();
     m_toClaim = -1;
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         Tile& t = m_tiles[i];
@@ -192,11 +192,11 @@ void TrophyRoadView::ScrollToClaimed() {
 }
 
 bool TrophyRoadView::Claim() {
-    ProgressionManager* pm = Ctx().progression.Get();
-    if (!pm || m_toClaim < 0) return false;
+    RankRoad* ranks = Ctx().Road();
+    if (!ranks || m_toClaim < 0) return false;
     Tile& tile = m_tiles[static_cast<size_t>(m_toClaim)];
     // Strictly in rank order: the road claims the first reward waiting, which is this tile.
-    std::optional<UnlockContent> got = pm->Road().ClaimNextReward();
+    std::optional<UnlockContent> got = ranks->ClaimNextReward();
     if (!got) return false;
     if (!(*got == tile.content)) Engine::Log::Warning("[TrophyRoad] Claimed another reward than the tile shows");
     UISound::Haptic("medium");

@@ -7,7 +7,8 @@
 #include "engine/ui/Text.h"
 #include "game/core/ConstantKeys.h"
 #include "game/flow/GameManager.h"
-#include "game/progression/ProgressionManager.h"
+#include "game/progression/CarGarage.h"
+#include "game/progression/RankRoad.h"
 #include "game/ui/CoinCounter.h"
 #include "game/ui/EnergyCounter.h"
 #include "game/ui/LeaderboardView.h"
@@ -100,17 +101,18 @@ void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::str
 void WalletView::ShowState(GameState s) {
     if (!m_ready) return;
     const std::string state = StateName(s);
-    ProgressionManager* pm = Ctx().progression.Get();
+    CarGarage* cars = Ctx().Garage();
+    RankRoad* ranks = Ctx().Road();
     auto set = [](Engine::GameObject* go, bool on) {
         if (go) go->SetActive(on);
     };
     set(m_backNotif.Get(), false);
     // A new personal best waits on the leaderboard; an unlocked reward waits on the road.
-    set(m_leaderboardNotif.Get(), m_facts ? m_facts->NewPersonalBest() : pm && !pm->Garage().GetLastPB().empty());
+    set(m_leaderboardNotif.Get(), m_facts ? m_facts->NewPersonalBest() : cars && !cars->GetLastPB().empty());
     if (UIManager* ui = Ctx().screens.Get())
         if (UIView* shop = ui->GetView(ViewId::Shop)) shop->m_origin.clear();
     const bool reward = m_facts ? m_facts->RewardToClaim()
-                                : pm && pm->Road().GetCurrentUnlockedContentToClaim().has_value();
+                                : ranks && ranks->GetCurrentUnlockedContentToClaim().has_value();
     if (s == GameState::Menu || s == GameState::Success) {
         set(m_backButton.Get(), false);
         set(m_settingsButton.Get(), true);
