@@ -108,6 +108,15 @@ void GarageView::Initialize() {
     }));
 }
 
+bool GarageView::OnBack() {
+    const bool panelOpen = (m_paintPanel && m_paintPanel->activeSelf()) ||
+                           (m_stickerPanel && m_stickerPanel->activeSelf());
+    if (!IsOpen() || !panelOpen) return false;
+    UISound::Play("select");
+    ShowPanel(0);
+    return true;
+}
+
 PhotoBooth* GarageView::Booth() const { return BoothOf(Ctx().levels.Get()); }
 
 PhotoBooth* GarageView::BoothOf(const LevelManager* lm) {
@@ -232,7 +241,8 @@ void GarageView::Refresh() {
     CarSticker* sticker = pm->GetCarSticker();
     m_stickerBadge->gameObject()->SetActive(owned && sticker);
     if (sticker) m_stickerBadge->SetSprite(sticker->Icon);
-    m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker")) : "");
+    m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker"))
+                                 : "");
     RefreshStats();
 }
 
@@ -252,7 +262,8 @@ void GarageView::RefreshStats() {
         Engine::UITweens::FillAmount(bar.fill.Get(), shown, 0.3f)->SetEase(Engine::Ease::OutQuad)->SetUpdate(true);
         bool max = level >= ProgressionManager::c_MaxUpgradeLevel;
         int cost = pm->GetUpgradeCost(level + 1);
-        bar.cost->SetText(max ? Engine::Localize("garage.max") : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
+        bar.cost->SetText(max ? Engine::Localize("garage.max")
+                              : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         bar.cost->SetColor((!max && coins < cost) ? m_warningColor : glm::vec4(1.0f));
         bar.button->SetInteractable(!max && owned);
     }
