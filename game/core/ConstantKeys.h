@@ -103,6 +103,7 @@ struct ViewId {
     static constexpr const char* EnergyRefill = "energy_refill";
     static constexpr const char* Reward = "reward";
     static constexpr const char* Message = "message";
+    static constexpr const char* Quit = "quit";
     static constexpr const char* Settings = "settings";
     static constexpr const char* EditName = "edit_name";
     static constexpr const char* Survey = "survey";
@@ -111,8 +112,8 @@ struct ViewId {
     static constexpr const char* Ad = "ad";         // the test ad network's full-screen panel
     static constexpr const char* Review = "review"; // our own rating prompt
 
-    static constexpr const char* All[] = {Loading,     Menu,    Gdpr,         Garage, StageSelect, Game,
-                                          BossFight,   Success, Failed,       Trophy, Shop,        Career,
-                                          Leaderboard, Pause,   EnergyRefill, Reward, Message,     Settings,
-                                          EditName,    Survey,  SurveyResult, Wallet, Ad, Review};
+    static constexpr const char* All[] = {
+        Loading,  Menu,   Gdpr,         Garage,      StageSelect, Game,         BossFight, Success, Failed,
+        Trophy,   Shop,   Career,       Leaderboard, Pause,       EnergyRefill, Reward,    Message, Settings,
+        EditName, Survey, SurveyResult, Wallet,      Ad,          Review,       Quit};
 };

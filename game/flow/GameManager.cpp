@@ -371,10 +371,18 @@ void GameManager::ExtraViewsCheck() {
 }
 
 void GameManager::NavigationBack() {
+    // What is open on top takes the key first: a pop-up closes, a panel closes, an ad keeps it.
+    if (m_screens && m_screens->Back()) return;
     const GameState state = CurrentState();
     auto origin = [this](const char* view) { return m_screens ? m_screens->ViewOrigin(view) : GameState::None; };
     if (state == GameState::Menu) {
-        Engine::Application::Quit(0);
+        // The bare menu asks first; without screens (a test's flow) there is nobody to ask.
+        if (m_screens && m_screens->HasView(ViewId::Quit))
+            m_screens->OpenViewOnTop(ViewId::Quit);
+        else
+            Engine::Application::Quit(0);
+    } else if (state == GameState::Game || state == GameState::BossFight) {
+        if (m_screens) m_screens->PauseMatch();
     } else if (state == GameState::Success) {
         // The results screen banks the coins and goes back to the menu itself.
         if (!m_screens || !m_screens->BackOnResults()) CompleteLevel(true);
@@ -418,8 +426,17 @@ void GameManager::OnDeepLinkActivated(const std::string& url) {
 }
 
 void GameManager::Update() {
-    // Escape in a text field belongs to the field (it must not quit from the name prompt).
-    if (Engine::Input::GetKeyDown(Engine::Key::Escape) && !Engine::Input::IsTextInputActive()) NavigationBack();
+    using Engine::Input;
+    // Escape in a text field belongs to the field (it must not quit from the name prompt);
+    // a pad's B is the back key too.
+    const bool typing = Input::IsTextInputActive();
+    if ((Input::GetKeyDown(Engine::Key::Escape) && !typing) || Input::GetButtonDown(Engine::GamepadButton::B))
+        NavigationBack();
+    // P and a pad's start button pause a match.
+    const GameState state = CurrentState();
+    if ((state == GameState::Game || state == GameState::BossFight) && m_screens &&
+        ((Input::GetKeyDown(Engine::Key::P) && !typing) || Input::GetButtonDown(Engine::GamepadButton::Start)))
+        m_screens->PauseMatch();
 }
 
 void GameManager::ConnectServiceScreens() {

@@ -39,6 +39,12 @@ public:
     // opens it again.
     virtual void Cover(std::function<void()> covered) = 0;
     virtual void Uncover() = 0;
+    // The back key, offered to the top-most open view (pop-up, panel, ad) first: true when
+    // it took it, false when the flow's own back action applies.
+    virtual bool Back() = 0;
+    // The match screen's pause (the pause key and a pad's start button); nothing when no
+    // match is open or it cannot pause now (intro, countdown, end).
+    virtual void PauseMatch() = 0;
     // The back key on the results screen (it banks the coins and goes back to the menu when
     // it is open); false when there is no results screen to take it.
     virtual bool BackOnResults() = 0;

@@ -25,6 +25,8 @@ public:
     void Update() override;
     // Closes the panel: watched when the countdown has run out.
     void CloseAd();
+    // An ad in progress keeps the back key: nothing under it moves.
+    bool OnBack() override { return IsOpen(); }
     float Remaining() const;
     bool IsRewarded() const { return m_rewarded; }
 

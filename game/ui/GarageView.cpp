@@ -111,6 +111,15 @@ void GarageView::Initialize() {
     }));
 }
 
+bool GarageView::OnBack() {
+    const bool panelOpen = (m_paintPanel && m_paintPanel->activeSelf()) ||
+                           (m_stickerPanel && m_stickerPanel->activeSelf());
+    if (!IsOpen() || !panelOpen) return false;
+    UISound::Play("select");
+    ShowPanel(0);
+    return true;
+}
+
 PhotoBooth* GarageView::Booth() const { return BoothOf(Ctx().levels.Get()); }
 
 PhotoBooth* GarageView::BoothOf(const LevelManager* lm) {
@@ -238,7 +247,8 @@ void GarageView::Refresh() {
     CarSticker* sticker = cars->GetCarSticker();
     m_stickerBadge->gameObject()->SetActive(owned && sticker);
     if (sticker) m_stickerBadge->SetSprite(sticker->Icon);
-    m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker")) : "");
+    m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker"))
+                                 : "");
     RefreshStats();
 }
 
@@ -258,7 +268,8 @@ void GarageView::RefreshStats() {
         Engine::UITweens::FillAmount(bar.fill.Get(), shown, 0.3f)->SetEase(Engine::Ease::OutQuad)->SetUpdate(true);
         bool max = level >= CarGarage::c_MaxUpgradeLevel;
         int cost = cars->GetUpgradeCost(level + 1);
-        bar.cost->SetText(max ? Engine::Localize("garage.max") : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
+        bar.cost->SetText(max ? Engine::Localize("garage.max")
+                              : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         bar.cost->SetColor((!max && coins < cost) ? m_warningColor : glm::vec4(1.0f));
         bar.button->SetInteractable(!max && owned);
     }

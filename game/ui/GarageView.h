@@ -34,6 +34,8 @@ public:
     void Open(std::any parameters = {}) override;
     void Close() override;
     void OnLocaleChanged() override;
+    // An open paint or sticker panel closes first; then the flow leaves the garage.
+    bool OnBack() override;
 
     void Show(int index);
     void Next() { Show(m_index + 1); }

@@ -37,6 +37,12 @@ void PauseView::Open(std::any parameters) {
     if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(true);
 }
 
+bool PauseView::OnBack() {
+    if (!IsOpen()) return false;
+    OnResumeClicked();
+    return true;
+}
+
 void PauseView::OnResumeClicked() {
     if (m_busy) return;
     m_busy = true;

@@ -17,6 +17,8 @@ public:
     void Initialize() override;
     void Open(std::any parameters = {}) override;
     void OnResumeClicked();
+    // Back resumes the match, as the resume button does.
+    bool OnBack() override;
     void OnRetryClicked();
     void OnExitClicked();
 

@@ -25,6 +25,12 @@ void ReviewView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
 }
 
+bool ReviewView::OnBack() {
+    if (!IsOpen()) return false;
+    Answer(0);
+    return true;
+}
+
 void ReviewView::Answer(int stars) {
     m_lastAnswer = stars;
     if (stars > 0) Engine::Log::Info("[ReviewView] Rated " + std::to_string(stars) + " stars");

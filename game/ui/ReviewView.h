@@ -19,6 +19,8 @@ public:
     void Open(std::any parameters = {}) override;
     // stars 1..5, or 0 for "not now".
     void Answer(int stars);
+    // Back is "not now".
+    bool OnBack() override;
     int LastAnswer() const { return m_lastAnswer; }
 
 private:

@@ -124,6 +124,12 @@ void RewardView::ShowUnlocks(const std::vector<UnlockContent>& rewards) {
     SetupUnlock(next);
 }
 
+bool RewardView::OnBack() {
+    if (!IsOpen()) return false;
+    OnButton();
+    return true;
+}
+
 void RewardView::OnButton() {
     if (!m_queue.empty()) {
         UnlockContent next = m_queue.front();

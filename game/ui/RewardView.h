@@ -31,6 +31,8 @@ public:
     void SetupEnergy(int value, bool credit);
     // The button: the next reward, or closes the screen.
     void OnButton();
+    // Back is the button: the next reward, or the screen closes (nothing is lost).
+    bool OnBack() override;
     const UnlockContent& Current() const { return m_current; }
     size_t Waiting() const { return m_queue.size(); }
 

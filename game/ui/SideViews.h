@@ -76,6 +76,8 @@ public:
     void Open(std::any parameters = {}) override;
     // Shows text on top of whatever is open (ignored while a message is shown).
     static void Show(const ScreenContext& ctx, const std::string& text);
+    // A passing message is no pop-up to close: the back key goes to what is under it.
+    bool OnBack() override { return false; }
 
 private:
     Engine::Routine CloseLater();

@@ -97,6 +97,18 @@ void UIManager::Uncover() {
     if (FadingShape* fade = m_context.fade.Get()) fade->Open(false);
 }
 
+bool UIManager::Back() {
+    // Top-first: overlays that keep nothing of their own (the wallet header) pass it on.
+    for (const std::string& id : OpenedViews())
+        if (UIView* view = GetView(id); view && view->OnBack()) return true;
+    return false;
+}
+
+void UIManager::PauseMatch() {
+    InGameView* view = GetView<InGameView>(ViewId::Game);
+    if (view && view->IsOpen() && !IsViewOpen(ViewId::Pause)) view->OnPauseButtonClicked();
+}
+
 bool UIManager::BackOnResults() {
     SuccessView* results = GetView<SuccessView>(ViewId::Success);
     if (!results) return false;

@@ -53,6 +53,8 @@ public:
     void Uncover() override;
     void PlayMatch(const MatchFeed& feed, std::function<void()> startPlay, bool restart) override;
     bool BackOnResults() override;
+    bool Back() override;
+    void PauseMatch() override;
     void CloseCurrentView();
     // nullptr for an identifier not in ViewIds or without a view.
     UIView* GetView(const std::string& viewId) const;

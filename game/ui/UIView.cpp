@@ -67,6 +67,12 @@ void UIView::Open(std::any parameters) {
     m_appearRoutine = StartRoutine(Appear(true));
 }
 
+bool UIView::OnBack() {
+    if (!m_isPopUp || !m_bOpened) return false;
+    if (UIManager* ui = Manager()) ui->CloseView(Id());
+    return true;
+}
+
 void UIView::Close() {
     if (!gameObject()->activeInHierarchy()) {
         // Nothing to fade: complete at once.

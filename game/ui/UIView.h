@@ -60,6 +60,10 @@ public:
     virtual void OnLocaleChanged() {}
     virtual void Open(std::any parameters = {});
     virtual void Close();
+    // The back key, offered to the top-most open view first: true when the view took it (a
+    // pop-up closes itself, a screen closes a panel of its own, an ad keeps it). A screen
+    // without anything of its own to close leaves it to the flow (false).
+    virtual bool OnBack();
     virtual void OpenComplete();
     virtual void CloseComplete();
     virtual void Enable(bool enable);

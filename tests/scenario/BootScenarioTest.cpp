@@ -8,7 +8,7 @@
 
 using Engine::Json;
 
-TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyQuits) {
+TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyAsksBeforeQuitting) {
     const TestSupport::TempDir tmp("boot");
     const std::string& profile = tmp.path();
     TestSupport::GameProcess game({"--seed", "1"}, profile);
@@ -34,8 +34,35 @@ TEST(BootScenario, FreshLaunchShowsLoadingThenMenuAndTheBackKeyQuits) {
     EXPECT_EQ(prefs["prefs"]["privacy_consent"].GetInt("value", -1), 2);
     EXPECT_EQ(prefs["prefs"]["privacy_consent"].GetString("kind"), "int");
 
-    game.Send(R"({"cmd":"key","key":"Escape"})");
+    // The back key on the bare menu asks first (the name prompt, on top, takes the first press).
+    for (int i = 0; i < 3 && game.Send(R"({"cmd":"state"})")["views"][0].AsString() != "quit"; ++i) {
+        game.Send(R"({"cmd":"key","key":"Escape"})");
+        game.Send(R"({"cmd":"advance","seconds":0.6})");
+    }
+    ASSERT_EQ(game.Send(R"({"cmd":"state"})")["views"][0].AsString(), "quit");
+    Json clicked = game.Send(R"({"cmd":"click","view":"quit","path":"Panel/Quit"})");
+    EXPECT_TRUE(clicked.GetBool("ok")) << clicked.Dump();
     game.Send(R"({"cmd":"advance","seconds":0.1})");
+    EXPECT_EQ(game.Wait(), 0);
+}
+
+TEST(BootScenario, InAMatchEscapeAndPPauseAndBackResumes) {
+    const TestSupport::TempDir tmp("pause");
+    TestSupport::GameProcess game({"--seed", "1", "--level", "arena_crater"}, tmp.path());
+    ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"game","timeout":20})").GetBool("ok"));
+    game.Send(R"({"cmd":"advance","seconds":10})");
+    auto top = [&] { return game.Send(R"({"cmd":"state"})")["views"][0].AsString(); };
+    for (const char* key : {"Escape", "P"}) {
+        game.Send(std::string(R"({"cmd":"key","key":")") + key + R"("})");
+        game.Send(R"({"cmd":"advance","seconds":0.6})");
+        EXPECT_EQ(top(), "pause") << key << " pauses the match";
+        game.Send(R"({"cmd":"key","key":"Escape"})");
+        game.Send(R"({"cmd":"advance","seconds":0.6})");
+        EXPECT_NE(top(), "pause") << "back resumes";
+        EXPECT_EQ(game.Send(R"({"cmd":"state"})").GetString("state"), "game");
+        game.Send(R"({"cmd":"advance","seconds":4})"); // the resume countdown
+    }
+    game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);
 }
 

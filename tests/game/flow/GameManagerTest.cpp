@@ -19,6 +19,7 @@
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
+#include "game/ui/QuitView.h"
 #include "game/ui/UIManager.h"
 
 namespace {
@@ -126,6 +127,8 @@ TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
         {"success", "game", "", "success"},
         {"garage", "menu", "", "menu"},
     };
+    if (ui->IsViewOpen(ViewId::EditName)) ui->CloseView(ViewId::EditName); // the first menu's name prompt
+    Seconds(0.5f);
     for (const Case& c : cases) {
         gm->ChangeState(*StateFromName(c.previous));
         gm->ChangeState(*StateFromName(c.from));
@@ -139,7 +142,11 @@ TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
     PressBack();
     EXPECT_FALSE(Engine::Application::IsQuitting());
     Engine::Input::StopTextInput();
-    PressBack();
+    PressBack(); // the bare menu asks first
+    Seconds(0.5f);
+    EXPECT_FALSE(Engine::Application::IsQuitting());
+    ASSERT_TRUE(ui->IsViewOpen(ViewId::Quit));
+    ui->GetView<QuitView>(ViewId::Quit)->Quit();
     EXPECT_TRUE(Engine::Application::IsQuitting());
     EXPECT_EQ(Engine::Application::ExitCode(), 0);
 }
