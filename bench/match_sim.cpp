@@ -26,9 +26,11 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "game/app/GameBoot.h"
 #include "game/cars/Car.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
 #include "game/progression/ProgressionManager.h"
@@ -59,12 +61,13 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
     double simulated = 0.0, wall = 0.0;
     {
         Engine::World world;
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene(); // the scene as the game builds and wires it
         auto frame = [&world] {
             Engine::Input::NewFrame();
             world.Frame(1.0f / 60.0f);
         };
         StateManager* sm = StateManager::Instance();
+        GameManager* gm = GameManager::Instance();
         for (int i = 0; i < 600 && sm->CurrentState() != "menu" && sm->CurrentState() != "gdpr"; ++i) frame();
         SaveManager::Instance()->SetLevel(3);
         if (crates) ProgressionManager::Instance()->SetUnlockRank(30);
@@ -77,11 +80,11 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
                 LevelManager::Instance()->SelectLevelId(level);
                 Engine::Rng::Seed(seed++);
                 // A fresh match each time, also when the last one is still being played.
-                if (sm->CurrentState() == "game") {
-                    sm->ChangeState("menu");
+                if (sm->Current() == GameState::Game) {
+                    gm->ChangeState(GameState::Menu);
                     frame();
                 }
-                sm->ChangeState("game");
+                gm->ChangeState(GameState::Game);
                 frame();
                 frame();
                 CarsManager* cars = CarsManager::Instance();

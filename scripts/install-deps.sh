@@ -17,6 +17,7 @@ PLAY=(
   libgl1-mesa-dri libegl-mesa0 libegl1
   fonts-league-spartan fonts-dejavu-core fonts-font-awesome
   xdg-utils desktop-file-utils libnotify-bin
+  zlib1g-dev openssl chromium python3-websocket
 )
 # Testing: the test and benchmark libraries, the sanitizer runtime, a display server for the
 # window tests, the content generators' tools, the load-test client and the Redis store, and

@@ -20,6 +20,8 @@
 #include "server/RemoteConfigFile.h"
 #include "server/RequestRules.h"
 #include "server/Store.h"
+#include "server/TlsContext.h"
+#include "server/WebFiles.h"
 
 namespace SkidlarkServer {
 namespace {
@@ -169,6 +171,7 @@ struct BackendServer::Impl {
     ServerOptions options;
     std::unique_ptr<GuardedHttp> http;
     std::unique_ptr<Store> store;
+    std::unique_ptr<WebFiles> web;
     std::atomic<bool> storeDown{false};
     ChecksumVerifier checksums;
     RemoteConfigFile config;
@@ -442,6 +445,19 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         return false;
     }
     if (!m->config.Load(options.configPath, error)) return false;
+    std::shared_ptr<TlsContext> tls;
+    if (!options.tlsCert.empty() || !options.tlsKey.empty()) {
+        tls = TlsContext::Load(options.tlsCert, options.tlsKey, error);
+        if (!tls) return false;
+    }
+    if (!options.webRoot.empty()) {
+        m->web = std::make_unique<WebFiles>();
+        if (!m->web->Open(options.webRoot, error)) return false;
+        // The page's backend settings (web/pre.js): this origin, with the app's token and
+        // checksum key, as an installed game has them in its settings.
+        m->web->AddGenerated("backend.json", "application/json",
+                             json{{"token", options.token}, {"key", options.keyHex}}.dump());
+    }
     const std::string address = options.store.empty() ? "sqlite:" + options.dbPath : options.store;
     m->store = Store::Open(address, options.storePassword, error);
     if (!m->store) return false;
@@ -456,6 +472,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     limits.maxThreads = std::max(limits.minThreads, options.maxThreads);
     m->http = std::make_unique<GuardedHttp>(limits);
     GuardedHttp& h = *m->http;
+    if (tls) h.UseTls(tls);
     h.set_tcp_nodelay(true);
     // Only for the Keep-Alive header of the answers, so that it tells the real limits.
     h.set_keep_alive_max_count(static_cast<size_t>(limits.maxRequestsPerConnection));
@@ -464,6 +481,11 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     // Before any body is read: the token, then the declared size. A request refused here is
     // answered at once and its connection closed, so its body is never read.
     h.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
+        // The game's own files need no token (WebFiles.h says which paths they are).
+        if (impl->web && impl->web->Answer(req, res)) {
+            if (impl->options.logRequests) impl->Log(0, req.method + " " + req.path + " " + std::to_string(res.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.path == "/health") return httplib::Server::HandlerResponse::Unhandled;
         try {
             impl->Authorize(req);
@@ -584,7 +606,8 @@ const std::string& BackendServer::Host() const { return m->options.host; }
 std::string BackendServer::BaseUrl() const {
     const std::string& h = m->options.host;
     bool v6 = h.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + h + "]" : h) + ":" + std::to_string(m->port);
+    const bool secure = m->http && m->http->Secure();
+    return (secure ? "https://" : "http://") + (v6 ? "[" + h + "]" : h) + ":" + std::to_string(m->port);
 }
 
 void BackendServer::Wait() {

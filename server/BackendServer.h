@@ -29,6 +29,11 @@ struct ServerOptions {
     int idleSeconds = 2;     // an idle keep-alive connection is closed after this time
     int maxRequestsPerConnection = 100;
     bool logRequests = false;
+    // The browser build of the game, served from this folder on the same origin (WebFiles.h);
+    // empty: the API alone.
+    std::string webRoot;
+    // HTTPS with this PEM certificate chain and private key; both empty: plain HTTP.
+    std::string tlsCert, tlsKey;
     // Keep connections open between requests (idleSeconds). Off, every answer closes its
     // connection, so Stop never waits on an idle client: the game's in-process use.
     bool keepAlive = true;
@@ -54,7 +59,7 @@ public:
 
     int Port() const;
     const std::string& Host() const;
-    // "http://host:port"
+    // "http://host:port" ("https://" with a certificate)
     std::string BaseUrl() const;
 
     // Blocks until Stop is called from another thread (or the listener fails).

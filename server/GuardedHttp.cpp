@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/TlsContext.h"
+
 namespace SkidlarkServer {
 namespace {
 
@@ -122,9 +124,11 @@ public:
         m_budget = m_used + bytes;
         m_inBody = true;
     }
-    bool Buffered() const { return m_off < m_len; }
+    bool Buffered() const { return m_off < m_len || (m_tls && m_tls->Pending()); }
+    // Reads and writes go through this TLS session (HTTPS).
+    void UseTls(TlsSession* tls) { m_tls = tls; }
 
-    bool is_readable() const override { return m_off < m_len || Wait(POLLIN, m_deadline); }
+    bool is_readable() const override { return Buffered() || Wait(POLLIN, m_deadline); }
     bool is_writable() const override {
         return Wait(POLLOUT, Clock::now() + std::chrono::seconds(m_limits.requestSeconds));
     }
@@ -138,13 +142,14 @@ public:
             }
             size_t room = std::min(sizeof m_buf, m_budget - m_used);
             // Most reads find data waiting: try first, wait only when there is none.
-            ssize_t n = ::recv(m_sock, m_buf, room, MSG_DONTWAIT);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            ssize_t n = Recv(m_buf, room);
+            while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 if (!Wait(POLLIN, m_deadline)) {
                     m_broken = true;
                     return -1;
                 }
-                n = ::recv(m_sock, m_buf, room, MSG_DONTWAIT);
+                n = Recv(m_buf, room);
+                if (!m_tls) break; // plain sockets: readable means data or an end
             }
             if (n <= 0) {
                 m_broken = true; // timed out, closed or failed: the rest of the request will not come
@@ -164,7 +169,8 @@ public:
         size_t sent = 0;
         auto deadline = Clock::now() + std::chrono::seconds(m_limits.requestSeconds);
         while (sent < size) {
-            ssize_t n = ::send(m_sock, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ssize_t n = m_tls ? m_tls->Send(ptr + sent, size - sent)
+                              : ::send(m_sock, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 if (!Wait(POLLOUT, deadline)) return -1;
                 continue;
@@ -181,7 +187,7 @@ public:
 
     // Waits for the next request's first byte, for at most `seconds`.
     bool WaitForRequest(int seconds) const {
-        return m_off < m_len || Wait(POLLIN, Clock::now() + std::chrono::seconds(seconds));
+        return Buffered() || Wait(POLLIN, Clock::now() + std::chrono::seconds(seconds));
     }
 
     bool m_overLimit = false;
@@ -190,6 +196,9 @@ public:
     bool m_broken = false;
 
 private:
+    ssize_t Recv(char* buffer, size_t size) {
+        return m_tls ? m_tls->Recv(buffer, size) : ::recv(m_sock, buffer, size, MSG_DONTWAIT);
+    }
     // Polls in short slices so that a stopping server is noticed.
     bool Wait(short events, Clock::time_point deadline) const {
         for (;;) {
@@ -224,6 +233,7 @@ private:
     }
 
     socket_t m_sock;
+    TlsSession* m_tls = nullptr;
     const HttpLimits& m_limits;
     const std::atomic<bool>& m_stopping;
     Clock::time_point m_deadline{};
@@ -285,8 +295,18 @@ void GuardedHttp::CloseAfterAnswer(httplib::Response& res) {
 bool GuardedHttp::OverLimit() { return t_stream && t_stream->m_overLimit && t_stream->m_inBody; }
 
 bool GuardedHttp::process_and_close_socket(socket_t sock) {
+    std::unique_ptr<TlsSession> tls;
+    if (m_tls) {
+        tls = std::make_unique<TlsSession>(*m_tls, sock);
+        if (!tls->Accept(Clock::now() + std::chrono::seconds(m_limits.requestSeconds), m_stopping)) {
+            tls.reset();
+            ::close(sock);
+            return true;
+        }
+    }
     {
         LimitedStream strm(sock, m_limits, m_stopping);
+        strm.UseTls(tls.get());
         t_stream = &strm;
         int left = m_limits.maxRequestsPerConnection > 0 ? m_limits.maxRequestsPerConnection : 1;
         // The first request may take the whole request time to start; later ones must come
@@ -302,6 +322,7 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
         }
         t_stream = nullptr;
     }
+    if (tls) tls->Close();
     // Let the answer reach the client before the close: stop sending, then drop what the
     // client still sends for a moment (closing with unread data would reset the connection).
     ::shutdown(sock, SHUT_WR);

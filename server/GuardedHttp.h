@@ -14,8 +14,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 
 namespace SkidlarkServer {
+
+class TlsContext;
 
 struct HttpLimits {
     size_t maxHeadBytes = 16 * 1024;
@@ -36,6 +39,10 @@ public:
     void Prime();
     // Makes every connection loop end at its next check; call before stop().
     void BeginStop() { m_stopping = true; }
+    // Serves HTTPS with this certificate and key: every connection starts with the TLS
+    // handshake, within the request time. Call before listening.
+    void UseTls(std::shared_ptr<TlsContext> tls) { m_tls = std::move(tls); }
+    bool Secure() const { return m_tls != nullptr; }
 
     // For the pre-routing handler, on the request's own thread: lets the body of the
     // request being handled be read, up to `bytes`.
@@ -50,6 +57,7 @@ private:
     bool process_and_close_socket(socket_t sock) override;
     HttpLimits m_limits;
     std::atomic<bool> m_stopping{false};
+    std::shared_ptr<TlsContext> m_tls;
 };
 
 } // namespace SkidlarkServer

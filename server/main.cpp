@@ -16,8 +16,9 @@ namespace {
 void PrintHelp() {
     std::printf("Usage: skidlark-server [options]\n"
                 "The Skidlark backend: players, scores, leaderboards, career, random pilots and remote\n"
-                "configuration over HTTP, stored in one SQLite file or in Redis. Put a TLS proxy in front\n"
-                "of it for any address other than loopback.\n\n"
+                "configuration over HTTP, stored in one SQLite file or in Redis; with --web, also the game\n"
+                "for the browser, on the same origin. For any address other than loopback, serve HTTPS\n"
+                "(--tls-cert and --tls-key) or put a TLS proxy in front of it.\n\n"
                 "Usage: skidlark-server --migrate FROM TO\n"
                 "Copies every player and board from one store into another, empty one, then exits.\n\n"
                 "Options:\n"
@@ -30,6 +31,10 @@ void PrintHelp() {
                 "  --threads N            request threads always ready (default 8)\n"
                 "  --max-threads N        request threads at most, while clients wait (default 256)\n"
                 "  --request-timeout S    a request must arrive whole within S seconds (default 10)\n"
+                "  --web DIR              also serve the browser build of the game from DIR (scripts/build-web.sh\n"
+                "                         makes build-web/); open the server's address in a browser\n"
+                "  --tls-cert FILE        serve HTTPS with this PEM certificate chain ...\n"
+                "  --tls-key FILE         ... and its PEM private key\n"
                 "  --verbose              log every request (method, path, status)\n"
                 "  --help                 print this help\n\n"
                 "Environment: SKIDLARK_BACKEND_TOKEN (bearer token, 16+ characters), SKIDLARK_BACKEND_KEY\n"
@@ -156,6 +161,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "skidlark-server: --threads takes 1 to 256\n");
                 return 2;
             }
+        } else if (a == "--web") {
+            value(options.webRoot);
+        } else if (a == "--tls-cert") {
+            value(options.tlsCert);
+        } else if (a == "--tls-key") {
+            value(options.tlsKey);
         } else if (a == "--verbose") {
             options.logRequests = true;
         } else {
@@ -199,6 +210,9 @@ int main(int argc, char** argv) {
     const std::string store = options.store.empty() ? "sqlite:" + options.dbPath : options.store;
     std::fprintf(stderr, "[skidlark-server] info: listening on %s (store %s)\n", server.BaseUrl().c_str(),
                  SkidlarkServer::Store::Describe(store).c_str());
+    if (!options.webRoot.empty())
+        std::fprintf(stderr, "[skidlark-server] info: the game is at %s/ (files from %s)\n", server.BaseUrl().c_str(),
+                     options.webRoot.c_str());
     // Tools that start us with port 0 read the address from this line.
     std::printf("listening %s\n", server.BaseUrl().c_str());
     std::fflush(stdout);

@@ -9,6 +9,7 @@ Run from anywhere: python3 tools/check_generated.py [--scratch DIR]
 """
 import argparse
 import filecmp
+import json
 import os
 import shutil
 import subprocess
@@ -24,10 +25,42 @@ GENERATORS = [
     os.path.join("bonuses", "make_bonus_templates.py"),
     os.path.join("arenas", "make_special_arenas.py"),
     os.path.join("audio", "make_sounds.py"),
+    os.path.join("audio", "make_music.py"),
     os.path.join("ui", "make_ui_art.py"),
     os.path.join("boss", "make_boss.py"),
     os.path.join("desktop", "make_licenses.py"),
 ]
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+def rendered_pictures():
+    """The pictures tools/ui/render_previews.py renders with the game (not byte for byte: they
+    depend on the GL driver): every level has its preview card and every car its picture."""
+    problems = []
+    sprites = os.path.join(ROOT, "content", "ui", "sprites")
+    wanted = []
+    levels = os.path.join(ROOT, "content", "levels")
+    for name in sorted(os.listdir(levels)):
+        with open(os.path.join(levels, name)) as f:
+            level = json.load(f)
+        wanted.append((level.get("Preview", ""), (480, 300), "levels/" + name))
+    with open(os.path.join(ROOT, "content", "progression", "cars.json")) as f:
+        for car in json.load(f)["cars"]:
+            wanted.append((car.get("Icon", ""), (256, 192), "car " + car["Id"]))
+    for sprite, size, owner in wanted:
+        path = os.path.join(sprites, sprite + ".png")
+        if not sprite or not os.path.isfile(path):
+            problems.append("no rendered picture '%s' for %s (tools/ui/render_previews.py)" % (sprite, owner))
+        elif png_size(path) != size:
+            problems.append("the picture %s is not a %dx%d PNG (tools/ui/render_previews.py)" % (sprite, size[0], size[1]))
+    return problems
 
 
 def main():
@@ -56,6 +89,7 @@ def main():
                     problems.append("missing: " + rel)
                 elif not filecmp.cmp(made, committed, shallow=False):
                     problems.append("differs from its generator: " + rel)
+        problems += rendered_pictures()
         if problems:
             for p in sorted(problems):
                 print("content check: " + p, file=sys.stderr)

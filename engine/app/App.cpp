@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -28,6 +29,12 @@
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "engine/platform/Screen.h"
+#include "engine/platform/web/WebPlatform.h"
+#endif
 
 namespace Engine {
 
@@ -178,6 +185,12 @@ int App::Main(int argc, char** argv, Hooks hooks) {
         }
         Application::SetProfileDir(*p);
     }
+#ifdef __EMSCRIPTEN__
+    // The page mounted the browser's storage here before main ran.
+    else
+        Application::SetProfileDir(Web::c_ProfileDir);
+    Web::Start();
+#endif
     // A game already runs on this profile: it takes this launch's links and this one ends
     // (before the lock, which that game holds).
     if (m_hooks.handOff && m_hooks.handOff(*this)) return 0;
@@ -208,6 +221,12 @@ int App::Main(int argc, char** argv, Hooks hooks) {
     }
     if (m_hooks.profileOpened) m_hooks.profileOpened(*this);
     Prefs::Current().Open(Application::ProfileDir() + "/prefs.db");
+#ifdef __EMSCRIPTEN__
+    // Every flush is copied into the browser's storage at once; a file moved aside or made
+    // on opening is copied too.
+    Prefs::Current().afterFlush = [] { return Web::SyncStorage(); };
+    if (std::string problem = Web::SyncStorage(); !problem.empty()) Prefs::Current().ReportStorageProblem(problem);
+#endif
     // Every text a player reads comes from the string file of the device's language.
     try {
         Log::Info("[Localizer] Locale " + Localizer::Instance().CurrentLocale());
@@ -431,12 +450,16 @@ int App::RunAndShutDown() {
 }
 
 void App::Frame(float dt) {
-    auto frameStart = std::chrono::steady_clock::now();
+    [[maybe_unused]] auto frameStart = std::chrono::steady_clock::now();
     Input::NewFrame();
     if (m_window) {
         WindowEvents ev;
         ev.onQuit = [] { Application::Quit(0); };
+#ifdef __EMSCRIPTEN__
+        ev.onFocus = [this](bool f) { PageFocus(f); };
+#else
         ev.onFocus = [this](bool f) { HandleFocus(f); };
+#endif
         ev.onRawEvent = [](const void* e) { Input::HandlePlatformEvent(e); };
         Input::InitPlatformDevices();
         m_window->PollEvents(ev);
@@ -458,13 +481,20 @@ void App::Frame(float dt) {
     m_world->EndFrame();
     if (m_window) {
         m_window->Present();
+#ifndef __EMSCRIPTEN__
         // The quality level follows what a frame really costs here (not the virtual clock).
+        // (The browser draws after this returns: its frames are timed in BrowserFrame.)
         RenderQuality::Observe(std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
+#endif
     }
     Prefs::Current().Tick(Time::unscaledDeltaTime);
     if (!m_firstFrameDone) {
         m_firstFrameDone = true;
         if (m_hooks.afterFirstFrame) m_hooks.afterFirstFrame(*this);
+#ifdef __EMSCRIPTEN__
+        // The page address's deep link (?link=skidlark://...), once the scene runs.
+        if (std::string link = Web::PageLink(); !link.empty()) Application::DeliverDeepLink(link);
+#endif
     }
 }
 
@@ -728,6 +758,15 @@ int App::RunControl() {
 }
 
 int App::RunLoop() {
+#ifdef __EMSCRIPTEN__
+    if (!m_headless) {
+        // The browser owns the loop: one frame per animation frame. This call does not return
+        // (main's stack is unwound and the App lives on).
+        m_lastBrowserFrame = emscripten_get_now();
+        emscripten_set_main_loop_arg([](void* app) { static_cast<App*>(app)->BrowserFrame(); }, this, 0, 1);
+        return 0;
+    }
+#endif
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     long long frames = 0;
@@ -756,4 +795,98 @@ int App::RunLoop() {
     return Application::ExitCode();
 }
 
+void App::PageFocus(bool focused) {
+    if (focused == m_pageFocused || !m_world) return;
+    m_pageFocused = focused;
+    HandleFocus(focused);
+}
+
+std::string App::ConsoleLine(const std::string& line) {
+    if (line.size() > Console::c_MaxLineBytes) return Console::RefuseLongLine();
+    return Console::Execute(line);
+}
+
+void App::BrowserFrame() {
+#ifdef __EMSCRIPTEN__
+    if (Application::IsQuitting()) {
+        // The back key on the menu: the game ends, its saves flushed; the page says so.
+        emscripten_cancel_main_loop();
+        Prefs::Current().Save();
+        Web::SyncStorage();
+        EM_ASM({
+            if (Module["skidlarkEnded"]) Module["skidlarkEnded"]();
+        });
+        return;
+    }
+    const double now = emscripten_get_now();
+    float dt = static_cast<float>((now - m_lastBrowserFrame) / 1000.0);
+    m_lastBrowserFrame = now;
+    // WebGL draws after this callback returns, so the time between two animation frames is
+    // what a frame costs here; the quality level follows it. (Hidden pages get no frames.)
+    if (m_browserStarted) RenderQuality::Observe(dt);
+    if (dt <= 0.0f) dt = 1e-4f;
+    if (dt > 0.25f) dt = 0.25f;
+    if (m_window) {
+        // The notch area: the page's safe-area insets, in canvas pixels from the lower left.
+        const Web::Insets in = Web::SafeAreaInsets();
+        if (in.top <= 0 && in.right <= 0 && in.bottom <= 0 && in.left <= 0) {
+            Screen::SetSafeArea({});
+        } else {
+            const Window::Rect r = m_window->CanvasRect();
+            const float x0 = std::max(in.left, float(r.x)),
+                        x1 = std::min(float(m_window->Width()) - in.right, float(r.x + r.width));
+            const float y0 = std::max(in.bottom, float(r.y)),
+                        y1 = std::min(float(m_window->Height()) - in.top, float(r.y + r.height));
+            Screen::SetSafeArea({x0 - float(r.x), y0 - float(r.y), std::max(1.0f, x1 - x0), std::max(1.0f, y1 - y0)});
+        }
+    }
+    try {
+        Frame(dt);
+        if (!m_browserStarted) {
+            m_browserStarted = true;
+            EM_ASM({
+                if (Module["skidlarkStarted"]) Module["skidlarkStarted"]();
+            });
+        }
+    } catch (const ContentError& e) {
+        Log::Error(std::string("[Content] ") + e.what());
+        emscripten_cancel_main_loop();
+        EM_ASM(
+            {
+                if (Module["skidlarkFailed"]) Module["skidlarkFailed"]("content error: " + UTF8ToString($0));
+            },
+            e.what());
+    }
+#endif
+}
+
 } // namespace Engine
+
+#ifdef __EMSCRIPTEN__
+// The page's entries (web/pre.js): the automation console and the page's events.
+extern "C" {
+// One console line in, its answer out (a malloc'd string the caller frees with skidlark_free).
+EMSCRIPTEN_KEEPALIVE char* skidlark_command(const char* line) {
+    Engine::App* app = Engine::App::Instance();
+    std::string answer;
+    if (!app || !app->Ready())
+        answer = "{\"ok\":false,\"error\":\"the game is still loading\"}";
+    else
+        answer = app->ConsoleLine(line ? std::string(line) : std::string());
+    char* out = static_cast<char*>(std::malloc(answer.size() + 1));
+    if (out) std::memcpy(out, answer.c_str(), answer.size() + 1);
+    return out;
+}
+EMSCRIPTEN_KEEPALIVE void skidlark_free(char* p) { std::free(p); }
+// The page was hidden (0) or shown (1).
+EMSCRIPTEN_KEEPALIVE void skidlark_web_visibility(int visible) {
+    if (Engine::App* app = Engine::App::Instance()) app->PageFocus(visible != 0);
+}
+// The WebGL context was lost: the saves are flushed before the page restores it.
+EMSCRIPTEN_KEEPALIVE void skidlark_web_context_lost() {
+    Engine::Log::Warning("[Web] The WebGL context was lost; the game is saved and the page restores it");
+    Engine::Prefs::Current().Save();
+    Engine::Web::SyncStorage();
+}
+}
+#endif

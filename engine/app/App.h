@@ -101,6 +101,16 @@ public:
     // The program's version, printed by --version.
     std::string version = "0.0";
 
+    // The browser build: the page was hidden or shown, or the window lost or got the focus.
+    // Hiding flushes the saved data (a phone's browser may drop the page at any moment);
+    // a repeated state is ignored.
+    void PageFocus(bool focused);
+    // The browser build: one frame of the browser's own loop (requestAnimationFrame).
+    void BrowserFrame();
+    // Runs one automation console line now (the page's window.skidlark.command).
+    std::string ConsoleLine(const std::string& line);
+    bool Ready() const { return m_firstFrameDone; }
+
 private:
     int ParseArgs(int argc, char** argv);
     // The stages of Main, in order; each returns the exit code to stop with, or 0.
@@ -133,6 +143,9 @@ private:
     long long m_maxFrames = -1;
     bool m_shutdown = false;
     bool m_firstFrameDone = false;
+    bool m_pageFocused = true;
+    bool m_browserStarted = false;
+    double m_lastBrowserFrame = 0.0; // milliseconds of the page's clock
 };
 
 } // namespace Engine

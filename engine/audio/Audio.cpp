@@ -2,15 +2,28 @@
 // (a real one, the loopback one, or none).
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL (Web Audio) has no loopback extension, and the browser build is never
+// headless: the names of the loopback code, for an extension check that then says no.
+typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+constexpr ALCint ALC_FORMAT_CHANNELS_SOFT = 0x1990, ALC_FORMAT_TYPE_SOFT = 0x1991, ALC_STEREO_SOFT = 0x1501,
+                 ALC_FLOAT_SOFT = 0x1406;
+#else
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstdint>
 #include <cstring>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
@@ -134,6 +147,22 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, const std:
     std::shared_ptr<AudioClip> c(new AudioClip());
     c->m_name = name;
     if (bytes.size() >= 4 && bytes.compare(0, 4, "OggS") == 0) {
+        int error = 0;
+        stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               static_cast<int>(bytes.size()), &error, nullptr);
+        if (!v) throw ContentError(name, "ogg", "Ogg Vorbis stream does not decode");
+        const stb_vorbis_info info = stb_vorbis_get_info(v);
+        const unsigned length = stb_vorbis_stream_length_in_samples(v);
+        stb_vorbis_close(v);
+        if (info.channels < 1 || info.channels > 2) throw ContentError(name, "ogg", "only mono or stereo");
+        if (info.sample_rate > 0 && length > 0 &&
+            static_cast<float>(length) / static_cast<float>(info.sample_rate) > c_StreamSeconds) {
+            c->m_encoded = bytes;
+            c->m_frames = length;
+            c->m_channels = info.channels;
+            c->m_rate = static_cast<int>(info.sample_rate);
+            return c;
+        }
         int ch = 0, rate = 0;
         short* data = nullptr;
         int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -169,7 +198,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, std::
 
 unsigned AudioClip::Buffer() const {
     DeviceState& d = D();
-    if (!d.context) return 0;
+    if (!d.context || streamed()) return 0;
     if (m_buffer && m_bufferDevice == d.generation) return m_buffer;
     alGetError();
     ALuint b = 0;
@@ -280,6 +309,58 @@ void AudioMixer::Update(float dt) {
 AudioMixer* AudioMixer::Main() { return MainMixer(); }
 void AudioMixer::SetMain(AudioMixer* mixer) { MainMixer() = mixer; }
 
+// ---- streams
+
+// A streamed clip being played by one source: its decoder and a queue of a few buffers that
+// the device refills as it plays them.
+struct AudioStream {
+    static constexpr int c_Buffers = 4;
+    static constexpr int c_ChunkFrames = 16384; // 0.37 s at 44.1 kHz; the queue holds 1.5 s
+
+    stb_vorbis* vorbis = nullptr;
+    ALuint buffers[c_Buffers] = {};
+    unsigned generation = 0;
+    int channels = 1, rate = 44100;
+    std::deque<size_t> queued; // frames in each queued buffer, oldest first
+    size_t played = 0;         // frames of the buffers already played and taken back
+    bool ended = false;        // the decoder reached the end (not looping)
+    std::vector<short> scratch;
+
+    ~AudioStream() {
+        if (vorbis) stb_vorbis_close(vorbis);
+        if (buffers[0] && generation == D().generation && D().context) alDeleteBuffers(c_Buffers, buffers);
+    }
+
+    // Decodes the next chunk into buffer b (from the start again when looping); false at the
+    // end of a clip that does not loop.
+    bool Fill(ALuint b, bool loop) {
+        scratch.resize(static_cast<size_t>(c_ChunkFrames) * static_cast<size_t>(channels));
+        int got = 0;
+        bool rewound = false; // guards against a stream that gives nothing even from its start
+        while (got < c_ChunkFrames) {
+            int n = stb_vorbis_get_samples_short_interleaved(vorbis, channels, scratch.data() + got * channels,
+                                                             (c_ChunkFrames - got) * channels);
+            if (n > 0) {
+                got += n;
+                rewound = false;
+                continue;
+            }
+            if (!loop || rewound || !stb_vorbis_seek_start(vorbis)) break;
+            rewound = true;
+        }
+        if (got == 0) {
+            ended = true;
+            return false;
+        }
+        alBufferData(b, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, scratch.data(),
+                     static_cast<ALsizei>(static_cast<size_t>(got) * static_cast<size_t>(channels) * sizeof(short)),
+                     rate);
+        queued.push_back(static_cast<size_t>(got));
+        return true;
+    }
+    bool Drained() const { return ended && queued.empty(); }
+};
+
 // ---- sources
 
 AudioSource::AudioSource() = default;
@@ -304,7 +385,8 @@ void AudioSource::SetPitch(float p) {
 
 void AudioSource::SetLoop(bool loop) {
     m_loop = loop;
-    if (m_voice >= 0) alSourcei(AudioDevice::VoiceSource(m_voice), AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    // A stream loops in its decoder: its queue must run out at the end.
+    if (m_voice >= 0 && !m_stream) alSourcei(AudioDevice::VoiceSource(m_voice), AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
 void AudioSource::SetGroup(AudioMixerGroup* group) {
@@ -339,6 +421,40 @@ void AudioSource::Play() {
     if (!m_clip) return;
     if (m_voice < 0) m_voice = AudioDevice::AcquireVoice(this);
     if (m_voice < 0) return;
+    if (m_clip->streamed()) {
+        ALuint s = AudioDevice::VoiceSource(m_voice);
+        alSourceStop(s);
+        alSourcei(s, AL_BUFFER, 0);
+        m_stream.reset();
+        auto stream = std::make_unique<AudioStream>();
+        const std::string& bytes = m_clip->encoded();
+        int error = 0;
+        stream->vorbis = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &error, nullptr);
+        stream->channels = m_clip->channels();
+        stream->rate = m_clip->sampleRate();
+        stream->generation = D().generation;
+        if (!stream->vorbis) {
+            Stop();
+            return;
+        }
+        alGetError();
+        alGenBuffers(AudioStream::c_Buffers, stream->buffers);
+        if (!Check("alGenBuffers")) {
+            stream->buffers[0] = 0; // none were made
+            Stop();
+            return;
+        }
+        for (ALuint b : stream->buffers)
+            if (stream->Fill(b, m_loop)) alSourceQueueBuffers(s, 1, &b);
+        m_stream = std::move(stream);
+        alSourcef(s, AL_PITCH, m_pitch);
+        alSourcei(s, AL_LOOPING, AL_FALSE);
+        alSourcef(s, AL_GAIN, EffectiveGain());
+        SetPosition(m_position);
+        alSourcePlay(s);
+        return;
+    }
     unsigned buffer = m_clip->Buffer();
     ALuint s = AudioDevice::VoiceSource(m_voice);
     if (!buffer) {
@@ -355,21 +471,54 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Stop() {
-    if (m_voice < 0) return;
+    if (m_voice < 0) {
+        m_stream.reset();
+        return;
+    }
     int v = m_voice;
     m_voice = -1;
-    AudioDevice::ReleaseVoice(v);
+    AudioDevice::ReleaseVoice(v); // detaches the queue before its buffers go
+    m_stream.reset();
+}
+
+void AudioSource::Pump() {
+    if (!m_stream || m_voice < 0) return;
+    ALuint s = AudioDevice::VoiceSource(m_voice);
+    ALint processed = 0;
+    alGetSourcei(s, AL_BUFFERS_PROCESSED, &processed);
+    for (ALint i = 0; i < processed; ++i) {
+        ALuint b = 0;
+        alSourceUnqueueBuffers(s, 1, &b);
+        if (!m_stream->queued.empty()) {
+            m_stream->played += m_stream->queued.front();
+            m_stream->queued.pop_front();
+        }
+        if (!m_stream->ended && m_stream->Fill(b, m_loop)) alSourceQueueBuffers(s, 1, &b);
+    }
+    // A long frame let the queue run dry: carry on from where the decoder is.
+    ALint state = 0;
+    alGetSourcei(s, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED && !m_stream->queued.empty()) alSourcePlay(s);
 }
 
 bool AudioSource::IsPlaying() const {
     if (m_voice < 0) return false;
     ALint state = 0;
     alGetSourcei(AudioDevice::VoiceSource(m_voice), AL_SOURCE_STATE, &state);
+    if (m_stream) return state == AL_PLAYING || (state == AL_STOPPED && !m_stream->Drained());
     return state == AL_PLAYING;
 }
 
 float AudioSource::time() const {
     if (m_voice < 0) return 0.0f;
+    if (m_stream) {
+        ALint offset = 0;
+        alGetSourcei(AudioDevice::VoiceSource(m_voice), AL_SAMPLE_OFFSET, &offset);
+        const size_t frames = m_clip ? m_clip->frames() : 0;
+        size_t at = m_stream->played + static_cast<size_t>(std::max(0, offset));
+        if (frames > 0) at = m_loop ? at % frames : std::min(at, frames);
+        return static_cast<float>(at) / static_cast<float>(m_stream->rate);
+    }
     ALfloat t = 0.0f;
     alGetSourcef(AudioDevice::VoiceSource(m_voice), AL_SEC_OFFSET, &t);
     return t;
@@ -395,13 +544,9 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
             d.device = nullptr;
             return d.mode;
         }
-        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                          ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT,
-                          ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY,
-                          loopbackRate,
-                          0};
+        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,           ALC_FREQUENCY,   loopbackRate,
+                          ALC_OUTPUT_LIMITER_SOFT,  ALC_TRUE,        0};
         d.context = alcCreateContext(d.device, attrs);
         d.rate = loopbackRate;
     } else {
@@ -411,7 +556,29 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
             Log::Warning("[Audio] No sound device: the game runs silently");
             return d.mode;
         }
+        // The master bus goes through the device's limiter, so a loud moment (a pile-up of
+        // hits under the music) is turned down instead of clipping.
+#ifdef __EMSCRIPTEN__
         d.context = alcCreateContext(d.device, nullptr);
+        // The browser's OpenAL knows no limiter attribute: a compressor set as a limiter
+        // goes between its master gain and the speakers.
+        // clang-format off
+        EM_ASM({
+            try {
+                var c = AL.contexts && AL.contexts[$0];
+                if (!c || c.skidlarkLimiter) return;
+                var l = c.audioCtx.createDynamicsCompressor();
+                l.threshold.value = -2; l.knee.value = 0; l.ratio.value = 20;
+                l.attack.value = 0.001; l.release.value = 0.12;
+                c.gain.disconnect(); c.gain.connect(l); l.connect(c.audioCtx.destination);
+                c.skidlarkLimiter = l;
+            } catch (e) { console.warn("[Audio] no limiter on the web output: " + e); }
+        }, static_cast<int>(reinterpret_cast<intptr_t>(d.context)));
+        // clang-format on
+#else
+        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        d.context = alcCreateContext(d.device, attrs);
+#endif
         ALCint rate = 0;
         alcGetIntegerv(d.device, ALC_FREQUENCY, 1, &rate);
         d.rate = rate;
@@ -446,7 +613,14 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
 void AudioDevice::Close() {
     DeviceState& d = D();
     for (Voice& v : d.voices) {
-        if (v.owner) v.owner->m_voice = -1;
+        if (v.owner) {
+            v.owner->m_voice = -1;
+            if (v.source && d.context) {
+                alSourceStop(v.source);
+                alSourcei(v.source, AL_BUFFER, 0);
+            }
+            v.owner->m_stream.reset();
+        }
         v.owner = nullptr;
         if (v.source && d.context) {
             alSourceStop(v.source);
@@ -478,9 +652,10 @@ void AudioDevice::Update(float dt) {
     for (size_t i = 0; i < d.voices.size(); ++i) {
         Voice& v = d.voices[i];
         if (!v.owner) continue;
+        v.owner->Pump();
         ALint state = 0;
         alGetSourcei(v.source, AL_SOURCE_STATE, &state);
-        if (state == AL_STOPPED) {
+        if (state == AL_STOPPED && (!v.owner->m_stream || v.owner->m_stream->Drained())) {
             v.owner->Stop(); // the voice goes back to the pool
             continue;
         }

@@ -1,5 +1,8 @@
 #pragma once
 // A sound's samples, decoded once (WAV or Ogg Vorbis) and shared by every source that plays it.
+// An Ogg Vorbis file longer than c_StreamSeconds (music) is kept encoded instead and each
+// source playing it decodes it as it goes, so a minute of stereo music costs its file's size
+// rather than ten megabytes of samples.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,11 +27,17 @@ public:
     const std::string& name() const { return m_name; }
     int channels() const { return m_channels; }
     int sampleRate() const { return m_rate; }
+    static constexpr float c_StreamSeconds = 6.0f;
+
     // Frames (one sample per channel).
-    size_t frames() const { return m_samples.size() / static_cast<size_t>(m_channels); }
+    size_t frames() const { return streamed() ? m_frames : m_samples.size() / static_cast<size_t>(m_channels); }
     // Seconds at pitch 1.
     float length() const { return static_cast<float>(frames()) / static_cast<float>(m_rate); }
+    // The decoded samples (empty for a streamed clip).
     const std::vector<short>& samples() const { return m_samples; }
+    // Streamed: the Ogg Vorbis bytes, decoded by the sources that play them.
+    bool streamed() const { return !m_encoded.empty(); }
+    const std::string& encoded() const { return m_encoded; }
 
     // The device buffer holding the samples (0 before a device exists or without one).
     unsigned Buffer() const;
@@ -37,6 +46,8 @@ private:
     AudioClip() = default;
     std::string m_name;
     std::vector<short> m_samples;
+    std::string m_encoded;
+    size_t m_frames = 0; // of a streamed clip
     int m_channels = 1;
     int m_rate = 22050;
     mutable unsigned m_buffer = 0;

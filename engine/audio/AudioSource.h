@@ -12,6 +12,7 @@
 namespace Engine {
 
 class AudioMixerGroup;
+struct AudioStream;
 
 class AudioSource {
 public:
@@ -40,6 +41,7 @@ public:
     // without a device, or when every voice is busy.
     void Play();
     void Stop();
+    // True from Play until the clip ends (or for ever when it loops) or Stop.
     bool IsPlaying() const;
     // Seconds into the clip (at pitch 1 time).
     float time() const;
@@ -51,12 +53,15 @@ public:
 
 private:
     friend class AudioDevice;
+    // A streamed clip: decodes what the device has played into its queue (every frame).
+    void Pump();
     std::shared_ptr<const AudioClip> m_clip;
     float m_volume = 1.0f, m_pitch = 1.0f;
     bool m_loop = false;
     AudioMixerGroup* m_group = nullptr;
     std::optional<glm::vec3> m_position;
-    int m_voice = -1; // index in the device's voice pool while playing
+    int m_voice = -1;                      // index in the device's voice pool while playing
+    std::unique_ptr<AudioStream> m_stream; // while a streamed clip plays
 };
 
 } // namespace Engine

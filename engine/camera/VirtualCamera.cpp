@@ -7,6 +7,7 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
 #include "engine/core/World.h"
+#include "engine/platform/Screen.h"
 
 namespace Engine {
 
@@ -44,6 +45,23 @@ void VirtualCamera::Deserialize(const Fields& f) {
         n.Get("amplitudeGain", noise.amplitudeGain);
         n.Get("frequencyGain", noise.frequencyGain);
         n.CheckAllRead();
+    }
+    if (f.Has("lead")) {
+        Fields l = f.Child("lead");
+        lead.present = true;
+        l.Get("seconds", lead.seconds);
+        l.Get("maxDistance", lead.maxDistance);
+        l.Get("damping", lead.damping);
+        l.Get("pullbackSpeed", lead.pullbackSpeed);
+        l.Get("pullback", lead.pullback);
+        l.Get("depthWeight", lead.depthWeight);
+        l.CheckAllRead();
+        if (lead.seconds < 0.0f) l.Fail("seconds", "must not be negative");
+        if (lead.maxDistance < 0.0f) l.Fail("maxDistance", "must not be negative");
+        if (lead.damping < 0.0f) l.Fail("damping", "must not be negative");
+        if (lead.pullbackSpeed <= 0.0f) l.Fail("pullbackSpeed", "must be positive");
+        if (lead.pullback < 0.0f) l.Fail("pullback", "must not be negative");
+        if (lead.depthWeight < 0.0f || lead.depthWeight > 1.0f) l.Fail("depthWeight", "must be between 0 and 1");
     }
     if (fieldOfView <= 1.0f || fieldOfView >= 179.0f) f.Fail("fieldOfView", "must be between 1 and 179 degrees");
 }
@@ -91,26 +109,91 @@ void VirtualCamera::ResolvePaths() {
 void VirtualCamera::SetFollow(Transform* t) { m_follow.Reset(t ? t->gameObject() : nullptr); }
 void VirtualCamera::SetLookAt(Transform* t) { m_lookAt.Reset(t ? t->gameObject() : nullptr); }
 
+void VirtualCamera::SetFrameAlso(Transform* t, float weight) {
+    m_frameAlso.Reset(t ? t->gameObject() : nullptr);
+    m_frameWeight = std::clamp(weight, 0.0f, 1.0f);
+}
+
+Transform* VirtualCamera::FrameAlso() const { return m_frameAlso ? m_frameAlso->transform() : nullptr; }
+
+float VirtualCamera::FramePullback(const glm::vec3& subject, const glm::vec3& other) const {
+    // The half width the two need around their centre, against what the offset shows at
+    // rest across the narrow side of the screen.
+    glm::vec3 gap = other - subject;
+    gap.y = 0.0f;
+    float need = glm::length(gap) * std::max(m_frameWeight, 1.0f - m_frameWeight) + c_FrameMargin;
+    float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    float aspect = (w > 0.0f && h > 0.0f) ? std::min(w, h) / std::max(w, h) : 1.0f;
+    float shown = glm::length(followOffset) * std::tan(glm::radians(fieldOfView) * 0.5f) * aspect;
+    if (shown <= 1e-3f) return 1.0f;
+    return std::clamp(need / shown, 1.0f, c_MaxFramePullback);
+}
+
 Transform* VirtualCamera::Follow() const { return m_follow ? m_follow->transform() : nullptr; }
 Transform* VirtualCamera::LookAt() const { return m_lookAt ? m_lookAt->transform() : nullptr; }
+
+void VirtualCamera::UpdateLead(const glm::vec3& targetPosition, float dt) {
+    Transform* target = Follow();
+    bool restart = !m_leadValid || target != m_leadTarget;
+    if (!restart && dt > 0.0f) {
+        glm::vec3 v = (targetPosition - m_leadLast) / dt;
+        v.y = 0.0f;
+        if (glm::length(v) > CameraLead::c_MaxSpeed)
+            restart = true;
+        else
+            m_leadVelocity = glm::mix(m_leadVelocity, v, Damp(lead.damping, dt));
+    }
+    if (restart) m_leadVelocity = glm::vec3(0.0f);
+    m_leadTarget = target;
+    m_leadLast = targetPosition;
+    m_leadValid = true;
+    float speed = glm::length(m_leadVelocity);
+    float ahead = std::min(speed * lead.seconds, lead.maxDistance);
+    m_leadOffset = speed > 1e-3f ? m_leadVelocity * (ahead / speed) : glm::vec3(0.0f);
+    // Across the view a portrait screen is narrow: sideways speed pulls back fully, speed
+    // along the view's depth by its weight.
+    glm::vec3 across = transform()->rotation() * glm::vec3(1, 0, 0);
+    across.y = 0.0f;
+    float side = glm::length(across) > 1e-4f ? glm::dot(m_leadVelocity, glm::normalize(across)) : 0.0f;
+    float depth = std::sqrt(std::max(speed * speed - side * side, 0.0f)) * lead.depthWeight;
+    float weighted = std::sqrt(side * side + depth * depth);
+    m_pullbackFactor = 1.0f + lead.pullback * std::min(weighted / lead.pullbackSpeed, 1.0f);
+}
 
 CameraPose VirtualCamera::UpdatePose(float dt) {
     Transform* t = transform();
     if ((!m_followPath.empty() && !m_follow) || (!m_lookAtPath.empty() && !m_lookAt)) ResolvePaths();
-    if (Transform* f = Follow()) {
-        glm::vec3 offset = followOffset;
+    Transform* followed = Follow();
+    if (lead.present && followed)
+        UpdateLead(followed->position(), dt);
+    else {
+        m_leadOffset = glm::vec3(0.0f);
+        m_pullbackFactor = 1.0f;
+        m_leadValid = false;
+    }
+    // With a second subject both points move to the pair's centre and the view pulls back.
+    glm::vec3 frameShift(0.0f);
+    float pullback = m_pullbackFactor;
+    if (Transform* other = FrameAlso(); other && followed) {
+        glm::vec3 subject = followed->position() + m_leadOffset;
+        frameShift = (other->position() - subject) * m_frameWeight;
+        frameShift.y = 0.0f;
+        pullback = std::max(pullback, FramePullback(subject, other->position()));
+    }
+    if (Transform* f = followed) {
+        glm::vec3 offset = followOffset * pullback;
         if (offsetInTargetSpace) {
             glm::vec3 fwd = f->forward();
             fwd.y = 0;
             float yaw = glm::length(fwd) > 1e-4f ? std::atan2(fwd.x, fwd.z) : 0.0f;
             offset = AngleAxis(glm::degrees(yaw), {0, 1, 0}) * offset;
         }
-        glm::vec3 want = f->position() + offset;
+        glm::vec3 want = f->position() + m_leadOffset + frameShift + offset;
         float k = m_poseValid ? Damp(followDamping, dt) : 1.0f;
         t->SetPosition(glm::mix(t->position(), want, k));
     }
     if (Transform* l = LookAt()) {
-        glm::vec3 dir = l->position() + lookAtOffset - t->position();
+        glm::vec3 dir = l->position() + m_leadOffset + frameShift + lookAtOffset - t->position();
         if (glm::length(dir) > 1e-4f) {
             glm::quat want = LookRotation(dir);
             float k = m_poseValid ? Damp(lookDamping, dt) : 1.0f;

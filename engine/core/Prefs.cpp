@@ -348,7 +348,7 @@ bool Prefs::Save() {
     }
     m_dirty.clear();
     m_cleared = false;
-    SetProblem("");
+    SetProblem(afterFlush ? afterFlush() : "");
     return true;
 }
 

@@ -8,6 +8,7 @@
 // read-only folder, something in the way) reads what it can read-only, keeps the changes in
 // memory, raises OnSaveProblem once and retries on every Save until writing works again.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,11 @@ public:
     // Raised when saving stops working (once until it works again) with the reason, and with
     // "" when it works again.
     Event<const std::string&> OnSaveProblem;
+    // Runs after every flush that reached the file and says why the copy kept beyond it is
+    // not safe ("" when it is): the browser build copies the file into the browser's storage.
+    std::function<std::string()> afterFlush;
+    // A problem of that copy found later, or "" once it is kept again.
+    void ReportStorageProblem(const std::string& problem) { SetProblem(problem); }
 
     bool HasKey(const std::string& key) const;
     std::optional<Kind> KindOf(const std::string& key) const;

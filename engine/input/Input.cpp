@@ -11,6 +11,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebPlatform.h"
+#endif
 
 namespace Engine {
 namespace {
@@ -303,6 +306,15 @@ void Input::RumbleGamepad(float low, float high, float seconds) {
     if (!g_controller) return;
     auto m = [](float f) { return static_cast<Uint16>(std::clamp(f, 0.0f, 1.0f) * 65535.0f); };
     SDL_GameControllerRumble(g_controller, m(low), m(high), static_cast<Uint32>(std::max(0.0f, seconds) * 1000.0f));
+}
+
+bool Input::VibrateDevice(float seconds) {
+#ifdef __EMSCRIPTEN__
+    return Web::Vibrate(seconds);
+#else
+    (void)seconds;
+    return false;
+#endif
 }
 
 // ---------------------------------------------------------------- frame

@@ -175,6 +175,9 @@ public:
     static void SetGamepadAxis(GamepadAxis axis, float value);
     // Rumble on the connected pad (low and high frequency motors 0..1); no-op without one.
     static void RumbleGamepad(float low, float high, float seconds);
+    // The device's own vibration motor (a phone's, through the browser) for seconds; false
+    // where there is none (desktop).
+    static bool VibrateDevice(float seconds);
     static float c_StickDeadZone;
 
     // ------------------------------------------------------------------ frame

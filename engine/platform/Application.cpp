@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 
 #include "engine/core/Log.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebPlatform.h"
+#endif
 
 namespace Engine {
 namespace {
@@ -36,6 +39,9 @@ void OnQuitSignal(int sig) {
 
 // "en_GB.UTF-8" -> language "en", country "GB".
 std::string LocaleString() {
+#ifdef __EMSCRIPTEN__
+    return Web::LocaleString(); // the browser's preferred languages
+#endif
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v && std::strcmp(v, "C") != 0 && std::strcmp(v, "POSIX") != 0) return v;
@@ -139,6 +145,11 @@ bool Application::MoveFromProfile(const std::string& name, const std::string& fo
 }
 
 Application::ProfileLock Application::LockProfile(std::string& detail) {
+#ifdef __EMSCRIPTEN__
+    // A page has no lock files; another tab of the game shares the same browser storage.
+    detail = "a browser has no profile lock; another tab of the game shares these saves";
+    return ProfileLock::Unavailable;
+#endif
     static int s_fd = -1;
     static std::string s_locked;
     const std::string path = ProfileDir() + "/skidlark.lock";
@@ -195,6 +206,10 @@ bool Application::OpenURL(const std::string& url) {
     g_lastUrl = url;
     Log::Info("[Application] Open URL : " + url);
     if (g_headless) return true;
+#ifdef __EMSCRIPTEN__
+    Web::OpenURL(url);
+    return true;
+#endif
     // Passed as one argument (never through a shell).
     pid_t pid = fork();
     if (pid == 0) {

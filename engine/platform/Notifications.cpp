@@ -46,6 +46,17 @@ bool HasDesktopService() {
 
 // Title and body go as separate arguments to the program: no shell ever sees them.
 void DeliverToDesktop(const ScheduledNotification& n) {
+#ifdef __EMSCRIPTEN__
+    // The browser build shows no desktop notifications: a page in the background cannot be
+    // counted on, and a phone's own reminders would need a push service.
+    static bool s_told = false;
+    if (!s_told) {
+        s_told = true;
+        Log::Info("[Notifications] No desktop notifications in the browser: reminders are only logged");
+    }
+    Log::Info("[Notifications] " + n.title + ": " + n.body);
+    return;
+#endif
     if (!HasDesktopService()) {
         Log::Info("[Notifications] " + n.title + ": " + n.body + " (no desktop notification service)");
         return;

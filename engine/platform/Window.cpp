@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 #include <algorithm>
-#include <epoxy/gl.h>
+#include "engine/platform/GLApi.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -30,9 +30,17 @@ bool Window::Create(const std::string& title, int width, int height, bool hidden
         Log::Error(std::string("[Window] SDL video could not start: ") + SDL_GetError());
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // WebGL 2, which is GL ES 3.0. The canvas's size comes from the page (CSS), scaled by the
+    // device pixel ratio (high DPI).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8); // UI masks
@@ -52,7 +60,9 @@ bool Window::Create(const std::string& title, int width, int height, bool hidden
         return false;
     }
     SDL_GL_MakeCurrent(m_impl->window, m_impl->context);
-    SetVSync(true);
+#ifndef __EMSCRIPTEN__
+    SetVSync(true); // the browser paces frames itself (requestAnimationFrame)
+#endif
     Log::Info(std::string("[Window] OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     g_current = this;

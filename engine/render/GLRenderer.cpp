@@ -1,7 +1,7 @@
 // The OpenGL renderer. Shaders stick to the OpenGL ES 3.0 feature set (they are compiled with
 // "#version 330 core" on desktop and "#version 300 es" on a phone), so the same code serves
 // both. Instancing: one draw call per batch of equal mesh and textures.
-#include <epoxy/gl.h>
+#include "engine/platform/GLApi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -290,11 +290,11 @@ GLuint GLRenderer::Program(const char* vs, const char* fs) {
 }
 
 bool GLRenderer::Init() {
-    m_header = epoxy_is_desktop_gl() ? "#version 330 core\n"
-                                     : "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
-    if (epoxy_is_desktop_gl() && epoxy_gl_version() < 33) {
-        Log::Error("[Renderer] OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version() / 10) + "." +
-                   std::to_string(epoxy_gl_version() % 10));
+    m_header = GLApi::IsDesktop() ? "#version 330 core\n"
+                                  : "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+    if (GLApi::IsDesktop() && GLApi::Version() < 33) {
+        Log::Error("[Renderer] OpenGL 3.3 is needed, the context has " + std::to_string(GLApi::Version() / 10) + "." +
+                   std::to_string(GLApi::Version() % 10));
         return false;
     }
     m_meshProg = Program(c_MeshVS, c_MeshFS);

@@ -1,13 +1,23 @@
 #include "engine/render/GLShader.h"
 
-#include <epoxy/gl.h>
+#include "engine/platform/GLApi.h"
 
 #include "engine/core/Log.h"
 
 namespace Engine {
 namespace {
-GLuint CompileStage(GLenum type, const std::string& src, const char* tag) {
+// Shaders are written for GLSL 3.30 core; a GL ES 3 context (WebGL 2) reads the same text
+// as GLSL ES 3.00 with default precisions.
+std::string ForContext(const std::string& src) {
+    static const std::string c_Core = "#version 330 core\n";
+    if (GLApi::IsDesktop() || src.compare(0, c_Core.size(), c_Core) != 0) return src;
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n" +
+           src.substr(c_Core.size());
+}
+
+GLuint CompileStage(GLenum type, const std::string& source, const char* tag) {
     GLuint s = glCreateShader(type);
+    const std::string src = ForContext(source);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
     glCompileShader(s);

@@ -75,6 +75,14 @@ void Selectable::Update() {
 void Selectable::Deserialize(const Fields& f) {
     f.Get("interactable", m_interactable);
     f.Get("m_normalColor", m_normalColor);
+    // A button tinted by its normal colour keeps that colour when hovered or pressed (a little
+    // lighter, a little darker) unless its own hover or press colours are given: the default
+    // factors alone would turn a green button white under the mouse.
+    const glm::vec4 normal = m_normalColor;
+    if (f.Has("m_normalColor")) {
+        m_pressedColor = glm::vec4(glm::vec3(normal) * 0.82f, normal.a);
+        m_highlightedColor = glm::vec4(glm::min(glm::vec3(normal) * 1.12f, glm::vec3(1.0f)), normal.a);
+    }
     f.Get("m_pressedColor", m_pressedColor);
     f.Get("m_highlightedColor", m_highlightedColor);
     f.Get("m_disabledColor", m_disabledColor);

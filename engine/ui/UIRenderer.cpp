@@ -1,6 +1,6 @@
 #include "engine/ui/UIRenderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/platform/GLApi.h"
 
 #include <algorithm>
 

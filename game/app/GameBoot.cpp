@@ -13,24 +13,35 @@
 #include "game/cars/Car.h"
 #include "game/cars/CarEngineSoundProfile.h"
 #include "game/core/Pool.h"
-#include "game/drivers/VirtualStick.h"
-#include "game/ui/WalletView.h"
 #include "game/flow/TestDrive.h"
 #include "game/app/GameConsole.h"
 #include "game/core/IdList.h"
 #include "engine/ui/UIRenderer.h"
 #include "game/ui/UIConsole.h"
-#include "game/ui/UISound.h"
 #include "game/core/ConstantKeys.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/InGameView.h"
 #include "game/boss/BossManager.h"
-#include "game/ui/WalletView.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/services/BackendManager.h"
 #include "game/services/BackendSettings.h"
 #include "game/services/RemoteConfigService.h"
 #include "game/drivers/DriveConsole.h"
+#include "game/ads/AdManager.h"
+#include "game/audio/AudioSnapshotActivator.h"
+#include "game/audio/MusicManager.h"
+#include "game/bonuses/BonusManager.h"
+#include "game/camera/CameraManager.h"
+#include "game/services/MobileNotificationManager.h"
+#include "game/services/ReviewDialogManager.h"
+#include "game/core/SaveManager.h"
+#include "game/core/StateManager.h"
+#include "game/core/TimeManager.h"
+#include "game/flow/GameManager.h"
+#include "game/progression/InventoryManager.h"
+#include "game/services/ConsentManager.h"
+#include "game/services/RemoteConfigManager.h"
+#include "game/ui/FadingShape.h"
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
@@ -114,9 +125,12 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         }
         if (!has("--verbose")) args.push_back("--quiet");
         hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
+        // A balancing run posts nothing online: no player, no scores, no times.
+        BackendManager::SetWritesEnabled(false);
     }
     DriveConsole::Register();
     hooks.buildScene = [simulate](Engine::App& a) {
+        if (simulate) MatchSimulator::SceneBuilding();
         ValidateContent();
         GameConsole::Register();
         MatchConsole::Register();
@@ -136,8 +150,9 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         if (*level == "test_arena") {
             // The test ground lives beside the scene: no level arena underneath it.
             if (LevelManager* lm = LevelManager::Instance()) lm->m_buildsEnabled = false;
-            TestDrive::Build(a.Option("--car").value_or(TestDrive::c_DefaultCar));
-        } else if (!LevelLauncher::Create(*level)) {
+            TestDrive* drive = TestDrive::Build(a.Option("--car").value_or(TestDrive::c_DefaultCar));
+            if (drive) drive->SetCameras(CameraManager::Instance());
+        } else if (GameManager* gm = GameManager::Instance(); !gm || !LevelLauncher::Create(*level, *gm)) {
             throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
         }
     };
@@ -180,7 +195,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     hooks.usage =
         "  Deep links: skidlark://survey\n"
         "  Match simulator: skidlark [options] simulate --level ID [--matches N] [--seed S] [--json] [--summary]\n"
-        "                   [--timeout S] [--rank R] [--verbose] [--boss] | skidlark simulate --list";
+        "                   [--timeout S] [--rank R] [--verbose] [--boss] [--driver computer|idle]\n"
+        "                   | skidlark simulate --list";
     std::vector<char*> argvv;
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);
@@ -221,10 +237,9 @@ void GameBoot::ValidateContent() {
 }
 
 namespace {
-Engine::Subscription s_stickHaptics;
 Engine::SubscriptionSet s_bossHooks;
 
-InGameView* MatchView() {
+InGameView* MatchScreen() {
     UIManager* ui = UIManager::Instance();
     return ui ? ui->GetView<InGameView>(ViewId::Game) : nullptr;
 }
@@ -232,37 +247,71 @@ InGameView* MatchView() {
 
 void GameBoot::BuildScene() {
     Engine::Templates::Instantiate("scenes/main");
-    ConnectFeedback();
+    WireScene();
 }
 
-void GameBoot::ConnectFeedback() {
-    // The stick lives below the haptics and the wallet below the sounds: both call out
-    // through hooks, set here once the scene's managers exist.
-    s_stickHaptics = VirtualStick::OnHaptic.Subscribe([](Veko::Inputs::HapticPulse pulse) {
-        HapticManager* h = HapticManager::Instance();
-        if (!h) return;
-        if (pulse == Veko::Inputs::HapticPulse::Light)
-            h->HapticLightImpact();
-        else if (pulse == Veko::Inputs::HapticPulse::Medium)
-            h->HapticMediumImpact();
-        else
-            h->HapticHeavyImpact();
-    });
-    WireMenuHooks();
-    // The boss fight drives the match screen and the announcer.
+void GameBoot::WireScene() {
+    UIManager* ui = UIManager::Instance();
+    if (GameManager* gm = GameManager::Instance()) {
+        // The flow drives the scene's parts, handed here ...
+        FlowScene scene;
+        scene.levels.Reset(LevelManager::Instance());
+        scene.cars.Reset(CarsManager::Instance());
+        scene.bonuses.Reset(BonusManager::Instance());
+        scene.boss.Reset(BossManager::Instance());
+        scene.cameras.Reset(CameraManager::Instance());
+        scene.music.Reset(MusicManager::Instance());
+        scene.mix.Reset(AudioSnapshotActivator::Instance());
+        scene.haptics.Reset(HapticManager::Instance());
+        scene.progression.Reset(ProgressionManager::Instance());
+        scene.wallet.Reset(InventoryManager::Instance());
+        scene.save.Reset(SaveManager::Instance());
+        scene.clock.Reset(TimeManager::Instance());
+        scene.pool.Reset(Pool::Instance());
+        scene.ads.Reset(AdManager::Instance());
+        scene.consent.Reset(ConsentManager::Instance());
+        scene.remoteConfig.Reset(RemoteConfigManager::Instance());
+        scene.review.Reset(ReviewDialogManager::Instance());
+        scene.notifications.Reset(MobileNotificationManager::Instance());
+        gm->SetScene(scene);
+        // ... and, sitting below the screens, shows them through the UI manager.
+        gm->SetScreens(ui);
+    }
+    // The screens are handed what they show.
+    if (ui) {
+        ScreenContext ctx;
+        ctx.flow.Reset(GameManager::Instance());
+        ctx.states.Reset(StateManager::Instance());
+        ctx.screens.Reset(ui);
+        ctx.fade.Reset(FadingShape::Instance());
+        ctx.progression.Reset(ProgressionManager::Instance());
+        ctx.wallet.Reset(InventoryManager::Instance());
+        ctx.levels.Reset(LevelManager::Instance());
+        ctx.save.Reset(SaveManager::Instance());
+        ctx.clock.Reset(TimeManager::Instance());
+        ctx.ads.Reset(AdManager::Instance());
+        ctx.remoteConfig.Reset(RemoteConfigManager::Instance());
+        ctx.consent.Reset(ConsentManager::Instance());
+        ctx.backend.Reset(BackendManager::Instance());
+        ctx.mix.Reset(AudioSnapshotActivator::Instance());
+        ctx.music.Reset(MusicManager::Instance());
+        ui->SetContext(ctx);
+    }
+    // The boss director sits below the screens and the announcer: the boss fight drives the
+    // match screen and the announcer through its events, connected here.
     s_bossHooks.Clear();
     if (BossManager* boss = BossManager::Instance()) {
         s_bossHooks.Add(boss->OnBossWarning.Subscribe([](bool on) {
-            if (InGameView* v = MatchView()) v->EnableBossWarning(on);
+            if (InGameView* v = MatchScreen()) v->EnableBossWarning(on);
         }));
         s_bossHooks.Add(boss->OnBossHealthBar.Subscribe([](bool on) {
-            if (InGameView* v = MatchView()) v->EnableBossHealthBar(on);
+            if (InGameView* v = MatchScreen()) v->EnableBossHealthBar(on);
         }));
         s_bossHooks.Add(boss->OnBossHealth.Subscribe([](float ratio) {
-            if (InGameView* v = MatchView()) v->SetBossHealth(ratio);
+            if (InGameView* v = MatchScreen()) v->SetBossHealth(ratio);
         }));
         s_bossHooks.Add(boss->OnHideUI.Subscribe([] {
-            if (InGameView* v = MatchView()) v->HideUI();
+            if (InGameView* v = MatchScreen()) v->HideUI();
         }));
         s_bossHooks.Add(boss->OnAnnounce.Subscribe([](const std::string& line) {
             Speaker* sp = Speaker::Instance();
@@ -275,36 +324,4 @@ void GameBoot::ConnectFeedback() {
                 sp->RobotDeath();
         }));
     }
-    // The menu screens' sink reaches the real players.
-    UISound::s_play = [](const std::string& id, float volume) {
-        if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(id, volume, 1.0f);
-    };
-    UISound::s_announce = [](const std::string& line) {
-        Speaker* sp = Speaker::Instance();
-        if (sp && line == "title") sp->Title();
-    };
-    UISound::s_haptic = [](const std::string& kind) {
-        HapticManager* h = HapticManager::Instance();
-        if (!h) return;
-        if (kind == "heavy")
-            h->HapticHeavyImpact();
-        else if (kind == "medium")
-            h->HapticMediumImpact();
-        else
-            h->HapticLightImpact();
-    };
-}
-
-void GameBoot::WireMenuHooks() {
-    // The wallet header asks progression about personal bests and waiting rewards, and
-    // plays its button sounds through the menus' sound sink.
-    WalletView::s_playSound = [](const std::string& id) { UISound::Play(id); };
-    WalletView::s_getLastPB = []() -> std::string {
-        ProgressionManager* pm = ProgressionManager::Instance();
-        return pm ? pm->GetLastPB() : "";
-    };
-    WalletView::s_hasRewardToClaim = [] {
-        ProgressionManager* pm = ProgressionManager::Instance();
-        return pm && pm->GetCurrentUnlockedContentToClaim().has_value();
-    };
 }

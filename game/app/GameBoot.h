@@ -10,11 +10,9 @@ public:
     static int Main(Engine::App& app, int argc, char** argv);
     // Checks every template and data file; throws ContentError on the first that does not load.
     static void ValidateContent();
-    // Builds the main scene into the current world.
+    // Builds the main scene into the current world, then wires it.
     static void BuildScene();
-    // Connects the hooks of lower modules to the scene's feedback managers (stick haptics,
-    // wallet sounds).
-    static void ConnectFeedback();
-    // Sets the hooks the menu screens call into lower layers (wallet header sounds and dots).
-    static void WireMenuHooks();
+    // Hands the scene's parts what they reach through an interface: the flow its screens, the
+    // match screen and the announcer the boss fight's events.
+    static void WireScene();
 };

@@ -1,3 +1,4 @@
+#include "game/flow/GameManager.h"
 #include "game/app/MatchSimulator.h"
 
 #include <algorithm>
@@ -5,11 +6,15 @@
 #include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "engine/app/App.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
@@ -25,8 +30,10 @@
 #include "game/flow/LevelManager.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/CarsManager.h"
+#include "game/match/FootArena.h"
 #include "game/match/LevelData.h"
 #include "game/progression/ProgressionManager.h"
+#include "game/services/BackendManager.h"
 #include "game/services/PilotNames.h"
 
 using Engine::Json;
@@ -43,8 +50,10 @@ struct Record {
     double timeOut = -1.0; // match time when it left (wrecked, fell or finished)
     int kills = 0;
     int position = 0;
-    int bonuses = 0;                    // crates taken (and freezes suffered)
-    std::map<std::string, int> killsBy; // kills by what dealt the last hit ("ram", "gun"...)
+    int bonuses = 0;                       // crates taken (and freezes suffered)
+    std::map<std::string, int> killsBy;    // kills by what dealt the last hit ("ram", "gun"...)
+    std::map<std::string, int> bonusKinds; // crates taken (and freezes), by bonus id
+    glm::vec3 outAt{0.0f};                 // where it was when it left
 };
 
 // A whole number written out in full: no sign but '-', no spaces, no overflow.
@@ -91,6 +100,7 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
         Record* r = find(out.car.Get());
         if (!r || !r->alive || r->finished) return;
         r->timeOut = out.time;
+        if (Car* c = out.car.Get()) r->outAt = c->GetPosition();
         if (out.cause == CarOutCause::Finish) {
             r->finished = true;
             return;
@@ -108,8 +118,11 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
     });
     Engine::Subscription bonusSub;
     if (BonusManager* bm = BonusManager::Instance())
-        bonusSub = bm->OnAnyBonusTaken.Subscribe([&](Car& car, const std::string&) {
-            if (Record* r = find(&car)) ++r->bonuses;
+        bonusSub = bm->OnAnyBonusTaken.Subscribe([&](Car& car, const std::string& id) {
+            if (Record* r = find(&car)) {
+                ++r->bonuses;
+                ++r->bonusKinds[id];
+            }
         });
     while (!Engine::Application::IsQuitting()) {
         if (sm.CurrentState() == StateId::Success) return true;
@@ -134,6 +147,7 @@ Json CarResult(const Record& r, bool race) {
     auto* d = c ? c->gameObject()->GetComponent<CarDamages>() : nullptr;
     Json j = Json::MakeObject();
     j["name"] = r.name;
+    j["car"] = c ? c->gameObject()->name() : std::string();
     j["player"] = r.player;
     j["position"] = r.position;
     j["kills"] = r.kills;
@@ -141,6 +155,10 @@ Json CarResult(const Record& r, bool race) {
     for (auto& [weapon, n] : r.killsBy) by[weapon] = n;
     j["kills_by"] = by;
     j["bonuses"] = r.bonuses;
+    Json kinds = Json::MakeObject();
+    for (auto& [id, n] : r.bonusKinds) kinds[id] = n;
+    j["bonus_kinds"] = kinds;
+    j["out_at"] = Json::MakeArray({r.outAt.x, r.outAt.y, r.outAt.z});
     j["alive"] = r.alive;
     j["finished"] = race && rp && rp->HasFinishedRace();
     j["race_time"] = race && rp && rp->HasFinishedRace() ? static_cast<double>(rp->RaceTime()) : 0.0;
@@ -170,10 +188,77 @@ void MatchSimulator::AddOptions(Engine::App& app) {
     app.AddOption(
         {"--rank", true, "R", "simulate: the player's rank (default 3, the first rank whose car can be destroyed)"});
     app.AddOption({"--boss", false, "", "simulate: play the level's boss fight (the match goes to it at once)"});
+    app.AddOption(
+        {"--driver", true, "NAME",
+         "simulate: who drives the player's car: computer (default) or idle (nobody: no throttle, no steering)"});
+}
+
+namespace {
+namespace fs = std::filesystem;
+// The profile as it was before the first scene of the run.
+struct ProfileSnapshot {
+    bool taken = false;
+    std::vector<Engine::Prefs::Entry> prefs;
+    std::map<std::string, std::string> files; // path under the profile folder -> bytes
+    std::vector<std::string> dirs;
+};
+ProfileSnapshot s_profile;
+// The store's own files and the lock stay as they are: the store is put back through its API.
+bool KeptAside(const fs::path& rel) {
+    const std::string first = rel.begin() == rel.end() ? "" : rel.begin()->string();
+    return first.rfind("prefs.db", 0) == 0 || first == "skidlark.lock";
+}
+} // namespace
+
+void MatchSimulator::ForgetProfile() { s_profile = ProfileSnapshot{}; }
+
+void MatchSimulator::SceneBuilding() {
+    Engine::Prefs& prefs = Engine::Prefs::Current();
+    const fs::path root = Engine::Application::ProfileDir();
+    std::error_code ec;
+    if (!s_profile.taken) {
+        s_profile.taken = true;
+        s_profile.prefs = prefs.All();
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const fs::path rel = it->path().lexically_relative(root);
+            if (KeptAside(rel)) continue;
+            if (it->is_directory(ec)) {
+                s_profile.dirs.push_back(rel.string());
+            } else if (it->is_regular_file(ec)) {
+                std::ifstream in(it->path(), std::ios::binary);
+                std::ostringstream bytes;
+                bytes << in.rdbuf();
+                s_profile.files[rel.string()] = bytes.str();
+            }
+        }
+        return;
+    }
+    // The store: exactly the keys and values it held before the first scene.
+    prefs.DeleteAll();
+    for (const Engine::Prefs::Entry& e : s_profile.prefs) {
+        switch (e.kind) {
+        case Engine::Prefs::Kind::Int: prefs.SetInt(e.key, e.i); break;
+        case Engine::Prefs::Kind::Float: prefs.SetFloat(e.key, e.f); break;
+        case Engine::Prefs::Kind::String: prefs.SetString(e.key, e.s); break;
+        }
+    }
+    // The folder: what the matches added goes (the local backend's data, sinks, caches),
+    // what was there comes back as it was.
+    std::vector<fs::path> added;
+    for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (!KeptAside(it->path().lexically_relative(root))) added.push_back(it->path());
+    for (const fs::path& p : added) fs::remove_all(p, ec);
+    for (const std::string& d : s_profile.dirs) fs::create_directories(root / d, ec);
+    for (const auto& [rel, bytes] : s_profile.files) {
+        std::ofstream out(root / rel, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out) Engine::Log::Error("[Simulator] The profile file " + rel + " could not be put back");
+    }
 }
 
 Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsigned long long seed, double timeout,
-                              int rank) {
+                              int rank, Driver driver) {
     LevelManager* lm = LevelManager::Instance();
     StateManager* sm = StateManager::Instance();
     CarsManager* cm = CarsManager::Instance();
@@ -193,9 +278,10 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     }
     Engine::Rng::Seed(seed);
     PilotNames::Reshuffle();
-    cm->m_autopilot = true;
+    // The idle driver is the human's seat with nobody at the controls.
+    cm->m_autopilot = driver == Driver::Computer;
     cm->m_autoStart = true; // no intro or countdown: the match begins on the next frame
-    sm->ChangeState(StateId::Game);
+    if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameState::Game);
     if (LevelData* level = lm->GetLevel()) {
         out["mode"] = MatchRules::ForLevel(*level)->Name();
         // The match itself ends at the level's limit; the simulator waits a little longer so a
@@ -224,6 +310,10 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     Boss* b = bm ? bm->CurrentBoss() : nullptr;
     out["boss_health"] = b ? static_cast<double>(b->Health()) : 0.0;
     RankRecords(*cm, records);
+    if (auto* foot = dynamic_cast<FootArena*>(lm->GetArena())) {
+        out["goals"] = foot->Goals();
+        out["goals_credited"] = foot->CreditedGoals();
+    }
 
     out["length"] = length;
     out["time_up"] = cm->TimeUp();
@@ -233,6 +323,7 @@ Json MatchSimulator::RunMatch(Engine::App& app, const std::string& levelId, unsi
     Json cars = Json::MakeArray();
     for (auto& r : records) cars.push_back(CarResult(r, cm->Rules().FollowsTrack()));
     out["cars"] = cars;
+    out["driver"] = DriverName(driver);
     return out;
 }
 
@@ -282,9 +373,10 @@ std::string MatchSimulator::FormatSummary(const std::vector<Json>& matches) {
     double playerLife = 0.0;
     int playerMatches = 0;
     std::vector<double> survived;
-    std::string level;
+    std::string level, driver;
     for (const Json& m : matches) {
         level = m["level"].AsString("");
+        driver = m["driver"].AsString("computer");
         const double length = m["length"].AsDouble();
         lengths.push_back(length);
         if (!m["ended"].AsBool()) ++unfinished;
@@ -303,25 +395,29 @@ std::string MatchSimulator::FormatSummary(const std::vector<Json>& matches) {
             }
         }
     }
-    auto at = [](std::vector<double> v, double q) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
-    };
+    const double lenMin = lengths.empty() ? 0.0 : *std::min_element(lengths.begin(), lengths.end());
+    const double lenMax = lengths.empty() ? 0.0 : *std::max_element(lengths.begin(), lengths.end());
     char line[512];
-    std::snprintf(line, sizeof line, "%-14s %7s %5s %10s %6s %8s %7s %7s %7s %7s %10s %7s %8s %8s\n", "level",
+    std::snprintf(line, sizeof line, "%-14s %7s %5s %10s %6s %8s %7s %7s %7s %7s %10s %7s %8s %8s %8s\n", "level",
                   "matches", "cars", "explosions", "falls", "finishes", "wreck%", "len_min", "len_med", "len_max",
-                  "unfinished", "time_up", "player_s", "kept_med");
+                  "unfinished", "time_up", "player_s", "kept_med", "driver");
     std::string s = line;
     const int outs = explosions + falls;
-    std::snprintf(line, sizeof line, "%-14.14s %7zu %5d %10d %6d %8d %7s %7s %7s %7s %10d %7d %8s %8s\n", level.c_str(),
-                  matches.size(), cars, explosions, falls, finishes,
-                  outs ? Fixed(100.0 * explosions / outs, 0).c_str() : "-", Fixed(at(lengths, 0.0), 1).c_str(),
-                  Fixed(at(lengths, 0.5), 1).c_str(), Fixed(at(lengths, 1.0), 1).c_str(), unfinished, timeUps,
+    std::snprintf(line, sizeof line, "%-14.14s %7zu %5d %10d %6d %8d %7s %7s %7s %7s %10d %7d %8s %8s %8s\n",
+                  level.c_str(), matches.size(), cars, explosions, falls, finishes,
+                  outs ? Fixed(100.0 * explosions / outs, 0).c_str() : "-", Fixed(lenMin, 1).c_str(),
+                  Fixed(Median(lengths), 1).c_str(), Fixed(lenMax, 1).c_str(), unfinished, timeUps,
                   playerMatches ? Fixed(playerLife / playerMatches, 1).c_str() : "-",
-                  survived.empty() ? "-" : Fixed(at(survived, 0.5), 1).c_str());
+                  survived.empty() ? "-" : Fixed(Median(survived), 1).c_str(), driver.c_str());
     s += line;
     return s;
+}
+
+double MatchSimulator::Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 int MatchSimulator::Run(Engine::App& app) {
@@ -365,6 +461,16 @@ int MatchSimulator::Run(Engine::App& app) {
         }
         rank = static_cast<int>(v);
     }
+    if (auto d = app.Option("--driver")) {
+        if (*d == "computer")
+            o.driver = Driver::Computer;
+        else if (*d == "idle")
+            o.driver = Driver::Idle;
+        else {
+            std::fprintf(stderr, "skidlark simulate: --driver takes computer or idle, not '%s'\n", d->c_str());
+            return 2;
+        }
+    }
     if (!s_batchSeed.empty()) {
         char* end = nullptr;
         o.seed = std::strtoull(s_batchSeed.c_str(), &end, 10);
@@ -380,7 +486,8 @@ int MatchSimulator::Run(Engine::App& app) {
         return 2;
     }
     // The normal start-up first: loading, consent, the menu. Every match after the first
-    // starts from a scene built afresh, so no match depends on the ones before it.
+    // starts from a scene built afresh on the profile as it was before the first one
+    // (SceneBuilding), so no match depends on the ones before it.
     auto startUp = [&app] {
         StateManager* sm = StateManager::Instance();
         app.RunUntil(
@@ -401,7 +508,7 @@ int MatchSimulator::Run(Engine::App& app) {
         }
         // Each match's director is built afresh: --boss goes to every one of them.
         if (CarsManager* cm = CarsManager::Instance()) cm->m_forceBoss = o.boss;
-        Json m = RunMatch(app, o.level, o.seed + static_cast<unsigned long long>(i), o.timeout, rank);
+        Json m = RunMatch(app, o.level, o.seed + static_cast<unsigned long long>(i), o.timeout, rank, o.driver);
         if (!m["ended"].AsBool()) rc = 1;
         if (o.json)
             std::printf("%s\n", m.Dump().c_str());

@@ -14,6 +14,10 @@ class App;
 
 class MatchSimulator {
 public:
+    // Who drives the player's car: a computer driver, or nobody (no throttle, no steering).
+    enum class Driver { Computer, Idle };
+    static const char* DriverName(Driver d) { return d == Driver::Idle ? "idle" : "computer"; }
+
     struct Options {
         std::string level;
         int matches = 1;
@@ -22,7 +26,8 @@ public:
         bool list = false;
         double timeout = 0.0; // game seconds before a match counts as not ended (0: the level's limit)
         bool summary = false;
-        bool boss = false;      // the match goes straight on to the level's boss fight
+        bool boss = false; // the match goes straight on to the level's boss fight
+        Driver driver = Driver::Computer;
     };
 
     // The --seed of the command line, taken out of the start-up's arguments (start-up runs
@@ -40,10 +45,19 @@ public:
     // One match from the current scene; the result as the JSON object printed with --json.
     // timeout 0: the level's time limit; rank: the player's rank for the match.
     static Engine::Json RunMatch(Engine::App& app, const std::string& level, unsigned long long seed, double timeout,
-                                 int rank = 3);
+                                 int rank = 3, Driver driver = Driver::Computer);
     static std::string FormatTable(const Engine::Json& match);
     // The batch table: explosions, falls, match lengths and unfinished matches.
     static std::string FormatSummary(const std::vector<Engine::Json>& matches);
+    // The median of a batch's values: the middle one, or the mean of the two middle ones.
+    static double Median(std::vector<double> values);
+
+    // Called before every scene build of a simulate run, while no scene exists. The first
+    // call notes the profile (the preference store and the profile folder's files); every
+    // later one puts it back as it was, so each match starts from the same profile.
+    static void SceneBuilding();
+    // Forgets the noted profile: the next SceneBuilding notes it afresh (a new run).
+    static void ForgetProfile();
 
 private:
     static inline std::string s_batchSeed;

@@ -33,8 +33,16 @@ void SoundManager::RegisterConsoleCommands() {
                 std::vector<float> samples = Engine::AudioDevice::TakeCaptured();
                 Engine::AudioDevice::SetCapture(false);
                 float peak = 0.0f;
-                for (float v : samples) peak = std::max(peak, std::fabs(v));
+                double power = 0.0;
+                size_t ceiling = 0; // samples the master limiter holds at full scale
+                for (float v : samples) {
+                    peak = std::max(peak, std::fabs(v));
+                    power += double(v) * double(v);
+                    if (std::fabs(v) >= 0.98f) ++ceiling;
+                }
                 r["peak"] = double(peak);
+                r["rms"] = samples.empty() ? 0.0 : std::sqrt(power / double(samples.size()));
+                r["atCeiling"] = samples.empty() ? 0.0 : double(ceiling) / double(samples.size());
                 r["seconds"] = double(samples.size()) / 2.0 / std::max(1, Engine::AudioDevice::sampleRate());
             }
         }

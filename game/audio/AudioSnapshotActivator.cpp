@@ -3,7 +3,6 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "game/core/ConstantKeys.h"
-#include "game/core/StateManager.h"
 
 REGISTER_COMPONENT(AudioSnapshotActivator)
 
@@ -14,11 +13,8 @@ void AudioSnapshotActivator::Deserialize(const Engine::Fields& f) {
     f.Get("m_paused", m_paused);
 }
 
-void AudioSnapshotActivator::Start() {
-    if (StateManager* sm = StateManager::Instance())
-        m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& state) {
-            if (state == StateId::Menu || state == StateId::Success) TransitionTo(m_default);
-        });
+void AudioSnapshotActivator::OnStateEntered(GameState state) {
+    if (state == GameState::Menu || state == GameState::Success) TransitionTo(m_default);
 }
 
 void AudioSnapshotActivator::TransitionTo(const std::string& snapshot) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Event.h"
+#include "game/core/GameState.h"
 #include "game/core/SingletonMB.h"
 
 class AudioSnapshotActivator : public Engine::ComponentT<AudioSnapshotActivator, SingletonMB<AudioSnapshotActivator>> {
@@ -14,7 +15,8 @@ public:
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override { RegisterSingleton(); }
-    void Start() override;
+    // The flow entered a state: the menus and the results play on the default mix.
+    void OnStateEntered(GameState state);
 
     void ActivateDeadSnapshot();
     void SetPauseSound(bool paused);
@@ -22,6 +24,5 @@ public:
 
 private:
     void TransitionTo(const std::string& snapshot);
-    Engine::Subscription m_stateSub;
     bool m_isPaused = false;
 };

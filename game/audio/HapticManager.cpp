@@ -47,6 +47,8 @@ void HapticManager::Rumble(float low, float high, float seconds, const char* wha
     if (m_verbose) Engine::Log::Info(std::string(c_Tag) + "Haptic vibration : " + what);
     if (Engine::Input::GamepadConnected()) {
         Engine::Input::RumbleGamepad(low, high, seconds);
+    } else if (Engine::Input::VibrateDevice(seconds)) {
+        // the phone's own motor (browser build)
     } else if (!m_saidNoPad) {
         m_saidNoPad = true;
         Engine::Log::Info(std::string(c_Tag) + "No gamepad connected: haptic requests do nothing");

@@ -3,16 +3,49 @@
 #include <algorithm>
 
 #include "engine/audio/AudioMixer.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/audio/SoundManager.h"
+#include "game/core/ConstantKeys.h"
+#include "game/core/StateManager.h"
 
 REGISTER_COMPONENT(MusicManager)
+
+void MusicManager::Deserialize(const Engine::Fields& f) {
+    SingletonMB::Deserialize(f);
+    f.Get("m_bossIntro", m_bossIntro);
+    f.Get("m_bossLoop", m_bossLoop);
+    f.Get("m_bossFadeTime", m_bossFadeTime);
+}
 
 void MusicManager::Awake() {
     if (!RegisterSingleton()) return;
     m_introSource = std::make_shared<Engine::AudioSource>();
     m_loopSource = std::make_shared<Engine::AudioSource>();
     m_loopSource->SetLoop(true);
+}
+
+void MusicManager::Start() {
+    // The start-up content check has decoded every file of music/: a name that still fails
+    // here is a scene's typo, said once, and the match's music then goes on under the boss.
+    auto load = [](const std::string& name) -> std::shared_ptr<Engine::AudioClip> {
+        if (name.empty()) return nullptr;
+        try {
+            return Veko::Sound::SoundManager::Clip(name);
+        } catch (const Engine::ContentError& e) {
+            Engine::Log::Error(std::string("[MusicManager] No boss music: ") + e.what());
+            return nullptr;
+        }
+    };
+    m_bossIntroClip = load(m_bossIntro);
+    m_bossLoopClip = load(m_bossLoop);
+}
+
+void MusicManager::OnStateEntered(GameState state) {
+    // The boss takes over the match's music at the match's volume.
+    if (state == GameState::BossFight && m_isInGameMode)
+        PlayBossLoop(m_bossFadeTime, m_fading ? m_fadeTarget : m_loopSource->volume());
 }
 
 void MusicManager::SetAudioClips(const std::string& track, const std::string& intro, const std::string& loop) {
@@ -40,6 +73,7 @@ std::string MusicManager::LoopClipName() const {
     if (!c) return "";
     if (m_track && c == m_track.get()) return m_trackName;
     if (m_loop && c == m_loop.get()) return m_loopName;
+    if (m_bossLoopClip && c == m_bossLoopClip.get()) return m_bossLoop;
     return c->name();
 }
 
@@ -60,19 +94,29 @@ void MusicManager::PlayTrack(float fadeTime, float volume) {
     if (fadeTime > 0.0f) FadeVolume(fadeTime);
 }
 
-void MusicManager::PlayGameLoop(float fadeTime, float volume) {
+void MusicManager::PlayGameLoop(float fadeTime, float volume) { PlayIntroThenLoop(m_intro, m_loop, fadeTime, volume); }
+
+void MusicManager::PlayBossLoop(float fadeTime, float volume) {
+    // Without boss music the match's music goes on.
+    if (!m_bossLoopClip) return;
+    PlayIntroThenLoop(m_bossIntroClip, m_bossLoopClip, fadeTime, volume);
+}
+
+void MusicManager::PlayIntroThenLoop(const std::shared_ptr<Engine::AudioClip>& intro,
+                                     const std::shared_ptr<Engine::AudioClip>& loop, float fadeTime, float volume) {
     if (!m_loopSource) return;
     Route();
     m_isInGameMode = true;
     m_isPlayingIntro = false;
+    m_fading = false;
     m_introSource->Stop();
     m_loopSource->Stop();
-    m_introSource->SetClip(m_intro);
-    m_loopSource->SetClip(m_loop);
+    m_introSource->SetClip(intro);
+    m_loopSource->SetClip(loop);
     m_loopSource->SetLoop(true);
     m_introSource->SetVolume(volume);
     m_loopSource->SetVolume(volume);
-    if (m_intro)
+    if (intro)
         m_introSource->Play();
     else
         m_loopSource->Play();
@@ -112,7 +156,8 @@ void MusicManager::Update() {
     }
     if (!m_isInGameMode) return;
     if (m_isPlayingIntro) {
-        float len = m_intro ? m_intro->length() : 0.0f;
+        const Engine::AudioClip* intro = m_introSource->clip();
+        float len = intro ? intro->length() : 0.0f;
         if (!m_introSource->IsPlaying() || m_introSource->time() > 0.999f * len) {
             m_loopSource->Play();
             m_isPlayingIntro = false;

@@ -1,10 +1,13 @@
 #pragma once
 // The music: the menu track on a loop, and in a match the level's intro followed by its loop,
-// with a linear fade-in. Tracks are resource names of sound files ("music/intro").
+// with a linear fade-in; when a boss comes, the boss's intro and loop take over until the
+// results. Tracks are resource names of sound files ("music/fight_intro").
 #include <memory>
 #include <string>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Event.h"
+#include "game/core/GameState.h"
 #include "game/core/SingletonMB.h"
 
 class MusicManager : public Engine::ComponentT<MusicManager, SingletonMB<MusicManager>> {
@@ -12,7 +15,13 @@ public:
     static constexpr const char* c_TypeName = "MusicManager";
     static constexpr const char* c_MusicGroup = "Music";
 
+    // The boss's music: m_bossIntro, m_bossLoop (resource names; empty: the match's music
+    // goes on), m_bossFadeTime (seconds).
+    void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
+    void Start() override;
+    // The flow entered a state: the boss fight brings in the boss's music.
+    void OnStateEntered(GameState state);
     void Update() override;
 
     // The current level's music (track, intro, loop), handed over when the level is built;
@@ -23,6 +32,9 @@ public:
     // The intro, then the loop from its start as soon as the intro ends.
     void PlayGameLoop(float fadeTime, float volume);
     void StopTrack();
+    // The boss's intro, then its loop (the boss-fight state starts it); a match's retry or the
+    // next match plays the level's own music again.
+    void PlayBossLoop(float fadeTime, float volume);
     // Both sources rise linearly from 0 to the intro source's volume over duration (real time).
     void FadeVolume(float duration);
 
@@ -37,8 +49,12 @@ public:
 
 private:
     void Route();
-    std::shared_ptr<Engine::AudioClip> m_track, m_intro, m_loop;
+    void PlayIntroThenLoop(const std::shared_ptr<Engine::AudioClip>& intro,
+                           const std::shared_ptr<Engine::AudioClip>& loop, float fadeTime, float volume);
+    std::shared_ptr<Engine::AudioClip> m_track, m_intro, m_loop, m_bossIntroClip, m_bossLoopClip;
     std::string m_trackName, m_introName, m_loopName;
+    std::string m_bossIntro = "music/boss_intro", m_bossLoop = "music/boss_loop";
+    float m_bossFadeTime = 0.5f;
     std::shared_ptr<Engine::AudioSource> m_introSource, m_loopSource;
     bool m_isInGameMode = false;
     bool m_isPlayingIntro = false;

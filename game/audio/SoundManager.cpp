@@ -101,6 +101,8 @@ void SoundManager::ValidateContent(const std::string& soundList, const std::stri
         for (const SoundAsset& a : list) found = found || a.id == id;
         if (!found) throw Engine::ContentError(soundList, "/Sounds", "no sound for the id '" + id + "'");
     }
+    // Every piece of music decodes (the levels' and the boss's).
+    for (const std::string& track : Engine::Resources::List("music", ".ogg")) Clip(track);
     auto m = Engine::Resources::LoadJson(mixer);
     if (!m) throw Engine::ContentError(mixer, "", "mixer not found");
     Engine::AudioMixer::FromJson(*m, mixer);

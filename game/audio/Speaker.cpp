@@ -55,7 +55,7 @@ void Speaker::Bonus() {
 void Speaker::Impact() {
     if (!Draw(m_impactRate)) return;
     StateManager* sm = StateManager::Instance();
-    if (!sm || sm->CurrentState() != StateId::Game) return;
+    if (!sm || sm->Current() != GameState::Game) return;
     Say("s-" + Pick(c_ImpactLines), true, 1.5f, 1.0f);
 }
 

@@ -45,15 +45,26 @@ void ShieldCollider::Touch(Engine::Collider* other, bool begin) {
         d = Engine::SafeNormalize(d);
         const glm::vec3 contact = (centre + victim->GetPosition()) * 0.5f;
         // A ram, not a weapon: the hit angle counts and only a living owner harms.
-        victim->ApplyCollision(contact, d, depth, victim->OnGround() ? depth : 0.0f, begin, m_car, false);
-        m_car->ApplyCollision(contact, d, 0.0f, 0.0f, begin, nullptr, false); // the owner's shield sound
+        victim->ApplyCollision({.contactPosition = contact,
+                                .direction = d,
+                                .damage = depth,
+                                .bump = victim->OnGround() ? depth : 0.0f,
+                                .newCollision = begin,
+                                .attacker = m_car});
+        m_car->ApplyCollision({.contactPosition = contact,
+                               .direction = d,
+                               .damage = 0.0f,
+                               .bump = 0.0f,
+                               .newCollision = begin}); // the owner's shield sound
         if (begin) Flash(m_car, transform(), contact);
     } else if (WeaponHits::IsBoss(other)) {
         if (!begin) return;
         WeaponHits::HitBoss(other, 1.0f, true);
         glm::vec3 away = Engine::SafeNormalize(transform()->position() - other->transform()->position());
-        m_car->ApplyCollision(other->transform()->position(), away, 0.0f, CarCollider::s_bossBounciness, true, nullptr,
-                              false);
+        m_car->ApplyCollision({.contactPosition = other->transform()->position(),
+                               .direction = away,
+                               .damage = 0.0f,
+                               .bump = CarCollider::s_bossBounciness});
         Flash(m_car, transform(), other->transform()->position());
     } else if (begin && other->isTrigger()) {
         Flash(m_car, transform(), other->transform()->position());

@@ -46,7 +46,13 @@ void WeaponHits::Hit(Car& victim, const char* weapon, const glm::vec3& contact, 
                      float damage, float bump, bool newCollision, Car* owner) {
     if (owner == &victim) owner = nullptr;
     if (owner && owner->Alive()) victim.m_lastWeapon = weapon;
-    victim.ApplyCollision(contact, direction, damage, bump, newCollision, owner, true);
+    victim.ApplyCollision({.contactPosition = contact,
+                           .direction = direction,
+                           .damage = damage,
+                           .bump = bump,
+                           .newCollision = newCollision,
+                           .attacker = owner,
+                           .fromWeapon = true});
 }
 
 void PooledWeapon::Release() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/camera/CutCamera.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -144,7 +145,12 @@ void Boss::CameraFor(const char* name, float duration, bool end) {
 }
 
 void Boss::Focus(float duration) { CameraFor("BossCamera", duration, false); }
-void Boss::FocusEnd(float duration) { CameraFor("BossEndCamera", duration, true); }
+void Boss::FocusEnd(float duration) {
+    // The end camera runs its cut over the same time, when it carries one.
+    if (Engine::VirtualCamera* cam = m_ctx ? m_ctx->VirtualCamera("BossEndCamera") : nullptr)
+        if (auto* cut = cam->gameObject()->GetComponent<Engine::CutCamera>()) cut->StartCut(duration);
+    CameraFor("BossEndCamera", duration, true);
+}
 
 void Boss::SetAnimationSpeed(float speed) {
     if (m_animator) m_animator->SetSpeed(speed);

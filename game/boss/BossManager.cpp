@@ -149,6 +149,8 @@ Engine::Routine BossManager::Entrance() {
     if (Engine::VirtualCamera* cam = m_gameCamera.Get()) {
         m_initialFOV = cam->fieldOfView;
         cam->fieldOfView = c_FightFieldOfView;
+        // The player sees the boss and the own car together, wherever the fight goes.
+        if (boss) cam->SetFrameAlso(boss->transform(), c_BossFrameWeight);
     }
     if (Engine::GameObject* s = smokeH.Get())
         for (auto* ps : s->GetComponentsInChildren<Engine::ParticleSystem>()) ps->Stop();
@@ -171,7 +173,7 @@ Engine::Routine BossManager::Entrance() {
 void BossManager::Update() {
     if (!m_inGame) return;
     StateManager* sm = StateManager::Instance();
-    if (sm && sm->CurrentState() != StateId::BossFight) return;
+    if (sm && sm->Current() != GameState::BossFight) return;
     Watch();
 }
 
@@ -202,10 +204,13 @@ void BossManager::EndFight() {
         if (c) c->EndGame();
     Quasar::Analytics::Analytics::LogEvent(m_bossKilled ? ConstantKeys::AN_BossSuccess : ConstantKeys::AN_BossFail);
     OnFightEnded.Invoke(m_bossKilled);
-    if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Success);
+    m_host->FightOver();
     Engine::Handle<Engine::VirtualCamera> cam = m_gameCamera;
     const float fov = m_initialFOV;
     Invoke("RestoreLens", 0.5f, [cam, fov] {
-        if (Engine::VirtualCamera* c = cam.Get()) c->fieldOfView = fov;
+        if (Engine::VirtualCamera* c = cam.Get()) {
+            c->fieldOfView = fov;
+            c->SetFrameAlso(nullptr);
+        }
     });
 }

@@ -33,6 +33,8 @@ public:
     virtual std::string FightBossData() const = 0;
     // Every car of the match (the player's included).
     virtual std::vector<Car*> FightCars() const = 0;
+    // The fight is over (every car has ended; BossKilled tells how): the match is done.
+    virtual void FightOver() = 0;
 };
 
 class BossManager : public Engine::ComponentT<BossManager, SingletonMB<BossManager>> {
@@ -41,6 +43,8 @@ public:
     static constexpr float c_RiseDepth = 30.0f, c_RiseTime = 3.0f;
     static constexpr float c_LostDelay = 2.0f, c_WonDelay = 4.0f;
     static constexpr float c_FightFieldOfView = 50.0f;
+    // How far the fight camera's centre moves from the player's car towards the boss.
+    static constexpr float c_BossFrameWeight = 0.5f;
 
     void Awake() override;
     void OnDestroy() override;

@@ -134,8 +134,11 @@ void BossBullet::Update() {
 }
 
 void BossBullet::HitCar(Car& car) {
-    car.ApplyCollision(transform()->position(), Flat(m_direction), m_damage, BossHits::Bump(car, m_knockback), true,
-                       nullptr, true);
+    car.ApplyCollision({.contactPosition = transform()->position(),
+                        .direction = Flat(m_direction),
+                        .damage = m_damage,
+                        .bump = BossHits::Bump(car, m_knockback),
+                        .fromWeapon = true});
 }
 
 void BossBullet::OnTriggerEnter(Collider* other) {
@@ -198,8 +201,11 @@ float BossBomb::ShakeAmplitude(float d2) {
 }
 
 void BossBomb::HitCar(Car& car) {
-    car.ApplyCollision(transform()->position(), Flat(car.GetPosition() - transform()->position()), m_damage,
-                       BossHits::Bump(car, m_knockback), true, nullptr, true);
+    car.ApplyCollision({.contactPosition = transform()->position(),
+                        .direction = Flat(car.GetPosition() - transform()->position()),
+                        .damage = m_damage,
+                        .bump = BossHits::Bump(car, m_knockback),
+                        .fromWeapon = true});
 }
 
 void BossBomb::Explode() {
@@ -264,8 +270,11 @@ void BossShockwave::Update() {
 void BossShockwave::HitCar(Car& car) {
     if (!car.OnGround()) return; // it only throws cars off the ground
     glm::vec3 at = car.ModelRoot() ? car.ModelRoot()->position() : car.GetPosition();
-    car.ApplyCollision(transform()->position(), Flat(at - transform()->position()), 0.0f, m_damage, true, nullptr,
-                       true);
+    car.ApplyCollision({.contactPosition = transform()->position(),
+                        .direction = Flat(at - transform()->position()),
+                        .damage = 0.0f,
+                        .bump = m_damage,
+                        .fromWeapon = true});
 }
 
 void BossShockwave::OnTriggerEnter(Collider* other) {
@@ -278,8 +287,11 @@ void BossShockwave::OnTriggerEnter(Collider* other) {
 // ------------------------------------------------------------------ fist
 
 void BossPunch::HitCar(Car& car) {
-    car.ApplyCollision(transform()->position(), Flat(transform()->up()), m_damage, BossHits::Bump(car, m_knockback),
-                       true, nullptr, true);
+    car.ApplyCollision({.contactPosition = transform()->position(),
+                        .direction = Flat(transform()->up()),
+                        .damage = m_damage,
+                        .bump = BossHits::Bump(car, m_knockback),
+                        .fromWeapon = true});
 }
 
 void BossPunch::SetEnabled(bool enabled) {

@@ -35,7 +35,6 @@ void CameraManager::Awake() {
     if (Camera* c = m_targetCamera.Get()) m_cameraBrain.Reset(c->gameObject()->GetComponent<CameraBrain>());
     if (!m_virtualCamerasPath.empty()) m_virtualCameras.Reset(w->Find(m_virtualCamerasPath));
     Collect();
-    SubscribeState();
 }
 
 void CameraManager::Start() {
@@ -43,16 +42,10 @@ void CameraManager::Start() {
     if (!m_targetCamera) m_targetCamera.Reset(Camera::Main());
     if (!m_cameraBrain && m_targetCamera)
         m_cameraBrain.Reset(m_targetCamera->gameObject()->GetComponent<CameraBrain>());
-    if (!m_stateSub.Connected()) SubscribeState();
     // Walls never hide the car; once the player's car is out, the wreck and then the leader.
     if (Camera* c = m_targetCamera.Get())
         if (!c->gameObject()->GetComponent<CameraOcclusion>()) c->gameObject()->AddComponent<CameraOcclusion>();
     if (!gameObject()->GetComponent<MatchCameraWatch>()) gameObject()->AddComponent<MatchCameraWatch>();
-}
-
-void CameraManager::SubscribeState() {
-    if (StateManager* sm = StateManager::Instance())
-        m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& id) { OnStateChanged(id); });
 }
 
 void CameraManager::Collect() {
@@ -86,7 +79,8 @@ void CameraManager::SwitchToVirtualCamera(const std::string& name) {
     }
 }
 
-void CameraManager::OnStateChanged(const std::string& stateId) {
+void CameraManager::ShowState(GameState state) {
+    const std::string stateId = StateName(state);
     for (const StateToVCamLink& l : m_autolinkedCameras)
         if (l.StateId == stateId) SwitchToVirtualCamera(l.VirtualCamera);
 }

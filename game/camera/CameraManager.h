@@ -11,6 +11,7 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Event.h"
+#include "game/core/GameState.h"
 #include "game/core/SingletonMB.h"
 
 namespace Engine {
@@ -31,7 +32,8 @@ public:
 
     Engine::VirtualCamera* GetVirtualCamera(const std::string& name) const;
     void SwitchToVirtualCamera(const std::string& name);
-    void OnStateChanged(const std::string& stateId);
+    // The flow entered a state: its linked virtual camera takes over.
+    void ShowState(GameState state);
     Engine::CameraBrain* GetBrain() const { return m_cameraBrain.Get(); }
     Engine::VirtualCamera* GetCurrentCamera() const { return m_currentVCam.Get(); }
     Engine::Camera* GetTargetCamera() const { return m_targetCamera.Get(); }
@@ -45,7 +47,6 @@ public:
 
 private:
     void Collect();
-    void SubscribeState();
     Engine::Routine VirtualShake(float duration, float amplitude);
     Engine::Routine PositionShake(float duration, float amplitude);
 
@@ -55,5 +56,4 @@ private:
     std::vector<Engine::Handle<Engine::VirtualCamera>> m_vCams;
     Engine::Handle<Engine::CameraBrain> m_cameraBrain;
     Engine::Handle<Engine::VirtualCamera> m_currentVCam;
-    Engine::Subscription m_stateSub;
 };

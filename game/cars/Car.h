@@ -17,6 +17,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "game/cars/CarContext.h"
+#include "game/cars/CarHit.h"
 #include "game/cars/CarHitRules.h"
 
 namespace Engine {
@@ -111,10 +112,8 @@ public:
     void Translate(const glm::vec3& v);
     // Receives a hit from any source (contacts, weapons, hazards, the boss): pushes and kicks
     // the car, applies defence and attack, damages it, credits the attacker and plays the
-    // impact feedback. contactPosition is a world point; direction the push (its length
-    // scales it); attacker may be null. Defined in CarHit.cpp beside the damage model.
-    void ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& direction, float damage, float bump,
-                        bool newCollision, Car* attacker, bool fromWeapon);
+    // impact feedback. Defined in CarHit.cpp beside the damage model.
+    void ApplyCollision(const CarHit& hit);
     virtual void Kill();
     void Explode();
     // False when there is no ground below to put the car on (nothing happens then).

@@ -48,10 +48,16 @@ void CarCollider::Resolve(const Engine::Collision& c, bool begin) {
     if (layer == m_carLayer) {
         Car* otherCar = other->gameObject()->GetComponentInParent<Car>();
         if (!otherCar || otherCar == m_car) return;
-        m_car->ApplyCollision(contact, dir, distance, std::min(distance, c_MaxBump), begin, otherCar, false);
+        m_car->ApplyCollision({.contactPosition = contact,
+                               .direction = dir,
+                               .damage = distance,
+                               .bump = std::min(distance, c_MaxBump),
+                               .newCollision = begin,
+                               .attacker = otherCar});
     } else if (layer == m_wallLayer) {
         if (!begin && m_wallSkip++ < c_WallSkip) return;
-        m_car->ApplyCollision(contact, glm::vec3(0.0f), 1e-7f, 1e-7f, true, nullptr, false);
+        m_car->ApplyCollision(
+            {.contactPosition = contact, .direction = glm::vec3(0.0f), .damage = 1e-7f, .bump = 1e-7f});
         m_wallSkip = 0;
         // Out of the wall the way the car came in. A fast car's box can be past the middle of a
         // thin wall by the first contact, when the shortest way out is through it: then the
@@ -60,6 +66,7 @@ void CarCollider::Resolve(const Engine::Collision& c, bool begin) {
     } else if (begin) {
         if (s_onBossHit) s_onBossHit(other);
         glm::vec3 away = Engine::SafeNormalize(transform()->position() - other->transform()->position());
-        m_car->ApplyCollision(contact, away, 0.0f, s_bossBounciness, true, nullptr, false);
+        m_car->ApplyCollision(
+            {.contactPosition = contact, .direction = away, .damage = 0.0f, .bump = s_bossBounciness});
     }
 }

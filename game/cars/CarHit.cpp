@@ -22,13 +22,14 @@ namespace {
 const bool s_poolUses = Pool::DeclareUse({"car_part", "wall_contact"});
 } // namespace
 
-void Car::ApplyCollision(const glm::vec3& contactPosition, const glm::vec3& direction, float damage, float bump,
-                         bool newCollision, Car* attacker, bool fromWeapon) {
+void Car::ApplyCollision(const CarHit& hit) {
     if (!m_rollingSphere || !m_carCollider || !m_carModel) return;
-    glm::vec3 dir = Engine::IsFinite(direction) ? direction : glm::vec3(0.0f);
-    if (!std::isfinite(damage)) damage = 0.0f;
-    if (!std::isfinite(bump)) bump = 0.0f;
-    if (attacker == this) attacker = nullptr;
+    const glm::vec3& contactPosition = hit.contactPosition;
+    const bool newCollision = hit.newCollision, fromWeapon = hit.fromWeapon;
+    glm::vec3 dir = Engine::IsFinite(hit.direction) ? hit.direction : glm::vec3(0.0f);
+    const float damage = std::isfinite(hit.damage) ? hit.damage : 0.0f;
+    const float bump = std::isfinite(hit.bump) ? hit.bump : 0.0f;
+    Car* attacker = hit.attacker == this ? nullptr : hit.attacker;
 
     CreditAttacker(attacker);
     if (!fromWeapon && attacker && attacker->Alive()) m_lastWeapon.clear();

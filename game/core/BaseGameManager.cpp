@@ -16,10 +16,7 @@ void BaseGameManager::Deserialize(const Engine::Fields& f) {
 
 void BaseGameManager::OnStart() {
     Engine::Application::SetTargetFrameRate(m_targetFramerate);
-    if (StateManager* sm = StateManager::Instance()) {
-        m_stateSubscription = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
-        sm->ChangeState(StateId::Menu);
-    }
+    ChangeState(GameState::Menu);
 }
 
 void BaseGameManager::CompleteLevel(bool hasWon) {
@@ -27,6 +24,21 @@ void BaseGameManager::CompleteLevel(bool hasWon) {
         if (SaveManager* save = SaveManager::Instance()) save->GoToNextLevel();
 }
 
-void BaseGameManager::OnStateChanged(const std::string&) {}
+void BaseGameManager::ChangeState(GameState state) {
+    StateManager* sm = StateManager::Instance();
+    if (sm && sm->ChangeState(state)) OnStateEntered(state);
+}
+
+void BaseGameManager::RollbackState() {
+    StateManager* sm = StateManager::Instance();
+    if (sm) ChangeState(sm->Previous());
+}
+
+GameState BaseGameManager::CurrentState() const {
+    StateManager* sm = StateManager::Instance();
+    return sm ? sm->Current() : GameState::None;
+}
+
+void BaseGameManager::OnStateEntered(GameState) {}
 
 } // namespace Veko::Core

@@ -16,23 +16,16 @@ void StateManager::Awake() {
     }
 }
 
-void StateManager::ChangeState(const std::string& requested) {
-    // Own copy: callers may pass a reference to our own fields.
-    const std::string stateId = requested;
-    if (!m_ids.Exists(stateId)) {
-        Engine::Log::Error("[StateManager] Unknown State Id : " + stateId);
-        return;
+bool StateManager::ChangeState(GameState state) {
+    const std::string id = StateName(state);
+    if (!m_ids.Exists(id)) {
+        Engine::Log::Error("[StateManager] Unknown State Id : " + id);
+        return false;
     }
-    m_previousState = m_currentState;
-    m_currentState = stateId;
-    Engine::Log::Info("[StateManager] State : " + stateId);
-    OnStateChanged.Invoke(stateId);
-}
-
-void StateManager::RollbackState() {
-    // A copy: ChangeState overwrites m_previousState before it is done with the id.
-    const std::string target = m_previousState;
-    ChangeState(target);
+    m_previous = m_current;
+    m_current = state;
+    Engine::Log::Info("[StateManager] State : " + id);
+    return true;
 }
 
 } // namespace Veko::Core

@@ -1,9 +1,11 @@
 #pragma once
-// The one global state of the application ("menu", "garage", "game", ...). Changes are
-// validated against the StateIds list and broadcast synchronously, in subscription order.
+// The record of the one global state of the application: the current and the previous one.
+// Only the flow changes it (BaseGameManager::ChangeState), and the flow then tells the parts
+// that follow a state (screens, cameras, sound) itself: nothing here is broadcast. A state
+// must be in the StateIds list, whose texts are the states' ids (StateName).
 #include <string>
 
-#include "engine/core/Event.h"
+#include "game/core/GameState.h"
 #include "game/core/IdList.h"
 #include "game/core/SingletonMB.h"
 
@@ -15,20 +17,21 @@ public:
 
     void Awake() override;
 
-    void ChangeState(const std::string& stateId);
-    void RollbackState();
-    const std::string& CurrentState() const { return m_currentState; }
-    const std::string& PreviousState() const { return m_previousState; }
+    // Records the change; false (and an error line) for a state the StateIds list refuses.
+    bool ChangeState(GameState state);
+    GameState Current() const { return m_current; }
+    GameState Previous() const { return m_previous; }
+    // The ids of the current and the previous state ("" before the first change).
+    std::string CurrentState() const { return StateName(m_current); }
+    std::string PreviousState() const { return StateName(m_previous); }
     const StateIds& Ids() const { return m_ids; }
     bool IdsLoaded() const { return m_idsLoaded; }
-
-    Engine::Event<const std::string&> OnStateChanged;
 
 private:
     StateIds m_ids;
     bool m_idsLoaded = false;
-    std::string m_currentState;
-    std::string m_previousState;
+    GameState m_current = GameState::None;
+    GameState m_previous = GameState::None;
 };
 
 } // namespace Veko::Core

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "game/cars/Car.h"
+#include "game/cars/CarDamages.h"
 #include "game/drivers/CarSensor.h"
 #include "game/drivers/RubberBanding.h"
 #include "game/progression/GeneralSettings.h"
@@ -143,6 +144,13 @@ void IAPilot::ResolveSensors() {
         if (!m_track) NextRandomDecision(-1.0f);
         return;
     }
+    // Whatever it is after, a driver does not follow it over the edge it sees ahead: it turns
+    // back toward the middle of the arena (a prey, a crate or the ball by the edge is left).
+    if (!m_track && m_sensorFarFront && m_sensorFarFront->SeesEdge()) {
+        m_steer = EdgeSteer(car->GetDirection(), car->GetPosition());
+        NextRandomDecision(-1.0f);
+        return;
+    }
 
     std::optional<glm::vec3> target;
     bool raceTarget = false;
@@ -156,8 +164,7 @@ void IAPilot::ResolveSensors() {
     } else if (m_raceTarget) {
         target = m_raceTarget;
         raceTarget = true;
-    } else if (std::optional<glm::vec3> objective =
-                   showdown ? std::nullopt : car->Context().ArenaObjective(*car)) {
+    } else if (std::optional<glm::vec3> objective = showdown ? std::nullopt : car->Context().ArenaObjective(*car)) {
         // The arena's own game first (the football arena's ball), but not in a showdown: the
         // last cars go for each other, or a match of ball players never ends.
         target = objective;
@@ -233,8 +240,26 @@ void IAPilot::RamBoss(Car& car, const glm::vec3& boss) {
     glm::vec3 fwd = car.GetDirection();
     to.y = 0.0f;
     fwd.y = 0.0f;
-    const float distance = glm::length(to);
     const double now = Engine::Time::time;
+    // Badly damaged and with nothing running, it fetches a crate of the boss phase (the first
+    // is a repair) before the next charge, unless the crate lies inside its turning circle.
+    glm::vec3 crate;
+    const CarDamages* damages = car.gameObject()->GetComponent<CarDamages>();
+    const bool hurt = damages && damages->GetMinimumCondition() < c_BossRepairBelow;
+    if (hurt && car.ActiveBonus().empty() && now >= m_backOffUntil &&
+        car.Context().NearestCrate(car, c_BossCrateReach, crate)) {
+        glm::vec3 toCrate = crate - car.GetPosition();
+        toCrate.y = 0.0f;
+        const float cd = glm::length(toCrate);
+        if (cd > 1e-3f && glm::length(fwd) > 1e-5f) {
+            const float facing = glm::dot(glm::normalize(fwd), toCrate / cd);
+            if (!RunsUp(cd, facing)) {
+                m_steer = BossSteer(facing, glm::cross(fwd, toCrate).y > 0.0f);
+                return;
+            }
+        }
+    }
+    const float distance = glm::length(to);
     if (distance < c_BossContactDistance && now >= m_backOffUntil) m_backOffUntil = now + c_BossBackOffTime;
     if (distance < 1e-5f || glm::length(fwd) < 1e-5f) {
         m_steer = 0.0f;

@@ -66,12 +66,22 @@ public:
         return side <= c_AimMiss;
     }
 
+    // Steering away from an edge seen ahead: hard toward the arena's middle (the world origin
+    // seen from above), to the right when the middle lies straight behind or ahead.
+    static float EdgeSteer(const glm::vec3& forward, const glm::vec3& position) {
+        const glm::vec3 toMiddle(-position.x, 0.0f, -position.z);
+        const float side = forward.z * toMiddle.x - forward.x * toMiddle.z; // cross(forward, toMiddle).y
+        return side >= 0.0f ? 4.0f : -4.0f;
+    }
+
     // The boss fight: the driver rams the boss. It keeps its nose on the boss within a narrow
     // dead zone (an ordinary target's is wide), takes a run-up when it is too close to turn,
     // and after a hit drives away for a while before the next charge.
     static constexpr float c_BossDeadZone = 0.995f;      // cosine: about 6 degrees
     static constexpr float c_BossContactDistance = 7.0f; // centre to centre, a ram that landed
     static constexpr float c_BossBackOffTime = 1.2f;
+    static constexpr float c_BossCrateReach = 45.0f; // a crate this close is fetched first,
+    static constexpr float c_BossRepairBelow = 0.5f; // by a car with a corner this damaged
     // The steering toward the boss: facing is the cosine between the car's heading and the
     // way to the boss, right whether the boss lies to its right.
     static float BossSteer(float facing, bool right) {
@@ -128,8 +138,8 @@ private:
     float m_rubberBandingFactor = 1.0f;
     float m_steer = 0.0f;
     double m_backOffUntil = -1.0; // game time the driver turns back to the boss
-    float m_circleTurn = 0.0f;     // degrees turned while hunting without aiming (signed)
-    float m_lastYaw = 0.0f;        // heading at the last decision, degrees
+    float m_circleTurn = 0.0f;    // degrees turned while hunting without aiming (signed)
+    float m_lastYaw = 0.0f;       // heading at the last decision, degrees
     bool m_hadYaw = false;
     double m_breakOffUntil = -1.0; // game time a hunter that circled turns back to its prey
     // On a track the far sensors are read only while the driver has no point of the racing

@@ -47,8 +47,8 @@ public:
     bool StickSubscribed() const { return m_stickSubscribed; }
 
     // Editor values.
-    MinMaxFloat m_raceCameraRangeY{80.0f, 110.0f};
-    MinMaxFloat m_raceCameraRangeZ{-85.0f, -64.0f};
+    MinMaxFloat m_raceCameraRangeY{110.0f, 140.0f};
+    MinMaxFloat m_raceCameraRangeZ{-48.0f, -36.0f};
     // Up to this player rank the player's car cannot be destroyed (GeneralSettings).
     int m_noDeathMaxRank = 2;
     // Thresholds of the forward/reverse hysteresis on the car-frame stick (v.z).

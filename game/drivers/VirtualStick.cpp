@@ -1,5 +1,7 @@
 #include "game/drivers/VirtualStick.h"
 
+#include <algorithm>
+
 #include "game/drivers/StickInput.h"
 
 #include "engine/core/GameObject.h"
@@ -9,6 +11,7 @@
 #include "engine/tween/UITweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/audio/HapticManager.h"
 
 namespace Veko::Inputs {
 
@@ -61,7 +64,7 @@ void VirtualStick::Update() {
         m_isMaxed = false;
         if (!m_startPosition) m_startPosition = transform()->position();
         transform()->SetPosition({pointer, transform()->position().z});
-        OnHaptic.Invoke(HapticPulse::Medium);
+        Pulse();
         FadeStick(true);
     }
     if (Engine::Input::GetMouseButtonUp(0) && m_held) {
@@ -69,21 +72,24 @@ void VirtualStick::Update() {
         FadeStick(false);
     }
     if (m_held && Engine::Input::GetMouseButton(0) && !Engine::Input::GetMouseButtonUp(0)) {
+        // The travel is in canvas units, like the ring drawn around the knob: on a smaller
+        // window the finger reaches full deflection as far inside the ring as on a large one.
+        const float reach = std::max(m_maxAmplitude * scale, 1e-3f);
         glm::vec3 base = transform()->position();
         glm::vec2 offset = pointer - glm::vec2(base);
         float len = glm::length(offset);
-        if (len > m_maxAmplitude && len > 0) {
-            offset *= m_maxAmplitude / len;
-            len = m_maxAmplitude;
+        if (len > reach && len > 0) {
+            offset *= reach / len;
+            len = reach;
         }
         // The knob sits under the finger (local units are pixels / the canvas scale).
         if (m_stick) m_stick->SetLocalPosition({offset / scale, 0.0f});
-        if (m_isMaxed && len < 0.5f * m_maxAmplitude) m_isMaxed = false;
-        if (!m_isMaxed && len >= 0.99f * m_maxAmplitude) {
+        if (m_isMaxed && len < 0.5f * reach) m_isMaxed = false;
+        if (!m_isMaxed && len >= 0.99f * reach) {
             m_isMaxed = true;
-            OnHaptic.Invoke(HapticPulse::Medium);
+            Pulse();
         }
-        Broadcast(offset / m_maxAmplitude);
+        Broadcast(offset / reach);
     } else {
         // Springs back over a few frames; the driver sees (0, 0) at once.
         if (m_stick) m_stick->SetLocalPosition(m_stick->localPosition() * 0.75f);
@@ -94,6 +100,10 @@ void VirtualStick::Update() {
 
 void VirtualStick::Reset() {
     if (m_startPosition) transform()->SetPosition(*m_startPosition);
+}
+
+void VirtualStick::Pulse() {
+    if (HapticManager* h = HapticManager::Instance()) h->HapticMediumImpact();
 }
 
 void VirtualStick::FadeStick(bool enabled) {

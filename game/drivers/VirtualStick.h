@@ -1,6 +1,7 @@
 #pragma once
 // The floating on-screen joystick of a match: the base jumps to where the finger lands, the
-// knob ("Stick") follows the finger up to m_maxAmplitude pixels, and every frame the
+// knob ("Stick") follows the finger up to m_maxAmplitude canvas units (inside the ring drawn
+// around it, whatever the window's size), and every frame the
 // deflection goes out as a value in the unit disc (x right, y up) to OnSpeedDirectionChange.
 // The player's driver reads it there (or through Value()).
 #include <optional>
@@ -17,20 +18,16 @@ class CanvasGroup;
 
 namespace Veko::Inputs {
 
-enum class HapticPulse { Light, Medium, Heavy };
-
 class VirtualStick : public Engine::ComponentT<VirtualStick> {
 public:
     static constexpr const char* c_TypeName = "VirtualStick";
 
     // The deflection, every frame while there are subscribers.
     static inline Engine::Event<glm::vec2> OnSpeedDirectionChange;
-    // Haptic requests of the stick (touch-down and reaching the rim); the haptics layer plays them.
-    static inline Engine::Event<HapticPulse> OnHaptic;
     // The last deflection sent.
     static glm::vec2 Value() { return s_value; }
 
-    float m_maxAmplitude = 30.0f; // pixels
+    float m_maxAmplitude = 30.0f; // canvas units (reference-canvas pixels)
     // A touch that starts above this fraction of the screen height (from the bottom) does not
     // take the stick: the top of a match screen keeps its buttons. 1: anywhere.
     float m_touchZoneTop = 1.0f;
@@ -49,6 +46,8 @@ public:
     glm::vec2 KnobOffset() const; // pixels
 
 private:
+    // The stick's tap (touch-down and reaching the rim) on the scene's haptics.
+    void Pulse();
     void Broadcast(glm::vec2 v);
     Engine::Transform* m_stick = nullptr;
     Engine::Handle<Engine::CanvasGroup> m_canvasGroup;

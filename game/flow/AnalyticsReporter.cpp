@@ -23,9 +23,9 @@ const char* StatName(ProgressionManager::Stat s) {
 }
 } // namespace
 
-void AnalyticsReporter::Connect() {
+void AnalyticsReporter::Connect(InventoryManager* inv, ProgressionManager* pm) {
     Disconnect();
-    if (InventoryManager* inv = InventoryManager::Instance())
+    if (inv)
         m_itemSub = inv->OnItemBought.Subscribe([](const InventoryItem& item) {
             if (HasType(item, "car")) {
                 QA::Analytics::LogEvent(ConstantKeys::AN_BuyCar, "car_id", Engine::Json(item.Id));
@@ -35,7 +35,7 @@ void AnalyticsReporter::Connect() {
                 QA::Analytics::LogSpendVirtualCurrency(item.Currency, item.CurrencyAmount, "sticker", item.Id);
             }
         });
-    if (ProgressionManager* pm = ProgressionManager::Instance())
+    if (pm)
         m_upgradeSub = pm->OnUpgradeBought.Subscribe(
             [](const std::string& car, ProgressionManager::Stat stat, int level, int cost) {
                 QA::Analytics::LogEvent(ConstantKeys::AN_BuyUpgrade,

@@ -4,10 +4,15 @@
 // the coins spent.
 #include "engine/core/Event.h"
 
+namespace Veko::Inventory {
+class InventoryManager;
+}
+class ProgressionManager;
+
 class AnalyticsReporter {
 public:
-    // Subscribes to the inventory and progression of the scene (again after a rebuild).
-    void Connect();
+    // Subscribes to the scene's inventory and progression (again after a rebuild).
+    void Connect(Veko::Inventory::InventoryManager* inventory, ProgressionManager* progression);
     void Disconnect();
 
 private:

@@ -24,6 +24,8 @@
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
+#include "game/camera/CameraManager.h"
+#include "game/flow/LevelLauncher.h"
 #include "game/flow/AnalyticsReporter.h"
 #include "game/flow/LevelManager.h"
 #include "engine/core/Transform.h"
@@ -38,10 +40,6 @@
 #include "game/services/PilotNames.h"
 #include "game/services/RemoteConfigManager.h"
 #include "game/services/ReviewDialogManager.h"
-#include "game/ui/FadingShape.h"
-#include "game/ui/InGameView.h"
-#include "game/ui/LoadingView.h"
-#include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(GameManager)
 
@@ -65,10 +63,8 @@ void GameManager::OnStart() {
     Engine::Application::SetTargetFrameRate(60);
     m_deepLinkSub = Engine::Application::OnDeepLinkActivated().Subscribe(
         [this](const std::string& url) { OnDeepLinkActivated(url); });
-    if (StateManager* sm = StateManager::Instance())
-        m_stateSubscription = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
     PilotNames::LoadNames("names");
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = m_scene.save.Get();
     Engine::AudioListener::volume = (save && save->GetSoundEnabled()) ? 1.0f : 0.0f;
     // A language the player chose in the settings wins over the device's.
     if (save) {
@@ -76,30 +72,29 @@ void GameManager::OnStart() {
             Engine::Localizer::SelectLocale(chosen);
     }
     m_servicesInited = false;
-    if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Loading);
+    if (m_screens) m_screens->OpenView(ViewId::Loading);
     SetRemoteConfigDefaults();
     ConnectServiceScreens();
-    m_analyticsReporter.Connect();
-    if (AdManager* ads = AdManager::Instance()) {
+    m_analyticsReporter.Connect(m_scene.wallet.Get(), m_scene.progression.Get());
+    if (AdManager* ads = m_scene.ads.Get()) {
         m_adReadySub = ads->OnAdvertisingReady.Subscribe([this] { OnAdvertisingReady(); });
         ads->Initialize();
     }
     if (!m_loadingStarted) StartRoutine(AdReadyWatchdog());
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->CheckPlayerProfile();
+    if (ProgressionManager* pm = m_scene.progression.Get()) pm->CheckPlayerProfile();
 }
 
 void GameManager::SetRemoteConfigDefaults() {
-    if (RemoteConfigManager* rc = RemoteConfigManager::Instance())
-        rc->SetDefaultValue(RemoteConfigManager::DefaultTable());
+    if (RemoteConfigManager* rc = m_scene.remoteConfig.Get()) rc->SetDefaultValue(RemoteConfigManager::DefaultTable());
 }
 
 void GameManager::OnAdvertisingReady() {
     m_adReadySub.Reset();
     if (m_loadingStarted) return; // the watchdog went on already
     m_loadingStarted = true;
-    ConsentManager* consent = ConsentManager::Instance();
-    SaveManager* save = SaveManager::Instance();
-    AdManager* ads = AdManager::Instance();
+    ConsentManager* consent = m_scene.consent.Get();
+    SaveManager* save = m_scene.save.Get();
+    AdManager* ads = m_scene.ads.Get();
     bool settled = false;
     bool stored = consent && consent->IsConsentAlreadySet();
     // Every path that settles the consent goes through SetConsent, so the choice reaches the
@@ -124,26 +119,18 @@ void GameManager::OnAdvertisingReady() {
 }
 
 Engine::Routine GameManager::WaitForLoading(bool consentSettled) {
-    for (;;) {
-        UIManager* ui = UIManager::Instance();
-        LoadingView* loading = ui ? ui->GetView<LoadingView>(ViewId::Loading) : nullptr;
-        // Without a loading view there is nothing to wait for.
-        if (!loading || loading->CanClose()) break;
-        co_await Engine::WaitForSeconds(0.2f);
-    }
-    auto go = [consentSettled] {
-        if (StateManager* sm = StateManager::Instance())
-            sm->ChangeState(consentSettled ? StateId::Menu : StateId::Gdpr);
-    };
-    if (FadingShape* fade = FadingShape::Instance())
-        fade->Close(false, go);
+    // Without a loading screen there is nothing to wait for.
+    while (m_screens && !m_screens->LoadingDone()) co_await Engine::WaitForSeconds(0.2f);
+    auto go = [this, consentSettled] { ChangeState(consentSettled ? GameState::Menu : GameState::Gdpr); };
+    if (m_screens)
+        m_screens->Cover(go);
     else
         go();
 }
 
 void GameManager::InitConsentServices() {
     QA::Attribution::Initialize();
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = m_scene.save.Get();
     int consent = save ? save->GetInt(ConstantKeys::PP_ConsentState, 0) : 0;
     std::vector<std::unique_ptr<QA::AnalyticsEngine>> engines;
     engines.push_back(std::make_unique<QA::GameEventsEngine>());
@@ -152,8 +139,8 @@ void GameManager::InitConsentServices() {
     // An engine that gets ready later takes the consent stored then, not the one read here.
     QA::Analytics::Setup(
         QA::ConsentFromInt(consent), std::move(engines), [this](const std::string& name) { OnAnalyticsReady(name); },
-        [] {
-        ConsentManager* cm = ConsentManager::Instance();
+        [consents = m_scene.consent] {
+        ConsentManager* cm = consents.Get();
         return QA::ConsentFromInt(cm ? cm->GetConsent() : 0);
         });
     m_servicesInited = true;
@@ -162,13 +149,13 @@ void GameManager::InitConsentServices() {
 
 void GameManager::OnAnalyticsReady(const std::string& output) {
     if (output == "facebook_analytics") {
-        if (AdManager* ads = AdManager::Instance()) {
+        if (AdManager* ads = m_scene.ads.Get()) {
             ads->PushTrackingSettings();
             ads->LoadFirstAds();
         }
         Log::Info("Facebook analytics ready");
     } else if (output == "firebase_analytics") {
-        if (RemoteConfigManager* rc = RemoteConfigManager::Instance()) {
+        if (RemoteConfigManager* rc = m_scene.remoteConfig.Get()) {
             m_remoteReadySub = rc->OnRemoteConfigReady.Subscribe([this] { OnRemoteConfigReady(); });
             rc->Init();
         }
@@ -176,46 +163,46 @@ void GameManager::OnAnalyticsReady(const std::string& output) {
 }
 
 void GameManager::OnRemoteConfigReady() {
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->RemoteConfigSet();
+    if (ProgressionManager* pm = m_scene.progression.Get()) pm->RemoteConfigSet();
 }
 
 void GameManager::CheckPlayerNickname() {
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = m_scene.save.Get();
     if (!save || save->GetBool(ConstantKeys::PP_AskedForNickname, false)) return;
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = m_scene.progression.Get();
     std::string name = pm ? pm->GetPlayerName() : save->GetPlayerName();
     Log::Info("REGISTERED NAME : " + name);
     if (name.rfind("Player#", 0) == 0) {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::EditName);
+        if (m_screens) m_screens->OpenView(ViewId::EditName);
         save->SetBool(ConstantKeys::PP_AskedForNickname, true);
     }
 }
 
 std::string GameManager::CurrentLevelId() const {
-    LevelManager* lm = LevelManager::Instance();
+    LevelManager* lm = m_scene.levels.Get();
     return lm ? lm->CurrentLevelId() : "";
 }
 
 std::string GameManager::EquippedCarId() const {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = m_scene.progression.Get();
     return pm ? pm->GetEquipedCar() : "";
 }
 
 void GameManager::CleanMatch() {
     // The level first: it parks the pooled objects under it before the cars go.
-    if (LevelManager* level = LevelManager::Instance()) level->Clean();
-    if (CarsManager* cars = CarsManager::Instance()) cars->Clean();
-    if (BonusManager* bonus = BonusManager::Instance()) bonus->Clean();
-    if (BossManager* boss = BossManager::Instance()) boss->Clean();
+    if (LevelManager* level = m_scene.levels.Get()) level->Clean();
+    if (CarsManager* cars = m_scene.cars.Get()) cars->Clean();
+    if (BonusManager* bonus = m_scene.bonuses.Get()) bonus->Clean();
+    if (BossManager* boss = m_scene.boss.Get()) boss->Clean();
 }
 
 void GameManager::InitMatch() {
     // A match's coins start from none: an abandoned match (exit, retry) pays nothing.
-    if (InventoryManager* inv = InventoryManager::Instance()) inv->SetTempCurrency("coin", 0);
-    if (LevelManager* level = LevelManager::Instance()) level->Init(false);
-    if (CarsManager* cars = CarsManager::Instance()) cars->Init();
-    if (BonusManager* bonus = BonusManager::Instance()) {
-        LevelManager* level = LevelManager::Instance();
+    if (InventoryManager* inv = m_scene.wallet.Get()) inv->SetTempCurrency("coin", 0);
+    if (LevelManager* level = m_scene.levels.Get()) level->Init(false);
+    if (CarsManager* cars = m_scene.cars.Get()) cars->Init();
+    if (BonusManager* bonus = m_scene.bonuses.Get()) {
+        LevelManager* level = m_scene.levels.Get();
         const LevelData* data = level ? level->GetLevel() : nullptr;
         Arena* arena = level ? level->GetArena() : nullptr;
         BonusSchedule schedule;
@@ -224,22 +211,48 @@ void GameManager::InitMatch() {
             schedule.spawnInterval = data->SpawnInterval;
             if (data->ForceFirstBossBonus) schedule.firstBossBonus = data->FirstBossBonus;
         }
-        bonus->Init(schedule, arena ? arena->transform() : nullptr, CarsManager::Instance());
+        bonus->Init(schedule, arena ? arena->transform() : nullptr, m_scene.cars.Get());
     }
 }
 
-void GameManager::OnStateChanged(const std::string& stateId) {
-    if (stateId.empty()) return;
-    LevelManager* level = LevelManager::Instance();
-    CarsManager* cars = CarsManager::Instance();
-    BonusManager* bonus = BonusManager::Instance();
-    BossManager* boss = BossManager::Instance();
-    MusicManager* music = MusicManager::Instance();
-    if (stateId == StateId::Menu) {
+void GameManager::SetScreens(Screens* screens) { m_screens = screens; }
+
+void GameManager::SetScene(const FlowScene& scene) {
+    m_scene = scene;
+    if (LevelManager* level = m_scene.levels.Get()) {
+        level->SetScene(scene);
+        level->SetFlow(this);
+    }
+}
+
+void GameManager::SetLauncher(LevelLauncher* launcher) { m_launcher.Reset(launcher); }
+
+void GameManager::OnStateEntered(GameState state) {
+    // The result is written down (and its coins taken out of the match) before any screen
+    // can show it.
+    if (state == GameState::Success || state == GameState::Failed) SettleMatch();
+    // Then the state's camera and screen, so that what the flow opens after them (pop-ups,
+    // the match screen's match) goes over them.
+    if (CameraManager* cams = m_scene.cameras.Get()) cams->ShowState(state);
+    if (m_screens) m_screens->ShowState(state);
+    if (MusicManager* music = m_scene.music.Get()) music->OnStateEntered(state);
+    if (AudioSnapshotActivator* snap = m_scene.mix.Get()) snap->OnStateEntered(state);
+    React(state);
+    if (LevelLauncher* launcher = m_launcher.Get()) launcher->OnStateEntered(state);
+}
+
+void GameManager::React(GameState state) {
+    if (state == GameState::None) return;
+    LevelManager* level = m_scene.levels.Get();
+    CarsManager* cars = m_scene.cars.Get();
+    BonusManager* bonus = m_scene.bonuses.Get();
+    BossManager* boss = m_scene.boss.Get();
+    MusicManager* music = m_scene.music.Get();
+    if (state == GameState::Menu) {
         CleanMatch();
         // A result whose screen never banked it (the game quit or crashed on it, or left it
         // another way) is paid now.
-        if (MatchResultLedger::Pending()) MatchResultLedger::Credit(ResultReporter::Game());
+        if (MatchResultLedger::Pending()) MatchResultLedger::Credit(ResultReporter::Game(m_scene.progression.Get()));
         // The menu shows an arena too, with the photo booth on.
         if (level) level->Init(true);
         if (music) music->PlayTrack(0, 0.8f);
@@ -249,138 +262,144 @@ void GameManager::OnStateChanged(const std::string& stateId) {
             CheckPlayerNickname(); // a prompt a match took away comes back here
         if (bonus) bonus->Init();
         PilotNames::LoadRealNames();
-        if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+        if (m_screens) m_screens->Uncover();
         Engine::RenderSettings::shadowDistance = 40.0f;
-    } else if (stateId == StateId::Garage) {
+    } else if (state == GameState::Garage) {
         // The garage shows the cars on the menu arena's photo booth.
         if (!level || !level->IsMenu() || !level->IsBuilt()) {
             CleanMatch();
             if (level) level->Init(true);
         }
         Engine::RenderSettings::shadowDistance = 40.0f;
-    } else if (stateId == StateId::Game) {
+    } else if (state == GameState::Game) {
         // A match started straight from the first menu (--level) must not sit under the name
         // prompt: it goes, and is asked again on the next menu.
-        if (UIManager* ui = UIManager::Instance())
-            if (UIView* prompt = ui->GetView(ViewId::EditName); prompt && prompt->IsOpen()) {
-                ui->CloseView(ViewId::EditName);
-                if (SaveManager* save = SaveManager::Instance())
-                    save->SetBool(ConstantKeys::PP_AskedForNickname, false);
-            }
+        if (m_screens && m_screens->IsViewOpen(ViewId::EditName)) {
+            m_screens->CloseView(ViewId::EditName);
+            if (SaveManager* save = m_scene.save.Get()) save->SetBool(ConstantKeys::PP_AskedForNickname, false);
+        }
         Engine::RenderSettings::shadowDistance = 500.0f;
         if (music) music->StopTrack();
         InitMatch();
         QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
-    } else if (stateId == StateId::BossFight) {
+        PlayMatch(false);
+    } else if (state == GameState::BossFight) {
         if (bonus) {
             bonus->Clean();
             bonus->InitSpawns();
         }
         if (boss && cars) boss->Init(*cars);
-    } else if (stateId == StateId::Success || stateId == StateId::Failed) {
+    } else if (state == GameState::Success || state == GameState::Failed) {
         if (music) music->PlayTrack(0, 0.8f);
-        if (HapticManager* h = HapticManager::Instance()) h->StopContinuousHaptic();
-        // The result is written down (and its coins taken out of the match) before any
-        // screen shows it.
-        ProgressionManager* pm = ProgressionManager::Instance();
-        if (cars && level && pm && cars->GetPlayerCar())
-            MatchResultLedger::Settle(MatchResultLedger::FromMatch(*cars, *level, *pm));
+        if (HapticManager* h = m_scene.haptics.Get()) h->StopContinuousHaptic();
         bool first = cars && cars->PlayerPosition() < 2;
         QA::Analytics::LogLevelEnd(first, "arena", CurrentLevelId(), EquippedCarId(), cars ? cars->PlayerKills() : 0);
     }
 }
 
-void GameManager::FadeToState(const std::string& state) {
-    auto change = [state] {
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(state);
-        if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+void GameManager::SettleMatch() {
+    CarsManager* cars = m_scene.cars.Get();
+    LevelManager* level = m_scene.levels.Get();
+    ProgressionManager* pm = m_scene.progression.Get();
+    if (cars && level && pm && cars->GetPlayerCar())
+        MatchResultLedger::Settle(MatchResultLedger::FromMatch(*cars, *level, *pm, m_scene.boss.Get()),
+                                  ResultReporter::Game(pm));
+}
+
+void GameManager::FadeToState(GameState state) {
+    auto change = [this, state] {
+        ChangeState(state);
+        if (m_screens) m_screens->Uncover();
     };
-    if (FadingShape* fade = FadingShape::Instance())
-        fade->Close(false, change);
+    if (m_screens)
+        m_screens->Cover(change);
     else
         change();
 }
 
+void GameManager::PlayMatch(bool restart) {
+    CarsManager* cars = m_scene.cars.Get();
+    if (!m_screens || !cars) return;
+    MatchFeed feed;
+    feed.match = cars;
+    if (BonusManager* bonus = m_scene.bonuses.Get()) feed.bonusTaken = &bonus->OnBonusTaken;
+    m_screens->PlayMatch(
+        feed, [this] { BeginMatch(); }, restart);
+}
+
+void GameManager::BeginMatch() {
+    if (CarsManager* cars = m_scene.cars.Get()) cars->BeginPlay();
+}
+
+void GameManager::OnBossFightDue() { ChangeState(GameState::BossFight); }
+
+void GameManager::OnMatchOver() { ChangeState(GameState::Success); }
+
 void GameManager::StartGame() {
-    if (CarsManager* cars = CarsManager::Instance()) cars->StartGame();
-    if (BonusManager* bonus = BonusManager::Instance()) bonus->InitSpawns();
+    if (CarsManager* cars = m_scene.cars.Get()) cars->StartGame();
+    if (BonusManager* bonus = m_scene.bonuses.Get()) bonus->InitSpawns();
 }
 
 void GameManager::RetryGame() {
-    if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
-    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(false);
+    if (TimeManager* tm = m_scene.clock.Get()) tm->Pause(false);
+    if (AudioSnapshotActivator* snap = m_scene.mix.Get()) snap->SetPauseSound(false);
     CleanMatch();
     InitMatch();
     Log::Info(" Level Start : " + CurrentLevelId() + " " + EquippedCarId());
     QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
-    if (UIManager* ui = UIManager::Instance()) {
-        // The same view runs its whole opening again: intro, countdown, a fresh HUD.
-        if (InGameView* view = ui->GetView<InGameView>(ViewId::Game)) {
-            view->Clean();
-            view->Open();
-        } else {
-            ui->OpenView(ViewId::Game);
-        }
-    }
-    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+    // The match screen runs its whole opening again: intro, countdown, a fresh HUD.
+    PlayMatch(true);
+    if (m_screens) m_screens->Uncover();
 }
 
 void GameManager::CompleteLevel(bool) {
-    FadeToState(StateId::Menu);
-    if (ReviewDialogManager* review = ReviewDialogManager::Instance()) review->PreloadAndroidReview();
+    FadeToState(GameState::Menu);
+    if (ReviewDialogManager* review = m_scene.review.Get()) review->PreloadAndroidReview();
     CancelInvoke("ExtraViewsCheck");
     Invoke("ExtraViewsCheck", 1.0f, [this] { ExtraViewsCheck(); });
 }
 
 void GameManager::ExtraViewsCheck() {
     Log::Info("SHOULD SHOW SURVEY");
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = m_scene.progression.Get();
     if (pm && pm->CanShowSurvey()) {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::Survey);
-    } else if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
+        if (m_screens) m_screens->OpenView(ViewId::Survey);
+    } else if (ReviewDialogManager* review = m_scene.review.Get()) {
         review->RequestRatingReviewIfNeeded();
     }
 }
 
 void GameManager::NavigationBack() {
-    StateManager* sm = StateManager::Instance();
-    if (!sm) return;
-    const std::string state = sm->CurrentState();
-    UIManager* ui = UIManager::Instance();
-    auto origin = [ui](const char* view) -> std::string {
-        UIView* v = ui ? ui->GetView(view) : nullptr;
-        return v ? v->m_origin : "";
-    };
-    if (state == StateId::Menu) {
+    const GameState state = CurrentState();
+    auto origin = [this](const char* view) { return m_screens ? m_screens->ViewOrigin(view) : GameState::None; };
+    if (state == GameState::Menu) {
         Engine::Application::Quit(0);
-    } else if (state == StateId::Success) {
-        if (m_onBackFromResults)
-            m_onBackFromResults();
+    } else if (state == GameState::Success) {
+        // The results screen banks the coins and goes back to the menu itself.
+        if (!m_screens || !m_screens->BackOnResults()) CompleteLevel(true);
+    } else if (state == GameState::Trophy) {
+        ChangeState(GameState::Menu);
+    } else if (state == GameState::Garage) {
+        FadeToState(GameState::Menu);
+    } else if (state == GameState::StageSelect) {
+        ChangeState(GameState::Garage);
+    } else if (state == GameState::Shop) {
+        const GameState o = origin(ViewId::Shop);
+        if (o != GameState::None)
+            ChangeState(o);
         else
-            CompleteLevel(true);
-    } else if (state == StateId::Trophy) {
-        sm->ChangeState(StateId::Menu);
-    } else if (state == StateId::Garage) {
-        FadeToState(StateId::Menu);
-    } else if (state == StateId::StageSelect) {
-        sm->ChangeState(StateId::Garage);
-    } else if (state == StateId::Shop) {
-        std::string o = origin(ViewId::Shop);
-        if (!o.empty())
-            sm->ChangeState(o);
-        else
-            sm->RollbackState();
-    } else if (state == StateId::Career || state == StateId::Leaderboard) {
+            RollbackState();
+    } else if (state == GameState::Career || state == GameState::Leaderboard) {
         // A view opened without an origin would leave the screen faded out on an unknown
         // state: go back to the menu instead.
-        std::string o = origin(state.c_str());
-        FadeToState(o.empty() ? StateId::Menu : o);
+        const GameState o = origin(StateName(state));
+        FadeToState(o == GameState::None ? GameState::Menu : o);
     }
 }
 
 void GameManager::OnDeepLinkActivated(const std::string& url) {
     Log::Info("DEEP LINK URL : " + url);
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = m_scene.save.Get();
     if (url != c_SurveyLink || !save || save->GetBool(ConstantKeys::PP_SurveyAnswered, false)) return;
     // Only a survey that was offered pays; a link typed by hand on a fresh profile does not.
     if (save->GetString(ConstantKeys::PP_SurveyUrl, "").empty()) {
@@ -390,11 +409,11 @@ void GameManager::OnDeepLinkActivated(const std::string& url) {
     save->SetBool(ConstantKeys::PP_SurveyAnswered, true);
     // Paid on arrival, in the same flush as the answered mark: a game that quits before the
     // result pop-up closes neither loses the reward nor pays it twice.
-    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+    RemoteConfigManager* rc = m_scene.remoteConfig.Get();
     const int reward = rc ? rc->GetIntValue(ConstantKeys::RC_SurveyCoinsReward) : 1000;
-    if (InventoryManager* inv = InventoryManager::Instance()) inv->AddCurrency("coin", std::max(0, reward));
+    if (InventoryManager* inv = m_scene.wallet.Get()) inv->AddCurrency("coin", std::max(0, reward));
     save->ForceSave();
-    if (UIManager* ui = UIManager::Instance()) ui->OpenView(ViewId::SurveyResult, std::to_string(reward));
+    if (m_screens) m_screens->OpenView(ViewId::SurveyResult, std::to_string(reward));
 }
 
 void GameManager::Update() {
@@ -403,33 +422,32 @@ void GameManager::Update() {
 }
 
 void GameManager::ConnectServiceScreens() {
-    AdManager* ads = AdManager::Instance();
+    AdManager* ads = m_scene.ads.Get();
     if (ads && ads->Network())
         m_adPresentSub = ads->Network()->OnPresent.Subscribe(
-            [](Quasar::Advertise::TestAdNetwork::Kind, const std::string&, float) {
-            if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Ad);
+            [this](Quasar::Advertise::TestAdNetwork::Kind, const std::string&, float) {
+            if (m_screens) m_screens->OpenViewOnTop(ViewId::Ad);
         });
     if (ads)
-        m_adMessageSub = ads->OnAdMessage.Subscribe([](const std::string& key) {
-            if (UIManager* u = UIManager::Instance()) u->OpenViewAdditive(ViewId::Message, Engine::Localize(key));
+        m_adMessageSub = ads->OnAdMessage.Subscribe([this](const std::string& key) {
+            if (m_screens) m_screens->OpenViewOnTop(ViewId::Message, Engine::Localize(key));
         });
-    if (ReviewDialogManager* review = ReviewDialogManager::Instance()) {
-        review->m_gamesCount = [] {
-            ProgressionManager* pm = ProgressionManager::Instance();
+    if (ReviewDialogManager* review = m_scene.review.Get()) {
+        review->m_gamesCount = [progression = m_scene.progression] {
+            ProgressionManager* pm = progression.Get();
             return pm ? pm->GamesCount() : 0;
         };
-        review->m_launchFlow = [](std::function<void(bool)> done) {
-            UIManager* u = UIManager::Instance();
-            if (!u || !u->GetView(ViewId::Review)) {
+        review->m_launchFlow = [this](std::function<void(bool)> done) {
+            if (!m_screens || !m_screens->HasView(ViewId::Review)) {
                 done(false);
                 return;
             }
-            u->OpenViewAdditive(ViewId::Review, std::move(done));
+            m_screens->OpenViewOnTop(ViewId::Review, std::move(done));
         };
     }
-    if (MobileNotificationManager* notes = MobileNotificationManager::Instance()) {
-        notes->m_secondsToFullEnergy = [] {
-            ProgressionManager* pm = ProgressionManager::Instance();
+    if (MobileNotificationManager* notes = m_scene.notifications.Get()) {
+        notes->m_secondsToFullEnergy = [progression = m_scene.progression] {
+            ProgressionManager* pm = progression.Get();
             return pm ? static_cast<float>(pm->GetSecondsLeftForFullEnergy()) : 0.0f;
         };
         // Reminders are written when the player leaves, in the language in use then.

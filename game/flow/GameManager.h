@@ -1,13 +1,21 @@
 #pragma once
 // The game's flow controller: start-up, consent and loading, the reactions to every state,
 // match start and retry, the way back to the menu, back navigation and the survey link.
+// It sequences a match itself: "game" builds it, hands it to the match screen (PlayMatch),
+// starts play when the screen's countdown is over (BeginMatch), and hears the outcome from
+// the match through its host (OnBossFightDue, OnMatchOver), which changes the state on.
 #include <functional>
 #include <string>
 
 #include "engine/core/Event.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "game/core/BaseGameManager.h"
 #include "game/flow/AnalyticsReporter.h"
+#include "game/flow/FlowScene.h"
+#include "game/flow/Screens.h"
+
+class LevelLauncher;
 
 class GameManager : public Engine::ComponentT<GameManager, BaseGameManager> {
 public:
@@ -28,17 +36,30 @@ public:
 
     void OnStart() override;
     void CompleteLevel(bool hasWon) override;
-    void OnStateChanged(const std::string& stateId) override;
 
-    void FadeToState(const std::string& state);
+    // The scene's parts the flow drives (the composition root hands them over, and they go on
+    // to the level manager).
+    void SetScene(const FlowScene& scene);
+    const FlowScene& Scene() const { return m_scene; }
+    // The screens the flow shows (the composition root hands them over).
+    void SetScreens(Screens* screens);
+    Screens* GetScreens() const { return m_screens; }
+    // The --level launcher, told of every state entered.
+    void SetLauncher(LevelLauncher* launcher);
+
+    void FadeToState(GameState state);
+    // The match's outcome, as its host passes it on: a boss fight follows, or it is over.
+    void OnBossFightDue();
+    void OnMatchOver();
+    // Start of play, once the match screen's countdown is over: the director's cars, which
+    // call back StartGame through the match host.
+    void BeginMatch();
+    // The cars, the crates.
     void StartGame();
     void RetryGame();
     void ExtraViewsCheck();
     void CheckPlayerNickname();
     void NavigationBack();
-    // What the back key does on the results screen (the results view sets it: bank the coins
-    // and go back to the menu).
-    std::function<void()> m_onBackFromResults;
     void OnDeepLinkActivated(const std::string& url);
     void OnAnalyticsReady(const std::string& output);
     void OnAdvertisingReady();
@@ -48,7 +69,16 @@ public:
     bool ServicesInited() const { return m_servicesInited; }
     bool ConsentSettled() const { return m_consentSettled; }
 
+protected:
+    void OnStateEntered(GameState state) override;
+
 private:
+    // What the flow itself does on entering a state.
+    void React(GameState state);
+    // Writes the match's result down as pending (its coins out of the match).
+    void SettleMatch();
+    // Hands the built match to the match screen; restart for a retry.
+    void PlayMatch(bool restart);
     Engine::Routine WaitForLoading(bool consentSettled);
     Engine::Routine AdReadyWatchdog();
     bool m_loadingStarted = false;
@@ -63,6 +93,9 @@ private:
     std::string CurrentLevelId() const;
     std::string EquippedCarId() const;
 
+    FlowScene m_scene;
+    Screens* m_screens = nullptr;
+    Engine::Handle<LevelLauncher> m_launcher;
     bool m_servicesInited = false;
     bool m_consentSettled = false;
     Engine::Subscription m_deepLinkSub;

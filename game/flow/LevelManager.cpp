@@ -43,12 +43,12 @@ void LevelManager::Start() {
 }
 
 void LevelManager::ApplyDefaultRules() {
-    m_unlockRankOf = [](const std::string& id) {
-        ProgressionManager* pm = ProgressionManager::Instance();
+    m_unlockRankOf = [this](const std::string& id) {
+        ProgressionManager* pm = m_scene.progression.Get();
         return pm ? pm->GetContentUnlockRank(id) : -1;
     };
-    m_isUnlocked = [](const std::string& id) {
-        ProgressionManager* pm = ProgressionManager::Instance();
+    m_isUnlocked = [this](const std::string& id) {
+        ProgressionManager* pm = m_scene.progression.Get();
         return pm ? pm->IsContentUnlocked(id) : false;
     };
 }
@@ -229,7 +229,7 @@ void LevelManager::Init(bool photoboothActive) {
     m_currentArena.Reset(arena);
     arena->SetPhotoboothActive(photoboothActive);
     arena->Init();
-    if (MusicManager* music = MusicManager::Instance())
+    if (MusicManager* music = m_scene.music.Get())
         music->SetAudioClips(level->AudioTrack, level->AudioIntro, level->AudioLoop);
     CurrentFOV = 40.0f;
     Engine::Log::Info("[LevelManager] Built " + level->LevelId + (photoboothActive ? " (showroom)" : ""));
@@ -240,7 +240,7 @@ void LevelManager::Clean() {
     if (arena) arena->StopGame();
     // Pooled objects parked under the level (crates, weapons, scorch marks) go back to the
     // pool before their arena goes.
-    if (Pool* pool = Pool::Instance())
+    if (Pool* pool = m_scene.pool.Get())
         for (Poolable* p : gameObject()->GetComponentsInChildren<Poolable>(false)) pool->PoolObject(p);
     if (arena) {
         // Deactivated at once and gone at the end of the frame; searches skip inactive objects.
@@ -254,29 +254,29 @@ void LevelManager::StartGame() {
 }
 
 void LevelManager::HostMatches() {
-    if (CarsManager* cars = CarsManager::Instance()) cars->SetHost(this, this);
+    if (CarsManager* cars = m_scene.cars.Get()) cars->SetHost(this, this);
 }
 
 Engine::Transform* LevelManager::HostNode() const { return transform(); }
 
 Engine::VirtualCamera* LevelManager::HostCamera(const std::string& name) const {
-    CameraManager* cams = CameraManager::Instance();
+    CameraManager* cams = m_scene.cameras.Get();
     return cams ? cams->GetVirtualCamera(name) : nullptr;
 }
 
 void LevelManager::ShakeCamera(float duration, float amplitude) {
-    if (CameraManager* cams = CameraManager::Instance()) cams->Shake(duration, amplitude);
+    if (CameraManager* cams = m_scene.cameras.Get()) cams->Shake(duration, amplitude);
 }
 
 void LevelManager::SwitchCamera(const std::string& name) {
-    if (CameraManager* cams = CameraManager::Instance()) cams->SwitchToVirtualCamera(name);
+    if (CameraManager* cams = m_scene.cameras.Get()) cams->SwitchToVirtualCamera(name);
 }
 
 bool LevelManager::PlayIntro(const std::string& cameraName, std::function<void()> finished) {
     m_introSub.Reset();
     Engine::Renderer* renderer = Engine::Renderer::Current();
     Arena* arena = GetArena();
-    CameraManager* cams = CameraManager::Instance();
+    CameraManager* cams = m_scene.cameras.Get();
     if (!renderer || renderer->IsNull() || !arena || !cams) return false; // nobody would see it
     CameraIntro* intro = arena->gameObject()->GetComponentInChildren<CameraIntro>();
     Engine::VirtualCamera* vcam = cams->GetVirtualCamera(cameraName);
@@ -295,10 +295,20 @@ bool LevelManager::PlayIntro(const std::string& cameraName, std::function<void()
     return true;
 }
 
+void LevelManager::SetFlow(GameManager* flow) { m_flow.Reset(flow); }
+
 void LevelManager::StartPlay(CarsManager& cars) {
-    if (GameManager* gm = GameManager::Instance())
-        gm->StartGame();
+    if (GameManager* flow = m_flow.Get())
+        flow->StartGame();
     else
         cars.StartGame();
     StartGame();
+}
+
+void LevelManager::BossFightDue() {
+    if (GameManager* flow = m_flow.Get()) flow->OnBossFightDue();
+}
+
+void LevelManager::MatchOver() {
+    if (GameManager* flow = m_flow.Get()) flow->OnMatchOver();
 }

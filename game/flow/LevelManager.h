@@ -11,9 +11,11 @@
 #include "game/core/SingletonMB.h"
 #include "game/match/LevelData.h"
 #include "engine/core/Event.h"
+#include "game/flow/FlowScene.h"
 #include "game/match/MatchHost.h"
 
 class Arena;
+class GameManager;
 
 // It hosts the matches played on its levels (MatchHost).
 class LevelManager : public Engine::ComponentT<LevelManager, SingletonMB<LevelManager>>, public MatchHost {
@@ -62,6 +64,13 @@ public:
     void SwitchCamera(const std::string& name) override;
     float HostFieldOfView() const override { return CurrentFOV; }
     void StartPlay(CarsManager& cars) override;
+    void BossFightDue() override;
+    void MatchOver() override;
+    // The flow the start of play and the outcome of its matches go to.
+    void SetFlow(GameManager* flow);
+    // The scene's parts the level drives: the cameras, the match director, the music, the
+    // pool and the unlock rules' progression (the game manager hands them on).
+    void SetScene(const FlowScene& scene) { m_scene = scene; }
     bool PlayIntro(const std::string& cameraName, std::function<void()> finished) override;
 
     // Field of view of the game camera in this level.
@@ -88,6 +97,8 @@ private:
     void ApplyDefaultRules();
     void HostMatches();
 
+    Engine::Handle<GameManager> m_flow;
+    FlowScene m_scene;
     std::vector<std::shared_ptr<LevelData>> m_levels;
     std::shared_ptr<LevelData> m_debug;
     int m_selectedIndex = -1;

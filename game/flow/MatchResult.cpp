@@ -62,13 +62,14 @@ std::optional<MatchResult> MatchResult::FromJson(const std::string& text) {
     return r;
 }
 
-ResultReporter ResultReporter::Game() {
+ResultReporter ResultReporter::Game(ProgressionManager* progression) {
     ResultReporter r;
-    r.postScore = [](const std::string& level, int kills) {
-        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->PostScoreOnBackend(level, kills);
+    r.progression.Reset(progression);
+    r.postScore = [h = r.progression](const std::string& level, int kills) {
+        if (ProgressionManager* pm = h.Get()) pm->PostScoreOnBackend(level, kills);
     };
-    r.postTime = [](const std::string& level, int hundredths) {
-        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->PostTimeOnBackend(level, hundredths);
+    r.postTime = [h = r.progression](const std::string& level, int hundredths) {
+        if (ProgressionManager* pm = h.Get()) pm->PostTimeOnBackend(level, hundredths);
     };
     r.logLevel = [](const MatchResult& m) {
         namespace QA = Quasar::Analytics;
@@ -79,12 +80,9 @@ ResultReporter ResultReporter::Game() {
         stats["position"] = m.position;
         stats["rank"] = m.rankBefore;
         QA::Analytics::LogEvent("level_stats", stats);
-        Json earn = Json::MakeObject();
-        earn["currency"] = "coin";
-        earn["value"] = m.coins;
-        earn["origin"] = "game";
-        earn["item"] = "arena";
-        QA::Analytics::LogEvent("earn_virtual_currency", earn);
+        // Each engine words the coins earned its own way (a resource event, "earn_credits", the
+        // standard earn event).
+        QA::Analytics::LogEarnVirtualCurrency("coin", m.coins, "game", "arena");
     };
     return r;
 }
@@ -98,9 +96,9 @@ std::optional<MatchResult> MatchResultLedger::Pending() {
     return r;
 }
 
-void MatchResultLedger::Settle(MatchResult result) {
+void MatchResultLedger::Settle(MatchResult result, const ResultReporter& reporter) {
     // A record left over (its results screen never banked it) is paid before it is replaced.
-    if (Pending()) Credit(ResultReporter::Game());
+    if (Pending()) Credit(reporter);
     InventoryManager* inv = ProgressionShared::Inventory();
     if (inv) {
         result.coins += inv->GetTempCurrency(ProgressionShared::c_Coin);
@@ -121,7 +119,7 @@ MatchResultLedger::Counting MatchResultLedger::Count(const ResultReporter& repor
     // crash between two flushes must not count the match a second time on the next launch.
     r->counted = true;
     Write(*r);
-    if (ProgressionManager* pm = ProgressionManager::Instance()) out.steps = pm->CollectExperience(r->experience);
+    if (ProgressionManager* pm = reporter.progression.Get()) out.steps = pm->CollectExperience(r->experience);
     if (reporter.logLevel) reporter.logLevel(*r);
     if (reporter.postScore) reporter.postScore(r->level, r->kills);
     if (r->race && r->finished && reporter.postTime)
@@ -146,7 +144,8 @@ int MatchResultLedger::Credit(const ResultReporter& reporter) {
     return r->coins;
 }
 
-MatchResult MatchResultLedger::FromMatch(const CarsManager& cars, const LevelManager& levels, ProgressionManager& pm) {
+MatchResult MatchResultLedger::FromMatch(const CarsManager& cars, const LevelManager& levels, ProgressionManager& pm,
+                                         const BossManager* boss) {
     MatchResult r;
     const LevelData* level = levels.GetLevel();
     r.level = level ? level->LevelId : "";
@@ -156,7 +155,7 @@ MatchResult MatchResultLedger::FromMatch(const CarsManager& cars, const LevelMan
     r.kills = cars.PlayerKills();
     r.rankBefore = pm.GetRank();
     r.killCoins = r.kills * pm.Settings().CoinsPerKill;
-    if (BossManager* boss = BossManager::Instance()) r.bossKilled = cars.HasBoss() && boss->BossKilled();
+    r.bossKilled = boss && cars.HasBoss() && boss->BossKilled();
     r.bossCoins = r.bossKilled ? pm.Settings().CoinsPerBossKill : 0;
     r.positionCoins = pm.GetCoinsPerPosition(r.position);
     r.coins = r.positionCoins; // the kills and boss coins are in the match's pending coins

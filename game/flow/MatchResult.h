@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Handle.h"
 #include "engine/core/Json.h"
 #include "game/progression/ProgressionManager.h"
 
+class BossManager;
 class CarsManager;
 class LevelManager;
 
@@ -43,11 +45,13 @@ struct MatchResult {
 // Where the counting step sends the score, the race time and the level log (the backend and
 // analytics in the game; tests record them).
 struct ResultReporter {
+    // Whose experience the count adds the result's to (none: no experience is added).
+    Engine::Handle<ProgressionManager> progression;
     std::function<void(const std::string& level, int kills)> postScore;
     std::function<void(const std::string& level, int hundredths)> postTime;
     std::function<void(const MatchResult&)> logLevel;
-    // The game's own: ProgressionManager's backend posts and the analytics events.
-    static ResultReporter Game();
+    // The game's own: the progression's experience and backend posts, the analytics events.
+    static ResultReporter Game(ProgressionManager* progression);
 };
 
 class MatchResultLedger {
@@ -58,7 +62,8 @@ public:
     static std::optional<MatchResult> Pending();
     // Writes a match's result as pending (a record left from an earlier match is paid first).
     // pendingCoins: the match's coins collected so far (kills, boss), moved into the record.
-    static void Settle(MatchResult result);
+    // A record still pending is paid first, through reporter.
+    static void Settle(MatchResult result, const ResultReporter& reporter);
     // Counts the pending record once: applies its experience and reports it. Returns the
     // gauge steps of the experience on the first count, none on a later one.
     struct Counting {
@@ -71,7 +76,8 @@ public:
     static int Credit(const ResultReporter& reporter);
 
     // The result of the match that just ended, from the director and the level.
-    static MatchResult FromMatch(const CarsManager& cars, const LevelManager& levels, ProgressionManager& pm);
+    static MatchResult FromMatch(const CarsManager& cars, const LevelManager& levels, ProgressionManager& pm,
+                                 const BossManager* boss);
 
 private:
     static void Write(const MatchResult& r);

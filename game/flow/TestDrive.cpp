@@ -44,13 +44,15 @@ TestDrive* TestDrive::Build(const std::string& carId, const std::string& arenaNa
     return drive;
 }
 
+void TestDrive::SetCameras(CameraManager* cameras) { m_context.cameras.Reset(cameras); }
+
 void TestDrive::Start() {
     // After the car's own first-frame set-up, as a match starts its cars after building them.
     if (Car* car = m_car.Get()) {
         car->StartGame();
         if (Player* player = car->gameObject()->GetComponent<Player>()) player->SetupCameras();
     }
-    if (CameraManager* cams = CameraManager::Instance()) cams->SwitchToVirtualCamera("GameCamera");
+    if (CameraManager* cams = m_context.cameras.Get()) cams->SwitchToVirtualCamera("GameCamera");
 }
 
 void TestDrive::Respawn() {
@@ -73,7 +75,7 @@ void TestDrive::Place() {
 
 void TestDrive::Update() {
     // The menus behind the test ground switch their own camera on; the car's stays live.
-    if (CameraManager* cams = CameraManager::Instance()) {
+    if (CameraManager* cams = m_context.cameras.Get()) {
         Engine::VirtualCamera* live = cams->GetCurrentCamera();
         if (!live || live->gameObject()->name() != "GameCamera") cams->SwitchToVirtualCamera("GameCamera");
     }
@@ -90,6 +92,6 @@ void TestDrive::OnDestroy() {
 }
 
 Engine::VirtualCamera* TestDrive::Context::VirtualCamera(const std::string& name) const {
-    CameraManager* cams = CameraManager::Instance();
+    CameraManager* cams = cameras.Get();
     return cams ? cams->GetVirtualCamera(name) : nullptr;
 }

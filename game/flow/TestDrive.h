@@ -9,6 +9,7 @@
 #include "game/match/SceneCarContext.h"
 
 class Car;
+class CameraManager;
 
 class TestDrive : public Engine::ComponentT<TestDrive> {
 public:
@@ -23,6 +24,8 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    // The camera rig the car is seen through (the composition root hands it over).
+    void SetCameras(CameraManager* cameras);
     Car* PlayerCar() const { return m_car.Get(); }
     // Puts the car back on the spawn, reset and started.
     void Respawn();
@@ -34,6 +37,7 @@ private:
     // No match here: the scene's effects and tuning, and the camera rig.
     struct Context : SceneCarContext {
         Engine::VirtualCamera* VirtualCamera(const std::string& name) const override;
+        Engine::Handle<CameraManager> cameras;
     };
     Context m_context;
 };

@@ -1,5 +1,6 @@
 #include "game/match/CarsManager.h"
 
+#include "game/match/DamageRamp.h"
 #include "game/match/PlayerMarker.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ std::string CarsManager::StartBossFight() {
     m_inGame = false;
     m_hasBoss = true;
     OnMatchDecided.Invoke();
-    if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::BossFight);
+    if (MatchHost* host = Host()) host->BossFightDue();
     return "";
 }
 
@@ -205,7 +206,8 @@ float CarsManager::DamageRamp() const {
     ProgressionManager* pm = ProgressionManager::Instance();
     if (!pm) return 1.0f;
     // In a showdown the ramp is brought forward to its top.
-    return Showdown() ? pm->Settings().DamageMultiplierPerPlayersLeft.max : pm->GetRankDamageMultiplier(m_gameTime);
+    return Showdown() ? pm->Settings().DamageMultiplierPerPlayersLeft.max
+                      : DamageRampAt(pm->Settings(), Engine::Time::realtimeSinceStartup - m_gameTime);
 }
 
 bool CarsManager::Showdown() const {
@@ -228,7 +230,7 @@ bool CarsManager::Harmable(const Car& car) const {
 
 bool CarsManager::InPlay() const {
     StateManager* sm = StateManager::Instance();
-    return sm && sm->CurrentState() == StateId::Game;
+    return sm && sm->Current() == GameState::Game;
 }
 
 std::optional<CarDriverTuning> CarsManager::DriverTuning() const {
@@ -430,7 +432,6 @@ void CarsManager::StartGame() {
     for (Car* c : GetCars()) c->StartGame();
     m_gameTime = Engine::Time::realtimeSinceStartup;
     m_startGameTime = Engine::Time::time;
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->SetMatchStartTime(m_gameTime);
     m_inGame = true;
     m_started = true;
 }
@@ -612,11 +613,11 @@ void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelD
 
 void CarsManager::Update() {
     StateManager* sm = StateManager::Instance();
-    const std::string state = sm ? sm->CurrentState() : "";
-    if (state == StateId::Game || state == StateId::BossFight)
+    const GameState state = sm ? sm->Current() : GameState::None;
+    if (state == GameState::Game || state == GameState::BossFight)
         for (Car* c : GetCars())
             if (c->Alive() && c->GetPosition().y < c_FallHeight) c->Kill();
-    if (m_inGame && state == StateId::Game) EndTest();
+    if (m_inGame && state == GameState::Game) EndTest();
     if (!m_cars.empty()) m_rules->RankCars(m_cars, CurrentArena());
     ChooseEngineSounds();
 }
@@ -665,14 +666,20 @@ bool CarsManager::DecideBoss(int p, int c) {
 }
 
 void CarsManager::EndMatch() {
-    StateManager* sm = StateManager::Instance();
+    MatchHost* host = Host();
     if (m_hasBoss && m_bossFightAvailable) {
-        if (sm) sm->ChangeState(StateId::BossFight);
+        if (host) host->BossFightDue();
         return;
     }
     for (Car* c : GetCars()) c->EndGame();
     m_ended = true;
-    if (sm) sm->ChangeState(StateId::Success);
+    if (host) host->MatchOver();
 }
+
+void CarsManager::FightOver() {
+    if (MatchHost* host = Host()) host->MatchOver();
+}
+
+std::string CarsManager::PlayCameraName() const { return m_rules->CameraName(); }
 
 Car* CarsManager::ClosestCar(const Car& car, float& distance) const { return GetClosestCar(&car, distance); }

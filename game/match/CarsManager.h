@@ -18,6 +18,7 @@
 #include "game/match/CarOutRecord.h"
 #include "game/match/MatchHost.h"
 #include "game/match/MatchRules.h"
+#include "game/match/MatchView.h"
 #include "game/match/SceneCarContext.h"
 
 class Arena;
@@ -29,7 +30,8 @@ class LevelData;
 class CarsManager : public Engine::ComponentT<CarsManager, SingletonMB<CarsManager>>,
                     public SceneCarContext,
                     public CarTrack,
-                    public BossFightHost {
+                    public BossFightHost,
+                    public MatchView {
 public:
     static constexpr const char* c_TypeName = "CarsManager";
     static constexpr float c_FallHeight = -100.0f;
@@ -50,8 +52,8 @@ public:
     // The player's car is driven by a computer driver (the simulator, --autopilot).
     bool m_autopilot = false;
     // Starts the match on the frame after it is built, with no intro or countdown (the
-    // simulator, tests of the director). Off in the game: the in-game view's countdown calls
-    // BeginPlay.
+    // simulator, tests of the director). Off in the game: the flow calls BeginPlay once the
+    // match screen's countdown is over.
     bool m_autoStart = true;
 
     void Deserialize(const Engine::Fields& f) override;
@@ -62,7 +64,7 @@ public:
     // The flow that hosts the matches (owner: the component carrying it, so a host that is
     // gone reads as none).
     void SetHost(MatchHost* host, Engine::Component* owner);
-    MatchHost* Host() const { return m_hostOwner.Get() ? m_host : nullptr; }
+    MatchHost* Host() const override { return m_hostOwner.Get() ? m_host : nullptr; }
 
     void Init();
     void Clean();
@@ -72,8 +74,8 @@ public:
     // nothing is built.
     bool BeginPlay();
 
-    Car* GetPlayerCar() const { return m_playerCar.Get(); }
-    std::vector<Car*> GetCars() const;
+    Car* GetPlayerCar() const override { return m_playerCar.Get(); }
+    std::vector<Car*> GetCars() const override;
     Car* GetClosestCar(const Car* car, float& distance) const;
     static float GetGroundHeight(const glm::vec3& position);
     CarStats* GetCarStatsFromId(const std::string& id) const;
@@ -83,13 +85,13 @@ public:
     static glm::vec4 RivalColor(const std::vector<glm::vec4>& palette, const glm::vec4& playerColor);
     void SetStats(Car* car, const CarStats& profile, int speedLevel, int steerLevel, int strengthLevel);
 
-    int CarsTotal() const { return m_carCount; }
+    int CarsTotal() const override { return m_carCount; }
     int PlayerKills() const { return m_playerKills; }
-    int PlayerPosition() const;
+    int PlayerPosition() const override;
     double GameTime() const { return m_gameTime; }
     bool HasBoss() const { return m_hasBoss; }
     bool InGame() const { return m_inGame; }
-    bool IsStarted() const { return m_started; }
+    bool IsStarted() const override { return m_started; }
     bool Ended() const { return m_ended; }
     // The match was decided by the level's time limit.
     bool TimeUp() const { return m_timeUp; }
@@ -141,7 +143,14 @@ public:
     // cannot: no match being played, or a level without a boss.
     std::string StartBossFight();
 
+    // MatchView (what the match screen reads).
+    bool IsRace() const override { return m_rules->FollowsTrack(); }
+    bool StartsByItself() const override { return m_autoStart; }
+    std::string PlayCameraName() const override;
+    Engine::Event<const CarOutRecord&>& CarOuts() override { return OnCarOut; }
+
     // BossFightHost.
+    void FightOver() override;
     CarContext& FightContext() override { return *this; }
     std::string FightLevelId() const override;
     std::string FightBossData() const override;

@@ -64,9 +64,11 @@ void FootArena::OnGoalScored(FootballBall* ball, Car* owner, Engine::Collider* g
     if (!ball) return;
     const glm::vec3 at = ball->transform()->position();
     ++m_goals;
+    if (owner) ++m_creditedGoals;
     ball->LaunchBall();
     if (goalTrigger)
-        for (Engine::ParticleSystem* ps : goalTrigger->gameObject()->GetComponentsInChildren<Engine::ParticleSystem>(true))
+        for (Engine::ParticleSystem* ps :
+             goalTrigger->gameObject()->GetComponentsInChildren<Engine::ParticleSystem>(true))
             ps->Play(true);
     ApplyGoalEffect(owner, at);
 }
@@ -76,8 +78,9 @@ float FootArena::Falloff(float squaredDistance) const {
 }
 
 std::optional<glm::vec3> FootArena::ObjectiveFor(const glm::vec3& position, int index) const {
-    if (index % 2 == 0 || m_balls.empty() || m_goals_.empty()) return std::nullopt;
-    const FootballBall* ball = m_balls[static_cast<size_t>(index / 2) % m_balls.size()].Get();
+    // Two cars in three play a ball (the player's, the first, never does), spread over the balls.
+    if (index % 3 == 0 || m_balls.empty() || m_goals_.empty()) return std::nullopt;
+    const FootballBall* ball = m_balls[static_cast<size_t>(index - index / 3 - 1) % m_balls.size()].Get();
     if (!ball) return std::nullopt;
     const glm::vec3 b = ball->transform()->position();
     glm::vec3 goal = m_goals_.front();
@@ -113,7 +116,15 @@ void FootArena::ApplyGoalEffect(Car* owner, const glm::vec3& centre) {
     if (!cm) return;
     for (Car* car : cm->GetCars()) {
         const GoalHit hit = HitAt(car->GetPosition(), centre, car == owner);
-        if (hit.inRange) car->ApplyCollision(car->GetPosition(), hit.direction, hit.damage, hit.push, true, owner, true);
+        if (!hit.inRange) continue;
+        // The scorer's hit, as a weapon's: a car the blast wrecks is the scorer's kill.
+        if (owner && owner != car && owner->Alive()) car->m_lastWeapon = "goal";
+        car->ApplyCollision({.contactPosition = car->GetPosition(),
+                             .direction = hit.direction,
+                             .damage = hit.damage,
+                             .bump = hit.push,
+                             .attacker = owner,
+                             .fromWeapon = true});
     }
     CarContext* ctx = PlayerContext();
     if (owner && owner->IsPlayer()) {

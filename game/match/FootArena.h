@@ -31,7 +31,7 @@ public:
     void StopGame() override;
 
     void OnGoalScored(FootballBall* ball, Car* owner, Engine::Collider* goalTrigger);
-    // Every other computer car plays the ball: it drives to the side of the ball away from the
+    // Two computer cars in three play a ball: each drives to the side of its ball away from the
     // nearer goal, then through the ball toward that goal.
     std::optional<glm::vec3> ObjectiveFor(const glm::vec3& position, int index) const override;
     // The blast of a goal at centre, credited to owner (nullptr: nobody touched the ball).
@@ -49,6 +49,8 @@ public:
     GoalHit HitAt(const glm::vec3& carPosition, const glm::vec3& centre, bool isOwner) const;
     const std::vector<Engine::Handle<FootballBall>>& Balls() const { return m_balls; }
     int Goals() const { return m_goals; }
+    // Goals whose ball a car touched last: that car scored them (and the blast is its hit).
+    int CreditedGoals() const { return m_creditedGoals; }
 
 private:
     Engine::Routine ZoomOut();
@@ -56,5 +58,6 @@ private:
     std::vector<Engine::Subscription> m_goalSubs;
     Engine::RoutineId m_zoom;
     int m_goals = 0;
+    int m_creditedGoals = 0;
     std::vector<glm::vec3> m_goals_; // the goal triggers' centres (world space)
 };

@@ -47,7 +47,8 @@ void FootballBall::LaunchBall() {
 
 Engine::Routine FootballBall::Grow() {
     for (float t = 0.0f; t < c_GrowSeconds; t += Engine::Time::deltaTime) {
-        const float s = c_LaunchScale + (m_scale - c_LaunchScale) * EaseOutBack(std::clamp(t / c_GrowSeconds, 0.0f, 1.0f));
+        const float s = c_LaunchScale +
+                        (m_scale - c_LaunchScale) * EaseOutBack(std::clamp(t / c_GrowSeconds, 0.0f, 1.0f));
         transform()->SetLocalScale(glm::vec3(s));
         co_await Engine::NextFrame();
     }
@@ -66,7 +67,11 @@ void FootballBall::OnCollisionStay(const Engine::Collision& c) { Kick(c); }
 void FootballBall::Kick(const Engine::Collision& c) {
     if (c.contacts.empty() || !c.collider) return;
     Engine::GameObject* other = c.collider->gameObject();
-    if (other->layer() != Engine::Layers::NameToLayer("CarTrigger")) return;
+    // A car meets the ball with its box body (its trigger box only overlaps it, which is no
+    // collision): either is the car's touch.
+    static const int trigger = Engine::Layers::NameToLayer("CarTrigger");
+    static const int body = Engine::Layers::NameToLayer("CarCollider");
+    if (other->layer() != trigger && other->layer() != body) return;
     Car* car = other->GetComponentInParent<Car>();
     if (!car) return;
     m_lastContact.Reset(car);
@@ -74,7 +79,13 @@ void FootballBall::Kick(const Engine::Collision& c) {
     // The kick grows with how deep the car is in the ball: the overlap, not the (negative)
     // separation, so a touching car pushes the ball away rather than pulling it in.
     const float depth = std::max(0.0f, -p.separation);
-    if (m_rb) m_rb->AddForce(p.normal * depth * m_ejectionForceCoef, Engine::ForceMode::Impulse);
+    // Along the ground: a car's body is lower than the ball's middle, so the contact's normal
+    // points mostly up and would send the ball into the sky instead of along the pitch.
+    glm::vec3 along(p.normal.x, 0.0f, p.normal.z);
+    if (glm::length(along) < 0.3f) along = transform()->position() - car->GetPosition();
+    along.y = 0.0f;
+    along = Engine::SafeNormalize(along);
+    if (m_rb) m_rb->AddForce(along * depth * m_ejectionForceCoef, Engine::ForceMode::Impulse);
     if (car->IsPlayer()) car->Context().Haptic(CarHaptic::Light);
     car->Context().Sound("foot-kick", std::clamp(depth * 0.5f, 0.0f, 1.0f), 1.0f);
 }

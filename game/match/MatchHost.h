@@ -1,8 +1,9 @@
 #pragma once
 // What hosts a match: the level being played and its built arena, the node scorch marks go
-// under, the camera rig, and the start of play. The game flow implements it (LevelManager)
-// and hands it to the match director (CarsManager::SetHost) whenever it builds a level, so
-// the match reaches the flow and the cameras without knowing them.
+// under, the camera rig, the start of play and the match's outcome. The game flow implements
+// it (LevelManager, which passes the start and the outcome on to the game manager) and hands
+// it to the match director (CarsManager::SetHost) whenever it builds a level, so the match
+// reaches the flow and the cameras without knowing them.
 #include <functional>
 #include <string>
 
@@ -31,6 +32,11 @@ public:
     virtual float HostFieldOfView() const { return 40.0f; }
     // Starts play: the director's cars and whatever the flow starts with them.
     virtual void StartPlay(CarsManager& cars) = 0;
+    // The match's outcome. A boss fight is due: the director hands the match to the boss
+    // fight (which ends with MatchOver). The match is over: every car has ended and the
+    // director's facts are final, for the flow to settle the result.
+    virtual void BossFightDue() = 0;
+    virtual void MatchOver() = 0;
     // Flies the arena's intro path on the named intro camera and calls finished once it is
     // over. False (and finished is never called) when there is nothing to show: no path, or
     // no one watching (a run without a window).

@@ -17,9 +17,12 @@ CarRaceProgress* Progress(const Car* car) { return car ? car->gameObject()->GetC
 
 std::unique_ptr<MatchRules> MatchRules::ForLevel(const LevelData& level) {
     if (level.RaceMode) return std::make_unique<RaceRules>();
-    if (level.Mode == "football") return std::make_unique<SpecialFightRules>("football");
+    // On the pitch half the cars play the balls and on the moon the cars float between hits,
+    // so five cars meet no more often than three elsewhere: their showdown starts at five.
+    if (level.Mode == "football")
+        return std::make_unique<SpecialFightRules>("football", FightRules::c_WideShowdownCars);
     if (level.Mode == "hextiles") return std::make_unique<SpecialFightRules>("hextiles");
-    if (level.Mode == "moon") return std::make_unique<SpecialFightRules>("moon");
+    if (level.Mode == "moon") return std::make_unique<SpecialFightRules>("moon", FightRules::c_WideShowdownCars);
     return std::make_unique<FightRules>();
 }
 

@@ -76,6 +76,8 @@ public:
     void FinalStandings(std::vector<CarStanding>& standings) const override;
     // The last three: whoever is left hunts the others at full damage.
     static constexpr int c_ShowdownCars = 3;
+    // The special arenas whose cars meet less often.
+    static constexpr int c_WideShowdownCars = 5;
     int ShowdownCars() const override { return c_ShowdownCars; }
 };
 
@@ -83,11 +85,14 @@ public:
 // and goals, falling tiles, low gravity): last car standing, under the arena's name.
 class SpecialFightRules : public FightRules {
 public:
-    explicit SpecialFightRules(const char* name) : m_name(name) {}
+    explicit SpecialFightRules(const char* name, int showdownCars = c_ShowdownCars)
+        : m_name(name), m_showdownCars(showdownCars) {}
     const char* Name() const override { return m_name; }
+    int ShowdownCars() const override { return m_showdownCars; }
 
 private:
     const char* m_name;
+    int m_showdownCars;
 };
 
 // Laps of the track: ranked by checkpoints passed, then by distance to the next one; the

@@ -14,11 +14,13 @@
 #include "game/core/Pool.h"
 #include "game/core/SaveManager.h"
 #include "game/core/TimeManager.h"
+#include "game/match/DamageRamp.h"
 #include "game/progression/ProgressionManager.h"
 
 float SceneCarContext::DamageRamp() const {
+    // Outside a match (the test ground) the ramp stays at its start.
     ProgressionManager* pm = ProgressionManager::Instance();
-    return pm ? pm->GetRankDamageMultiplier() : 1.0f;
+    return pm ? DamageRampAt(pm->Settings(), 0.0) : 1.0f;
 }
 
 int SceneCarContext::PlayerRank() const {

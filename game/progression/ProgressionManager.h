@@ -129,12 +129,6 @@ public:
     static constexpr int c_MaxCollectedExperience = 1000000;
     Engine::Event<int> OnRankUp; // new rank
 
-    // Damage ramp of a match: from the settings' min to max over MaxDamagesTime seconds of real
-    // time after the match start (set by the match director).
-    float GetRankDamageMultiplier() const;
-    float GetRankDamageMultiplier(double matchStartRealtime) const;
-    void SetMatchStartTime(double realtimeSinceStartup) { m_matchStartTime = realtimeSinceStartup; }
-
     // Index of the double-experience arena among unlockedArenas, or -1 when none is offered.
     int GetDoubleXPArenaIndex(int unlockedArenas) const;
 
@@ -247,6 +241,5 @@ private:
     int m_maxEnergyCapacity = 0;
     int m_energyArenaCost = 0;
     int m_energyEarnTime = 0;
-    double m_matchStartTime = 0.0;
     bool m_loaded = false;
 };

@@ -113,15 +113,6 @@ std::vector<ProgressionManager::ExperienceStep> ProgressionManager::CollectExper
     return steps;
 }
 
-float ProgressionManager::GetRankDamageMultiplier() const { return GetRankDamageMultiplier(m_matchStartTime); }
-
-float ProgressionManager::GetRankDamageMultiplier(double matchStart) const {
-    const auto& r = m_settings.DamageMultiplierPerPlayersLeft;
-    double t = (Engine::Time::realtimeSinceStartup - matchStart) / static_cast<double>(m_settings.MaxDamagesTime);
-    float tt = static_cast<float>(std::clamp(t, 0.0, 1.0));
-    return r.min + tt * (r.max - r.min);
-}
-
 int ProgressionManager::GetDoubleXPArenaIndex(int unlockedArenas) const {
     if (unlockedArenas <= 0 || unlockedArenas < m_settings.DoubleXPMinArenas) return -1;
     if (m_settings.DoubleXPModulo <= 0 || m_gamesCount % m_settings.DoubleXPModulo != 0) return -1;

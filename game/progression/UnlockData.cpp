@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 
 namespace {
 bool IsDecimalInteger(const std::string& s) {
@@ -60,6 +61,11 @@ int UnlockData::GetBackgroundIndexForUnlock(const UnlockContent& c) {
 
 std::string UnlockData::GetSpriteForUnlock(const UnlockContent& c,
                                            const std::function<BonusFamily(const std::string&)>& familyOf) const {
+    // A bonus or a car with its own picture (tools/ui) shows it; others show their family's.
+    if ((c.Type == UnlockType::Bonus || c.Type == UnlockType::Car) && Engine::Resources::IsSafeName(c.Value)) {
+        const std::string own = std::string(c.Type == UnlockType::Bonus ? "ui/bonus/" : "ui/cars/") + c.Value;
+        if (Engine::Resources::Resolve("ui/sprites/" + own, {".png"})) return own;
+    }
     int i = GetSpriteIndexForUnlock(c, familyOf);
     return i >= 0 && i < static_cast<int>(m_trophySprites.size()) ? m_trophySprites[static_cast<size_t>(i)]
                                                                   : std::string();

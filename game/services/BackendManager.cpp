@@ -156,6 +156,7 @@ void BackendManager::Call(const std::string& method, const std::string& path, co
 void BackendManager::Request(const char* prefix, const std::string& method, const std::string& path,
                              const std::string& body, std::function<void(const std::string& error)> onError,
                              std::function<void(const std::string& body)> onOk) {
+    if (!s_writesEnabled && method != "GET") return;
     std::string op = prefix;
     Call(method, path, body, [op, onError, onOk](const Engine::HttpResponse& r) {
         if (!r.ok()) {

@@ -94,6 +94,11 @@ public:
     // The "backend" console command.
     static void RegisterConsoleCommands();
 
+    // A run that must leave nothing online (the match simulator) turns the writes off: a
+    // request that is not a GET then sends nothing and never calls back. Reads work as usual.
+    static void SetWritesEnabled(bool enabled) { s_writesEnabled = enabled; }
+    static bool WritesEnabled() { return s_writesEnabled; }
+
 private:
     struct Pending {
         bool done = false;
@@ -113,6 +118,7 @@ private:
     std::shared_ptr<EmbeddedBackend> m_embedded;
     std::unordered_map<uint64_t, std::shared_ptr<Pending>> m_pending;
     uint64_t m_nextPending = 0;
+    static inline bool s_writesEnabled = true;
 };
 
 } // namespace Game::Backend

@@ -36,7 +36,7 @@ void AdView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     m_openedAt = Engine::Time::realtimeSinceStartup;
     m_finished = false;
-    AdManager* ads = AdManager::Instance();
+    AdManager* ads = Ctx().ads.Get();
     Quasar::Advertise::TestAdNetwork* net = ads ? ads->Network() : nullptr;
     m_seconds = net ? net->m_videoSeconds : 5.0f;
     m_rewarded = !net || net->ShowingKind() == Quasar::Advertise::TestAdNetwork::Kind::Rewarded;
@@ -68,7 +68,7 @@ void AdView::CloseAd() {
     if (m_finished) return;
     m_finished = true;
     const bool watched = Remaining() <= 0.0f;
-    if (UIManager* ui = UIManager::Instance()) ui->CloseView(Id());
-    if (AdManager* ads = AdManager::Instance())
+    if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(Id());
+    if (AdManager* ads = Ctx().ads.Get())
         if (auto* net = ads->Network()) net->Finish(watched);
 }

@@ -49,7 +49,7 @@ void CareerBloc::Init(const std::string& title, const std::string& levelId, cons
     m_detail->gameObject()->SetActive(unlocked);
     for (int i = 0; i < 4; ++i) m_medals[i]->SetActive(medals > i);
     m_medalsBloc->SetActive(medals > 0);
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     m_notif->SetActive(unlocked && race && pm && !levelId.empty() && levelId == pm->GetLastPB());
     Clear();
 }
@@ -66,7 +66,7 @@ void CareerBloc::Clear() {
         m_nicknames[i]->SetText("-----");
         m_scores[i]->SetText(noScore);
     }
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     m_nicknamePlayer->SetText(pm ? pm->GetPlayerName() : "");
     m_scorePlayer->SetText(noScore);
     m_rankPlayer->SetText("--");
@@ -92,13 +92,13 @@ void CareerBloc::SetData(const Game::Backend::RaceTopData& data) {
 
 void CareerBloc::OnDetail() {
     if (!m_isUnlocked) return;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (auto* lb = ui ? ui->GetView<LeaderboardView>(ViewId::Leaderboard) : nullptr) {
         lb->SetTarget(m_levelId);
         // Back from the board returns here, whatever screen the career was opened from.
         lb->SetOrigin(StateId::Career);
     }
-    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Leaderboard);
+    if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Leaderboard);
     UISound::Play("select");
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->ClearLastPB();
+    if (ProgressionManager* pm = Ctx().progression.Get()) pm->ClearLastPB();
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "game/services/RaceTopData.h"
+#include "game/ui/ScreenContext.h"
 
 namespace Engine {
 class Button;
@@ -18,6 +19,8 @@ class UIImage;
 
 class CareerBloc : public Engine::ComponentT<CareerBloc> {
 public:
+    // What the screens are handed (the context of the view this sits in).
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
     static constexpr const char* c_TypeName = "CareerBloc";
     static constexpr const char* c_Medals[4] = {"Bronze", "Silver", "Gold", "Dev"};
 
@@ -28,7 +31,8 @@ public:
               bool race, int medals);
     // Writes both layers of the title ("?????" when locked).
     void SetTitle(const std::string& title);
-    // Names "-----", scores "--:--:--" (races) or "----" (kills), rank "--", the player's name.
+    // Names "-----", scores "--:--.--" (races, in the language's digits) or "----" (kills),
+    // rank "--", the player's name.
     void Clear();
     // Ignored for locked blocks.
     void SetData(const Game::Backend::RaceTopData& data);

@@ -42,7 +42,8 @@ void CareerView::BindNodes() {
 }
 
 void CareerView::Initialize() {
-    m_filters.Bind(m_toggleRegion.Get(), m_togglePeriod.Get(), [this] { Reload(); });
+    m_filters.Bind(
+        m_toggleRegion.Get(), m_togglePeriod.Get(), [this] { Reload(); }, this);
 }
 
 int CareerView::MedalCount(float best, float bronze, float silver, float gold, float dev) {
@@ -54,7 +55,7 @@ void CareerView::Open(std::any parameters) {
     m_filters.Load();
     m_filters.m_locked = false;
     m_racesList.clear();
-    if (LevelManager* lm = LevelManager::Instance())
+    if (LevelManager* lm = Ctx().levels.Get())
         for (const auto& l : lm->Levels())
             if (l && l->RaceMode) m_racesList.push_back(l->LevelId);
     BuildBlocs();
@@ -91,9 +92,9 @@ void CareerView::BuildBlocs() {
         kills->Init(Engine::Localize("career.kills.title"), "", "", true, false, 0);
         m_blocs[c_KillsBloc] = kills;
     }
-    ProgressionManager* pm = ProgressionManager::Instance();
-    LevelManager* lm = LevelManager::Instance();
-    SaveManager* save = SaveManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    LevelManager* lm = Ctx().levels.Get();
+    SaveManager* save = Ctx().save.Get();
     for (const std::string& id : m_racesList) {
         LevelData* level = lm ? lm->GetLevelFromId(id) : nullptr;
         if (!level) continue;
@@ -112,8 +113,8 @@ void CareerView::BuildBlocs() {
 }
 
 void CareerView::Reload() {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    BackendManager* backend = BackendManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    BackendManager* backend = Ctx().backend.Get();
     m_filters.m_locked = true;
     for (auto& [id, b] : m_blocs)
         if (CareerBloc* bloc = b.Get()) bloc->Clear();
@@ -137,7 +138,7 @@ void CareerView::OnAnswer(const std::string& error, const std::vector<RaceTopDat
         // The blocks stay cleared and the loader stays, saying why.
         m_offline = true;
         m_loaderLabel->SetText(Engine::Localize("career.offline"));
-        if (UIManager* ui = UIManager::Instance())
+        if (UIManager* ui = Ctx().screens.Get())
             ui->OpenViewAdditive(ViewId::Message, Engine::Localize("career.error"));
         return;
     }

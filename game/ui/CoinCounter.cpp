@@ -19,7 +19,7 @@ void CoinCounter::BindNodes() { m_label.Reset(RequireChild<Engine::Text>("Label"
 
 void CoinCounter::Awake() {
     if (auto* b = gameObject()->GetComponent<Engine::Button>())
-        m_clickSub = b->onClick.Subscribe([] { ShopView::OpenFromWallet(); });
+        m_clickSub = b->onClick.Subscribe([this] { ShopView::OpenFromWallet(Ctx()); });
 }
 
 void CoinCounter::OnDestroy() {
@@ -34,7 +34,7 @@ void CoinCounter::Repaint() {
 }
 
 void CoinCounter::Show() {
-    InventoryManager* inv = InventoryManager::Instance();
+    InventoryManager* inv = Ctx().wallet.Get();
     m_current = m_tmp = inv ? static_cast<float>(inv->GetCurrency("coin")) : 0.0f;
     m_frames = 0;
     m_scaledUp = false;
@@ -51,7 +51,7 @@ void CoinCounter::Hide() { m_currencySub.Reset(); }
 
 void CoinCounter::Update() {
     // A gift of coins is counted once the reward screen has gone.
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = Ctx().screens.Get())
         if (UIView* reward = ui->GetView(ViewId::Reward); reward && reward->IsOpened()) return;
     if (std::fabs(m_tmp - m_current) < 0.5f) {
         if (m_scaledUp) transform()->SetLocalScale(glm::vec3(1.0f));

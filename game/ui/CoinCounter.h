@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "game/ui/ScreenContext.h"
 
 namespace Engine {
 class Text;
@@ -15,6 +16,8 @@ class Text;
 
 class CoinCounter : public Engine::ComponentT<CoinCounter> {
 public:
+    // What the screens are handed (the context of the view this sits in).
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
     static constexpr const char* c_TypeName = "CoinCounter";
     // Frames between two flips of the pulse while counting (2: every third frame).
     float m_frameSkip = 2.0f;

@@ -19,7 +19,7 @@ void EnergyCounter::BindNodes() {
 
 void EnergyCounter::Awake() {
     if (auto* b = gameObject()->GetComponent<Engine::Button>())
-        m_clickSub = b->onClick.Subscribe([] { ShopView::OpenFromWallet(); });
+        m_clickSub = b->onClick.Subscribe([this] { ShopView::OpenFromWallet(Ctx()); });
 }
 
 void EnergyCounter::OnDestroy() {
@@ -44,7 +44,7 @@ void EnergyCounter::Repaint() {
 }
 
 void EnergyCounter::Show() {
-    m_pm.Reset(ProgressionManager::Instance());
+    m_pm.Reset(Ctx().progression.Get());
     m_lastTimerValue = -1;
     Repaint();
     m_subs.Clear();
@@ -53,7 +53,7 @@ void EnergyCounter::Show() {
         m_subs.Add(pm->OnEnergySpent.Subscribe([this] { Repaint(); }));
     }
     // Energy written straight into the wallet (a road reward, the console) shows too.
-    if (InventoryManager* inv = InventoryManager::Instance())
+    if (InventoryManager* inv = Ctx().wallet.Get())
         m_subs.Add(inv->OnCurrencyChanged.Subscribe([this](const std::string& id, int) {
             if (id == "energy") Repaint();
         }));

@@ -36,7 +36,7 @@ void EnergyRefillPopup::Open() {
     m_open = true;
     m_hasEarnedEnergy = false;
     m_rewardSub.Reset();
-    if (AdManager* ads = AdManager::Instance()) m_rewardSub = ads->OnRewardReceived.Subscribe([this] { OnRewardReceived(); });
+    if (AdManager* ads = Ctx().ads.Get()) m_rewardSub = ads->OnRewardReceived.Subscribe([this] { OnRewardReceived(); });
     QA::Analytics::LogEvent(ConstantKeys::AN_RewardedOffered, "origin", Engine::Json(ConstantKeys::AD_ExtraEnergy));
 }
 
@@ -49,20 +49,20 @@ void EnergyRefillPopup::Close() {
 
 void EnergyRefillPopup::OnWatchClicked() {
     if (!m_open || m_hasEarnedEnergy) return;
-    if (AdManager* ads = AdManager::Instance()) ads->ShowRewarded();
+    if (AdManager* ads = Ctx().ads.Get()) ads->ShowRewarded();
     UISound::Play("select");
 }
 
 void EnergyRefillPopup::OnRewardReceived() {
     if (!m_open || m_hasEarnedEnergy) return;
-    StateManager* sm = StateManager::Instance();
-    const bool inMatch = sm && sm->CurrentState() == StateId::Game;
+    StateManager* sm = Ctx().states.Get();
+    const bool inMatch = sm && sm->Current() == GameState::Game;
     if (!inMatch)
-        if (UIManager* ui = UIManager::Instance())
+        if (UIManager* ui = Ctx().screens.Get())
             if (RewardView* reward = ui->GetView<RewardView>(ViewId::Reward)) reward->SetupEnergy(1, false);
     // The point is granted now, so that quitting before the pop-up closes loses nothing.
     QA::Analytics::LogEvent(ConstantKeys::AN_RewardedWatched, "origin", Engine::Json(ConstantKeys::AD_ExtraEnergy));
-    if (ProgressionManager* pm = ProgressionManager::Instance()) pm->AddEnergy(1);
+    if (ProgressionManager* pm = Ctx().progression.Get()) pm->AddEnergy(1);
     m_hasEarnedEnergy = true;
     Engine::Log::Info("[EnergyRefill] Energy earned");
     if (inMatch)
@@ -75,6 +75,6 @@ Engine::Routine EnergyRefillPopup::CloseAfterAd() {
     // The video's end resumes time; the paused match stays paused until the pop-up's close
     // decides between the pause menu and a retry.
     co_await Engine::NextFrame();
-    if (auto* tm = Veko::Core::TimeManager::Instance()) tm->Pause(true);
+    if (auto* tm = Ctx().clock.Get()) tm->Pause(true);
     Close();
 }

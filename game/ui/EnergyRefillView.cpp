@@ -25,18 +25,18 @@ void EnergyRefillView::Open(std::any parameters) {
     // The origin holds for this opening only.
     m_origin = ParameterString();
     if (m_origin == ViewId::Pause)
-        if (auto* tm = Veko::Core::TimeManager::Instance()) tm->Pause(true);
+        if (auto* tm = Ctx().clock.Get()) tm->Pause(true);
     if (EnergyRefillPopup* p = m_popup.Get()) p->Open();
 }
 
 void EnergyRefillView::OnPopupClosed() {
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (ui) ui->CloseView(ViewId::EnergyRefill);
     const std::string origin = m_origin;
     m_origin.clear();
     if (origin != ViewId::Pause) return;
     EnergyRefillPopup* p = m_popup.Get();
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     // Earned but still short of a match's cost (a remote cost above one point): the pause
     // menu comes back rather than leaving a frozen match with no menu.
     if (!p || !p->HasEarnedEnergy() || !pm || !pm->ConsumeEnergyToPlay()) {
@@ -44,11 +44,11 @@ void EnergyRefillView::OnPopupClosed() {
         return;
     }
     Engine::Log::Info("[EnergyRefill] Energy paid: retrying the match");
-    auto retry = [] {
-        if (auto* tm = Veko::Core::TimeManager::Instance()) tm->Pause(false);
-        if (GameManager* gm = GameManager::Instance()) gm->RetryGame();
+    auto retry = [this] {
+        if (auto* tm = Ctx().clock.Get()) tm->Pause(false);
+        if (GameManager* gm = Ctx().flow.Get()) gm->RetryGame();
     };
-    if (FadingShape* fade = FadingShape::Instance())
+    if (FadingShape* fade = Ctx().fade.Get())
         fade->Close(false, retry);
     else
         retry();

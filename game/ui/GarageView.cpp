@@ -1,3 +1,4 @@
+#include "game/flow/GameManager.h"
 #include "game/ui/GarageView.h"
 
 #include <algorithm>
@@ -87,13 +88,13 @@ void GarageView::Initialize() {
     for (int i = 0; i < 3; ++i) m_subs.Add(m_bars[i].button->onClick.Subscribe([this, i] { Upgrade(i); }));
     m_subs.Add(m_buyButton->onClick.Subscribe([this] { BuyShown(); }));
     m_subs.Add(m_playButton->onClick.Subscribe([this] {
-        ProgressionManager* pm = ProgressionManager::Instance();
+        ProgressionManager* pm = Ctx().progression.Get();
         if (!pm || !Owns(m_currentCarId)) return;
         pm->EquipCar(m_currentCarId);
         pm->ClearLastCarUnlocked();
         UISound::Play("bang");
         UISound::Haptic("light");
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::StageSelect);
+        if (GameManager* gm = Ctx().flow.Get()) gm->ChangeState(GameState::StageSelect);
         pm->ValidateCarOnBackEnd();
     }));
     m_subs.Add(m_paintButton->onClick.Subscribe([this] { ShowPanel(1); }));
@@ -108,15 +109,16 @@ void GarageView::Initialize() {
     }));
 }
 
-PhotoBooth* GarageView::Booth() {
-    LevelManager* lm = LevelManager::Instance();
+PhotoBooth* GarageView::Booth() const { return BoothOf(Ctx().levels.Get()); }
+
+PhotoBooth* GarageView::BoothOf(const LevelManager* lm) {
     Arena* arena = lm ? lm->GetArena() : nullptr;
     return arena ? arena->gameObject()->GetComponentInChildren<PhotoBooth>(false) : nullptr;
 }
 
 bool GarageView::Owns(const std::string& carId) {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    InventoryManager* inv = InventoryManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv) return false;
     if (pm->OwnsCar(carId)) return true;
     // A car the rank has reached is the player's the first time the garage looks at it.
@@ -126,8 +128,8 @@ bool GarageView::Owns(const std::string& carId) {
 
 void GarageView::Open(std::any parameters) {
     ScreenView::Open(std::move(parameters));
-    ProgressionManager* pm = ProgressionManager::Instance();
-    InventoryManager* inv = InventoryManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    InventoryManager* inv = Ctx().wallet.Get();
     m_cars.clear();
     if (pm && inv) {
         for (InventoryItem* item : inv->GetItems("car")) m_cars.push_back(item->Id);
@@ -185,13 +187,13 @@ void GarageView::Show(int index) {
     ShowPanel(0);
     const std::string& id = m_cars[static_cast<size_t>(m_index)];
     if (Owns(id))
-        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->EquipCar(id);
+        if (ProgressionManager* pm = Ctx().progression.Get()) pm->EquipCar(id);
     Refresh();
 }
 
 void GarageView::Refresh() {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    InventoryManager* inv = InventoryManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv || m_cars.empty()) return;
     const std::string& id = m_cars[static_cast<size_t>(m_index)];
     const bool owned = Owns(id);
@@ -236,8 +238,8 @@ void GarageView::Refresh() {
 }
 
 void GarageView::RefreshStats() {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    InventoryManager* inv = InventoryManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv || m_currentCarId.empty()) return;
     const bool owned = pm->OwnsCar(m_currentCarId);
     const int coins = inv->GetCurrency("coin");
@@ -259,14 +261,14 @@ void GarageView::RefreshStats() {
 }
 
 bool GarageView::BuyShown() {
-    InventoryManager* inv = InventoryManager::Instance();
-    ProgressionManager* pm = ProgressionManager::Instance();
+    InventoryManager* inv = Ctx().wallet.Get();
+    ProgressionManager* pm = Ctx().progression.Get();
     if (!inv || !pm || m_currentCarId.empty() || pm->OwnsCar(m_currentCarId)) return false;
     InventoryItem* item = inv->GetItem(m_currentCarId);
     if (!item || item->CurrencyType != "currency") return false;
     if (inv->GetCurrency(item->Currency) < item->CurrencyAmount || !inv->BuyItem(m_currentCarId)) {
         UISound::Play("error");
-        MessageView::Show(Engine::Localize("msg.not_enough_coins"));
+        MessageView::Show(Ctx(), Engine::Localize("msg.not_enough_coins"));
         return false;
     }
     pm->EquipCar(m_currentCarId);
@@ -278,13 +280,13 @@ bool GarageView::BuyShown() {
 }
 
 bool GarageView::Upgrade(int stat) {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    InventoryManager* inv = InventoryManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv || stat < 0 || stat > 2 || m_currentCarId.empty()) return false;
     int level = pm->GetStat(m_currentCarId, c_Stats[stat]);
     if (level < ProgressionManager::c_MaxUpgradeLevel && inv->GetCurrency("coin") < pm->GetUpgradeCost(level + 1)) {
         UISound::Play("error");
-        MessageView::Show(Engine::Localize("msg.not_enough_coins"));
+        MessageView::Show(Ctx(), Engine::Localize("msg.not_enough_coins"));
         return false;
     }
     if (!pm->BuyUpgrade(m_currentCarId, c_Stats[stat])) return false;
@@ -302,8 +304,8 @@ void GarageView::BuildPanels() {
     m_colorButtons.clear();
     m_decalButtons.clear();
     m_buttonSubs.Clear();
-    ProgressionManager* pm = ProgressionManager::Instance();
-    InventoryManager* inv = InventoryManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv) return;
     const auto& colors = pm->CarColors();
     for (size_t i = 0; i < colors.size(); ++i) {
@@ -331,8 +333,8 @@ void GarageView::BuildPanels() {
 }
 
 void GarageView::RefreshPanels() {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    InventoryManager* inv = InventoryManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv) return;
     int colorIndex = pm->GetColorIndex();
     for (size_t i = 0; i < m_colorButtons.size(); ++i)
@@ -375,7 +377,7 @@ void GarageView::ShowPanel(int which) {
 }
 
 void GarageView::SelectColor(int index) {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     if (!pm || !pm->OwnsCar(m_currentCarId)) return;
     pm->SetColorIndex(index);
     UISound::Play("spray", 0.4f);
@@ -384,8 +386,8 @@ void GarageView::SelectColor(int index) {
 }
 
 void GarageView::SelectSticker(const std::string& id) {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    InventoryManager* inv = InventoryManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    InventoryManager* inv = Ctx().wallet.Get();
     if (!pm || !inv || !pm->OwnsCar(m_currentCarId)) return;
     if (id.empty()) {
         if (CarSticker* s = pm->GetCarSticker()) inv->UnequipItem(s->Id, true);
@@ -397,12 +399,12 @@ void GarageView::SelectSticker(const std::string& id) {
         if (state == InventoryItemState::NONE) {
             // Only coins buy here; the video sticker comes with a rewarded video.
             if (item->CurrencyType == "rewarded") {
-                MessageView::Show(Engine::Localize("msg.sticker_needs_video"));
+                MessageView::Show(Ctx(), Engine::Localize("msg.sticker_needs_video"));
                 return;
             }
             if (!inv->CanBuyItem(id) || !inv->BuyItem(id, false)) {
                 UISound::Play("error");
-                MessageView::Show(Engine::Localize("msg.not_enough_coins"));
+                MessageView::Show(Ctx(), Engine::Localize("msg.not_enough_coins"));
                 return;
             }
         }

@@ -16,6 +16,8 @@ class Transform;
 } // namespace Engine
 class PhotoBooth;
 
+class LevelManager;
+
 class GarageView : public Engine::ComponentT<GarageView, ScreenView> {
 public:
     static constexpr const char* c_TypeName = "GarageView";
@@ -44,7 +46,8 @@ public:
     void SelectColor(int index);
     void SelectSticker(const std::string& stickerId); // "" removes the sticker
     // The photo booth of the built arena (nullptr when none).
-    static PhotoBooth* Booth();
+    PhotoBooth* Booth() const;
+    static PhotoBooth* BoothOf(const LevelManager* levels);
 
 private:
     struct StatBar {

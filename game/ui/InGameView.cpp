@@ -23,7 +23,6 @@
 #include "engine/ui/UIImage.h"
 #include "game/audio/AudioSnapshotActivator.h"
 #include "game/audio/MusicManager.h"
-#include "game/bonuses/BonusManager.h"
 #include "game/camera/CameraIntro.h"
 #include "game/cars/Car.h"
 #include "game/cars/CarDamages.h"
@@ -34,7 +33,8 @@
 #include "game/drivers/VirtualStick.h"
 #include "game/match/Arena.h"
 #include "game/match/CarRaceProgress.h"
-#include "game/match/CarsManager.h"
+#include "game/match/MatchHost.h"
+#include "game/match/MatchView.h"
 #include "game/match/LevelData.h"
 #include "game/progression/ProgressionManager.h"
 #include "game/ui/FadingShape.h"
@@ -145,10 +145,7 @@ void InGameView::OnDestroy() {
     Clean();
 }
 
-bool InGameView::IsRace() const {
-    CarsManager* cm = CarsManager::Instance();
-    return cm && cm->Rules().FollowsTrack();
-}
+bool InGameView::IsRace() const { return m_match && m_match->IsRace(); }
 
 Car* InGameView::PlayerCar() const { return m_player.Get(); }
 
@@ -180,8 +177,20 @@ void InGameView::Open(std::any parameters) {
         w->gameObject()->SetActive(false);
     }
     ShowStick(false);
-    // The match is built by the flow right after this view opens: bind to it a frame later.
-    m_introRoutine = StartRoutine(SetupCameras());
+    m_shown = true;
+    // A match handed over before the view opened (a retry, or a view still fading in).
+    if (m_match) m_introRoutine = StartRoutine(SetupCameras());
+}
+
+void InGameView::Watch(const MatchFeed& feed, std::function<void()> startPlay) {
+    m_match = feed.match;
+    m_bonusTaken = feed.bonusTaken;
+    m_startPlay = std::move(startPlay);
+}
+
+void InGameView::Show(const MatchFeed& feed, std::function<void()> startPlay) {
+    Watch(feed, std::move(startPlay));
+    if (m_shown && m_match && !m_introRoutine) m_introRoutine = StartRoutine(SetupCameras());
 }
 
 void InGameView::Clean() {
@@ -213,15 +222,18 @@ void InGameView::Clean() {
 }
 
 void InGameView::Close() {
-    if (MusicManager* music = MusicManager::Instance()) music->StopTrack();
+    if (MusicManager* music = Ctx().music.Get()) music->StopTrack();
     Clean();
+    m_shown = false;
+    m_match = nullptr;
+    m_bonusTaken = nullptr;
+    m_startPlay = nullptr;
     ScreenView::Close();
 }
 
 Engine::Routine InGameView::SetupCameras() {
     m_introRunning = true;
-    co_await Engine::NextFrame();
-    CarsManager* cm = CarsManager::Instance();
+    MatchView* cm = m_match;
     Car* car = cm ? cm->GetPlayerCar() : nullptr;
     m_player.Reset(car);
     // Damage overlay and diagram on the player's car.
@@ -231,14 +243,14 @@ Engine::Routine InGameView::SetupCameras() {
             m_damageSub = d->OnDamageUpdate.Subscribe([this] { RefreshDamage(); });
         }
     RefreshDamage();
-    if (cm) m_outSub = cm->OnCarOut.Subscribe([this](const CarOutRecord& r) { OnCarOut(r); });
+    if (cm) m_outSub = cm->CarOuts().Subscribe([this](const CarOutRecord& r) { OnCarOut(r); });
     m_specialSub = Arena::OnSpecialEvent.Subscribe([this](const std::string& evt) {
         if (evt == "goal") ShowBanner(Engine::Localize("hud.goal"), m_colorHeal);
     });
     m_indicatorSub = Indicator::OnShowIndicator.Subscribe(
         [this](IndicatorMessageType m, bool flipped) { ShowIndicator(m, flipped); });
-    if (BonusManager* bm = BonusManager::Instance())
-        m_bonusSub = bm->OnBonusTaken.Subscribe([this](Car& c, const std::string& id) { OnBonusTaken(&c, id); });
+    if (m_bonusTaken)
+        m_bonusSub = m_bonusTaken->Subscribe([this](Car& c, const std::string& id) { OnBonusTaken(&c, id); });
     if (car)
         if (auto* rp = car->gameObject()->GetComponent<CarRaceProgress>())
             m_lapSub = rp->OnLapChanged.Subscribe([this](float t, bool best) { OnLapChanged(t, best); });
@@ -256,7 +268,7 @@ Engine::Routine InGameView::SetupCameras() {
     if (car) car->Startup();
 
     // A director that starts by itself (the simulator) needs no intro and no countdown.
-    if (!cm || cm->m_autoStart || cm->IsStarted()) {
+    if (!cm || cm->StartsByItself() || cm->IsStarted()) {
         m_introRunning = false;
         if (cm && !cm->IsStarted()) co_await Engine::NextFrame();
         OnPlayStarted();
@@ -270,7 +282,7 @@ Engine::Routine InGameView::SetupCameras() {
     }
     MatchHost* host = cm->Host();
     if (host) host->SwitchCamera(race ? "RaceIntroCamera" : "IntroCamera");
-    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+    if (FadingShape* fade = Ctx().fade.Get()) fade->Open(false);
     if (!race) {
         co_await Engine::WaitForSeconds(m_introSeconds);
         SkipIntro();
@@ -289,8 +301,8 @@ Engine::Routine InGameView::SetupCameras() {
 void InGameView::SkipIntro() {
     if (!m_introRunning) return;
     m_introRunning = false;
-    if (CarsManager* cm = CarsManager::Instance())
-        if (MatchHost* host = cm->Host()) host->SwitchCamera("IntroCamera");
+    if (m_match)
+        if (MatchHost* host = m_match->Host()) host->SwitchCamera("IntroCamera");
     if (m_introRoutine) StopRoutine(m_introRoutine);
     m_introRoutine = {};
     if (m_countRoutine) StopRoutine(m_countRoutine);
@@ -333,8 +345,8 @@ Engine::Routine InGameView::CountDown(bool resume) {
 
 void InGameView::OnMidCountDown() {
     if (m_gameStarted) return;
-    if (CarsManager* cm = CarsManager::Instance())
-        if (MatchHost* host = cm->Host()) host->SwitchCamera(cm->Rules().CameraName());
+    if (m_match)
+        if (MatchHost* host = m_match->Host()) host->SwitchCamera(m_match->PlayCameraName());
     CancelInvoke("ShowStick");
     Invoke("ShowStick", m_stickDelay, [this] {
         if (VirtualStick* s = m_stick.Get()) s->Reset();
@@ -345,12 +357,12 @@ void InGameView::OnMidCountDown() {
 void InGameView::OnCountDownComplete() {
     if (m_gameStarted) {
         // The end of a resume countdown.
-        if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
+        if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(false);
         m_pausable = true;
         return;
     }
-    CarsManager* cm = CarsManager::Instance();
-    if (cm) cm->BeginPlay();
+    // The flow starts play.
+    if (m_startPlay) m_startPlay();
     OnPlayStarted();
 }
 
@@ -368,15 +380,15 @@ void InGameView::OnPauseButtonClicked() {
     if (!m_pausable) return;
     m_pausable = false;
     ShowStick(false);
-    if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Pause);
-    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(true);
+    if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::Pause);
+    if (AudioSnapshotActivator* snap = Ctx().mix.Get()) snap->SetPauseSound(true);
 }
 
 void InGameView::ResumeGame() {
     if (!m_gameStarted) return;
     if (m_countRoutine) StopRoutine(m_countRoutine);
     m_countRoutine = StartRoutine(CountDown(true));
-    if (AudioSnapshotActivator* snap = AudioSnapshotActivator::Instance()) snap->SetPauseSound(false);
+    if (AudioSnapshotActivator* snap = Ctx().mix.Get()) snap->SetPauseSound(false);
     ShowStick(true);
 }
 
@@ -541,7 +553,7 @@ void InGameView::RemoveOldestLog() {
 // ------------------------------------------------------------------ counters and damage
 
 void InGameView::RefreshCounter() {
-    CarsManager* cm = CarsManager::Instance();
+    MatchView* cm = m_match;
     Engine::Text* label = m_counterLabel.Get();
     if (!cm || !label) return;
     const bool race = IsRace();
@@ -611,7 +623,7 @@ float InGameView::PointerAngle(glm::vec2 p, glm::vec2 size) {
 void InGameView::CreatePointers() {
     ClearPointers();
     Engine::GameObject* root = m_pointers.Get();
-    CarsManager* cm = CarsManager::Instance();
+    MatchView* cm = m_match;
     if (!root || !cm || !Engine::Templates::Exists("ui/widgets/car_pointer")) return;
     for (Car* car : cm->GetCars()) {
         if (car == PlayerCar()) continue;

@@ -4,9 +4,11 @@
 // (fight) or the race position, laps and lap times (race), banners for bonuses, kills, laps and
 // goals, the elimination log, the damage overlay and the six-point damage diagram of the
 // player's car, pointers to cars off the screen, race turn indicators, the pause button and
-// the on-screen stick. The boss fight drives its warning overlay and health bar. A director
-// that starts its matches by itself (m_autoStart: the simulator) skips intro and countdown.
+// the on-screen stick. The boss fight drives its warning overlay and health bar. The flow
+// hands it the match it shows (Show) and the start of play its countdown ends with; a match
+// that starts by itself (the simulator) skips intro and countdown.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/flow/Screens.h"
 #include "game/match/Indicator.h"
 #include "game/ui/ScreenView.h"
 
@@ -34,6 +37,7 @@ class VirtualStick;
 }
 using Veko::Inputs::VirtualStick;
 struct CarOutRecord;
+class MatchView;
 
 class InGameView : public Engine::ComponentT<InGameView, ScreenView> {
 public:
@@ -78,6 +82,12 @@ public:
     void FixedUpdate() override;
     void OnDestroy() override;
     void OnLocaleChanged() override;
+
+    // The match to show, and what starts its play once the countdown is over. Show binds at
+    // once when the view is open (else when it opens); Watch only keeps them for the next
+    // opening (a retry opens the view again).
+    void Show(const MatchFeed& feed, std::function<void()> startPlay);
+    void Watch(const MatchFeed& feed, std::function<void()> startPlay);
 
     // Called from outside: the boss fight, the pause view, the pause button.
     void EnableBossWarning(bool enable);
@@ -157,6 +167,12 @@ private:
     Engine::Handle<Engine::Button> m_pauseButton;
     Engine::Handle<VirtualStick> m_stick;
     Engine::Handle<Engine::GameObject> m_indicatorAnchor;
+
+    // The match shown.
+    MatchView* m_match = nullptr;
+    Engine::Event<Car&, const std::string&>* m_bonusTaken = nullptr;
+    std::function<void()> m_startPlay;
+    bool m_shown = false;
 
     // Match state.
     bool m_gameStarted = false;

@@ -40,7 +40,7 @@ void LeaderboardCell::Init(const std::string& nickname, int rank, int score, con
     m_name->SetText(nickname);
     m_score->SetText(isRace ? Engine::Formats::RaceTime(static_cast<float>(score) / 100.0f)
                             : Engine::Formats::Number(static_cast<double>(score)));
-    InventoryManager* inv = InventoryManager::Instance();
+    InventoryManager* inv = Ctx().wallet.Get();
     InventoryItem* car = inv && !carId.empty() ? inv->GetItem(carId) : nullptr;
     const bool showCar = car && car->HasType("car") && !car->Icon.empty();
     if (showCar) m_car->SetSprite(car->Icon);

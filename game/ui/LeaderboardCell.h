@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "game/ui/ScreenContext.h"
 
 namespace Engine {
 class GameObject;
@@ -17,6 +18,8 @@ class UIImage;
 
 class LeaderboardCell : public Engine::ComponentT<LeaderboardCell> {
 public:
+    // What the screens are handed (the context of the view this sits in).
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
     static constexpr const char* c_TypeName = "LeaderboardCell";
     static constexpr const char* c_Badges[3] = {"Gold", "Silver", "Bronze"};
 

@@ -10,14 +10,20 @@
 #include "engine/core/Handle.h"
 
 class ToggleButtonLeaderboard;
+struct ScreenContext;
+namespace Veko::UI {
+class UIView;
+}
 
 class LeaderboardFilters {
 public:
     // The country sent for the world board.
     static constexpr const char* c_World = "World";
 
-    // reload runs after a change was stored (not while locked).
-    void Bind(ToggleButtonLeaderboard* region, ToggleButtonLeaderboard* period, std::function<void()> reload);
+    // reload runs after a change was stored (not while locked); owner is the view the filters
+    // sit in (its context has the store and the player's country).
+    void Bind(ToggleButtonLeaderboard* region, ToggleButtonLeaderboard* period, std::function<void()> reload,
+              Veko::UI::UIView* owner);
     // Reads the stored filters and sets both switches without notification.
     void Load();
     bool IsLocal() const { return m_isLocal; }
@@ -30,6 +36,8 @@ public:
 
 private:
     void OnChanged();
+    const ScreenContext& Ctx() const;
+    Engine::Handle<Veko::UI::UIView> m_owner;
     Engine::Handle<ToggleButtonLeaderboard> m_region, m_period;
     bool m_isLocal = false, m_isMonthly = false;
     std::function<void()> m_reload;

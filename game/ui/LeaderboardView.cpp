@@ -56,7 +56,8 @@ void LeaderboardView::BindNodes() {
 }
 
 void LeaderboardView::Initialize() {
-    m_filters.Bind(m_toggleRegion.Get(), m_togglePeriod.Get(), [this] { Reload(); });
+    m_filters.Bind(
+        m_toggleRegion.Get(), m_togglePeriod.Get(), [this] { Reload(); }, this);
 }
 
 void LeaderboardView::SetTarget(const std::string& target) {
@@ -81,9 +82,9 @@ void LeaderboardView::Close() {
 
 void LeaderboardView::RefreshMedals() {
     m_medalsBloc->SetActive(false);
-    LevelManager* lm = LevelManager::Instance();
+    LevelManager* lm = Ctx().levels.Get();
     LevelData* level = m_isRace && lm ? lm->GetLevelFromId(m_arena) : nullptr;
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = Ctx().save.Get();
     if (level && save) {
         const float best = save->GetFloat(ConstantKeys::PP_RacePersonalBest + m_arena, 0.0f);
         auto got = MenuRules::MedalsFor(
@@ -100,7 +101,7 @@ void LeaderboardView::RefreshMedals() {
 }
 
 void LeaderboardView::RefreshHeader() {
-    LevelManager* lm = LevelManager::Instance();
+    LevelManager* lm = Ctx().levels.Get();
     LevelData* level = m_isRace && lm ? lm->GetLevelFromId(m_arena) : nullptr;
     m_backgroundPicture->gameObject()->SetActive(level != nullptr);
     m_backgroundColor->gameObject()->SetActive(level != nullptr);
@@ -130,8 +131,8 @@ void LeaderboardView::ClearCells() {
 }
 
 void LeaderboardView::Reload() {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    BackendManager* backend = BackendManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    BackendManager* backend = Ctx().backend.Get();
     m_filters.m_locked = true;
     ClearCells();
     m_loader->SetActive(true);
@@ -152,11 +153,11 @@ void LeaderboardView::Reload() {
             // The list stays empty and the loader stays, saying why.
             v->m_offline = true;
             v->m_loaderLabel->SetText(Engine::Localize("lb.offline"));
-            if (UIManager* ui = UIManager::Instance())
+            if (UIManager* ui = v->Ctx().screens.Get())
                 ui->OpenViewAdditive(ViewId::Message, Engine::Localize("lb.error"));
             return;
         }
-        SaveManager* save = SaveManager::Instance();
+        SaveManager* save = v->Ctx().save.Get();
         if (v->m_isRace && playerScore > 0 && save) {
             // The server keeps the player's best time from any device: take it when it beats
             // the one this device knows.
@@ -176,7 +177,7 @@ void LeaderboardView::Reload() {
 
 void LeaderboardView::Fill(int playerRank, int playerScore, const std::string& playerCar,
                            const std::vector<RankedPlayerData>& list) {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     m_playerCell->gameObject()->SetActive(true);
     m_empty->SetActive(list.empty());
     m_playerCell->Init(pm ? pm->GetPlayerName() : "", playerRank, playerScore, playerCar, true, m_isRace, false);

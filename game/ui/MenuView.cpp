@@ -36,10 +36,10 @@ void MeaTrophyRoad::BindNodes() {
 }
 
 void MeaTrophyRoad::Awake() {
-    m_click = m_button->onClick.Subscribe([] {
+    m_click = m_button->onClick.Subscribe([this] {
         UISound::Haptic("light");
         UISound::Play("bang");
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Trophy);
+        if (GameManager* gm = Ctx().flow.Get()) gm->ChangeState(GameState::Trophy);
     });
     Init();
 }
@@ -47,7 +47,7 @@ void MeaTrophyRoad::Awake() {
 void MeaTrophyRoad::Init() { m_progress->SetFillAmount(0.0f); }
 
 void MeaTrophyRoad::SetContent() {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     if (!pm) return;
     gameObject()->SetActive(true);
     int p = pm->GetRank();
@@ -71,7 +71,7 @@ void MeaTrophyRoad::SetContent() {
     m_claimBloc->SetActive(m_hasClaim);
     m_currentRank->SetText(ContentText::RankGauge(p));
     m_nextRank->SetText(ContentText::RankGauge(p + 1));
-    m_preview->SetSprite(TrophyRoadView::Picture(*content));
+    m_preview->SetSprite(TrophyRoadView::Picture(Ctx(), *content));
     m_progress->SetFillAmount(0.0f);
     Engine::Tweens::Kill(m_progress.Get());
     Engine::UITweens::FillAmount(m_progress.Get(), pm->GetExperienceProgress(), 0.5f)
@@ -91,27 +91,27 @@ void MenuView::BindNodes() {
 }
 
 void MenuView::Initialize() {
-    auto fade = [](const char* state) {
-        return [state] {
+    auto fade = [this](GameState state) {
+        return [this, state] {
             UISound::Haptic("light");
             UISound::Play("bang");
-            if (GameManager* gm = GameManager::Instance()) gm->FadeToState(state);
+            if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(state);
         };
     };
-    m_subs.Add(m_play->onClick.Subscribe(fade(StateId::StageSelect)));
-    m_subs.Add(m_garage->onClick.Subscribe(fade(StateId::Garage)));
-    m_subs.Add(m_trophy->onClick.Subscribe([] {
+    m_subs.Add(m_play->onClick.Subscribe(fade(GameState::StageSelect)));
+    m_subs.Add(m_garage->onClick.Subscribe(fade(GameState::Garage)));
+    m_subs.Add(m_trophy->onClick.Subscribe([this] {
         UISound::Play("select");
-        if (StateManager* sm = StateManager::Instance()) sm->ChangeState(StateId::Trophy);
+        if (GameManager* gm = Ctx().flow.Get()) gm->ChangeState(GameState::Trophy);
     }));
-    m_subs.Add(m_profile->onClick.Subscribe([] {
+    m_subs.Add(m_profile->onClick.Subscribe([this] {
         UISound::Play("select");
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::EditName);
+        if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::EditName);
     }));
 }
 
 void MenuView::RefreshProfile() {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     if (!pm) return;
     m_name->SetText(pm->GetPlayerName());
     m_rank->SetText(std::to_string(pm->GetRank()));
@@ -125,7 +125,7 @@ void MenuView::Open(std::any parameters) {
         m_first = false;
         Invoke("title", 1.0f, [] { UISound::Announce("title"); });
     }
-    if (ProgressionManager* pm = ProgressionManager::Instance()) {
+    if (ProgressionManager* pm = Ctx().progression.Get()) {
         m_nameSub = pm->OnPlayerNicknameChanged.Subscribe([this] { RefreshProfile(); });
         m_rankSub = pm->OnRankUp.Subscribe([this](int) {
             RefreshProfile();

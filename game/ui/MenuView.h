@@ -3,6 +3,7 @@
 // garage and reward-road buttons and the player's name chip (opens the name editor).
 #include "engine/core/Handle.h"
 #include "game/ui/ScreenView.h"
+#include "game/ui/ScreenContext.h"
 
 namespace Engine {
 class Button;
@@ -14,6 +15,8 @@ class UIImage;
 // with the gauge towards it. A click leads to the road.
 class MeaTrophyRoad : public Engine::ComponentT<MeaTrophyRoad> {
 public:
+    // What the screens are handed (the context of the view this sits in).
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
     static constexpr const char* c_TypeName = "MeaTrophyRoad";
     glm::vec4 m_backgroundColorNoClaim{0.30f, 0.49f, 1.0f, 1.0f};
     glm::vec4 m_backgroundColorClaim{1.0f, 0.54f, 0.24f, 1.0f};

@@ -31,28 +31,28 @@ void PauseView::Initialize() {
 void PauseView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     m_busy = false;
-    if (ProgressionManager* pm = ProgressionManager::Instance())
+    if (ProgressionManager* pm = Ctx().progression.Get())
         if (Engine::Text* t = m_retryCost.Get())
             t->SetText("-" + std::to_string(pm->EnergyArenaCost()) + " <sprite name=\"bolt\">");
-    if (TimeManager* tm = TimeManager::Instance()) tm->Pause(true);
+    if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(true);
 }
 
 void PauseView::OnResumeClicked() {
     if (m_busy) return;
     m_busy = true;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (ui) ui->CloseView(ViewId::Pause);
     // Time stays stopped: the match's resume countdown restarts it.
     if (InGameView* game = ui ? ui->GetView<InGameView>(ViewId::Game) : nullptr)
         game->ResumeGame();
-    else if (TimeManager* tm = TimeManager::Instance())
+    else if (TimeManager* tm = Ctx().clock.Get())
         tm->Pause(false);
 }
 
 void PauseView::OnRetryClicked() {
     if (m_busy) return;
-    ProgressionManager* pm = ProgressionManager::Instance();
-    UIManager* ui = UIManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    UIManager* ui = Ctx().screens.Get();
     // One match's energy for the replay, paid once; without it the energy refill takes the
     // pause menu's place (time stays stopped): it replays once a video paid the energy, or
     // brings the pause menu back.
@@ -63,10 +63,10 @@ void PauseView::OnRetryClicked() {
         if (ui) ui->OpenViewAdditive(ViewId::EnergyRefill, std::string(ViewId::Pause));
         return;
     }
-    auto retry = [] {
-        if (GameManager* gm = GameManager::Instance()) gm->RetryGame();
+    auto retry = [this] {
+        if (GameManager* gm = Ctx().flow.Get()) gm->RetryGame();
     };
-    if (FadingShape* fade = FadingShape::Instance())
+    if (FadingShape* fade = Ctx().fade.Get())
         fade->Close(false, retry);
     else
         retry();
@@ -75,10 +75,7 @@ void PauseView::OnRetryClicked() {
 void PauseView::OnExitClicked() {
     if (m_busy) return;
     m_busy = true;
-    if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
-    if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Pause);
-    if (GameManager* gm = GameManager::Instance())
-        gm->FadeToState(StateId::Menu);
-    else if (StateManager* sm = StateManager::Instance())
-        sm->ChangeState(StateId::Menu);
+    if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(false);
+    if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Pause);
+    if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Menu);
 }

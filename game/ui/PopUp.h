@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "game/ui/ScreenContext.h"
 
 namespace Engine {
 class Text;
@@ -16,6 +17,8 @@ namespace Veko::UI {
 
 class PopUp : public Engine::ComponentT<PopUp> {
 public:
+    // What the screens are handed (the context of the view this sits in).
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
     static constexpr const char* c_TypeName = "PopUp";
     Engine::Event<> OnOpenComplete;
     Engine::Event<> OnCloseComplete;

@@ -28,7 +28,7 @@ void ReviewView::Open(std::any parameters) {
 void ReviewView::Answer(int stars) {
     m_lastAnswer = stars;
     if (stars > 0) Engine::Log::Info("[ReviewView] Rated " + std::to_string(stars) + " stars");
-    if (UIManager* ui = UIManager::Instance()) ui->CloseView(Id());
+    if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(Id());
     // The flow is complete whatever the answer: the rules wait for the next step of games.
     if (auto done = std::move(m_done)) done(true);
     m_done = nullptr;

@@ -29,11 +29,12 @@ void RewardView::Initialize() {
     if (Engine::Button* b = m_button.Get()) m_sub = b->onClick.Subscribe([this] { OnButton(); });
 }
 
-std::string RewardView::TitleFor(const UnlockContent& c, std::string& button, std::string& icon) {
+std::string RewardView::TitleFor(const ScreenContext& ctx, const UnlockContent& c, std::string& button,
+                                 std::string& icon) {
     button = Engine::Localize("common.continue");
     switch (c.Type) {
     case UnlockType::Race: {
-        LevelManager* lm = LevelManager::Instance();
+        LevelManager* lm = ctx.levels.Get();
         const LevelData* level = lm ? lm->GetLevelFromId(c.Value) : nullptr;
         icon = "fa:flag-checkered";
         return Engine::Localize("reward.arena_unlocked") + "|" + (level ? ContentText::Name(level->LevelId) : c.Value);
@@ -49,7 +50,7 @@ std::string RewardView::TitleFor(const UnlockContent& c, std::string& button, st
         return Engine::Localize("reward.weapon_unlocked") + "|" + ContentText::Name(c.Value);
     }
     case UnlockType::Car: {
-        ProgressionManager* pm = ProgressionManager::Instance();
+        ProgressionManager* pm = ctx.progression.Get();
         CarStats* car = pm ? pm->GetCarStats(c.Value) : nullptr;
         icon = "fa:car";
         button = Engine::Localize("reward.equip");
@@ -73,7 +74,7 @@ void RewardView::Fill(const UnlockContent& c) {
     m_current = c;
     if (Engine::GameObject* h = m_header.Get()) h->SetActive(true);
     std::string button, icon;
-    std::string title = TitleFor(c, button, icon);
+    std::string title = TitleFor(Ctx(), c, button, icon);
     const size_t bar = title.find('|');
     if (Engine::Text* t = m_subtitle.Get()) t->SetText(title.substr(0, bar));
     if (Engine::Text* t = m_title.Get()) t->SetText(title.substr(bar + 1));
@@ -91,18 +92,18 @@ void RewardView::SetupUnlock(const UnlockContent& content) {
     if (content.Type == UnlockType::None) return;
     Fill(content);
     if (!m_bOpened)
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Reward);
+        if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::Reward);
 }
 
 void RewardView::SetupCoins(int value, bool credit) {
     if (credit)
-        if (InventoryManager* inv = InventoryManager::Instance()) inv->AddCurrency("coin", value);
+        if (InventoryManager* inv = Ctx().wallet.Get()) inv->AddCurrency("coin", value);
     ShowGift({0, UnlockType::Coins, std::to_string(value)});
 }
 
 void RewardView::SetupEnergy(int value, bool credit) {
     if (credit)
-        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->AddEnergy(value);
+        if (ProgressionManager* pm = Ctx().progression.Get()) pm->AddEnergy(value);
     ShowGift({0, UnlockType::Energy, std::to_string(value)});
 }
 
@@ -110,7 +111,7 @@ void RewardView::ShowGift(const UnlockContent& c) {
     Fill(c);
     if (Engine::GameObject* h = m_header.Get()) h->SetActive(false);
     if (!m_bOpened)
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Reward);
+        if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::Reward);
 }
 
 void RewardView::ShowUnlocks(const std::vector<UnlockContent>& rewards) {
@@ -129,5 +130,5 @@ void RewardView::OnButton() {
         Fill(next);
         return;
     }
-    if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Reward);
+    if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Reward);
 }

@@ -35,7 +35,8 @@ public:
     size_t Waiting() const { return m_queue.size(); }
 
     // Title and button texts of a reward, by its kind.
-    static std::string TitleFor(const UnlockContent& c, std::string& button, std::string& icon);
+    static std::string TitleFor(const ScreenContext& ctx, const UnlockContent& c, std::string& button,
+                                std::string& icon);
 
 private:
     void Fill(const UnlockContent& c);

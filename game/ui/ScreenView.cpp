@@ -12,7 +12,7 @@ void ScreenView::Deserialize(const Engine::Fields& f) {
 
 void ScreenView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (!ui || !ui->GetView(ViewId::Wallet)) return;
     if (m_hasWallet)
         ui->OpenViewAdditive(ViewId::Wallet);

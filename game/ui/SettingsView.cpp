@@ -68,12 +68,13 @@ void SettingsPopUp::Awake() {
     struct Row {
         ToggleButton* toggle;
         bool shown;
-        void (*apply)(bool);
+        void (SettingsPopUp::*apply)(bool);
     };
-    for (const Row& r : {Row{m_soundToggle.Get(), m_hasSoundButton, &ApplySound},
-                         Row{m_hapticsToggle.Get(), m_hasHapticsButton, &ApplyHaptics},
-                         Row{m_notificationsToggle.Get(), m_hasNotificationsButton, &ApplyNotifications}}) {
-        m_subs.Add(r.toggle->OnToggleChanged.Subscribe([apply = r.apply](bool on) { apply(on); }));
+    for (const Row& r :
+         {Row{m_soundToggle.Get(), m_hasSoundButton, &SettingsPopUp::ApplySound},
+          Row{m_hapticsToggle.Get(), m_hasHapticsButton, &SettingsPopUp::ApplyHaptics},
+          Row{m_notificationsToggle.Get(), m_hasNotificationsButton, &SettingsPopUp::ApplyNotifications}}) {
+        m_subs.Add(r.toggle->OnToggleChanged.Subscribe([this, apply = r.apply](bool on) { (this->*apply)(on); }));
         r.toggle->gameObject()->SetActive(r.shown);
     }
     m_supportButton->gameObject()->SetActive(!m_supportURL.empty());
@@ -92,12 +93,12 @@ void SettingsPopUp::Open() {
 }
 
 void SettingsPopUp::Refresh() {
-    SaveManager* save = SaveManager::Instance();
+    SaveManager* save = Ctx().save.Get();
     // With notification: each handler runs once with the stored value and applies it.
     m_hapticsToggle->SetSelected(save ? save->GetHapticsEnabled() : true, true);
     m_soundToggle->SetSelected(save ? save->GetSoundEnabled() : true, true);
     m_notificationsToggle->SetSelected(save ? save->GetBool(ConstantKeys::PP_NotificationsEnabled, true) : true, true);
-    ConsentManager* consent = ConsentManager::Instance();
+    ConsentManager* consent = Ctx().consent.Get();
     const bool privacy = consent && consent->IsConsentAlreadySet() && consent->IsGDPRApplicable();
     m_privacyButton->gameObject()->SetActive(privacy);
     // Support and privacy share a row; alone, the support button takes its middle.
@@ -114,17 +115,17 @@ void SettingsPopUp::RefreshLanguageLabel() {
 
 void SettingsPopUp::ApplySound(bool enabled) {
     if (SoundManager* sm = SoundManager::Instance()) sm->SetSoundActive(enabled);
-    if (SaveManager* save = SaveManager::Instance()) save->SetSoundEnabled(enabled);
+    if (SaveManager* save = Ctx().save.Get()) save->SetSoundEnabled(enabled);
     Engine::AudioListener::volume = enabled ? 1.0f : 0.0f;
 }
 
 void SettingsPopUp::ApplyHaptics(bool enabled) {
     if (HapticManager* h = HapticManager::Instance()) h->SetHapticsActive(enabled);
-    if (SaveManager* save = SaveManager::Instance()) save->SetHapticsEnabled(enabled);
+    if (SaveManager* save = Ctx().save.Get()) save->SetHapticsEnabled(enabled);
 }
 
 void SettingsPopUp::ApplyNotifications(bool enabled) {
-    if (SaveManager* save = SaveManager::Instance()) save->SetBool(ConstantKeys::PP_NotificationsEnabled, enabled);
+    if (SaveManager* save = Ctx().save.Get()) save->SetBool(ConstantKeys::PP_NotificationsEnabled, enabled);
 }
 
 void SettingsPopUp::NextLanguage() {
@@ -136,7 +137,7 @@ void SettingsPopUp::NextLanguage() {
     Engine::Localizer::SelectLocale(next);
     // Remembered by the game and applied at start (GameManager); the localizer's own record
     // is rewritten with the device language on every start, so it cannot carry a choice.
-    if (SaveManager* save = SaveManager::Instance()) {
+    if (SaveManager* save = Ctx().save.Get()) {
         save->SetString(ConstantKeys::PP_Language, Engine::Localizer::Instance().CurrentLocale());
         save->ForceSave();
     }
@@ -150,16 +151,16 @@ void SettingsPopUp::OnSupport() {
 
 void SettingsPopUp::OnNickname() {
     UISound::Play("select");
-    if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::EditName);
+    if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::EditName);
     Close();
 }
 
 void SettingsPopUp::OnPrivacy() {
     UISound::Play("select");
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (!ui) return;
     ui->CloseView(ViewId::Settings);
-    AdManager* ads = AdManager::Instance();
+    AdManager* ads = Ctx().ads.Get();
     if (ads && ads->IsATECompatible()) {
         Engine::Application::OpenURL("app-settings:");
         return;
@@ -181,8 +182,8 @@ void SettingsView::BindNodes() {
 }
 
 void SettingsView::Initialize() {
-    m_subs.Add(m_popup->OnCloseComplete.Subscribe([] {
-        if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Settings);
+    m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] {
+        if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Settings);
     }));
 }
 
@@ -191,7 +192,7 @@ void SettingsView::Open(std::any parameters) {
     m_popup->Open();
     m_pausedTime = false;
     if (m_PauseTimeScale && Engine::Time::timeScale > 0.0f) {
-        if (TimeManager* tm = TimeManager::Instance()) {
+        if (TimeManager* tm = Ctx().clock.Get()) {
             tm->Pause(true);
             m_pausedTime = true;
         }
@@ -203,7 +204,7 @@ void SettingsView::Close() {
     // However the view closes (its pop-up, the privacy button), the game goes on.
     if (m_pausedTime) {
         m_pausedTime = false;
-        if (TimeManager* tm = TimeManager::Instance()) tm->Pause(false);
+        if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(false);
     }
 }
 
@@ -215,8 +216,8 @@ void SettingsButton::BindNodes() {
 }
 
 void SettingsButton::Awake() {
-    m_sub = m_button->onClick.Subscribe([] {
+    m_sub = m_button->onClick.Subscribe([this] {
         UISound::Play("select");
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Settings);
+        if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::Settings);
     });
 }

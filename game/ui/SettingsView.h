@@ -8,6 +8,7 @@
 
 #include "engine/core/Handle.h"
 #include "game/ui/PopUp.h"
+#include "game/ui/ScreenContext.h"
 #include "game/ui/UIView.h"
 
 namespace Engine {
@@ -37,9 +38,9 @@ public:
     void Open() override;
 
     // Each switch's effect, as its handler runs it.
-    static void ApplySound(bool enabled);
-    static void ApplyHaptics(bool enabled);
-    static void ApplyNotifications(bool enabled);
+    void ApplySound(bool enabled);
+    void ApplyHaptics(bool enabled);
+    void ApplyNotifications(bool enabled);
     // The next language of the list after the current one, selected and remembered.
     void NextLanguage();
 
@@ -78,6 +79,7 @@ private:
 // A button that opens the settings on top of the current view.
 class SettingsButton : public Engine::ComponentT<SettingsButton> {
 public:
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
     static constexpr const char* c_TypeName = "SettingsButton";
     void BindNodes() override;
     void Awake() override;

@@ -26,6 +26,6 @@ void ShopCellRewarded::SetValue(int coins) {
 
 void ShopCellRewarded::OnWatchClicked() {
     // With no video ready the ad manager shows the apology and loads one for next time.
-    if (AdManager* ads = AdManager::Instance()) ads->ShowRewarded();
+    if (AdManager* ads = Ctx().ads.Get()) ads->ShowRewarded();
     UISound::Play("select");
 }

@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "game/ui/ScreenContext.h"
 
 namespace Engine {
 class Text;
@@ -12,6 +13,8 @@ class Button;
 
 class ShopCellRewarded : public Engine::ComponentT<ShopCellRewarded> {
 public:
+    // What the screens are handed (the context of the view this sits in).
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
     static constexpr const char* c_TypeName = "ShopCellRewarded";
 
     void BindNodes() override;

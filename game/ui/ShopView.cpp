@@ -26,19 +26,16 @@ void ShopView::BindNodes() {
     m_shopCellRewarded.Reset(RequireChild<ShopCellRewarded>("SafeArea/Scroll View/Viewport/Content/ShopCellRewarded"));
 }
 
-int ShopView::RewardedCoins() {
-    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+int ShopView::RewardedCoins() const {
+    RemoteConfigManager* rc = Ctx().remoteConfig.Get();
     return rc ? rc->GetIntValue(ConstantKeys::RC_RewardedShopCoins) : 250;
 }
 
-void ShopView::OpenFromWallet() {
-    StateManager* sm = StateManager::Instance();
-    if (sm && sm->CurrentState() == StateId::Shop) return;
+void ShopView::OpenFromWallet(const ScreenContext& ctx) {
+    GameManager* gm = ctx.flow.Get();
+    if (gm && gm->CurrentState() == GameState::Shop) return;
     UISound::Play("select");
-    if (GameManager* gm = GameManager::Instance())
-        gm->FadeToState(StateId::Shop);
-    else if (sm)
-        sm->ChangeState(StateId::Shop);
+    if (gm) gm->FadeToState(GameState::Shop);
 }
 
 void ShopView::Open(std::any parameters) {
@@ -49,7 +46,7 @@ void ShopView::Open(std::any parameters) {
     if (Engine::RectTransform* c = m_content.Get()) c->SetAnchoredPosition({c->anchoredPosition().x, 0.0f});
     if (ShopCellRewarded* cell = m_shopCellRewarded.Get()) cell->SetValue(RewardedCoins());
     m_rewardSub.Reset();
-    if (AdManager* ads = AdManager::Instance()) m_rewardSub = ads->OnRewardReceived.Subscribe([this] { OnRewardReceived(); });
+    if (AdManager* ads = Ctx().ads.Get()) m_rewardSub = ads->OnRewardReceived.Subscribe([this] { OnRewardReceived(); });
     QA::Analytics::LogEvent(ConstantKeys::AN_RewardedOffered, "origin", Engine::Json(ConstantKeys::AD_FreeCoins));
 }
 
@@ -62,9 +59,9 @@ void ShopView::OnRewardReceived() {
     const int coins = RewardedCoins();
     QA::Analytics::LogEvent(ConstantKeys::AN_RewardedWatched, "origin", Engine::Json(ConstantKeys::AD_FreeCoins));
     Engine::Log::Info("[ShopView] Free coins : " + std::to_string(coins));
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (RewardView* reward = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr)
         reward->SetupCoins(coins, true);
-    else if (InventoryManager* inv = InventoryManager::Instance())
+    else if (InventoryManager* inv = Ctx().wallet.Get())
         inv->AddCurrency("coin", coins); // no reward screen in this scene: the coins still land
 }

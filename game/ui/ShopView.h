@@ -27,9 +27,9 @@ public:
     void SetOrigin(const std::string& origin) { m_origin = origin; }
     const std::string& Origin() const { return m_origin; }
     // The coins one video pays (the remote value "rewarded_shop_coins").
-    static int RewardedCoins();
+    int RewardedCoins() const;
     // A tap on a wallet counter: to the shop with the "select" sound, unless already there.
-    static void OpenFromWallet();
+    static void OpenFromWallet(const ScreenContext& ctx);
 
 private:
     Engine::Handle<ShopCellRewarded> m_shopCellRewarded;

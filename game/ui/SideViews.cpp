@@ -1,3 +1,4 @@
+#include "game/flow/GameManager.h"
 #include "game/ui/SideViews.h"
 
 #include <cctype>
@@ -75,7 +76,7 @@ void GdprView::Open(std::any parameters) {
     m_content->SetText(ContentText());
     m_popup->Open();
     // The loading screen covered the screen before this state: uncover it.
-    if (FadingShape* fade = FadingShape::Instance()) fade->Open(false);
+    if (FadingShape* fade = Ctx().fade.Get()) fade->Open(false);
 }
 
 void GdprView::Update() {
@@ -87,7 +88,7 @@ void GdprView::Update() {
 void GdprView::Choose(int consent) {
     if (m_chosen) return;
     m_chosen = true;
-    if (ConsentManager* cm = ConsentManager::Instance())
+    if (ConsentManager* cm = Ctx().consent.Get())
         cm->SetConsent(consent);
     else
         Engine::Log::Error("[GDPR] No consent manager: the choice is not stored");
@@ -96,11 +97,11 @@ void GdprView::Choose(int consent) {
 }
 
 void GdprView::OnPopupClosed() {
-    StateManager* sm = StateManager::Instance();
-    if (!sm) return;
-    if (sm->CurrentState() == StateId::Gdpr)
-        sm->ChangeState(StateId::Menu);
-    else if (UIManager* ui = UIManager::Instance())
+    GameManager* gm = Ctx().flow.Get();
+    if (!gm) return;
+    if (gm->CurrentState() == GameState::Gdpr)
+        gm->ChangeState(GameState::Menu);
+    else if (UIManager* ui = Ctx().screens.Get())
         ui->CloseView(ViewId::Gdpr); // opened from the settings
 }
 
@@ -122,8 +123,8 @@ void EditNameView::BindNodes() {
 }
 
 void EditNameView::Initialize() {
-    m_subs.Add(m_popup->OnCloseComplete.Subscribe([] {
-        if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::EditName);
+    m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] {
+        if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::EditName);
     }));
     m_subs.Add(m_save->onClick.Subscribe([this] { Submit(); }));
     m_subs.Add(m_field->onEndEdit.Subscribe([this](const std::string&) { // Return in the field saves
@@ -133,7 +134,7 @@ void EditNameView::Initialize() {
 
 void EditNameView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     std::string current = pm ? pm->GetPlayerName() : "";
     // The name given at the first start is only a placeholder: the field starts empty.
     const bool generated = current.empty() || current.rfind("Player#", 0) == 0;
@@ -154,9 +155,10 @@ bool EditNameView::Submit() {
         return false;
     }
     m_errorLabel->SetText("");
-    if (ProgressionManager* pm = ProgressionManager::Instance()) {
-        pm->SetPlayerName(name, [](const std::string& error) {
-            if (!error.empty()) MessageView::Show(Engine::Localize("name.offline"));
+    if (ProgressionManager* pm = Ctx().progression.Get()) {
+        pm->SetPlayerName(name, [self = Engine::Handle<EditNameView>(this)](const std::string& error) {
+            EditNameView* v = self.Get();
+            if (v && !error.empty()) MessageView::Show(v->Ctx(), Engine::Localize("name.offline"));
         });
     }
     UISound::Play("select");
@@ -197,10 +199,10 @@ Engine::Routine MessageView::CloseLater() {
     co_await Engine::WaitForSecondsRealtime(m_displayTime);
     m_closeRoutine = {};
     m_popup->Close();
-    if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Message);
+    if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Message);
 }
 
-void MessageView::Show(const std::string& text) {
+void MessageView::Show(const ScreenContext& ctx, const std::string& text) {
     Engine::Log::Info("[Message] " + text);
-    if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Message, std::string(text));
+    if (UIManager* ui = ctx.screens.Get()) ui->OpenViewAdditive(ViewId::Message, std::string(text));
 }

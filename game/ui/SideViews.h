@@ -75,7 +75,7 @@ public:
     void Initialize() override;
     void Open(std::any parameters = {}) override;
     // Shows text on top of whatever is open (ignored while a message is shown).
-    static void Show(const std::string& text);
+    static void Show(const ScreenContext& ctx, const std::string& text);
 
 private:
     Engine::Routine CloseLater();

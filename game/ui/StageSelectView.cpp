@@ -73,12 +73,12 @@ void StageSelectView::Initialize() {
 void StageSelectView::OpenLeaderboard() {
     LevelData* level = Shown();
     if (!level || !level->RaceMode) return;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (auto* lb = ui ? ui->GetView<LeaderboardView>(ViewId::Leaderboard) : nullptr) {
         lb->SetTarget(level->LevelId);
         lb->SetOrigin(StateId::StageSelect);
     }
-    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Leaderboard);
+    if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Leaderboard);
     UISound::Play("select");
 }
 
@@ -102,7 +102,7 @@ void StageSelectView::BuildCards() {
         if (Engine::GameObject* go = c.Get()) Engine::Component::Destroy(go);
     m_cards.clear();
     m_levels.clear();
-    LevelManager* lm = LevelManager::Instance();
+    LevelManager* lm = Ctx().levels.Get();
     if (!lm) return;
     for (auto& l : lm->Levels()) {
         if (!l) continue;
@@ -120,7 +120,7 @@ void StageSelectView::BuildCards() {
 
 void StageSelectView::ChooseDoubleXP() {
     // The pick is among the unlocked arenas, wherever they sit in the list.
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     m_doubleXPIndex = -1;
     if (!pm) return;
     std::vector<bool> unlocked;
@@ -137,8 +137,8 @@ void StageSelectView::ChooseDoubleXP() {
 void StageSelectView::Open(std::any parameters) {
     ScreenView::Open(std::move(parameters));
     BuildCards();
-    LevelManager* lm = LevelManager::Instance();
-    ProgressionManager* pm = ProgressionManager::Instance();
+    LevelManager* lm = Ctx().levels.Get();
+    ProgressionManager* pm = Ctx().progression.Get();
     int start = lm ? lm->GetSelectedIndex() : -1;
     if (start < 0 && lm) start = lm->GetLastUnlockedIndex();
     // A freshly unlocked arena is shown first (with its "new" badge).
@@ -171,7 +171,7 @@ void StageSelectView::Show(int index, bool instant) {
 }
 
 void StageSelectView::Repaint() {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     LevelData* level = Shown();
     if (!pm || !level) return;
     const bool unlocked = pm->IsContentUnlocked(level->LevelId);
@@ -204,7 +204,7 @@ void StageSelectView::Repaint() {
     m_playButton->gameObject()->SetActive(unlocked);
     m_unlockZone->SetActive(!unlocked);
     m_unlock->SetText(MenuRules::UnlockText(unlockRank - pm->GetUnlockRank()));
-    if (unlocked && LevelManager::Instance()) LevelManager::Instance()->SelectLevelIndex(m_index, false);
+    if (unlocked && Ctx().levels.Get()) Ctx().levels.Get()->SelectLevelIndex(m_index, false);
     if (unlocked && level->RaceMode) {
         m_bestTimeZone->SetActive(true);
         float best = pm->GetPB(level->LevelId);
@@ -219,13 +219,13 @@ void StageSelectView::Repaint() {
 }
 
 bool StageSelectView::Play() {
-    ProgressionManager* pm = ProgressionManager::Instance();
-    LevelManager* lm = LevelManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    LevelManager* lm = Ctx().levels.Get();
     LevelData* level = Shown();
     if (m_playing || !pm || !lm || !level || !pm->IsContentUnlocked(level->LevelId)) return false;
     if (!pm->ConsumeEnergyToPlay()) {
         // A rewarded video can pay the missing energy.
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::EnergyRefill);
+        if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::EnergyRefill);
         return false;
     }
     m_playing = true; // a second press during the fade pays nothing
@@ -234,6 +234,6 @@ bool StageSelectView::Play() {
     UISound::Haptic("light");
     if (pm->GetLastArenaUnlocked() == level->LevelId) pm->ClearLastArenaUnlocked();
     Engine::Log::Info("[StageSelect] Play " + level->LevelId);
-    if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Game);
+    if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Game);
     return true;
 }

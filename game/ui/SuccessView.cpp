@@ -61,7 +61,7 @@ void UnlockGauge::RepaintRank(int rank) {
     if (Engine::Text* t = m_left.Get()) t->SetText(ContentText::RankGauge(rank));
     if (Engine::Text* t = m_right.Get()) t->SetText(ContentText::RankGauge(rank + 1));
     if (Engine::UIImage* icon = m_rightIcon.Get()) {
-        ProgressionManager* pm = ProgressionManager::Instance();
+        ProgressionManager* pm = Ctx().progression.Get();
         icon->SetSprite(IconFor(pm ? pm->GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
     }
 }
@@ -133,10 +133,6 @@ void SuccessView::BindNodes() {
 
 void SuccessView::Initialize() {
     if (Engine::Button* b = m_nextButton.Get()) m_nextSub = b->onClick.Subscribe([this] { OnNextLevelButtonClick(); });
-    if (GameManager* gm = GameManager::Instance())
-        gm->m_onBackFromResults = [self = Engine::Handle<SuccessView>(this)] {
-            if (SuccessView* v = self.Get(); v && v->IsOpen()) v->OnNextLevelButtonClick();
-        };
 }
 
 std::string SuccessView::PositionText(int p) {
@@ -174,7 +170,7 @@ void SuccessView::PaintTexts() {
     Set(m_position, PositionText(p));
     Set(m_message, PositionMessage(p));
     if (r.race) {
-        ProgressionManager* pm = ProgressionManager::Instance();
+        ProgressionManager* pm = Ctx().progression.Get();
         const float best = pm ? pm->GetPB(r.level) : 0.0f;
         Set(m_bestTime, Engine::LocalizeFormat("success.best", {best > 0.1f ? Engine::Formats::RaceTime(best)
                                                                             : Engine::Formats::NoRaceTime()}));
@@ -193,9 +189,9 @@ void SuccessView::Open(std::any parameters) {
     m_pressed = false;
     m_barDone = false;
     // Counted once: a second display of the same result applies nothing again.
-    MatchResultLedger::Counting counting = MatchResultLedger::Count(ResultReporter::Game());
+    MatchResultLedger::Counting counting = MatchResultLedger::Count(ResultReporter::Game(Ctx().progression.Get()));
     if (std::optional<MatchResult> r = MatchResultLedger::Pending()) m_shown = r;
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     const MatchResult r = m_shown.value_or(MatchResult{});
     const int p = std::max(1, r.position);
     const bool first = p == 1;
@@ -210,7 +206,7 @@ void SuccessView::Open(std::any parameters) {
     if (r.race) {
         Set(m_raceTime, r.finished ? Engine::Formats::RaceTime(r.raceTime) : Engine::Formats::NoRaceTime());
         Show(m_personalBest, r.finished && r.personalBest);
-        LevelManager* lm = LevelManager::Instance();
+        LevelManager* lm = Ctx().levels.Get();
         const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;
         const std::string medal = (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,
                                                                    level->SilverRaceTime, level->BronzeRaceTime)
@@ -280,8 +276,8 @@ Engine::Routine SuccessView::RunBar(std::vector<ProgressionManager::ExperienceSt
 void SuccessView::ShowRewards() {
     // Every rank reached gets its reward, in order: none is skipped when one result climbs
     // two ranks.
-    ProgressionManager* pm = ProgressionManager::Instance();
-    UIManager* ui = UIManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
+    UIManager* ui = Ctx().screens.Get();
     RewardView* view = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr;
     if (!pm) return;
     std::vector<UnlockContent> claimed;
@@ -317,7 +313,7 @@ void SuccessView::OnNextLevelButtonClick() {
     m_pressed = true;
     // Banked now, in one flush with the erased record: a second press or a later launch
     // finds nothing left to pay.
-    const int coins = MatchResultLedger::Credit(ResultReporter::Game());
+    const int coins = MatchResultLedger::Credit(ResultReporter::Game(Ctx().progression.Get()));
     Engine::Log::Info("[SuccessView] Coins banked : " + std::to_string(coins));
     if (m_shown) Set(m_buttonLabel, CollectText(m_shown->coins));
     if (Engine::Button* b = m_nextButton.Get()) {
@@ -330,9 +326,9 @@ void SuccessView::OnNextLevelButtonClick() {
 
 Engine::Routine SuccessView::Leave() {
     co_await Engine::WaitForSecondsRealtime(0.8f);
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = Ctx().screens.Get())
         if (UIView* reward = ui->GetView(ViewId::Reward); reward && reward->IsOpen()) ui->CloseView(ViewId::Reward);
-    if (GameManager* gm = GameManager::Instance()) gm->CompleteLevel(true);
+    if (GameManager* gm = Ctx().flow.Get()) gm->CompleteLevel(true);
 }
 
 void SuccessView::Close() { ScreenView::Close(); }
@@ -346,7 +342,7 @@ void FailedView::BindNodes() {
 
 void FailedView::Initialize() {
     if (Engine::Button* b = m_button.Get())
-        m_sub = b->onClick.Subscribe([] {
-            if (GameManager* gm = GameManager::Instance()) gm->CompleteLevel(false);
+        m_sub = b->onClick.Subscribe([this] {
+            if (GameManager* gm = Ctx().flow.Get()) gm->CompleteLevel(false);
         });
 }

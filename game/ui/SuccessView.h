@@ -12,6 +12,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "game/flow/MatchResult.h"
+#include "game/ui/ScreenContext.h"
 #include "game/ui/ScreenView.h"
 
 namespace Engine {
@@ -23,6 +24,7 @@ class GameObject;
 
 class UnlockGauge : public Engine::ComponentT<UnlockGauge> {
 public:
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
     static constexpr const char* c_TypeName = "UnlockGauge";
     void BindNodes() override;
     void Update() override;

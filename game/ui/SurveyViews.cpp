@@ -20,8 +20,8 @@ REGISTER_COMPONENT(SurveyResultView)
 
 namespace {
 // What the link pays (never below 0, as GameManager pays it).
-int SurveyReward() {
-    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+int SurveyReward(const ScreenContext& ctx) {
+    RemoteConfigManager* rc = ctx.remoteConfig.Get();
     return std::max(0, rc ? rc->GetIntValue(ConstantKeys::RC_SurveyCoinsReward) : 1000);
 }
 } // namespace
@@ -56,15 +56,15 @@ void SurveyPopup::Open() {
 void SurveyPopup::RefreshText() {
     // A key with plural forms ("survey.text.one", ".other") takes the one of the reward.
     if (!m_formatKey.empty() && Engine::Localizer::Exists(m_formatKey + ".other")) {
-        m_label->SetText(Engine::LocalizePlural(m_formatKey, SurveyReward()));
+        m_label->SetText(Engine::LocalizePlural(m_formatKey, SurveyReward(Ctx())));
         return;
     }
     const std::string format = m_formatKey.empty() ? m_format : Engine::Localize(m_formatKey);
-    m_label->SetText(Engine::FormatText(format, {std::to_string(SurveyReward())}));
+    m_label->SetText(Engine::FormatText(format, {std::to_string(SurveyReward(Ctx()))}));
 }
 
-std::string SurveyPopup::TrimmedSurveyUrl() {
-    RemoteConfigManager* rc = RemoteConfigManager::Instance();
+std::string SurveyPopup::TrimmedSurveyUrl() const {
+    RemoteConfigManager* rc = Ctx().remoteConfig.Get();
     std::string url = rc ? rc->GetStringValue(ConstantKeys::RC_SurveyUrl) : "";
     const char* blanks = " \t\r\n\f\v";
     size_t b = url.find_first_not_of(blanks);
@@ -93,8 +93,8 @@ void SurveyView::BindNodes() {
 }
 
 void SurveyView::Initialize() {
-    m_subs.Add(m_popup->OnCloseComplete.Subscribe([] {
-        if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::Survey);
+    m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] {
+        if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Survey);
     }));
 }
 
@@ -117,13 +117,13 @@ void SurveyResultView::Initialize() {
         UISound::Play("coins");
         m_popup->Close();
     }));
-    m_subs.Add(m_popup->OnCloseComplete.Subscribe([] {
-        if (UIManager* ui = UIManager::Instance()) ui->CloseView(ViewId::SurveyResult);
+    m_subs.Add(m_popup->OnCloseComplete.Subscribe([this] {
+        if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::SurveyResult);
     }));
 }
 
 void SurveyResultView::Open(std::any parameters) {
-    m_reward = std::to_string(SurveyReward());
+    m_reward = std::to_string(SurveyReward(Ctx()));
     if (auto* s = std::any_cast<std::string>(&parameters)) m_reward = *s;
     UIView::Open(std::move(parameters));
     m_amount->SetText("+" + m_reward + " <color=#ffd23f><sprite name=\"circle\"></color>");

@@ -26,7 +26,7 @@ public:
     // Opens the survey's address (blanks trimmed, nothing when empty or not a web address)
     // and closes. True when an address was opened.
     bool OnSurveyButton();
-    static std::string TrimmedSurveyUrl();
+    std::string TrimmedSurveyUrl() const;
 
 private:
     void RefreshText();

@@ -39,13 +39,13 @@ const char* TileColour(UnlockType t) {
 }
 } // namespace
 
-std::string TrophyRoadView::Picture(const UnlockContent& c) {
+std::string TrophyRoadView::Picture(const ScreenContext& ctx, const UnlockContent& c) {
     if (c.Type == UnlockType::Race) {
-        LevelManager* lm = LevelManager::Instance();
+        LevelManager* lm = ctx.levels.Get();
         LevelData* l = lm ? lm->GetLevelFromId(c.Value) : nullptr;
         return l ? l->Preview : "";
     }
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = ctx.progression.Get();
     return pm ? pm->GetPreviewForUnlock(c, MenuRules::BonusFamilyOf) : "";
 }
 
@@ -95,7 +95,7 @@ void TrophyRoadView::Open(std::any parameters) {
 }
 
 void TrophyRoadView::OnLocaleChanged() {
-    if (ProgressionManager* pm = ProgressionManager::Instance()) {
+    if (ProgressionManager* pm = Ctx().progression.Get()) {
         m_gaugeRank->SetText(ContentText::RankGauge(pm->GetRank()));
         m_gaugeNext->SetText(ContentText::RankGauge(pm->GetRank() + 1));
     }
@@ -108,7 +108,7 @@ void TrophyRoadView::OnLocaleChanged() {
 }
 
 void TrophyRoadView::Build() {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     m_tileSubs.Clear();
     for (auto& c : m_cells)
         if (auto* go = c.Get()) Engine::Component::Destroy(go);
@@ -125,7 +125,7 @@ void TrophyRoadView::Build() {
         go->SetName("Tile" + std::to_string(u.Rank));
         TrophyTile* tile = Widget<TrophyTile>(go);
         tile->rank->SetText(std::to_string(u.Rank));
-        tile->picture->SetSprite(Picture(u));
+        tile->picture->SetSprite(Picture(Ctx(), u));
         tile->background->SetSprite(TileColour(u.Type));
         std::string d = Describe(u);
         size_t nl = d.find('\n');
@@ -153,7 +153,7 @@ void TrophyRoadView::Build() {
 }
 
 void TrophyRoadView::RefreshStates() {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     if (!pm) return;
     const int claimed = pm->GetUnlockRank();
     const int player = pm->GetRank();
@@ -180,7 +180,7 @@ void TrophyRoadView::RefreshStates() {
             Engine::Tweens::Scale(tr, 1.06f, 0.5f)->SetLoops(-1, Engine::LoopType::Yoyo)->SetUpdate(true);
     }
     m_claimButton->gameObject()->SetActive(m_toClaim >= 0);
-    if (m_toClaim >= 0) m_claimPrize->SetSprite(Picture(m_tiles[static_cast<size_t>(m_toClaim)].content));
+    if (m_toClaim >= 0) m_claimPrize->SetSprite(Picture(Ctx(), m_tiles[static_cast<size_t>(m_toClaim)].content));
 }
 
 void TrophyRoadView::ScrollToClaimed() {
@@ -192,7 +192,7 @@ void TrophyRoadView::ScrollToClaimed() {
 }
 
 bool TrophyRoadView::Claim() {
-    ProgressionManager* pm = ProgressionManager::Instance();
+    ProgressionManager* pm = Ctx().progression.Get();
     if (!pm || m_toClaim < 0) return false;
     Tile& tile = m_tiles[static_cast<size_t>(m_toClaim)];
     // Strictly in rank order: the road claims the first reward waiting, which is this tile.
@@ -207,12 +207,12 @@ bool TrophyRoadView::Claim() {
             ->SetUpdate(true);
     // The reward screen shows what was claimed, as after a match; a plain message stands in
     // where there is none.
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     RewardView* view = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr;
     if (view && got->Type != UnlockType::None)
         view->ShowUnlocks({*got});
     else
-        MessageView::Show(Describe(*got));
+        MessageView::Show(Ctx(), Describe(*got));
     RefreshStates();
     return true;
 }

@@ -37,7 +37,7 @@ public:
     // A player-readable line for a reward ("Car unlocked: Buggy").
     static std::string Describe(const UnlockContent& content);
     // The picture of a reward: its kind's icon, or the arena's preview.
-    static std::string Picture(const UnlockContent& content);
+    static std::string Picture(const ScreenContext& ctx, const UnlockContent& content);
 
 private:
     struct Tile {

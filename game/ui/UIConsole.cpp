@@ -15,6 +15,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIImage.h"
+#include "game/flow/LevelManager.h"
 #include "engine/ui/Sprite.h"
 #include "game/camera/PhotoBooth.h"
 #include "game/ui/GarageView.h"
@@ -63,6 +64,24 @@ glm::vec2 CanvasPoint(const Json& c) {
 glm::vec2 ToScreen(glm::vec2 canvas) { return canvas * Engine::Canvas::MainScaleFactor(); }
 
 std::string PathOf(Engine::GameObject* go) { return go ? go->transform()->Path() : ""; }
+
+// Where an element is on the screen: [left, bottom, right, top] in screen pixels (bottom-left
+// origin, as pointer events), from its corners; a rotated element gives its bounding box.
+Json ScreenRect(Engine::GameObject* go) {
+    auto* rt = go->GetComponent<Engine::RectTransform>();
+    Json out = Json::MakeArray();
+    if (!rt) return out;
+    const auto r = rt->rect();
+    glm::vec2 lo(0.0f), hi(0.0f);
+    for (int i = 0; i < 4; ++i) {
+        glm::vec2 corner((i & 1) ? r.max.x : r.min.x, (i & 2) ? r.max.y : r.min.y);
+        glm::vec2 p = glm::vec2(go->transform()->TransformPoint({corner, 0.0f}));
+        lo = i == 0 ? p : glm::min(lo, p);
+        hi = i == 0 ? p : glm::max(hi, p);
+    }
+    for (float v : {lo.x, lo.y, hi.x, hi.y}) out.push_back(v);
+    return out;
+}
 
 Engine::App& RunningApp() {
     Engine::App* app = Engine::App::Instance();
@@ -128,6 +147,8 @@ Json NodeCommand(const Json& c) {
     Json r = Json::MakeObject();
     r["shown"] = go->activeInHierarchy();
     r["active"] = go->activeSelf();
+    Engine::Canvas::ForceUpdateCanvases();
+    r["screen"] = ScreenRect(go);
     return r;
 }
 
@@ -237,6 +258,7 @@ void CollectButtons(UIView* view, Engine::Transform* t, Json& out) {
                 break;
             }
         b["icon"] = pic;
+        b["screen"] = ScreenRect(go);
         out.push_back(b);
     }
     for (Engine::Transform* c : t->children()) CollectButtons(view, c, out);
@@ -248,6 +270,7 @@ Json ButtonsCommand(const Json& c) {
     std::string only = Console::String(c, "view", "");
     if (!only.empty() && !ui->GetView(only)) throw ConsoleError("unknown view '" + only + "'");
     Json list = Json::MakeArray();
+    Engine::Canvas::ForceUpdateCanvases();
     for (const std::string& id : ui->OpenedViews()) {
         if (!only.empty() && id != only) continue;
         UIView* v = ui->GetView(id);
@@ -259,7 +282,7 @@ Json ButtonsCommand(const Json& c) {
     return r;
 }
 Json ShowroomCommand(const Json&) {
-    PhotoBooth* booth = GarageView::Booth();
+    PhotoBooth* booth = GarageView::BoothOf(LevelManager::Instance());
     Json r = Json::MakeObject();
     r["active"] = booth != nullptr;
     r["car"] = booth ? booth->ShownTemplate() : "";

@@ -6,7 +6,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
-#include "game/core/StateManager.h"
+#include "game/ui/FadingShape.h"
+#include "game/ui/InGameView.h"
+#include "game/ui/LoadingView.h"
+#include "game/ui/SuccessView.h"
+#include "game/ui/WalletView.h"
 
 namespace Veko::UI {
 
@@ -35,17 +39,13 @@ void UIManager::Awake() {
         return;
     }
     Engine::GameObject* root = canvas ? canvas->gameObject() : gameObject();
-    for (UIView* v : root->GetComponentsInChildren<UIView>(true)) m_views.emplace_back(v);
-    // Subscribed at creation, before the game manager (which subscribes when the scene
-    // starts): a state's screen opens first, the pop-ups the flow opens then stay on top.
-    if (StateManager* sm = StateManager::Instance())
-        m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
+    for (UIView* v : root->GetComponentsInChildren<UIView>(true)) {
+        m_views.emplace_back(v);
+        v->SetManager(this);
+    }
 }
 
-void UIManager::OnDestroy() {
-    m_closedSub.Reset();
-    m_stateSub.Reset();
-}
+void UIManager::OnDestroy() { m_closedSub.Reset(); }
 
 UIView* UIManager::GetView(const std::string& id) const {
     if (!m_idsLoaded || !m_ids.Exists(id)) return nullptr;
@@ -60,12 +60,64 @@ UIView* UIManager::Lookup(const std::string& id) const {
     return v;
 }
 
-void UIManager::OnStateChanged(const std::string& stateId) {
+void UIManager::ShowState(GameState state) {
+    const std::string stateId = StateName(state);
     for (const StateToViewLink& row : m_autolinkedViews) {
         if (row.State != stateId) continue;
         if (m_idsLoaded && m_ids.Exists(row.View)) OpenView(row.View);
+        break;
+    }
+    // The header's buttons follow the state.
+    if (WalletView* wallet = GetView<WalletView>(ViewId::Wallet)) wallet->ShowState(state);
+}
+
+bool UIManager::IsViewOpen(const std::string& viewId) const {
+    UIView* v = GetView(viewId);
+    return v && v->IsOpen();
+}
+
+GameState UIManager::ViewOrigin(const std::string& viewId) const {
+    UIView* v = GetView(viewId);
+    return v ? StateFromName(v->m_origin).value_or(GameState::None) : GameState::None;
+}
+
+bool UIManager::LoadingDone() const {
+    LoadingView* loading = GetView<LoadingView>(ViewId::Loading);
+    return !loading || loading->CanClose();
+}
+
+void UIManager::Cover(std::function<void()> covered) {
+    if (FadingShape* fade = m_context.fade.Get())
+        fade->Close(false, std::move(covered));
+    else if (covered)
+        covered();
+}
+
+void UIManager::Uncover() {
+    if (FadingShape* fade = m_context.fade.Get()) fade->Open(false);
+}
+
+bool UIManager::BackOnResults() {
+    SuccessView* results = GetView<SuccessView>(ViewId::Success);
+    if (!results) return false;
+    if (results->IsOpen()) results->OnNextLevelButtonClick();
+    return true;
+}
+
+void UIManager::PlayMatch(const MatchFeed& feed, std::function<void()> startPlay, bool restart) {
+    InGameView* view = GetView<InGameView>(ViewId::Game);
+    if (!view) {
+        if (restart) OpenView(ViewId::Game);
         return;
     }
+    if (!restart) {
+        view->Show(feed, std::move(startPlay));
+        return;
+    }
+    // The same view runs its whole opening again: intro, countdown, a fresh HUD.
+    view->Clean();
+    view->Watch(feed, std::move(startPlay));
+    view->Open();
 }
 
 void UIManager::OpenView(const std::string& viewId, std::any parameters) {

@@ -3,20 +3,31 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "game/audio/HapticManager.h"
+#include "game/audio/SoundManager.h"
+#include "game/audio/Speaker.h"
 
 // Every request is logged too, so a scenario can see which sound a screen asked for.
 void UISound::Play(const std::string& id, float volume) {
     char v[16];
     std::snprintf(v, sizeof v, "%.2f", static_cast<double>(volume));
     Engine::Log::Info("[UISound] sound " + id + " at " + v);
-    if (s_play) s_play(id, volume);
+    if (SoundManager* sm = SoundManager::Instance()) sm->PlaySound(id, volume, 1.0f);
 }
 
 void UISound::Announce(const std::string& line) {
     Engine::Log::Info("[UISound] announcer " + line);
-    if (s_announce) s_announce(line);
+    Speaker* sp = Speaker::Instance();
+    if (sp && line == "title") sp->Title();
 }
 
 void UISound::Haptic(const std::string& kind) {
-    if (s_haptic) s_haptic(kind);
+    HapticManager* h = HapticManager::Instance();
+    if (!h) return;
+    if (kind == "heavy")
+        h->HapticHeavyImpact();
+    else if (kind == "medium")
+        h->HapticMediumImpact();
+    else
+        h->HapticLightImpact();
 }

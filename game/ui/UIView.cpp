@@ -7,6 +7,7 @@
 #include "engine/localize/Localizer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "game/ui/UIManager.h"
 
 namespace Veko::UI {
 
@@ -48,6 +49,8 @@ void UIView::Awake() {
 }
 
 void UIView::OnDestroy() {}
+
+void UIView::SetManager(UIManager* manager) { m_manager.Reset(manager); }
 
 void UIView::Enable(bool enable) {
     if (!m_group) return;

@@ -7,13 +7,17 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Template.h"
+#include "game/ui/ScreenContext.h"
 
 namespace Engine {
 class CanvasGroup;
 }
 
 namespace Veko::UI {
+
+class UIManager;
 
 class UIView : public Engine::ComponentT<UIView> {
 public:
@@ -40,6 +44,11 @@ public:
     // The parameters as text ("" when they are not text).
     std::string ParameterString() const;
     Engine::CanvasGroup* Group() const { return m_group; }
+    // The manager this view belongs to (it hands itself to its views when it starts).
+    void SetManager(UIManager* manager);
+    UIManager* Manager() const { return m_manager.Get(); }
+    // What the view is handed to show (its manager's context).
+    const ScreenContext& Ctx() const { return ScreenContextOf(*this); }
 
     void Awake() override;
     void OnDestroy() override;
@@ -64,6 +73,7 @@ protected:
     bool m_fading = false;
     Engine::RoutineId m_appearRoutine;
     Engine::Subscription m_localeSub;
+    Engine::Handle<UIManager> m_manager;
 };
 
 } // namespace Veko::UI

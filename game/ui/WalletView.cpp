@@ -6,19 +6,18 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "game/core/ConstantKeys.h"
-#include "game/core/StateManager.h"
 #include "game/flow/GameManager.h"
+#include "game/progression/ProgressionManager.h"
 #include "game/ui/CoinCounter.h"
 #include "game/ui/EnergyCounter.h"
 #include "game/ui/LeaderboardView.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UISound.h"
 
 REGISTER_COMPONENT(WalletView)
 
 namespace {
-void PlaySelect() {
-    if (WalletView::s_playSound) WalletView::s_playSound("select");
-}
+void PlaySelect() { UISound::Play("select"); }
 } // namespace
 
 void WalletView::BindNodes() {
@@ -33,25 +32,24 @@ void WalletView::BindNodes() {
 }
 
 void WalletView::Initialize() {
-    if (StateManager* sm = StateManager::Instance())
-        m_stateSub = sm->OnStateChanged.Subscribe([this](const std::string& s) { OnStateChanged(s); });
+    m_ready = true;
     if (auto* n = m_leaderboardNotif.Get()) n->SetActive(false);
     auto bind = [this](Engine::GameObject* go, std::function<void()> fn) {
         if (!go) return;
         if (auto* b = go->GetComponent<Engine::Button>()) m_subs.Add(b->onClick.Subscribe(std::move(fn)));
     };
-    bind(m_backButton.Get(), [] {
-        if (GameManager* gm = GameManager::Instance()) gm->NavigationBack();
+    bind(m_backButton.Get(), [this] {
+        if (GameManager* gm = Ctx().flow.Get()) gm->NavigationBack();
         PlaySelect();
     });
-    bind(m_settingsButton.Get(), [] {
-        if (UIManager* ui = UIManager::Instance()) ui->OpenViewAdditive(ViewId::Settings);
+    bind(m_settingsButton.Get(), [this] {
+        if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::Settings);
         PlaySelect();
     });
-    bind(m_leaderboardButton ? m_leaderboardButton->gameObject() : nullptr, [] {
-        StateManager* sm = StateManager::Instance();
-        if (sm && sm->CurrentState() == StateId::Career) return;
-        if (GameManager* gm = GameManager::Instance()) gm->FadeToState(StateId::Career);
+    bind(m_leaderboardButton ? m_leaderboardButton->gameObject() : nullptr, [this] {
+        GameManager* gm = Ctx().flow.Get();
+        if (!gm || gm->CurrentState() == GameState::Career) return;
+        gm->FadeToState(GameState::Career);
         PlaySelect();
     });
 }
@@ -90,7 +88,7 @@ void WalletView::Close() {
 }
 
 void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::string& careerOrigin) {
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = Ctx().screens.Get();
     if (!ui) return;
     if (auto* lb = ui->GetView<LeaderboardView>(ViewId::Leaderboard)) {
         lb->SetTarget("");
@@ -99,29 +97,33 @@ void WalletView::SetTargets(const std::string& leaderboardOrigin, const std::str
     if (UIView* c = ui->GetView(ViewId::Career)) c->m_origin = careerOrigin;
 }
 
-void WalletView::OnStateChanged(const std::string& state) {
+void WalletView::ShowState(GameState s) {
+    if (!m_ready) return;
+    const std::string state = StateName(s);
+    ProgressionManager* pm = Ctx().progression.Get();
     auto set = [](Engine::GameObject* go, bool on) {
         if (go) go->SetActive(on);
     };
     set(m_backNotif.Get(), false);
-    set(m_leaderboardNotif.Get(), s_getLastPB && !s_getLastPB().empty());
-    if (UIManager* ui = UIManager::Instance())
+    // A new personal best waits on the leaderboard; an unlocked reward waits on the road.
+    set(m_leaderboardNotif.Get(), m_facts ? m_facts->NewPersonalBest() : pm && !pm->GetLastPB().empty());
+    if (UIManager* ui = Ctx().screens.Get())
         if (UIView* shop = ui->GetView(ViewId::Shop)) shop->m_origin.clear();
-    bool reward = s_hasRewardToClaim && s_hasRewardToClaim();
-    if (state == StateId::Menu || state == StateId::Success) {
+    const bool reward = m_facts ? m_facts->RewardToClaim() : pm && pm->GetCurrentUnlockedContentToClaim().has_value();
+    if (s == GameState::Menu || s == GameState::Success) {
         set(m_backButton.Get(), false);
         set(m_settingsButton.Get(), true);
         SetTargets(StateId::Career, state);
-    } else if (state == StateId::StageSelect || state == StateId::Garage) {
+    } else if (s == GameState::StageSelect || s == GameState::Garage) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
         set(m_backNotif.Get(), reward);
         SetTargets(StateId::Career, state);
-    } else if (state == StateId::Career || state == StateId::Leaderboard) {
+    } else if (s == GameState::Career || s == GameState::Leaderboard) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
         set(m_backNotif.Get(), reward);
-    } else if (state == StateId::Trophy || state == StateId::Shop) {
+    } else if (s == GameState::Trophy || s == GameState::Shop) {
         set(m_backButton.Get(), true);
         set(m_settingsButton.Get(), false);
     }

@@ -1,10 +1,11 @@
 #pragma once
 // The header over the menu screens: coin and energy counters, back, settings and leaderboard
-// buttons, and the notification dots, switched on each state change.
+// buttons, and the notification dots, switched for each state the flow shows.
 #include <functional>
 #include <string>
 
 #include "engine/core/Handle.h"
+#include "game/core/GameState.h"
 #include "game/ui/UIView.h"
 
 namespace Engine {
@@ -15,22 +16,27 @@ class GameObject;
 class CoinCounter;
 class EnergyCounter;
 
+// What the header shows of the player's progress: a new personal best waiting on the
+// leaderboard, an unlocked reward waiting on the road. Without facts handed in, the header
+// asks the progression manager.
+class HeaderFacts {
+public:
+    virtual ~HeaderFacts() = default;
+    virtual bool NewPersonalBest() const = 0;
+    virtual bool RewardToClaim() const = 0;
+};
+
 class WalletView : public Engine::ComponentT<WalletView, UIView> {
 public:
     static constexpr const char* c_TypeName = "WalletView";
-
-    // What the header asks of progression (ranks and personal bests fill these in): whether a
-    // new personal best waits on the leaderboard, and whether an unlocked reward waits.
-    static inline std::function<std::string()> s_getLastPB;
-    static inline std::function<bool()> s_hasRewardToClaim;
-    // Where the header's button sounds go ("select").
-    static inline std::function<void(const std::string&)> s_playSound;
 
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;
     void Close() override;
-    void OnStateChanged(const std::string& state);
+    // The buttons and dots of a state (once the header is built).
+    void ShowState(GameState state);
+    void SetFacts(const HeaderFacts* facts) { m_facts = facts; }
 
     CoinCounter* Coins() const { return m_coinCounter.Get(); }
     EnergyCounter* Energy() const { return m_energyCounter.Get(); }
@@ -47,5 +53,6 @@ private:
     Engine::Handle<Engine::GameObject> m_backButton, m_settingsButton, m_leaderboardNotif, m_backNotif;
     Engine::Handle<Engine::Button> m_leaderboardButton;
     Engine::SubscriptionSet m_subs;
-    Engine::Subscription m_stateSub;
+    bool m_ready = false;
+    const HeaderFacts* m_facts = nullptr;
 };

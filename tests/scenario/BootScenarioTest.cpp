@@ -50,7 +50,7 @@ TEST(BootScenario, ABrokenContentFileStopsTheGameWithExitCodeTwo) {
          R"({"name": "bolts", "components": [{"type": "ParticleSystem", "lifetime": "long"}]})",
          {"templates/fx/bolts.json", "/components/0/lifetime"}},
         {"audio/sfx/gear.ogg", "OggS but cut short", {"audio/sfx/gear.ogg", "does not decode"}},
-        {"music/loop.ogg", nullptr, {"music/loop", "not found"}},
+        {"music/fight_loop.ogg", nullptr, {"music/fight_loop", "not found"}},
     };
     for (const Case& c : cases) {
         const TestSupport::TempDir tmp("content");

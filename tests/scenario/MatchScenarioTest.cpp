@@ -2,9 +2,14 @@
 // with computer drivers (the player's car on autopilot), the match simulator as a program,
 // and a match started from the command line and read through the console.
 #include <gtest/gtest.h>
+#include "game/flow/GameManager.h"
+#include "game/app/GameBoot.h"
+
+#include <fstream>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -30,7 +35,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         Engine::Physics::LoadSettings();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         ASSERT_TRUE(State() == "menu" || State() == "gdpr") << State();
     }
@@ -41,7 +46,7 @@ protected:
         CarsManager::Instance()->m_autopilot = true;
         EXPECT_TRUE(LevelManager::Instance()->SelectLevelId(level));
         Engine::Rng::Seed(seed);
-        StateManager::Instance()->ChangeState("game");
+        GameManager::Instance()->ChangeState(GameState::Game);
         for (int i = 0; i < static_cast<int>(maxSeconds * 60) && State() != "success"; ++i) Frames(1);
         return State() == "success";
     }
@@ -244,6 +249,41 @@ TEST(SimulatorProgram, TheSubcommandMayFollowTheOptionsAndTheSummaryAddsUpTheBat
     // A sub-command after another word is refused, not taken for the windowed game.
     EXPECT_EQ(RunProgram("--headless skidlark://survey simulate --level arena_docks", out), 2);
     EXPECT_EQ(RunProgram("--headless simulate --level arena_docks --seed x", out), 2);
+}
+
+TEST(SimulatorProgram, TheIdleDriverLeavesThePlayersCarAloneAndARunLogsNoErrors) {
+    const TestSupport::TempDir tmp("simulate-idle");
+    // A clean batch says nothing on standard error: no error lines (the local backend used
+    // to refuse the simulator's score posts).
+    const std::string err = tmp.File("stderr.txt");
+    std::string out;
+    const std::string cmd = std::string(SKIDLARK_BINARY) +
+                            " simulate --level arena_foundry --seed 11 --matches 3 --json >/dev/null 2>" + err;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream errIn(err);
+    for (std::string line; std::getline(errIn, line);) EXPECT_NE(line.rfind("E ", 0), 0u) << line;
+
+    // 40 s of a race: the computer drives the player's car round at least a lap; with the
+    // idle driver nobody does, and the match does not end (exit code 1).
+    auto playerCar = [](const std::string& row) {
+        const Json cars = Json::ParseOrNull(row)["cars"];
+        for (const Json& c : cars.items())
+            if (c["player"].AsBool()) return c;
+        return Json::MakeObject();
+    };
+    ASSERT_EQ(RunProgram("simulate --level race_loop --seed 3 --timeout 40 --json", out), 1) << out;
+    EXPECT_EQ(Json::ParseOrNull(Lines(out).at(0))["driver"].AsString(""), "computer");
+    EXPECT_GE(playerCar(Lines(out).at(0))["laps"].AsInt(), 1) << out;
+    ASSERT_EQ(RunProgram("simulate --level race_loop --seed 3 --timeout 40 --driver idle --json --summary", out), 1);
+    std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    EXPECT_EQ(Json::ParseOrNull(lines[0])["driver"].AsString(""), "idle");
+    const Json idle = playerCar(lines[0]);
+    EXPECT_EQ(idle["laps"].AsInt(), 0) << idle.Dump();
+    EXPECT_FALSE(idle["finished"].AsBool());
+    EXPECT_NE(lines[1].find("driver"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].substr(lines[2].find_last_not_of(' ') - 3), "idle") << lines[2];
+    EXPECT_EQ(RunProgram("simulate --level race_loop --driver nobody", out), 2);
 }
 
 TEST(SimulatorProgram, SeededFightsOnEveryArenaEndAndAreWonByWrecking) {

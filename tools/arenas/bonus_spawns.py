@@ -21,10 +21,16 @@ BOSS = {"foundry": [(26, 26), (-26, -26)], "crater": [(24, -24), (-24, 24)]}
 BOSS_SPAWN = {"foundry": (0, 30, 180), "crater": (0, 0, 0)}
 
 
+# The boss phase's first crate comes soon: the car that won the fight comes in damaged, and
+# the boss levels force that crate to be a repair.
+BOSS_FIRST_SPAWN = 4
+
+
 def point(name, x, y, z, state="game"):
     comp = {"type": "BonusSpawn"}
     if state != "game":
         comp["m_state"] = state
+        comp["m_firstSpawn"] = BOSS_FIRST_SPAWN
     return {"name": name, "position": [round(x, 2), round(y, 2), round(z, 2)], "components": [comp]}
 
 

@@ -382,6 +382,18 @@ def foundry(arena):
         else:
             props.append(deco("Tank%d" % i, [x, 9, z], "cylinder", [9, 20, 9], "#6a4f3a", segments=12))
     out.append(group("Works", props))
+    # Extractor fans high on the hall's walls, turning all match long.
+    for i in range(4):
+        a = 2 * math.pi * (i * 4 + 2) / 16
+        x, z = math.cos(a) * 147.5, math.sin(a) * 147.5
+        yaw = -math.degrees(a) + 90
+        blades = [deco("Blade%d" % b, [0, 0, 0], "box", [1.6, 14, 0.4], "#9a8f86", roll=b * 60.0, cast=False)
+                  for b in range(3)]
+        fan = {"name": "Fan%d" % i, "position": r([x, 34, z]), "rotation": [0, r(yaw, 2), 0], "children": [
+            deco("Housing%d" % i, [0, 0, 0.6], "cylinder", [16, 1, 16], "#2a2220", pitch=90, cast=False, segments=16),
+            {"name": "Rotor", "components": [{"type": "Rotationator", "m_rotationSpeed": [0, 0, 4]}],
+             "children": blades}]}
+        out.append(fan)
     # Hazard paint round the furnace: ramming a car into it is the point of the place.
     out.append(deco("FurnaceHazard", [0, 0.035, 0], "cylinder", [15, 0.03, 15], "#ffffff", texture="builtin/hazard",
                     tiling=[8, 1], cast=False, segments=24))
@@ -610,19 +622,117 @@ def harbour(arena):
     return out
 
 
+# ------------------------------------------------------------------ special arenas
+
+def moon(arena):
+    """The moon: grey regolith pocked with craters under a black sky full of stars, the earth
+    hanging over the horizon, a lunar plain with grey hills far below the base's disc."""
+    kids = arena["children"]
+    rng = random.Random(57)
+    surface = find(kids, "Surface")
+    radius = surface["components"][0]["mesh"]["radius"]
+    ws = walls(kids)
+    out = [environment(skyTop="#000000", skyHorizon="#0b1020", skyBottom="#050608", sunGlow="#fff8e8",
+                       fogStart=900, fogEnd=2600, ambientSky="#6a7080", ambientGround="#3c3c42",
+                       fillLight="#3a4258", rimLight="#2a3040", sunTint="#ffffff")]
+    # Stars on a dome around the arena, and the earth: blue oceans, green-brown land, clouds.
+    for i in range(160):
+        az = rng.uniform(0, 2 * math.pi)
+        el = math.asin(rng.uniform(0.05, 0.98))
+        d = rng.uniform(520, 600)
+        size = rng.choice((0.9, 1.2, 1.6, 2.2)) * (1.5 if rng.random() < 0.08 else 1.0)
+        c = rng.choice(("#ffffff", "#dfe8ff", "#fff2d8", "#cfe0ff"))
+        out.append(deco("Star%d" % i, [math.cos(az) * math.cos(el) * d, math.sin(el) * d - 20, math.sin(az) * math.cos(el) * d],
+                        "sphere", [size, size, size], c, emission=c, cast=False, segments=6, receive=False))
+    earth = [-110, 95, 470]  # over the far side, in view of the arrival fly-over and the previews
+    out.append(deco("Earth", earth, "sphere", [110, 110, 110], "#2f6fd8", emission="#0d2a66", cast=False, segments=28,
+                    receive=False))
+    for i, (dx, dy, dz, w, col) in enumerate(((-18, 16, -34, 46, "#4f8f48"), (22, -8, -40, 36, "#8a7a4a"),
+                                               (-4, -28, -36, 30, "#4f8f48"), (8, 30, -34, 40, "#f4f8ff"),
+                                               (-30, -10, -32, 34, "#f4f8ff"), (26, 18, -30, 28, "#f4f8ff"))):
+        out.append(deco("EarthPatch%d" % i, [earth[0] + dx, earth[1] + dy, earth[2] + dz], "sphere",
+                        [w, w * 0.55, 14], col, emission=col if col == "#f4f8ff" else "#1a3a1a", cast=False,
+                        segments=12, receive=False, yaw=rng.uniform(-20, 20)))
+    out.append(deco("EarthGlow", [earth[0] * 1.01, earth[1] * 1.01, earth[2] * 1.01], "sphere", [122, 122, 122],
+                    "#7fb8ff", emission="#274a88", cast=False, segments=28, receive=False))
+    # The base stands on a grey rock column over the plain; grey hills and boulders all round.
+    out.append(deco("Column", [0, -18, 0], "cylinder", [radius * 1.9, 35, radius * 1.9], "#5f5f63", segments=20,
+                    cast=False))
+    out.append(deco("ColumnLedge", [0, -2.4, 0], "cylinder", [radius * 1.98, 3.6, radius * 1.98], "#77777b",
+                    segments=36, cast=False))
+    out.append(deco("Plain", [0, -35, 0], "plane", [3000, 1, 3000], "#6b6b6e", cast=False))
+    out += mountains("Hill", rng, 20, 300, 420, 14, 40, -35, "#808084")
+    out += mountains("FarHill", rng, 14, 520, 640, 30, 70, -35, "#5c5c60")
+    out += rocks("Boulder", rng, 46, radius + 25, 280, -35, ["#8a8a8e", "#707074", "#9c9ca0"], 3, 12)
+    for i in range(26):  # craters on the plain below
+        a = rng.uniform(0, 2 * math.pi)
+        d = rng.uniform(radius + 40, 320)
+        w = rng.uniform(14, 46)
+        x, z = math.cos(a) * d, math.sin(a) * d
+        out.append(deco("PlainCraterRim%d" % i, [x, -34.9, z], "cylinder", [w * 1.25, 0.4, w * 1.25], "#8c8c90",
+                        cast=False, segments=18))
+        out.append(deco("PlainCrater%d" % i, [x, -34.6, z], "cylinder", [w, 0.4, w], "#505054", cast=False,
+                        segments=18))
+    # Regolith: darker maria and small craters (a pale rim round a shadowed floor) all over
+    # the disc, and tyre-trodden dust round the middle; drawn only, the floor stays flat.
+    for i in range(12):
+        a = rng.uniform(0, 2 * math.pi)
+        d = rng.uniform(10, radius - 10)
+        w = rng.uniform(10, 22)
+        out.append(deco("Maria%d" % i, [math.cos(a) * d, 0.012, math.sin(a) * d], "cylinder",
+                        [w, 0.02, w * rng.uniform(0.5, 0.9)], rng.choice(["#7d7f86", "#868890", "#74767c"]),
+                        yaw=rng.uniform(0, 180), cast=False, segments=12))
+    big = [(n["position"][0], n["position"][2], n["components"][0]["mesh"]["radius"]) for n in kids
+           if n["name"].startswith("Crater")]
+    for i, (x, z, rad) in enumerate(big):
+        out.append(deco("CraterFloor%d" % i, [x, 0.02, z], "cylinder", [rad * 2 - 1.0, 0.03, rad * 2 - 1.0],
+                        "#6a6c72", cast=False, segments=24))
+    placed = 0
+    for _ in range(200):
+        if placed >= 34:
+            break
+        a = rng.uniform(0, 2 * math.pi)
+        d = rng.uniform(6, radius - 5)
+        x, z = math.cos(a) * d, math.sin(a) * d
+        w = rng.uniform(1.6, 5.0)
+        if any(math.hypot(x - bx, z - bz) < br + w for bx, bz, br in big):
+            continue
+        out.append(deco("SmallCraterRim%d" % placed, [x, 0.02, z], "cylinder", [w * 1.35, 0.03, w * 1.35], "#b4b6bc",
+                        cast=False, segments=12))
+        out.append(deco("SmallCrater%d" % placed, [x, 0.03, z], "cylinder", [w, 0.03, w], "#65676d", cast=False,
+                        segments=12))
+        placed += 1
+    # A few pieces of the base outside the wall: domes, a mast with a red light, solar panels.
+    for i, (a, dome) in enumerate(((0.6, 16), (2.7, 12), (4.4, 20))):
+        x, z = math.cos(a) * (radius + 14), math.sin(a) * (radius + 14)
+        out.append(deco("Dome%d" % i, [x, -3, z], "sphere", [dome, dome, dome], "#e8ecf2", cast=False, segments=16))
+        out.append(deco("DomeBand%d" % i, [x, -2.6, z], "cylinder", [dome + 0.6, 1.0, dome + 0.6], "#ff8a3d",
+                        cast=False, segments=16))
+    mx, mz = math.cos(1.6) * (radius + 10), math.sin(1.6) * (radius + 10)
+    out.append(deco("Mast", [mx, 8, mz], "cylinder", [0.6, 26, 0.6], "#d0d4dc", segments=6))
+    out.append(deco("MastLight", [mx, 21.5, mz], "sphere", [1.4, 1.4, 1.4], "#ff3030", emission="#ff2020", segments=8))
+    for i in range(4):
+        a = 3.5 + i * 0.09
+        x, z = math.cos(a) * (radius + 22), math.sin(a) * (radius + 22)
+        out.append(deco("Panel%d" % i, [x, -1, z], "box", [7, 0.3, 4], "#1f3f8a", emission="#0a1838",
+                        yaw=-math.degrees(a), pitch=25, cast=False))
+    out += hazard_edge("EdgeHazard", circle_edge(radius - 0.2), ws)
+    return out
+
+
 DRESSERS = {"crater": crater, "docks": docks, "rooftop": rooftop, "foundry": foundry,
-            "loop": loop, "canyon": canyon, "harbour": harbour}
+            "loop": loop, "canyon": canyon, "harbour": harbour, "moon": moon}
 
 
 def wall_caps(kids, color):
     """A light coping on every wall and parapet: walls read as walls, not as slabs."""
     out = []
     for k in kids:
-        if k.get("layer") != "Wall" or not k["name"].startswith(("Wall", "Parapet")):
+        if k.get("layer") != "Wall" or not k["name"].startswith(("Wall", "Parapet")) or k["name"].endswith("Lid"):
             continue
         comps = {c["type"]: c for c in k.get("components", [])}
-        if "BoxCollider" not in comps:
-            continue
+        if "BoxCollider" not in comps or "MeshRenderer" not in comps:
+            continue  # the unseen colliders over some walls get no coping
         sx, sy, sz = comps["BoxCollider"]["size"]
         p = k["position"]
         out.append(deco("Cap" + k["name"], [p[0], p[1] + sy / 2.0 + 0.12, p[2]], "box", [sx + 0.3, 0.24, sz + 0.3],
@@ -631,7 +741,28 @@ def wall_caps(kids, color):
 
 
 CAPS = {"crater": "#ffd9a8", "docks": "#e8e8e8", "rooftop": "#f4f4f4", "foundry": "#3a3a3a",
-        "loop": "#f4f4f4", "canyon": "#f4e4d0", "harbour": "#f4f4f4"}
+        "loop": "#f4f4f4", "canyon": "#f4e4d0", "harbour": "#f4f4f4", "moon": "#eef0f4"}
+
+
+# Arenas under an open day sky get a ring of clouds that the sky turns slowly.
+CLOUDY = {"docks": 31, "loop": 32, "canyon": 33, "harbour": 34}
+
+
+def clouds(seed, count=18, radius=560.0):
+    rng = random.Random(seed)
+    puffs = []
+    for i in range(count):
+        a = 2 * math.pi * (i + rng.uniform(-0.3, 0.3)) / count
+        rad = radius * rng.uniform(0.8, 1.1)
+        x, z, y = math.cos(a) * rad, math.sin(a) * rad, rng.uniform(110, 170)
+        for j in range(3):  # a cloud is three flattened puffs
+            puffs.append(deco("Cloud%d_%d" % (i, j), [x + rng.uniform(-30, 30), y + rng.uniform(-6, 6),
+                                                   z + rng.uniform(-30, 30)], "sphere",
+                              [rng.uniform(50, 90), rng.uniform(14, 22), rng.uniform(30, 50)], "#ffffff",
+                              emission="#b0b8c0", cast=False, receive=False, segments=10))
+    node = group("Clouds", puffs)
+    node["components"] = [{"type": "Skybox", "m_turnSpeeed": 0.6, "m_startRotation": 0}]
+    return node
 
 
 def dress(key, arena):
@@ -639,6 +770,8 @@ def dress(key, arena):
     if key not in DRESSERS:
         raise KeyError("no dressing for arena '%s'" % key)
     kids = DRESSERS[key](arena)
+    if key in CLOUDY:
+        kids.append(clouds(CLOUDY[key]))
     kids.append(group("WallCaps", wall_caps(arena["children"], CAPS[key])))
     arena["children"].append({"name": "Dressing", "children": kids})
     return arena

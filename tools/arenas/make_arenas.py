@@ -14,6 +14,7 @@ import os
 
 import bonus_spawns
 import dressing
+import turn_signs
 
 ARENAS = os.path.join("content", "templates", "arenas")
 LEVELS = os.path.join("content", "levels")
@@ -114,6 +115,21 @@ def ring_walls(radius, count, gap_every, height, color, thickness=1.5):
     return walls
 
 
+def lids(walls, height=30.0):
+    """Invisible colliders standing on walls, up to a height no hit throws a car: the walls
+    that hold every car in the arena also hold a car that a blast or the boss throws."""
+    out = []
+    for n in walls:
+        size = next(c["size"] for c in n["components"] if c["type"] == "BoxCollider")
+        lid = {"name": n["name"] + "Lid", "layer": "Wall",
+               "position": r([n["position"][0], n["position"][1] + size[1] / 2.0 + height / 2.0, n["position"][2]]),
+               "components": [{"type": "BoxCollider", "size": r([size[0], height, size[2]])}]}
+        if "rotation" in n:
+            lid["rotation"] = n["rotation"]
+        out.append(lid)
+    return out
+
+
 def fixed_spawner(points):
     """points: (position, look) pairs; the first is the player's."""
     kids = []
@@ -133,9 +149,15 @@ def crater():
             prop("RockA", [22, 1.5, -8], [5, 3, 5], "#7a6a5a", 20),
             prop("RockB", [-20, 1.5, 12], [6, 3, 4], "#7a6a5a", -35)]
     # Three narrow gaps in a rim a car cannot be thrown over: a fall is earned at a gap.
-    kids += ring_walls(59, 36, 12, 3.5, "#f08a3c")
-    kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 38}]},
-             photo_booth([0, 0, 0]), camera_intro([[0, 60, -90], [60, 40, 0], [0, 25, 60]])]
+    rim = ring_walls(59, 36, 12, 3.5, "#f08a3c")
+    # The boss's blows throw a car higher than a car's hit: over the rim it reaches on, unseen.
+    kids += rim + lids(rim)
+    # The cars start on a circle of 38 facing the centre, each where the line it drives out on
+    # passes at least 24 degrees of the rim from a gap across the crater (the gaps' middles are
+    # at 5, 125 and 245 degrees); the player's car first, at the south.
+    angles = [270, 340, 100, 220, 10, 140, 245, 40]
+    pts = [([math.cos(math.radians(a)) * 38, 0, math.sin(math.radians(a)) * 38], [0, 0, 0]) for a in angles]
+    kids += [fixed_spawner(pts), photo_booth([0, 0, 0]), camera_intro([[0, 60, -90], [60, 40, 0], [0, 25, 60]])]
     return arena_root("ArenaCrater", "A round dusty crater, radius 60, with three gaps in its rim.", 57, True, kids)
 
 
@@ -170,14 +192,15 @@ def rooftop():
             box("Helipad", "Default", [0, -0.48, 0], [20, 1, 20], "#e8e8e8", collider=False)]
     for i, (x, z) in enumerate([(-25, -25), (25, 25), (-25, 25), (25, -25)]):
         kids.append(prop("Vent%d" % i, [x, 1.25, z], [6, 2.5, 6], "#9aa0aa"))
-    # Parapets 3.5 high all round, with an 8 wide gap in the middle of the north and south sides.
-    for side, (x, z, sx) in {"N": (0, 45.5, True), "S": (0, -45.5, True), "E": (45.5, 0, False),
-                             "W": (-45.5, 0, False)}.items():
-        if side in "NS":
+    # Parapets 3.5 high all round, with an 8 wide gap in the middle of the east and west sides:
+    # the cars start on a circle facing its centre, the player's car at the south, and none of
+    # them faces a gap across the roof (the nearest line passes 15 from a gap's middle).
+    for side, (x, z) in {"N": (0, 45.5), "S": (0, -45.5), "E": (45.5, 0), "W": (-45.5, 0)}.items():
+        if side in "EW":
             for k, off in enumerate((-24.5, 24.5)):
-                kids.append(box("Parapet%s%d" % (side, k), "Wall", [off, 1.75, z], [41, 3.5, 1], "#c0c4cc"))
+                kids.append(box("Parapet%s%d" % (side, k), "Wall", [x, 1.75, off], [1, 3.5, 41], "#c0c4cc"))
         else:
-            kids.append(box("Parapet%s0" % side, "Wall", [x, 1.75, 0], [1, 3.5, 92], "#c0c4cc"))
+            kids.append(box("Parapet%s0" % side, "Wall", [0, 1.75, z], [92, 3.5, 1], "#c0c4cc"))
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 30}]},
              photo_booth([0, 0, 0]), camera_intro([[0, 80, -100], [70, 50, 0], [0, 30, 50]])]
     return arena_root("ArenaRooftop", "A city rooftop with vents and two gaps in the parapets.", 64, False, kids)
@@ -191,7 +214,9 @@ def foundry():
             prop("CrateA", [30, 1, 10], [4, 2, 4], "#8a5a2a"),
             prop("CrateB", [-28, 1, -12], [4, 2, 4], "#8a5a2a")]
     # Closed walls: the foundry is won by ramming, nobody falls out.
-    kids += ring_walls(57, 8, 0, 6.0, "#e0b030", thickness=2.0)
+    walls = ring_walls(57, 8, 0, 6.0, "#e0b030", thickness=2.0)
+    # The boss's blows throw a car higher than any car's hit: the walls reach on, unseen.
+    kids += walls + lids(walls)
     pts = []
     for i in range(20):
         a = 2 * math.pi * i / 20 - math.pi / 2
@@ -346,11 +371,18 @@ FIGHT_CARS = ["car_rally", "car_buggy", "car_muscle", "car_monster", "car_formul
 RACE_CARS = ["car_rally", "car_buggy", "car_muscle", "car_formula"]
 
 
+# The boss comes after a won fight, to a car already damaged by it: the first crate of the boss
+# phase is a repair.
+BOSS_REPAIR = {"ForceFirstBossBonus": True, "FirstBossBonus": "bonus_heal"}
+
+
 def level(lid, arena, name, tagline, **kw):
     d = {"LevelId": lid, "Arena": "arenas/" + arena, "Name": name, "TagLine": tagline,
          "Preview": "previews/" + lid, "LeaderboardBackground": "previews/" + lid,
-         "AudioTrack": "music/" + ("race" if kw.get("RaceMode") else "arena"),
-         "AudioIntro": "music/intro", "AudioLoop": "music/loop"}
+         # The menus' music, then the match's intro and loop (tools/audio/make_music.py).
+         "AudioTrack": "music/menu",
+         "AudioIntro": "music/%s_intro" % ("race" if kw.get("RaceMode") else "fight"),
+         "AudioLoop": "music/%s_loop" % ("race" if kw.get("RaceMode") else "fight")}
     d.update(kw)
     return d
 
@@ -359,18 +391,23 @@ def main():
     os.makedirs(ARENAS, exist_ok=True)
     os.makedirs(LEVELS, exist_ok=True)
     arenas = {"crater": crater(), "docks": docks(), "rooftop": rooftop(), "foundry": foundry()}
-    lengths = {}
+    lengths, widths = {}, {}
     for key, pts, width, boosts, title in (
             ("loop", loop_points(), 22, [0.05, 0.55], "An oval around a lake, with a kink on the far side."),
             ("canyon", canyon_points(), 20, [0.02, 0.4, 0.72], "A winding canyon road with a chicane."),
             ("harbour", harbour_points(), 22, [0.08, 0.5], "A harbour circuit between the docks.")):
         arenas[key], lengths[key] = track("Race" + key.capitalize(), title, pts, width, "#5a5a60", "#e04040", boosts)
+        widths[key] = width
     # Crate spawn points (tools/arenas/bonus_spawns.py).
     tracks = {"loop": loop_points(), "canyon": canyon_points(), "harbour": harbour_points()}
     for key, a in arenas.items():
         a["children"] += bonus_spawns.spawn_points(key, tracks.get(key))
     for key, a in arenas.items():
         dressing.dress(key, a)  # sky, ground, scenery and markings: drawn only, no colliders
+        if key in tracks:  # turn signs before the bends that need them, last in the arena
+            n = len(tracks[key]) * 8
+            curve = [catmull(tracks[key], k / n) for k in range(n)]
+            a["children"] += turn_signs.signs(curve, widths[key], r)
         with open(os.path.join(ARENAS, key + ".json"), "w") as f:
             json.dump(a, f, indent=1)
             f.write("\n")
@@ -379,7 +416,7 @@ def main():
               OpponentsCars=FIGHT_CARS[:3], OpponentsAgressivity=0.6,
               OpponentDrivingSkillRange={"min": 0.2, "max": 0.6}, ExtraXPFirstPlay=50,
               FirstSpawnDelay=10, SpawnInterval={"min": 12, "max": 20},
-              BossData="boss/robot", BossAppearanceRate=0.3, BossUnlockRankOffset=1),
+              BossData="boss/robot", BossAppearanceRate=0.3, BossUnlockRankOffset=2, **BOSS_REPAIR),
         level("arena_docks", "docks", "Docks", "Mind the water.", OpponentsCount=8, OpponentsCars=FIGHT_CARS,
               OpponentsExtraStats={"min": 0, "max": 2}, OpponentsAgressivity=0.55, ExtraXPFirstPlay=60),
         level("arena_rooftop", "rooftop", "Rooftop", "A long way down.", OpponentsCount=10, OpponentsCars=FIGHT_CARS,
@@ -387,7 +424,8 @@ def main():
               ExtraXPFirstPlay=80),
         level("arena_foundry", "foundry", "Foundry", "Twenty cars, one furnace.", OpponentsCount=20,
               OpponentsCars=FIGHT_CARS, OpponentsExtraStats={"min": 2, "max": 6}, OpponentsAgressivity=0.85,
-              ExtraXPFirstPlay=120, BossData="boss/robot", BossAppearanceRate=0.5, BossUnlockRankOffset=2),
+              ExtraXPFirstPlay=120, BossData="boss/robot", BossAppearanceRate=0.5, BossUnlockRankOffset=2,
+              **BOSS_REPAIR),
     ]
     # Medal times (bronze, silver, gold, dev) from simulated races (skidlark simulate, six seeds
     # each): the best computer driver finishes the loop in 65-71 s, the canyon in 87-96 s and

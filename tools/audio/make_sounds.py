@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the game's sounds: every effect, voice line and music track, plus their lists.
+"""Writes the game's sounds: every effect and voice line, plus their lists (the music is
+tools/audio/make_music.py's).
 
-Effects and music are synthesised here from seeded noise and oscillators (no samples), voice
+Effects are synthesised here from seeded noise and oscillators (no samples), voice
 lines are spoken by espeak-ng and roughened by sox into an arena announcer (lower pitch,
 compression, a little reverb) or a robot (ring modulation and a flanger). Everything is
 mono 22.05 kHz Ogg Vorbis. Writes, relative to the folder it runs in:
-  content/audio/sfx/<id>.ogg, content/audio/voice/<id>.ogg, content/music/<track>.ogg,
+  content/audio/sfx/<id>.ogg, content/audio/voice/<id>.ogg,
   content/audio/sounds.json (the sound list), content/ids/SoundIds.json (the id list).
 Needs sox (with Ogg Vorbis) and espeak-ng: tools/audio/install_tools.sh installs them.
 The output is the same on every run (fixed seeds, sox -R).
@@ -25,7 +26,6 @@ import wave
 SR = 22050
 SFX = os.path.join("content", "audio", "sfx")
 VOICE = os.path.join("content", "audio", "voice")
-MUSIC = os.path.join("content", "music")
 LIST = os.path.join("content", "audio", "sounds.json")
 IDS = os.path.join("content", "ids", "SoundIds.json")
 QUALITY = "2"  # Vorbis quality: small files, plenty for effects on a phone speaker
@@ -199,17 +199,6 @@ def whoosh(rng, seconds, lo, hi):
     return env(lowpass(noise(seconds, rng), lo, hi), seconds * 0.3, None, 1.0, seconds * 0.5)
 
 
-def crowd(rng, seconds, voices=14):
-    people = []
-    for _ in range(voices):
-        f = rng.uniform(180, 420)
-        v = am(env(bandpass(tone(f, seconds, "saw", f * rng.uniform(0.9, 1.2)), 300, 2500), 0.2, None, 1.0, 0.6),
-               rng.uniform(4, 9), 0.6)
-        people.append(gain(v, rng.uniform(0.3, 1.0)))
-    hiss = env(bandpass(noise(seconds, rng), 800, 4000), 0.15, None, 1.0, 0.6)
-    return mix(*people, gain(hiss, 2.0))
-
-
 def engine_loop(rng, f0, seconds, grit, rough):
     """A running engine at f0 Hz firing rate."""
     count = n(seconds)
@@ -238,13 +227,31 @@ def squeal(rng, seconds):
     return mix(gain(out, 0.6), gain(bandpass(noise(seconds, rng), 900, 3000), 0.8))
 
 
+TMP = [None]  # the scratch folder of the run (the crowds speak into it)
+STANDS = ["highpass", "120", "lowpass", "6500", "reverb", "55", "50", "90", "100", "15", "gain", "-n", "-1"]
+
+
+def bell(freq, seconds):
+    """A struck bell: a few inharmonic partials, each dying away at its own rate."""
+    parts = [gain(env(tone(freq * r, seconds), 0.001, seconds * d), g)
+             for r, d, g in ((1.0, 0.45, 1.0), (2.0, 0.3, 0.45), (2.76, 0.18, 0.3), (5.4, 0.08, 0.15))]
+    return mix(*parts)
+
+
+def countdown_tone(freqs, seconds):
+    """A clean, rounded beep (sine and a soft octave) that cuts through engines."""
+    parts = [env(mix(tone(f, seconds), gain(tone(f * 2, seconds), 0.25), gain(tone(f, seconds, "triangle"), 0.3)),
+                 0.004, None, 1.0, seconds * 0.5) for f in freqs]
+    return mix(*parts)
+
+
 def effects():
     """Every effect id with its recipe; each gets its own seed so one change moves no other."""
     E = {}
 
-    def fx(sid, volume=1.0, sources=2, loop=False, group="Effects"):
+    def fx(sid, volume=1.0, sources=2, loop=False, group="Effects", post=()):
         def register(fn):
-            E[sid] = dict(fn=fn, volume=volume, sources=sources, loop=loop, group=group)
+            E[sid] = dict(fn=fn, volume=volume, sources=sources, loop=loop, group=group, post=list(post))
             return fn
         return register
 
@@ -306,12 +313,14 @@ def effects():
     fx("ui_click", volume=0.7, sources=3)(lambda r: env(beep(900, 0.04, "square"), 0.001, 0.01))
     fx("bang", sources=2)(lambda r: mix(hit(r, 0.35, 90, 5000, 1.0), gain(arpeggio([1047, 1568], 0.04, "triangle"), 0.4)))
     fx("spray", sources=1)(lambda r: env(bandpass(noise(0.7, r), 2500, 8000), 0.02, None, 1.0, 0.15))
-    fx("cheer", sources=1)(lambda r: crowd(r, 2.2))
-    fx("cheer2", sources=1)(lambda r: crowd(r, 1.6, 10))
-    fx("lap", sources=1)(lambda r: arpeggio([880, 1319], 0.12, "sine", 0.5))
-    fx("indication", sources=2)(lambda r: arpeggio([988], 0.1, "sine", 0.4))
-    fx("bip1", sources=2)(lambda r: beep(880, 0.15))
-    fx("bip2", sources=2)(lambda r: beep(1760, 0.45))
+    # The crowds: espeak-ng shouts and applause in the arena's hall.
+    fx("cheer", sources=1, post=STANDS)(lambda r: crowd_cheer(r, 2.6, 22, TMP[0]))
+    fx("cheer2", sources=1, post=STANDS)(lambda r: crowd_cheer(r, 1.6, 12, TMP[0]))
+    # Race signs and laps: struck bells; the countdown: a soft tone for 3, 2, 1 and a bright one for go.
+    fx("lap", sources=1)(lambda r: mix(bell(1047, 0.9), at(bell(1319, 0.9), 0.09), at(bell(1568, 1.0), 0.18)))
+    fx("indication", sources=2)(lambda r: mix(bell(1175, 0.6), at(bell(880, 0.7), 0.13)))
+    fx("bip1", sources=2)(lambda r: countdown_tone([880], 0.22))
+    fx("bip2", sources=2)(lambda r: countdown_tone([1760, 2637], 0.7))
     fx("error", sources=2)(lambda r: arpeggio([392, 262], 0.09, "square", 0.35))
     fx("countdown_beep", sources=2)(lambda r: beep(880, 0.15))
     fx("countdown_go", sources=2)(lambda r: beep(1760, 0.45))
@@ -339,100 +348,80 @@ ROBOT = {
     "r-enemy-detected": "Enemy detected.", "r-intruder-alert": "Intruder alert.", "r-engage": "Engage.",
     "r-reloading": "Reloading.", "r-low-fuel": "Low fuel.", "r-low-battery": "Low battery.",
 }
-# Announcer: deeper, pressed into a loud broadcast voice with a short arena tail.
-ANNOUNCER_FX = ["pitch", "-250", "compand", "0.01,0.2", "6:-70,-60,-20", "-6", "-90", "0.05",
-                "gain", "-4", "reverb", "30", "50", "60", "highpass", "120", "norm", "-1"]
+# Announcer: a doubled voice, deeper, with a chest and presence lift, pressed by a compressor
+# into a loud broadcast line, a touch of drive, the arena's slap-back and a short hall tail.
+ANNOUNCER_FX = ["highpass", "80", "pitch", "-220", "bass", "+5", "140", "equalizer", "2800", "1.2q", "+5",
+                "treble", "-3", "7500", "compand", "0.004,0.15", "6:-55,-55,-35,-14,-12,-7,0,-4", "-5", "-90", "0.01",
+                "overdrive", "2", "12", "pad", "0", "0.6", "echo", "0.8", "0.85", "95", "0.22",
+                "reverb", "35", "40", "70", "100", "10", "highpass", "100", "gain", "-n", "-1"]
 # Robot: low and metallic.
 ROBOT_FX = ["pitch", "-500", "flanger", "0", "2", "0", "90", "10", "sine", "25", "lin", "overdrive", "8", "gain", "-4",
-            "reverb", "20", "norm", "-1"]
+            "pad", "0", "0.4", "reverb", "20", "norm", "-1"]
 
 
 def speak(text, wav, voice="en-us+m3", speed="150", pitch="40"):
     subprocess.run(["espeak-ng", "-v", voice, "-s", speed, "-p", pitch, "-w", wav, text], check=True)
 
 
-# ---------------------------------------------------------------- music
-
-A4 = 440.0
-
-
-def note_hz(midi):
-    return A4 * 2 ** ((midi - 69) / 12.0)
-
-
-def voice_note(midi, seconds, shape, cutoff, decay, level):
-    x = lowpass(tone(note_hz(midi), seconds, shape), cutoff)
-    return gain(env(x, 0.005, decay, 1.0, min(0.05, seconds / 3)), level)
+def announce(text, wav, tmp):
+    """Two takes of the line a little apart in pitch, mixed: one fuller, less synthetic voice."""
+    takes = []
+    for k, (variant, pitch, speed) in enumerate((("en-us+m3", "42", "145"), ("en-us+m7", "36", "145"))):
+        take = os.path.join(tmp, "take%d.wav" % k)
+        speak(text, take, voice=variant, pitch=pitch, speed=speed)
+        takes.append(take)
+    subprocess.run(["sox", "-R", "-m", "-v", "0.6", takes[0], "-v", "0.5", takes[1], wav], check=True)
 
 
-def kick(rng):
-    return env(tone(150, 0.3, "sine", 45), 0.001, 0.08)
+def read_wav(path):
+    """Mono float samples of a 16-bit WAV (espeak-ng speaks at 22.05 kHz)."""
+    with wave.open(path, "rb") as w:
+        if w.getframerate() != SR or w.getsampwidth() != 2:
+            raise ValueError("%s: not 16-bit at %d Hz" % (path, SR))
+        data = w.readframes(w.getnframes())
+        ch = w.getnchannels()
+    values = struct.unpack("<%dh" % (len(data) // 2), data)
+    return [v / 32768.0 for v in values[::ch]]
 
 
-def snare(rng):
-    return mix(gain(env(bandpass(noise(0.2, rng), 1200, 6000), 0.001, 0.05), 0.8), gain(env(tone(190, 0.2), 0.001, 0.04), 0.4))
+SHOUTS = ["yeah!", "woo!", "wooo hoo!", "hey!", "yeah yeah!", "whoa!", "go go!", "yes!"]
+VOICES = ["en-us+m1", "en-us+m2", "en-us+m3", "en-us+m4", "en-us+m5", "en-us+m6", "en-us+m7", "en-us+f1",
+          "en-us+f2", "en-us+f3", "en-us+f4", "en+m3", "en+f2"]
 
 
-def hat(rng):
-    return gain(env(highpass(noise(0.05, rng), 6000), 0.0005, 0.012), 0.5)
-
-
-def render(events, seconds, wrap):
-    """Places (start, samples) events into a buffer; with wrap, tails run into the start."""
-    total = n(seconds)
-    out = [0.0] * total
-    for start, x in events:
-        s = n(start)
+def claps(rng, seconds, rate):
+    """Applause: many short filtered noise bursts at random times, denser at the start."""
+    parts = []
+    count = int(seconds * rate)
+    for _ in range(count):
+        t = seconds * rng.random() ** 1.6
+        lo = rng.uniform(700, 1400)
+        parts.append((t, gain(env(bandpass(noise(0.03, rng), lo, lo * 3), 0.0008, 0.006), rng.uniform(0.2, 1.0))))
+    out = [0.0] * n(seconds + 0.05)
+    for t, x in parts:
+        s0 = n(t)
         for i, v in enumerate(x):
-            j = s + i
-            if j >= total:
-                if not wrap:
-                    break
-                j -= total
-            out[j] += v
+            if s0 + i < len(out):
+                out[s0 + i] += v
     return out
 
 
-def song(seed, bars, bpm, chords, style, intro=False):
-    """A short chiptune-rock piece: drums, a bass on the chord roots, pads and a seeded lead."""
-    rng = random.Random(seed)
-    beat = 60.0 / bpm
-    seconds = bars * 4 * beat
-    ev = []
-    k, sn, hh = kick(rng), snare(rng), hat(rng)
-    scale = [0, 2, 3, 5, 7, 8, 10]  # natural minor over the chord roots
-    for bar in range(bars):
-        root = chords[bar % len(chords)]
-        t0 = bar * 4 * beat
-        fill = intro and bar == bars - 1
-        for b in range(4):
-            t = t0 + b * beat
-            if style != "calm" or b in (0, 2):
-                ev.append((t, k if b % 2 == 0 or style == "drive" else []))
-            if b % 2 == 1:
-                ev.append((t, sn))
-            for h in range(2 if style != "drive" else 4):
-                ev.append((t + h * beat / (2 if style != "drive" else 4), hh))
-            if fill:
-                ev.append((t + beat / 2, sn))
-            # bass: eighths on the root, an octave jump on the last one
-            for e in range(2):
-                m = root - 24 + (12 if (b == 3 and e == 1) else 0)
-                ev.append((t + e * beat / 2, voice_note(m, beat / 2 * 0.9, "saw", 700, 0.15, 0.35)))
-        # pad: the chord, held over the bar
-        for iv in (0, 3, 7):
-            ev.append((t0, voice_note(root + iv, 4 * beat * 0.98, "triangle", 1500, 2.5, 0.08)))
-        if not intro:
-            # lead: a seeded phrase in the scale, eighth and quarter notes
-            t = t0
-            while t < t0 + 4 * beat - 1e-6:
-                length = beat / 2 if rng.random() < 0.6 else beat
-                if rng.random() < 0.8:
-                    deg = rng.choice(scale)
-                    m = root + 12 + deg + (12 if rng.random() < 0.2 else 0)
-                    ev.append((t, voice_note(m, length * 0.85, "square", 2500, 0.3, 0.12)))
-                t += length
-    return normalise(render(ev, seconds, wrap=not intro), 0.8)
+def crowd_cheer(rng, seconds, people, tmp):
+    """A crowd shouting: people espeak-ng voices, each its own pitch, speed and moment, over applause."""
+    voices = []
+    for k in range(people):
+        wav = os.path.join(tmp, "shout%d.wav" % k)
+        speak(rng.choice(SHOUTS), wav, voice=rng.choice(VOICES), speed=str(rng.randint(150, 230)),
+              pitch=str(rng.randint(35, 90)))
+        x = read_wav(wav)
+        voices.append(at(gain(x, rng.uniform(0.25, 0.7)), rng.uniform(0.0, seconds * 0.45), seconds))
+    body = mix(*voices)
+    hands = claps(rng, seconds, 220)
+    total = mix(gain(body, 1.0), gain(hands[:n(seconds)], 0.35))
+    fade = n(0.6)
+    for i in range(fade):
+        total[-1 - i] *= i / fade
+    return total
 
 
 # ---------------------------------------------------------------- output
@@ -461,9 +450,10 @@ def main():
         if not shutil.which(tool):
             print("make_sounds: %s is missing (tools/audio/install_tools.sh)" % tool, file=sys.stderr)
             return 1
-    for d in (SFX, VOICE, MUSIC, os.path.dirname(IDS)):
+    for d in (SFX, VOICE, os.path.dirname(IDS)):
         os.makedirs(d, exist_ok=True)
     tmp = tempfile.mkdtemp(prefix="skidlark-sounds-")
+    TMP[0] = tmp
     sounds = []
     try:
         for i, (sid, e) in enumerate(sorted(effects().items())):
@@ -471,27 +461,19 @@ def main():
             samples = normalise(e["fn"](rng))
             wav = os.path.join(tmp, sid + ".wav")
             write_wav(wav, samples)
-            to_ogg(wav, os.path.join(SFX, sid + ".ogg"))
+            to_ogg(wav, os.path.join(SFX, sid + ".ogg"), e["post"])
             sounds.append({"id": sid, "clip": "audio/sfx/" + sid, "volume": e["volume"], "maxSources": e["sources"],
                            "loop": e["loop"], "soundGroup": e["group"]})
         for table, fx, voice, pitch in ((ANNOUNCER, ANNOUNCER_FX, "en-us+m3", "45"), (ROBOT, ROBOT_FX, "en+m1", "20")):
             for sid, text in sorted(table.items()):
                 raw = os.path.join(tmp, sid + ".raw.wav")
-                speak(text, raw, voice=voice, pitch=pitch, speed="155" if table is ANNOUNCER else "130")
+                if table is ANNOUNCER:
+                    announce(text, raw, tmp)
+                else:
+                    speak(text, raw, voice=voice, pitch=pitch, speed="130")
                 to_ogg(raw, os.path.join(VOICE, sid + ".ogg"), fx)
                 sounds.append({"id": sid, "clip": "audio/voice/" + sid, "volume": 1.0, "maxSources": 2,
                                "loop": False, "soundGroup": "Voices"})
-        tracks = {
-            # The menu and the arenas' previews; a match plays intro then loop.
-            "arena": song(11, 8, 120, [57, 53, 55, 52], "calm"),
-            "race": song(12, 8, 120, [55, 58, 53, 57], "drive"),
-            "intro": song(13, 2, 120, [57, 57], "rock", intro=True),
-            "loop": song(14, 8, 120, [57, 53, 48, 55], "rock"),
-        }
-        for name, samples in sorted(tracks.items()):
-            wav = os.path.join(tmp, name + ".wav")
-            write_wav(wav, samples)
-            to_ogg(wav, os.path.join(MUSIC, name + ".ogg"))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     sounds.sort(key=lambda s: s["id"])
@@ -503,7 +485,7 @@ def main():
         f.write('{"_comment": "Generated by tools/audio/make_sounds.py; do not edit.",\n "Ids": [\n')
         f.write(",\n".join("  " + json.dumps(s["id"]) for s in sounds))
         f.write("\n]}\n")
-    print("wrote %d sounds and %d music tracks" % (len(sounds), len(tracks)))
+    print("wrote %d sounds" % len(sounds))
     return 0
 
 

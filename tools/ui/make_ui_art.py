@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the menu screens' pictures: panels, buttons, banners, badges, reward icons, sticker
-icons, car cards and arena previews, as PNG files under content/ui/sprites/ (with a nine-slice
+icons, bonus and currency icons, as PNG files under content/ui/sprites/ (with a nine-slice
 border file where a picture stretches), and the stickers' car textures under
 content/textures/stickers/.
 
@@ -102,6 +102,25 @@ def star(cx, cy, r1, r2, points=5, rot=-90):
         r = r1 if i % 2 == 0 else r2
         pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
     return poly(pts)
+
+
+def rotate(shape, cx, cy, degrees):
+    """The shape turned by degrees about (cx, cy)."""
+    c, s_ = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
+
+    def d(x, y):
+        dx, dy = x - cx, y - cy
+        return shape(cx + dx * c + dy * s_, cy - dx * s_ + dy * c)
+    return d
+
+
+def segment(ax, ay, bx, by, width):
+    """A stroke from a to b with round ends."""
+    def d(x, y):
+        ex, ey = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * ex + (y - ay) * ey) / (ex * ex + ey * ey)))
+        return math.hypot(x - ax - ex * t, y - ay - ey * t) - width / 2
+    return d
 
 
 # --- painting ------------------------------------------------------------------------------
@@ -249,7 +268,18 @@ def symbol(kind, cx, cy, s):
                            (cx + s * 0.65, cy - s * 0.2)]),
                      circle(cx - s * 0.55, cy + s * 0.5, s * 0.3), circle(cx + s * 0.55, cy + s * 0.5, s * 0.3))
     if kind == "coins":
-        return union(circle(cx - s * 0.3, cy + s * 0.2, s * 0.6), circle(cx + s * 0.35, cy - s * 0.2, s * 0.6))
+        # Two coins, each with a rim and a star struck in it.
+        back = cut(circle(cx + s * 0.32, cy - s * 0.22, s * 0.58), circle(cx - s * 0.3, cy + s * 0.2, s * 0.7))
+        front = cut(circle(cx - s * 0.3, cy + s * 0.2, s * 0.62),
+                    union(ring(cx - s * 0.3, cy + s * 0.2, s * 0.48, s * 0.06), star(cx - s * 0.3, cy + s * 0.22, s * 0.3,
+                                                                                    s * 0.13)))
+        return union(back, front)
+    if kind == "goal":
+        frame = cut(rbox(cx, cy + s * 0.1, s, s * 0.7, s * 0.06), rbox(cx, cy + s * 0.22, s * 0.84, s * 0.62, 1))
+        net = union(*[rbox(cx + k * s * 0.28, cy + s * 0.22, s * 0.025, s * 0.6, 0) for k in (-2, -1, 0, 1, 2)],
+                    *[rbox(cx, cy + s * 0.22 + k * s * 0.28, s * 0.82, s * 0.025, 0) for k in (-1, 0, 1)])
+        ball = circle(cx + s * 0.45, cy + s * 0.58, s * 0.26)
+        return union(frame, net, ball)
     if kind == "energy" or kind == "bolt":
         return poly([(cx + s * 0.2, cy - s), (cx - s * 0.6, cy + s * 0.15), (cx - s * 0.05, cy + s * 0.15),
                      (cx - s * 0.25, cy + s), (cx + s * 0.6, cy - s * 0.15), (cx + s * 0.05, cy - s * 0.15)])
@@ -279,6 +309,75 @@ def symbol(kind, cx, cy, s):
                      (cx + s * 0.5, cy), (cx + s, cy - s * 0.6), (cx + s, cy + s * 0.6)])
     if kind == "rainbow":
         return union(cut(circle(cx, cy + s * 0.5, s), circle(cx, cy + s * 0.5, s * 0.45)))
+    if kind == "hammer":
+        head = rbox(cx + s * 0.0, cy - s * 0.5, s * 0.75, s * 0.32, s * 0.08)
+        handle = rbox(cx, cy + s * 0.25, s * 0.14, s * 0.75, s * 0.1)
+        return rotate(union(head, handle), cx, cy, -35)
+    if kind == "twin_guns":
+        barrels = union(rbox(cx + s * 0.15, cy - s * 0.32, s * 0.72, s * 0.13, s * 0.06),
+                        rbox(cx + s * 0.15, cy + s * 0.12, s * 0.72, s * 0.13, s * 0.06))
+        body = rbox(cx - s * 0.62, cy - s * 0.1, s * 0.3, s * 0.48, s * 0.12)
+        grip = rotate(rbox(cx - s * 0.62, cy + s * 0.55, s * 0.16, s * 0.34, s * 0.08), cx - s * 0.62, cy + s * 0.55, 12)
+        flash = union(star(cx + s * 0.95, cy - s * 0.32, s * 0.22, s * 0.08, 6, 0),
+                      star(cx + s * 0.95, cy + s * 0.12, s * 0.22, s * 0.08, 6, 0))
+        return union(barrels, body, grip, flash)
+    if kind == "landmine":
+        dome = cut(circle(cx, cy + s * 0.35, s * 0.75), rbox(cx, cy + s * 1.2, s, s * 0.8, 0))
+        base = rbox(cx, cy + s * 0.48, s * 0.98, s * 0.14, s * 0.07)
+        spikes = union(*[rotate(rbox(cx, cy - s * 0.55, s * 0.07, s * 0.22, 2), cx, cy + s * 0.35, a)
+                         for a in (-60, -30, 0, 30, 60)])
+        return cut(union(dome, base, spikes), circle(cx, cy - s * 0.02, s * 0.16))
+    if kind == "wrench":
+        head = cut(circle(cx - s * 0.45, cy - s * 0.45, s * 0.42), rotate(rbox(cx - s * 0.62, cy - s * 0.62, s * 0.16,
+                                                                                s * 0.3, 2), cx - s * 0.45, cy - s * 0.45, 45))
+        handle = segment(cx - s * 0.35, cy - s * 0.35, cx + s * 0.65, cy + s * 0.65, s * 0.32)
+        return union(cut(head, circle(cx - s * 0.62, cy - s * 0.62, s * 0.2)), handle)
+    if kind == "fire_trail":
+        flame = symbol("flame", cx + s * 0.25, cy, s * 0.8)
+        lines = union(*[segment(cx - s * 1.0, cy + dy * s, cx - s * 0.45, cy + dy * s, s * 0.12)
+                        for dy in (-0.25, 0.15, 0.5)])
+        return union(flame, lines)
+    if kind == "wrecking_ball":
+        ball = circle(cx + s * 0.3, cy + s * 0.35, s * 0.55)
+        links = union(*[ring(cx - s * 0.7 + i * s * 0.28, cy - s * 0.85 + i * s * 0.3, s * 0.12, s * 0.07)
+                        for i in range(4)])
+        return union(cut(ball, circle(cx + s * 0.1, cy + s * 0.15, s * 0.14)), links)
+    if kind == "grow":
+        arrows = []
+        for dx, dy in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+            tip = (cx + dx * s * 0.95, cy + dy * s * 0.95)
+            arrows.append(poly([tip, (tip[0] - dx * s * 0.5, tip[1]), (tip[0], tip[1] - dy * s * 0.5)]))
+            arrows.append(segment(tip[0] - dx * s * 0.2, tip[1] - dy * s * 0.2, cx + dx * s * 0.45, cy + dy * s * 0.45,
+                                  s * 0.14))
+        return union(rbox(cx, cy, s * 0.3, s * 0.3, s * 0.06), *arrows)
+    if kind == "ice_aura":
+        flake = []
+        for a in (0, 60, 120):
+            flake.append(rotate(rbox(cx, cy, s * 0.08, s * 0.62, 2), cx, cy, a))
+            for sign in (-1, 1):
+                for tip_a in (35, -35):
+                    bx = cx + math.sin(math.radians(a)) * s * 0.38 * sign
+                    by = cy - math.cos(math.radians(a)) * s * 0.38 * sign
+                    flake.append(rotate(rbox(bx, by - s * 0.12 * sign, s * 0.05, s * 0.14, 1), bx, by, a + tip_a))
+        return union(ring(cx, cy, s * 0.9, s * 0.1), *flake)
+    if kind == "ice_cube":
+        h = s * 0.85
+        top = poly([(cx, cy - h), (cx + h * 0.9, cy - h * 0.5), (cx, cy), (cx - h * 0.9, cy - h * 0.5)])
+        left = poly([(cx - h * 0.9, cy - h * 0.5), (cx, cy), (cx, cy + h), (cx - h * 0.9, cy + h * 0.5)])
+        right = poly([(cx + h * 0.9, cy - h * 0.5), (cx + h * 0.9, cy + h * 0.5), (cx, cy + h), (cx, cy)])
+        return cut(union(top, left, right), union(segment(cx, cy, cx, cy + h, 3), segment(cx, cy, cx - h * 0.9, cy - h * 0.5, 3),
+                                                  segment(cx, cy, cx + h * 0.9, cy - h * 0.5, 3)))
+    if kind == "robot":
+        head = rbox(cx, cy + s * 0.15, s * 0.78, s * 0.62, s * 0.2)
+        antenna = union(rbox(cx, cy - s * 0.62, s * 0.06, s * 0.2, 1), circle(cx, cy - s * 0.85, s * 0.14))
+        ears = union(rbox(cx - s * 0.88, cy + s * 0.15, s * 0.1, s * 0.25, 2), rbox(cx + s * 0.88, cy + s * 0.15, s * 0.1,
+                                                                                   s * 0.25, 2))
+        face = union(poly([(cx - s * 0.55, cy - s * 0.12), (cx - s * 0.12, cy + s * 0.02), (cx - s * 0.2, cy + s * 0.2),
+                           (cx - s * 0.5, cy + s * 0.15)]),
+                     poly([(cx + s * 0.55, cy - s * 0.12), (cx + s * 0.12, cy + s * 0.02), (cx + s * 0.2, cy + s * 0.2),
+                           (cx + s * 0.5, cy + s * 0.15)]),
+                     union(*[rbox(cx + k * s * 0.2, cy + s * 0.5, s * 0.06, s * 0.12, 1) for k in (-1.5, -0.5, 0.5, 1.5)]))
+        return union(cut(head, face), antenna, ears)
     raise ValueError("no symbol " + kind)
 
 
@@ -306,6 +405,61 @@ def rewards():
              border=[32, 32, 32, 32])
 
 
+# Every bonus its own picture (the reward road, the reward screen): id -> (symbol, colours).
+BONUSES = {
+    "bonus_hammer": ("hammer", "#ff7a59", "#e0344a"), "bonus_gun": ("twin_guns", "#ff9a59", "#d8422a"),
+    "bonus_landmine": ("landmine", "#ff6a8a", "#c02a4a"), "bonus_fire": ("fire_trail", "#ffb347", "#ff4a1f"),
+    "bonus_ball": ("wrecking_ball", "#9a8cff", "#5a3ae0"), "bonus_shield": ("defense", "#55b8ff", "#2a6fe0"),
+    "bonus_heal": ("wrench", "#4ee07a", "#18a352"), "bonus_size": ("grow", "#ffd23f", "#f08a1a"),
+    "bonus_icecube": ("ice_aura", "#9ef0ff", "#38a8e8"), "malus_icecube": ("ice_cube", "#c8f4ff", "#5ab8e8"),
+}
+
+
+def badge(path, name, top, bottom, s=128):
+    save(path, s, s, [
+        (circle(s / 2, s / 2 + 4, s / 2 - 4), (0, 0, 0, 0.3)),
+        (circle(s / 2, s / 2, s / 2 - 4), vgrad(hexc(top), hexc(bottom), s)),
+        (circle(s / 2, s / 2, s / 2 - 14), (1, 1, 1, 0.12)),
+        (symbol(name, s / 2, s / 2 + 4, s * 0.27), (0, 0, 0, 0.25)),
+        (symbol(name, s / 2, s / 2, s * 0.27), WHITE),
+    ])
+
+
+def bonuses():
+    for bid, (name, top, bottom) in BONUSES.items():
+        badge(os.path.join("ui", "bonus", bid), name, top, bottom)
+
+
+def icons():
+    """The currencies' and the boss's own pictures (full colour, no tint needed)."""
+    s = 128
+    gold, dark, light = hexc("#ffc83a"), hexc("#d98a12"), hexc("#fff0a0")
+    save(os.path.join("ui", "icon_coin"), s, s, [
+        (circle(64, 68, 58), (0, 0, 0, 0.28)),
+        (circle(64, 64, 58), dark),
+        (circle(64, 60, 56), vgrad(light, gold, s)),
+        (ring(64, 60, 42, 5), dark),
+        (star(64, 62, 26, 11), (0.85, 0.52, 0.06, 1)),
+        (star(64, 60, 26, 11), light),
+    ])
+    save(os.path.join("ui", "icon_energy"), s, s, [
+        (circle(64, 68, 58), (0, 0, 0, 0.28)),
+        (circle(64, 64, 58), hexc("#1f5fd0")),
+        (circle(64, 60, 56), vgrad(hexc("#7ee0ff"), hexc("#2fa8ff"), s)),
+        (symbol("bolt", 64, 64, 38), (0, 0, 0, 0.25)),
+        (symbol("bolt", 64, 60, 38), hexc("#fff6a0")),
+    ])
+    # The football scoreboard's goal (white: tint it).
+    save(os.path.join("ui", "icon_goal"), s, s, [
+        (symbol("goal", 64, 66, 52), (0, 0, 0, 0.3)),
+        (symbol("goal", 64, 62, 52), WHITE),
+    ])
+    save(os.path.join("ui", "icon_boss"), s, s, [
+        (symbol("robot", 64, 70, 52), (0, 0, 0, 0.3)),
+        (symbol("robot", 64, 64, 52), WHITE),
+    ])
+
+
 STICKERS = {"star": "#ffd23f", "flame": "#ff6a3d", "bolt": "#7ee0ff", "skull": "#f2f2f2", "checker": "#ffffff",
             "wings": "#b8f0ff", "tiger": "#ff9a1f", "crown": "#ffd23f", "rainbow": "#ff5cc8"}
 
@@ -323,59 +477,13 @@ def stickers():
         ]))
 
 
-CARS = {"car_rally": "#ff4a3d", "car_buggy": "#4ee07a", "car_van": "#55b8ff", "car_muscle": "#ff9a1f",
-        "car_formula": "#ff5cc8", "car_monster": "#b884ff"}
-
-
-def cars():
-    for name, colour in CARS.items():
-        save(os.path.join("ui", "cars", name), 128, 96, [
-            (symbol("car", 64, 52, 46), (0, 0, 0, 0.3)),
-            (symbol("car", 64, 48, 46), hexc(colour)),
-        ])
-
-
-LEVELS = {  # level id: (sky top, sky bottom, ground, race)
-    "arena_crater": ("#ff9a6b", "#ffd9a0", "#9a5a3a", False),
-    "arena_docks": ("#5fb8ff", "#bfe8ff", "#4a6a8a", False),
-    "arena_rooftop": ("#2a1f7a", "#e0457b", "#39395a", False),
-    "arena_foundry": ("#3a1a1a", "#ff6a3d", "#5a3a2a", False),
-    "race_loop": ("#6fd0ff", "#e8fbff", "#3aa060", True),
-    "race_canyon": ("#ffb86b", "#ffe6b0", "#c0703a", True),
-    "race_harbour": ("#3a6ad0", "#9fd8ff", "#2f5a7a", True),
-}
-
-
-def previews():
-    w, h = 320, 200
-    for level, (top, bottom, ground, race) in LEVELS.items():
-        g = hexc(ground)
-        dark = (g[0] * 0.7, g[1] * 0.7, g[2] * 0.7, 1)
-        layers = [(everywhere, vgrad(hexc(top), hexc(bottom), h)),
-                  (circle(250, 60, 26), (1, 1, 1, 0.55)),
-                  (poly([(0, 130), (70, 95), (140, 125), (220, 90), (320, 125), (320, 200), (0, 200)]),
-                   (g[0] * 0.8 + 0.1, g[1] * 0.8 + 0.1, g[2] * 0.8 + 0.1, 0.8))]
-        if race:
-            layers += [(rbox(160, 165, 150, 36, 36), dark),
-                       (ring(160, 165, 0, 1), dark),
-                       (rbox(160, 165, 150, 36, 36), dark),
-                       (cut(rbox(160, 165, 146, 32, 32), rbox(160, 165, 118, 12, 12)), (0.2, 0.2, 0.24, 1)),
-                       (rbox(100, 165, 3, 30, 1), (1, 1, 1, 0.9))]
-        else:
-            layers += [(lambda x, y: math.hypot((x - 160) / 1.9, y - 168) - 42, dark),
-                       (lambda x, y: math.hypot((x - 160) / 1.9, y - 164) - 38, g),
-                       (lambda x, y: math.hypot((x - 160) / 1.9, y - 164) - 22, (1, 1, 1, 0.08))]
-        layers += [(symbol("car", 130, 150, 14), (1, 1, 1, 1)), (symbol("car", 190, 158, 14), (0.1, 0.1, 0.15, 1))]
-        save(os.path.join("previews", level), w, h, layers)
-
-
 def main():
     panels()
     background()
     rewards()
+    bonuses()
+    icons()
     stickers()
-    cars()
-    previews()
 
 
 if __name__ == "__main__":

@@ -3,7 +3,10 @@
 // refused by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,33 @@ TEST_F(AudioDeviceTest, APlayedSoundComesOutAtItsVolumeAndPitch) {
         EXPECT_NEAR(m.rms / full.rms, expectedGain, 0.05f) << "volume " << c.volume;
         EXPECT_NEAR(m.hz, 441.0f * c.pitch, 12.0f) << "pitch " << c.pitch;
     }
+}
+
+TEST_F(AudioDeviceTest, TheMasterLimiterKeepsAPileUpUnderFullScale) {
+    // A quiet sound alone, then twelve loud sounds at once (several times full scale when
+    // summed), then the quiet sound again: the pile stays at full scale (float rounding aside)
+    // and the quiet sound comes back at its level once the limiter has let go.
+    auto quietClip = Sine(441.0f, 1.0f, 0.2f);
+    AudioSource quiet;
+    quiet.SetClip(quietClip);
+    const float before = PlayAndMeasure(quiet).rms;
+    quiet.Stop();
+    std::vector<std::unique_ptr<AudioSource>> pile;
+    for (int i = 0; i < 12; ++i) {
+        pile.push_back(std::make_unique<AudioSource>());
+        pile.back()->SetClip(Sine(220.0f + 37.0f * static_cast<float>(i), 1.0f, 0.9f));
+        pile.back()->Play();
+    }
+    float peak = 0.0f;
+    for (int block = 0; block < 16; ++block)
+        for (float v : AudioDevice::Render(c_Rate / 32)) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.9f) << "the pile is heard";
+    EXPECT_LE(peak, 1.0f + 1e-5f) << "the pile clips: " << std::setprecision(9) << peak;
+    for (auto& s : pile) s->Stop();
+    AudioDevice::Render(6 * c_Rate); // the limiter lets go over a few seconds
+    const float after = PlayAndMeasure(quiet).rms;
+    EXPECT_GT(before, 0.05f);
+    EXPECT_NEAR(after / before, 1.0f, 0.05f) << "a quiet sound is not turned down";
 }
 
 TEST_F(AudioDeviceTest, APlacedSourceIsHeardFromItsSide) {
@@ -198,6 +228,50 @@ TEST(AudioSilent, WithoutADeviceSourcesStaySilentAndHarmless) {
     EXPECT_EQ(s.time(), 0.0f);
     AudioDevice::Update(0.1f);
     EXPECT_TRUE(AudioDevice::Render(100).empty());
+}
+
+TEST_F(AudioDeviceTest, LongMusicStreamsThroughItsLengthAndLoopsWithoutAGap) {
+    // A minute of stereo music is kept as its Ogg bytes and decoded while it plays: it is
+    // heard, its clock runs with the sound, a looping one wraps round and never stops, one
+    // that does not loop ends after its length, and a long frame only delays the decoder.
+    Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    auto clip = AudioClip::Load("music/race_loop.ogg");
+    ASSERT_TRUE(clip->streamed());
+    EXPECT_TRUE(clip->samples().empty());
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_NEAR(clip->length(), 76.8f, 0.1f);
+    EXPECT_FALSE(AudioClip::Load("audio/sfx/gear.ogg")->streamed());
+
+    AudioSource loop;
+    loop.SetClip(clip);
+    loop.SetLoop(true);
+    loop.Play();
+    float quietest = 1.0f;
+    for (int frame = 0; frame < 60 * 2; ++frame) AudioDevice::Update(1.0f / 60.0f);
+    EXPECT_NEAR(loop.time(), 2.0f, 0.1f);
+    for (int second = 0; second < 80; ++second) {
+        AudioDevice::SetCapture(true);
+        for (int frame = 0; frame < 10; ++frame) AudioDevice::Update(0.1f);
+        Measure m = Analyse(AudioDevice::TakeCaptured());
+        AudioDevice::SetCapture(false);
+        quietest = std::min(quietest, m.rms);
+        ASSERT_TRUE(loop.IsPlaying()) << "at " << second + 2 << " s";
+    }
+    EXPECT_GT(quietest, 0.01f) << "a second of the loop (its seam included) was silent";
+    EXPECT_NEAR(loop.time(), std::fmod(82.0f, clip->length()), 0.2f);
+    // A one-second frame: the queue runs dry, the stream carries on.
+    AudioDevice::Update(1.0f);
+    AudioDevice::Update(1.0f / 60.0f);
+    EXPECT_TRUE(loop.IsPlaying());
+    loop.Stop();
+    EXPECT_FALSE(loop.IsPlaying());
+
+    AudioSource once;
+    once.SetClip(clip);
+    once.Play();
+    for (int frame = 0; frame < 10 * 78; ++frame) AudioDevice::Update(0.1f);
+    EXPECT_FALSE(once.IsPlaying()) << "a stream that does not loop ends";
+    EXPECT_EQ(AudioDevice::VoicesPlaying(), 0);
 }
 
 TEST(AudioClipFiles, WavAndOggDecodeAndBadFilesAreNamed) {

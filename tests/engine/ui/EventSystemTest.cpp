@@ -10,6 +10,8 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/core/Json.h"
+#include "engine/core/Template.h"
 
 using namespace Engine;
 
@@ -150,4 +152,40 @@ TEST_F(EventSystemTest, AHoveringMouseHighlightsTheButtonUnderIt) {
     EXPECT_FALSE(b->IsHovered());
     EXPECT_NEAR(b->targetGraphic()->color().r, 0.5f, 1e-3f);
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(EventSystemTest, ATintedButtonKeepsItsColourUnderTheMouseAndWhenPressed) {
+    // A white face tinted green by the button: hovered it is a lighter green and pressed a
+    // darker one, never white (its white label would vanish); given colours are kept.
+    struct Case {
+        const char* json;
+        glm::vec3 hovered, pressed;
+    };
+    const glm::vec3 green(0x2f / 255.0f, 0xc2 / 255.0f, 0x6b / 255.0f);
+    const Case cases[] = {
+        {R"({"type":"Button","m_normalColor":"#2fc26b"})", glm::min(green * 1.12f, glm::vec3(1.0f)), green * 0.82f},
+        {R"({"type":"Button","m_normalColor":"#2fc26b","m_pressedColor":"#2fc26b"})",
+         glm::min(green * 1.12f, glm::vec3(1.0f)), green},
+        {R"({"type":"Button"})", glm::vec3(1.08f), glm::vec3(0.82f)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Json node;
+        ASSERT_TRUE(Json::Parse(std::string(R"({"name":"B","components":[{"type":"RectTransform","preset":"center",)") +
+                                    R"("size":[300,300]},{"type":"Image","color":"#ffffff"},)" + c.json + "]}",
+                                node));
+        GameObject* go = Templates::Instantiate(node, "templates/ui/test.json", m_canvas->transform());
+        auto* img = go->GetComponent<UIImage>();
+        Input::PointerMove(0, Centre());
+        Frames(2);
+        EXPECT_NEAR(glm::distance(glm::vec3(img->color()), c.hovered), 0.0f, 0.02f) << "hovered, case " << n;
+        Input::PointerDown(0, Centre());
+        Frames(30);
+        EXPECT_NEAR(glm::distance(glm::vec3(img->color()), c.pressed), 0.0f, 0.02f) << "pressed, case " << n;
+        Input::PointerUp(0, Centre());
+        Frames(2);
+        Component::Destroy(go);
+        Frames(1);
+        ++n;
+    }
 }

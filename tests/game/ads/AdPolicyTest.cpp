@@ -1,6 +1,7 @@
 // The ad rules on the real main scene with the local test network: gating before the network
 // is ready, the rewarded flow with its pause, failures, the interstitial interval and rank.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 
 #include <cstdlib>
 
@@ -29,7 +30,7 @@ protected:
         WorldFixture::SetUp();
         setenv("LC_ALL", "en_US.UTF-8", 1);
         Quasar::Analytics::Analytics::Reset();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         Frames(1);
         ads = AdManager::Instance();
         net = ads->Network();

@@ -3,6 +3,7 @@
 
 #include "tests/support/TestUtil.h"
 #include "game/analytics/Analytics.h"
+#include "game/flow/MatchResult.h"
 
 namespace QA = Quasar::Analytics;
 using Engine::Json;
@@ -43,7 +44,8 @@ TEST_F(AnalyticsTest, EnginesReportReadyInOrderAndEachCarriesWhatItsServiceCan) 
     EXPECT_EQ(ready, (std::vector<std::string>{"game_analytics", "facebook_analytics", "firebase_analytics"}));
     QA::Analytics::LogEvent("boss_start");
     QA::Analytics::LogEvent("rewarded_offered", "origin", Json("extra_energy"));
-    QA::Analytics::LogEvent("buy_upgrade", Json::MakeObject({{"type", "speed"}, {"car", "car_rally"}, {"upgrade_rank", 2}}));
+    QA::Analytics::LogEvent("buy_upgrade",
+                            Json::MakeObject({{"type", "speed"}, {"car", "car_rally"}, {"upgrade_rank", 2}}));
     // boss_start reaches all three; the text value does not convert for the game service and
     // maps are not carried by it.
     ASSERT_EQ(Of("game_analytics").size(), 1u);
@@ -102,4 +104,33 @@ TEST_F(AnalyticsTest, ANewerConsentWinsOverTheOneReadAtSetUp) {
     QA::Analytics::Setup(QA::Consent::Agree, std::move(e), {}, [&] { return stored; });
     QA::Analytics::LogEvent("boss_start");
     EXPECT_TRUE(QA::Analytics::Records().empty());
+}
+
+// The coins a result credits reach each engine as that service's own earn event.
+TEST_F(AnalyticsTest, AResultsCoinsAreEachEnginesEarnEvent) {
+    SetUpEngines(QA::Consent::Agree);
+    MatchResult m;
+    m.level = "arena_crater";
+    m.car = "car_rally";
+    m.coins = 42;
+    ResultReporter::Game(nullptr).logLevel(m);
+    auto earned = [&](const std::string& engine) {
+        for (const Json& r : Of(engine))
+            if (r.GetString("kind") == "resource" || r["data"].GetString("event") == "earn_credits" ||
+                r["data"].GetString("event") == "earn_virtual_currency")
+                return r;
+        return Json();
+    };
+    Json game = earned("game_analytics");
+    EXPECT_EQ(game.GetString("kind"), "resource");
+    EXPECT_EQ(game["data"].GetString("flow"), "source");
+    EXPECT_EQ(game["data"].GetString("currency"), "coin");
+    EXPECT_EQ(game["data"].GetString("item_type"), "game");
+    EXPECT_EQ(game["data"].GetString("item_id"), "arena");
+    Json social = earned("facebook_analytics");
+    EXPECT_EQ(social["data"].GetString("event"), "earn_credits");
+    EXPECT_DOUBLE_EQ(social["data"]["value_to_sum"].AsDouble(0), 42.0);
+    Json remote = earned("firebase_analytics");
+    EXPECT_EQ(remote["data"].GetString("event"), "earn_virtual_currency");
+    EXPECT_EQ(remote["data"]["params"].GetString("virtual_currency_name"), "coin");
 }

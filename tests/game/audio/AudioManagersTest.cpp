@@ -22,6 +22,7 @@
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/drivers/VirtualStick.h"
+#include "game/ui/UISound.h"
 #include "game/ui/WalletView.h"
 #include "tests/support/TestUtil.h"
 
@@ -126,9 +127,9 @@ TEST_F(AudioManagersTest, SnapshotsMoveTheGroupGains) {
         {"pause", [&] { m_snap->SetPauseSound(true); }, 0.3f, 0.0f, 0.0f},
         {"resume", [&] { m_snap->SetPauseSound(false); }, 1.0f, 1.0f, 1.0f},
         {"dead", [&] { m_snap->ActivateDeadSnapshot(); }, 0.35f, 0.5f, 1.0f},
-        {"menu", [&] { m_state->ChangeState("menu"); }, 1.0f, 1.0f, 1.0f},
+        {"menu", [&] { m_snap->OnStateEntered(GameState::Menu); }, 1.0f, 1.0f, 1.0f},
         {"dead again", [&] { m_snap->ActivateDeadSnapshot(); }, 0.35f, 0.5f, 1.0f},
-        {"success", [&] { m_state->ChangeState("success"); }, 1.0f, 1.0f, 1.0f},
+        {"success", [&] { m_snap->OnStateEntered(GameState::Success); }, 1.0f, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         c.act();
@@ -141,27 +142,56 @@ TEST_F(AudioManagersTest, SnapshotsMoveTheGroupGains) {
 
 TEST_F(AudioManagersTest, AMatchPlaysTheIntroThenTheLoopFromItsStart) {
     Step(0.1f);
-    m_music->SetAudioClips("music/arena", "music/intro", "music/loop");
+    m_music->SetAudioClips("music/menu", "music/fight_intro", "music/fight_loop");
     m_music->PlayGameLoop(0.0f, 0.5f);
     Step(0.1f);
     EXPECT_TRUE(m_music->IntroSource().IsPlaying());
     EXPECT_FALSE(m_music->LoopSource().IsPlaying());
-    float intro = Veko::Sound::SoundManager::Clip("music/intro")->length();
+    float intro = Veko::Sound::SoundManager::Clip("music/fight_intro")->length();
     Step(intro - 0.3f);
     EXPECT_FALSE(m_music->LoopSource().IsPlaying()) << "the loop waits for the intro's end";
     Step(0.5f);
     EXPECT_FALSE(m_music->IntroSource().IsPlaying());
     ASSERT_TRUE(m_music->LoopSource().IsPlaying());
     EXPECT_LT(m_music->LoopSource().time(), 0.4f);
-    EXPECT_EQ(m_music->LoopClipName(), "music/loop");
+    EXPECT_EQ(m_music->LoopClipName(), "music/fight_loop");
     EXPECT_EQ(m_music->LoopSource().group(), Group("Music"));
     m_music->StopTrack();
     EXPECT_FALSE(m_music->LoopSource().IsPlaying());
 }
 
+TEST_F(AudioManagersTest, TheBossTakesOverTheMatchMusicUntilTheNextMatch) {
+    Step(0.1f);
+    m_music->SetAudioClips("music/menu", "music/fight_intro", "music/fight_loop");
+    m_music->OnStateEntered(GameState::BossFight);
+    Step(0.1f);
+    EXPECT_FALSE(m_music->IntroSource().IsPlaying()) << "no boss music outside a match";
+    m_music->PlayGameLoop(0.0f, 0.5f);
+    Step(2.0f);
+    m_music->OnStateEntered(GameState::BossFight);
+    Step(0.1f);
+    ASSERT_TRUE(m_music->IntroSource().IsPlaying());
+    EXPECT_EQ(m_music->IntroSource().clip(), Veko::Sound::SoundManager::Clip("music/boss_intro").get());
+    EXPECT_LT(m_music->IntroSource().time(), 0.3f) << "the boss's intro starts from its beginning";
+    EXPECT_NEAR(m_music->IntroSource().volume(), 0.5f * 0.1f / 0.5f, 0.05f) << "it fades in to the match's volume";
+    Step(Veko::Sound::SoundManager::Clip("music/boss_intro")->length() + 0.2f);
+    EXPECT_FALSE(m_music->IntroSource().IsPlaying());
+    ASSERT_TRUE(m_music->LoopSource().IsPlaying());
+    EXPECT_EQ(m_music->LoopClipName(), "music/boss_loop");
+    EXPECT_FLOAT_EQ(m_music->LoopSource().volume(), 0.5f);
+    // A retry plays the level's own music again.
+    m_music->PlayGameLoop(0.0f, 0.5f);
+    Step(0.1f);
+    EXPECT_EQ(m_music->IntroSource().clip(), Veko::Sound::SoundManager::Clip("music/fight_intro").get());
+    m_music->OnStateEntered(GameState::Success);
+    m_music->PlayTrack(0.0f, 0.8f);
+    Step(0.1f);
+    EXPECT_EQ(m_music->LoopClipName(), "music/menu");
+}
+
 TEST_F(AudioManagersTest, TheMenuTrackFadesInAndIsNotRestartedByTheNextMenu) {
     Step(0.1f);
-    m_music->SetAudioClips("music/arena", "music/intro", "music/loop");
+    m_music->SetAudioClips("music/menu", "music/fight_intro", "music/fight_loop");
     m_music->PlayTrack(1.0f, 0.8f);
     EXPECT_FLOAT_EQ(m_music->LoopSource().volume(), 0.0f);
     Step(0.5f);
@@ -173,7 +203,7 @@ TEST_F(AudioManagersTest, TheMenuTrackFadesInAndIsNotRestartedByTheNextMenu) {
     Step(0.1f);
     EXPECT_GT(m_music->LoopSource().time(), before);
     EXPECT_FLOAT_EQ(m_music->LoopSource().volume(), 0.8f);
-    EXPECT_EQ(m_music->LoopClipName(), "music/arena");
+    EXPECT_EQ(m_music->LoopClipName(), "music/menu");
 }
 
 TEST_F(AudioManagersTest, CountdownLinesAndTheRobotIgnoreTheLock) {
@@ -217,12 +247,12 @@ TEST_F(AudioManagersTest, AKillLineLocksOutADeathLineOneSecondLater) {
 
 TEST_F(AudioManagersTest, HitsAreCommentedAboutOnceInTwentyAndOnlyInAMatch) {
     Step(0.2f);
-    m_state->ChangeState("menu");
+    m_state->ChangeState(GameState::Menu);
     for (int i = 0; i < 200; ++i) m_speaker->Impact();
     Step(0.02f);
     int inMenu = m_speaker->LinesStarted();
     EXPECT_EQ(inMenu, 0);
-    m_state->ChangeState("game");
+    m_state->ChangeState(GameState::Game);
     for (int i = 0; i < 4000; ++i) m_speaker->Impact();
     int started = m_speaker->LinesStarted();
     EXPECT_GT(started, 150);
@@ -297,16 +327,14 @@ TEST(SoundContent, ABrokenOrMissingSoundStopsTheStartWithItsName) {
     }
 }
 
-// The game's boot connects the lower modules' feedback to the scene's managers.
-TEST_F(AudioManagersTest, TheBootConnectsTheSticksPulsesAndTheWalletsSound) {
+// The screens' sounds and taps reach the scene's players.
+TEST_F(AudioManagersTest, TheScreensSoundsAndTapsReachTheScenesPlayers) {
     Step(0.2f);
     m_haptics->m_canVibrate = true;
-    GameBoot::ConnectFeedback();
     int before = m_haptics->PlayedCount();
-    Veko::Inputs::VirtualStick::OnHaptic.Invoke(Veko::Inputs::HapticPulse::Medium);
+    UISound::Haptic("medium");
     EXPECT_EQ(m_haptics->PlayedCount(), before + 1);
     EXPECT_EQ(m_haptics->LastPlayed(), HapticType::MediumImpact);
-    ASSERT_TRUE(WalletView::s_playSound);
-    WalletView::s_playSound("select");
+    UISound::Play("select");
     EXPECT_EQ(m_sounds->PlayingCount("select"), 1);
 }

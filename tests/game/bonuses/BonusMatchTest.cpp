@@ -2,6 +2,8 @@
 // taken, every one of the ten bonuses comes into play, and the match still ends. Nothing of
 // the pool is made during the match.
 #include <gtest/gtest.h>
+#include "game/flow/GameManager.h"
+#include "game/app/GameBoot.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,7 +37,7 @@ protected:
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         SaveManager::Instance()->SetLevel(3);
         ProgressionManager::Instance()->SetUnlockRank(30); // every bonus unlocked
@@ -62,7 +64,7 @@ TEST_F(BonusMatchTest, ATwentyCarFightWithCratesUsesEveryBonusAndEnds) {
     ASSERT_TRUE(LevelManager::Instance()->SelectLevelId("test_crates"));
     CarsManager::Instance()->m_autoStart = true; // the match alone: no intro, no countdown
     Engine::Rng::Seed(5);
-    StateManager::Instance()->ChangeState("game");
+    GameManager::Instance()->ChangeState(GameState::Game);
     Frames(2);
     ASSERT_TRUE(CarsManager::Instance()->IsStarted());
     ASSERT_EQ(bm->Spawns().size(), 8u); // six for the match, two for the boss phase
@@ -76,7 +78,7 @@ TEST_F(BonusMatchTest, ATwentyCarFightWithCratesUsesEveryBonusAndEnds) {
     for (const std::string& id : ids) EXPECT_GT(taken[id], 0) << id << " never came into play";
 
     // Back to the menu: every crate and weapon goes home, and the pool never had to grow.
-    StateManager::Instance()->ChangeState("menu");
+    GameManager::Instance()->ChangeState(GameState::Menu);
     Frames(2);
     EXPECT_TRUE(bm->LiveCrates().empty());
     for (auto& [kind, idle] : idleBefore) EXPECT_EQ(pool->IdleCount(kind), idle) << kind;

@@ -1,11 +1,14 @@
 // The boss fight in the real scene: the hand-off from a won match, the entrance, and the win
 // and loss flows with what they store and when they reach the results.
 #include <gtest/gtest.h>
+#include "game/flow/GameManager.h"
+#include "game/app/GameBoot.h"
 
 #include <filesystem>
 #include <fstream>
 #include <tuple>
 
+#include "engine/camera/CutCamera.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -56,7 +59,7 @@ protected:
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         SaveManager::Instance()->SetLevel(3);
         CarsManager::Instance()->m_autopilot = true;
@@ -75,7 +78,7 @@ protected:
         ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(level)) << level;
         CarsManager::Instance()->m_autoStart = true; // the director alone: no intro, no countdown
         Engine::Rng::Seed(2);
-        StateManager::Instance()->ChangeState("game");
+        GameManager::Instance()->ChangeState(GameState::Game);
         Frames(2);
         ASSERT_TRUE(CarsManager::Instance()->IsStarted());
     }
@@ -174,7 +177,7 @@ TEST_F(BossFightTest, SimulatedFightsEndBothWays) {
             ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(r.level));
             CarsManager::Instance()->m_autoStart = true;
             Engine::Rng::Seed(seed);
-            StateManager::Instance()->ChangeState("game");
+            GameManager::Instance()->ChangeState(GameState::Game);
             Frames(2);
             ASSERT_EQ(CarsManager::Instance()->StartBossFight(), "");
             for (int i = 0; i < 60 * 300 && State() != "success"; ++i) Frames(1);
@@ -199,4 +202,30 @@ TEST_F(BossFightTest, AFightThatCannotBeStagedEndsInTheResults) {
         EXPECT_FALSE(BossManager::Instance()->CurrentBoss());
         EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[BossManager]"));
     }
+}
+
+// The fight camera keeps the boss in the frame with the player's car; the boss's end is
+// filmed by the end camera's cut, around the boss wherever it stands, then the fight camera
+// has the car alone again.
+TEST_F(BossFightTest, TheCamerasFrameTheBossAndCutAroundItsEnd) {
+    Start("test_boss");
+    Boss* boss = Fight();
+    ASSERT_TRUE(boss);
+    CarsManager* cm = CarsManager::Instance();
+    Engine::VirtualCamera* game = cm->VirtualCamera("GameCamera");
+    Engine::VirtualCamera* end = cm->VirtualCamera("BossEndCamera");
+    ASSERT_TRUE(game && end);
+    EXPECT_EQ(game->FrameAlso(), boss->transform());
+    auto* cut = end->gameObject()->GetComponent<Engine::CutCamera>();
+    ASSERT_TRUE(cut) << "the rig's end camera carries the cut";
+    boss->ApplyDamages(100.0f, true);
+    Frames(2);
+    EXPECT_EQ(end->priority, 100);
+    EXPECT_TRUE(cut->IsTraveling());
+    EXPECT_LT(glm::distance(end->transform()->position(), boss->transform()->position()), 45.0f)
+        << "the shots stand around the boss";
+    Seconds(10.0f);
+    EXPECT_FALSE(cut->IsTraveling());
+    EXPECT_EQ(end->priority, 0);
+    EXPECT_EQ(game->FrameAlso(), nullptr);
 }

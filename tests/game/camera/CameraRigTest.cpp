@@ -13,7 +13,7 @@
 #include "game/core/StateManager.h"
 #include "game/camera/CameraManager.h"
 #include "game/camera/CameraIntro.h"
-#include "game/camera/CutCamera.h"
+#include "engine/camera/CutCamera.h"
 #include "game/camera/PhotoBooth.h"
 #include "engine/input/Input.h"
 #include "game/camera/Rotationator.h"
@@ -80,15 +80,14 @@ TEST_F(CameraRigTest, SwitchingRaisesOneCameraAndTheBrainFollows) {
 }
 
 TEST_F(CameraRigTest, AStateWithTwoLinksSwitchesToBothAndTheSecondWins) {
-    auto* sm = m_world->CreateObject("S")->AddComponent<StateManager>();
     CameraManager* cm = BuildRig();
-    sm->ChangeState("menu");
+    cm->ShowState(GameState::Menu);
     EXPECT_EQ(cm->GetCurrentCamera(), cm->GetVirtualCamera("MenuCamera"));
     EXPECT_EQ(Priority(cm, "MenuCamera"), 10);
     EXPECT_EQ(Priority(cm, "GameCamera"), 0);
-    sm->ChangeState("game");
+    cm->ShowState(GameState::Game);
     EXPECT_EQ(cm->GetCurrentCamera(), cm->GetVirtualCamera("GameCamera"));
-    sm->ChangeState("shop"); // no link: nothing moves
+    cm->ShowState(GameState::Shop); // no link: nothing moves
     EXPECT_EQ(cm->GetCurrentCamera(), cm->GetVirtualCamera("GameCamera"));
 }
 
@@ -247,6 +246,37 @@ TEST_F(CameraRigTest, AHoldDragOfTheTouchRecogniserTurnsTheBooth) {
     EXPECT_FALSE(booth->IsRotating());
     // 300 pixels to the right turn the turntable by about 30 degrees.
     EXPECT_NEAR(booth->PivotAngle() - before, 30.0f, 3.0f);
+}
+
+// A drag that starts on a button of the garage's screen works the button, not the turntable.
+TEST_F(CameraRigTest, AHoldThatStartsOnTheInterfaceLeavesTheBoothStill) {
+    BuildRig();
+    Json j;
+    ASSERT_TRUE(Json::Parse(R"({"name": "Root", "children": [
+        {"name": "Input", "components": [{"type": "EventSystem"}, {"type": "InputManager", "m_holdEnabled": true}]},
+        {"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
+            {"name": "Button", "components": [{"type": "RectTransform", "preset": "stretch"},
+                                              {"type": "Image", "sprite": "circle"}]}]},
+        {"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
+         "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8]}]},
+                      {"name": "CarDummy"}]}]})",
+                            j));
+    Templates::Instantiate(j, "test booth over a button", nullptr);
+    Frames(1);
+    PhotoBooth* booth = m_world->FindObjectOfType<PhotoBooth>();
+    ASSERT_TRUE(booth);
+    booth->Setup();
+    float before = booth->PivotAngle();
+    Engine::Input::PointerDown(0, {400.0f, 1200.0f});
+    Frames(2);
+    for (int i = 1; i <= 10; ++i) {
+        Engine::Input::PointerMove(0, {400.0f + 30.0f * static_cast<float>(i), 1200.0f});
+        Frames(1);
+    }
+    EXPECT_FALSE(booth->IsRotating());
+    Engine::Input::PointerUp(0, {700.0f, 1200.0f});
+    Frames(1);
+    EXPECT_NEAR(booth->PivotAngle(), before, 0.5f) << "only the idle swing, no turn";
 }
 
 TEST_F(CameraRigTest, TheIntroFlightDrivesItsCameraAndSaysOnceWhenItIsOver) {

@@ -30,14 +30,16 @@ TEST(CarHitRulesTest, AngleAirPlayerAndRamp) {
         CarHitRules::Inputs in;
         float expected;
     } cases[] = {
-        {"side hit on the ground", {1.0f, 1, 1, false, false, true, false, 1}, 1.0f},
-        {"head-on: struck on the nose", {1.0f, 1, 1, false, true, true, false, 1}, 0.5f},
-        {"airborne", {1.0f, 1, 1, false, false, false, false, 1}, 2.0f},
-        {"nose hit in the air is still halved", {1.0f, 1, 1, false, true, false, false, 1}, 0.5f},
-        {"player attacker doubles", {1.0f, 1, 1, false, false, true, true, 1}, 2.0f},
-        {"weapons skip the angle", {1.0f, 1, 1, true, true, false, false, 1}, 1.0f},
-        {"ramp at its start", {1.0f, 1, 1, false, false, true, false, 0.5f}, 0.5f},
-        {"ramp at its end, player, airborne", {1.0f, 1, 1, false, false, false, true, 2.0f}, 8.0f},
+        {"side hit on the ground", {.damage = 1.0f}, 1.0f},
+        {"head-on: struck on the nose", {.damage = 1.0f, .noseHit = true}, 0.5f},
+        {"airborne", {.damage = 1.0f, .onGround = false}, 2.0f},
+        {"nose hit in the air is still halved", {.damage = 1.0f, .noseHit = true, .onGround = false}, 0.5f},
+        {"player attacker doubles", {.damage = 1.0f, .attackerIsPlayer = true}, 2.0f},
+        {"weapons skip the angle", {.damage = 1.0f, .fromWeapon = true, .noseHit = true, .onGround = false}, 1.0f},
+        {"ramp at its start", {.damage = 1.0f, .ramp = 0.5f}, 0.5f},
+        {"ramp at its end, player, airborne",
+         {.damage = 1.0f, .onGround = false, .attackerIsPlayer = true, .ramp = 2.0f},
+         8.0f},
     };
     for (auto& c : cases) EXPECT_FLOAT_EQ(CarHitRules::FinalDamage(c.in), c.expected) << c.what;
     // Defence 0.33 for big cars, 0 shielded; attack 4 for big attackers.
@@ -172,25 +174,32 @@ TEST_F(DamageTest, HitsCreditLivingAttackersAndWallsNeverDamage) {
     other->SetPlayer(false, true);
     const glm::vec3 side = victim->GetPosition() + glm::vec3(1, 0.5f, 0);
 
-    victim->ApplyCollision(side, {-1, 0, 0}, 0.1f, 0.1f, true, nullptr, false);
+    victim->ApplyCollision({.contactPosition = side, .direction = {-1, 0, 0}, .damage = 0.1f, .bump = 0.1f});
     EXPECT_FLOAT_EQ(D(victim)->DamageTaken(), 0.0f); // a wall, the boss's body: never damage
-    victim->ApplyCollision(side, {-1, 0, 0}, 0.1f, 0.1f, true, player, false);
+    victim->ApplyCollision(
+        {.contactPosition = side, .direction = {-1, 0, 0}, .damage = 0.1f, .bump = 0.1f, .attacker = player});
     EXPECT_EQ(victim->m_lastAttacker.Get(), player);
     float fromPlayer = D(victim)->DamageTaken();
     EXPECT_GT(fromPlayer, 0.0f);
     // A hit without attacker keeps the player as the one to credit; a computer car's is dropped.
-    victim->ApplyCollision(side, {0, 0, 0}, 1e-7f, 1e-7f, true, nullptr, false);
+    victim->ApplyCollision({.contactPosition = side, .direction = {0, 0, 0}, .damage = 1e-7f, .bump = 1e-7f});
     EXPECT_EQ(victim->m_lastAttacker.Get(), player);
-    victim->ApplyCollision(side, {-1, 0, 0}, 0.1f, 0.1f, false, other, false);
+    victim->ApplyCollision({.contactPosition = side,
+                            .direction = {-1, 0, 0},
+                            .damage = 0.1f,
+                            .bump = 0.1f,
+                            .newCollision = false,
+                            .attacker = other});
     EXPECT_EQ(victim->m_lastAttacker.Get(), other);
-    victim->ApplyCollision(side, {0, 0, 0}, 1e-7f, 1e-7f, true, nullptr, false);
+    victim->ApplyCollision({.contactPosition = side, .direction = {0, 0, 0}, .damage = 1e-7f, .bump = 1e-7f});
     EXPECT_EQ(victim->m_lastAttacker.Get(), nullptr);
     // The player's hits count double.
     float fromOther = D(victim)->DamageTaken() - fromPlayer;
     EXPECT_NEAR(fromPlayer, 2.0f * fromOther, fromPlayer * 0.05f);
     // A weapon harms without an attacker.
     float beforeWeapon = D(victim)->DamageTaken();
-    victim->ApplyCollision(side, {-1, 0, 0}, 0.1f, 0.0f, true, nullptr, true);
+    victim->ApplyCollision(
+        {.contactPosition = side, .direction = {-1, 0, 0}, .damage = 0.1f, .bump = 0.0f, .fromWeapon = true});
     EXPECT_GT(D(victim)->DamageTaken(), beforeWeapon);
 }
 
@@ -202,7 +211,12 @@ TEST_F(DamageTest, ShieldedCarsTakeNothingAndBigCarsHitFourTimesHarder) {
     for (Car* c : {a, b, big}) c->SetPlayer(false, true);
     big->BoxBody()->transform()->SetLocalScale(glm::vec3(1.5f));
     auto hit = [](Car* victim, Car* by) {
-        victim->ApplyCollision(victim->GetPosition() + glm::vec3(1, 0.5f, 0), {-1, 0, 0}, 0.1f, 0.1f, false, by, false);
+        victim->ApplyCollision({.contactPosition = victim->GetPosition() + glm::vec3(1, 0.5f, 0),
+                                .direction = {-1, 0, 0},
+                                .damage = 0.1f,
+                                .bump = 0.1f,
+                                .newCollision = false,
+                                .attacker = by});
     };
     hit(a, b);
     float normal = D(a)->DamageTaken();
@@ -247,7 +261,8 @@ TEST_F(DamageTest, TheMatchSetsTheRampProtectsFinishedCarsAndGatesTheImpactFeedb
     auto hit = [&] {
         float before = D(victim)->DamageTaken();
         victim->m_feedbackLock = false;
-        victim->ApplyCollision(side, {-1, 0, 0}, 0.01f, 0.01f, true, other, false);
+        victim->ApplyCollision(
+            {.contactPosition = side, .direction = {-1, 0, 0}, .damage = 0.01f, .bump = 0.01f, .attacker = other});
         return D(victim)->DamageTaken() - before;
     };
     m_context.ramp = 1.0f;

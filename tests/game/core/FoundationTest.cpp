@@ -12,6 +12,7 @@
 #include "game/core/IdList.h"
 #include "game/core/ListUtils.h"
 #include "game/core/MinMax.h"
+#include "game/core/BaseGameManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
 
@@ -19,30 +20,50 @@ namespace {
 class FoundationTest : public TestSupport::WorldFixture {};
 } // namespace
 
-TEST_F(FoundationTest, StateChangesAreValidatedBroadcastAndRolledBack) {
+// A flow that notes the states it enters.
+class RecordingFlow : public Engine::ComponentT<RecordingFlow, BaseGameManager> {
+public:
+    static constexpr const char* c_TypeName = "RecordingFlow";
+    std::vector<GameState> seen;
+
+protected:
+    void OnStateEntered(GameState s) override { seen.push_back(s); }
+};
+
+TEST_F(FoundationTest, StateChangesAreRecordedEnteredAndRolledBack) {
     auto* sm = m_world->CreateObject("S")->AddComponent<StateManager>();
-    std::vector<std::string> seen;
-    auto sub = sm->OnStateChanged.Subscribe([&](const std::string& s) { seen.push_back(s); });
-    Engine::LogCapture log;
-    sm->ChangeState("garage");
-    sm->ChangeState("shop");
-    sm->ChangeState("nowhere");
-    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[StateManager] Unknown State Id : nowhere"));
+    auto* flow = m_world->CreateObject("F")->AddComponent<RecordingFlow>();
+    flow->ChangeState(GameState::Garage);
+    flow->ChangeState(GameState::Shop);
     EXPECT_EQ(sm->CurrentState(), "shop");
     EXPECT_EQ(sm->PreviousState(), "garage");
-    sm->RollbackState();
-    EXPECT_EQ(sm->CurrentState(), "garage");
-    sm->ChangeState("garage"); // the same state is broadcast again
-    EXPECT_EQ(sm->PreviousState(), "garage");
-    EXPECT_EQ(seen, (std::vector<std::string>{"garage", "shop", "garage", "garage"}));
+    EXPECT_EQ(flow->CurrentState(), GameState::Shop);
+    flow->RollbackState();
+    EXPECT_EQ(sm->Current(), GameState::Garage);
+    flow->ChangeState(GameState::Garage); // the same state is entered again
+    EXPECT_EQ(sm->Previous(), GameState::Garage);
+    EXPECT_EQ(flow->seen,
+              (std::vector<GameState>{GameState::Garage, GameState::Shop, GameState::Garage, GameState::Garage}));
+}
+
+TEST_F(FoundationTest, StateIdsMapBothWays) {
+    for (const char* id : StateId::All) {
+        auto s = StateFromName(id);
+        ASSERT_TRUE(s.has_value()) << id;
+        EXPECT_STREQ(StateName(*s), id);
+    }
+    EXPECT_EQ(StateFromName(""), GameState::None);
+    EXPECT_FALSE(StateFromName("nowhere").has_value());
 }
 
 TEST_F(FoundationTest, ARollbackWithNoPreviousStateIsRefused) {
     auto* sm = m_world->CreateObject("S")->AddComponent<StateManager>();
+    auto* flow = m_world->CreateObject("F")->AddComponent<RecordingFlow>();
     Engine::LogCapture log;
-    sm->RollbackState();
-    EXPECT_TRUE(log.Contains("[StateManager] Unknown State Id : "));
+    flow->RollbackState();
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[StateManager] Unknown State Id : "));
     EXPECT_EQ(sm->CurrentState(), "");
+    EXPECT_TRUE(flow->seen.empty());
 }
 
 TEST_F(FoundationTest, SlowMotionEndsByItselfOnRealTimeAndPauseWinsOverIt) {

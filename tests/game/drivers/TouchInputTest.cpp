@@ -4,9 +4,11 @@
 
 #include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/audio/HapticManager.h"
 #include "game/drivers/InputManager.h"
 #include "game/drivers/VirtualStick.h"
 
@@ -129,18 +131,19 @@ TEST_F(TouchInputTest, TheStickFollowsTheFingerPulsesOnceAtTheRimAndReleasesAtOn
     auto* stick = base->AddComponent<VirtualStick>();
     stick->m_maxAmplitude = 100;
     glm::vec2 value{-9};
-    int frames = 0, pulses = 0;
+    int frames = 0;
     auto s1 = VirtualStick::OnSpeedDirectionChange.Subscribe([&](glm::vec2 v) {
         value = v;
         ++frames;
     });
-    auto s2 = VirtualStick::OnHaptic.Subscribe([&](Veko::Inputs::HapticPulse) { ++pulses; });
+    auto* haptics = m_world->CreateObject("Haptics")->AddComponent<HapticManager>();
     Frames(2);
+    haptics->m_canVibrate = true; // Start found no device
     glm::vec3 rest = base->transform()->position();
     EXPECT_EQ(value, glm::vec2(0, 0)) << "sent every frame, also when idle";
     Input::PointerDown(0, {400, 600});
     Frames(1);
-    EXPECT_EQ(pulses, 1) << "touch-down pulse";
+    EXPECT_EQ(haptics->PlayedCount(), 1) << "touch-down pulse";
     EXPECT_EQ(glm::vec2(base->transform()->position()), glm::vec2(400, 600)) << "the base jumps to the finger";
     Input::PointerMove(0, {450, 600});
     Frames(1);
@@ -149,18 +152,18 @@ TEST_F(TouchInputTest, TheStickFollowsTheFingerPulsesOnceAtTheRimAndReleasesAtOn
     Frames(1);
     EXPECT_NEAR(value.x, 1.0f, 1e-4f);
     EXPECT_NEAR(glm::length(value), 1.0f, 1e-4f);
-    EXPECT_EQ(pulses, 2) << "rim pulse";
+    EXPECT_EQ(haptics->PlayedCount(), 2) << "rim pulse";
     for (int i = 0; i < 10; ++i) { // wiggling along the rim
         Input::PointerMove(0, glm::vec2(400, 600) +
                                   150.0f * glm::vec2(std::cos(float(i) * 0.2f), std::sin(float(i) * 0.2f)));
         Frames(1);
     }
-    EXPECT_EQ(pulses, 2) << "no repeat along the rim";
+    EXPECT_EQ(haptics->PlayedCount(), 2) << "no repeat along the rim";
     Input::PointerMove(0, {420, 600}); // back inside half the radius re-arms it
     Frames(1);
     Input::PointerMove(0, {400, 800});
     Frames(1);
-    EXPECT_EQ(pulses, 3);
+    EXPECT_EQ(haptics->PlayedCount(), 3);
     EXPECT_NEAR(value.y, 1.0f, 1e-4f);
     Input::PointerUp(0, {400, 800});
     Frames(1);
@@ -174,4 +177,37 @@ TEST_F(TouchInputTest, TheStickFollowsTheFingerPulsesOnceAtTheRimAndReleasesAtOn
     base->SetActive(false);
     Frames(3);
     EXPECT_EQ(frames, before + 1) << "one last (0, 0) when switched off, then silence";
+}
+
+// The game's own stick widget on windows of several sizes: a finger 90 % of the way to the
+// drawn ring gives full deflection, so pulling straight back inside the ring reverses.
+TEST_F(TouchInputTest, FullDeflectionLiesInsideTheDrawnRingAtEveryWindowSize) {
+    GameObject* canvas = m_world->CreateObject("Canvas");
+    canvas->AddComponent<RectTransform>();
+    canvas->AddComponent<Canvas>();
+    GameObject* widget = Templates::Instantiate("ui/widgets/virtual_stick", canvas->transform());
+    ASSERT_TRUE(widget);
+    auto* stick = widget->GetComponent<VirtualStick>();
+    ASSERT_TRUE(stick);
+    Frames(1);
+    const float ringRadius = widget->GetComponent<RectTransform>()->sizeDelta().x * 0.5f; // canvas units
+    ASSERT_LT(stick->m_maxAmplitude, ringRadius * 0.9f) << "full deflection must lie inside the ring";
+    glm::vec2 value{0};
+    auto sub = VirtualStick::OnSpeedDirectionChange.Subscribe([&](glm::vec2 v) { value = v; });
+    for (float windowScale : {1.0f, 540.0f / 1125.0f, 1440.0f / 1125.0f}) {
+        widget->transform()->SetLocalScale(glm::vec3(windowScale));
+        const float scale = widget->transform()->lossyScale().x; // canvas units to pixels
+        const glm::vec2 down{300, 500};
+        Input::PointerDown(0, down);
+        Frames(1);
+        Input::PointerMove(0, down + glm::vec2(0, -0.9f * ringRadius * scale));
+        Frames(1);
+        EXPECT_NEAR(value.y, -1.0f, 1e-4f) << "canvas scale " << scale;
+        EXPECT_TRUE(stick->IsMaxed()) << "canvas scale " << scale;
+        Input::PointerMove(0, down + glm::vec2(0, -0.3f * ringRadius * scale));
+        Frames(1);
+        EXPECT_LT(std::abs(value.y), 0.85f) << "a third of the way is not a reverse, at scale " << scale;
+        Input::PointerUp(0, down);
+        Frames(1);
+    }
 }

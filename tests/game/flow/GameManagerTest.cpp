@@ -1,6 +1,7 @@
 // The game flow on the real main scene: loading, consent, services, nickname, back key,
 // survey link, completing a level.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,7 +34,7 @@ protected:
         WorldFixture::TearDown();
     }
     void Boot() {
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         Frames(1);
     }
     std::string State() { return StateManager::Instance()->CurrentState(); }
@@ -64,8 +65,8 @@ TEST_F(GameFlowTest, LoadingShowsForThreeSecondsThenTheMenuStartsTheServicesOnce
     EXPECT_EQ(log.Count("[Attribution] Initialized"), 1u);
     EXPECT_EQ(log.Count("REGISTERED NAME : "), 1u);
     EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_ConsentState, -1), 2); // rules do not apply here
-    StateManager::Instance()->ChangeState("garage");
-    StateManager::Instance()->ChangeState("menu");
+    GameManager::Instance()->ChangeState(GameState::Garage);
+    GameManager::Instance()->ChangeState(GameState::Menu);
     Frames(5);
     EXPECT_EQ(log.Count("[Attribution] Initialized"), 1u);
     EXPECT_EQ(log.Count("REGISTERED NAME : "), 1u);
@@ -80,7 +81,7 @@ TEST_F(GameFlowTest, WhereConsentRulesApplyTheConsentViewComesFirst) {
     EXPECT_EQ(TopView(), "gdpr");
     EXPECT_EQ(log.Count("[Attribution] Initialized"), 0u);
     EXPECT_EQ(Engine::Prefs::Current().GetInt(ConstantKeys::PP_ConsentState, -1), 0);
-    StateManager::Instance()->ChangeState("menu"); // what the consent view does when it closes
+    GameManager::Instance()->ChangeState(GameState::Menu); // what the consent view does when it closes
     EXPECT_EQ(log.Count("[Attribution] Initialized"), 1u);
 }
 
@@ -107,7 +108,7 @@ TEST_F(GameFlowTest, TheNicknamePromptOpensOnlyForTheGeneratedName) {
 TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
     Boot();
     RunUntilState("menu");
-    StateManager* sm = StateManager::Instance();
+    GameManager* gm = GameManager::Instance();
     UIManager* ui = UIManager::Instance();
     struct Case {
         const char* from;
@@ -126,14 +127,14 @@ TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
         {"garage", "menu", "", "menu"},
     };
     for (const Case& c : cases) {
-        sm->ChangeState(c.previous);
-        sm->ChangeState(c.from);
+        gm->ChangeState(*StateFromName(c.previous));
+        gm->ChangeState(*StateFromName(c.from));
         if (UIView* v = ui->GetView(c.from)) v->m_origin = c.origin;
         PressBack();
         Seconds(1.0f); // fades
         EXPECT_EQ(State(), c.expected) << "back from " << c.from;
     }
-    sm->ChangeState("menu");
+    gm->ChangeState(GameState::Menu);
     Engine::Input::StartTextInput(); // typing a nickname: Escape belongs to the field
     PressBack();
     EXPECT_FALSE(Engine::Application::IsQuitting());
@@ -169,8 +170,8 @@ TEST_F(GameFlowTest, TheSurveyLinkIsTakenOnceAndOtherLinksChangeNothing) {
 TEST_F(GameFlowTest, CompletingALevelFadesToTheMenuThenChecksTheExtraViews) {
     Boot();
     RunUntilState("menu");
-    StateManager::Instance()->ChangeState("game");
-    StateManager::Instance()->ChangeState("success");
+    GameManager::Instance()->ChangeState(GameState::Game);
+    GameManager::Instance()->ChangeState(GameState::Success);
     Engine::LogCapture log;
     GameManager::Instance()->CompleteLevel(true);
     Seconds(0.5f);
@@ -181,7 +182,7 @@ TEST_F(GameFlowTest, CompletingALevelFadesToTheMenuThenChecksTheExtraViews) {
 }
 
 TEST_F(GameFlowTest, AnAdLayerThatNeverGetsReadyDoesNotKeepThePlayerOnTheLoadingView) {
-    Engine::Templates::Instantiate("scenes/main");
+    GameBoot::BuildScene();
     AdManager::Instance()->m_initDelay = 1e6f; // the network never answers
     Engine::LogCapture log;
     Frames(1);

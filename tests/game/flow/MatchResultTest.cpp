@@ -13,6 +13,7 @@ struct Reports {
     int lastTime = -1;
     ResultReporter Reporter() {
         ResultReporter r;
+        r.progression.Reset(ProgressionManager::Instance());
         r.postScore = [this](const std::string&, int) { ++scores; };
         r.postTime = [this](const std::string&, int t) {
             ++times;
@@ -35,13 +36,19 @@ protected:
         return r;
     }
     int Coins() { return inv->GetCurrency("coin"); }
+    // What pays a record left over when a new one is settled: the experience only.
+    ResultReporter Leftover() {
+        ResultReporter r;
+        r.progression.Reset(prog);
+        return r;
+    }
 };
 } // namespace
 
 TEST_F(MatchResultTest, TheMatchCoinsMoveIntoTheRecordAndAreCreditedOnce) {
     const int before = Coins();
     inv->AddTempCurrency("coin", 200); // two kills during the match
-    MatchResultLedger::Settle(Result(50, 0));
+    MatchResultLedger::Settle(Result(50, 0), Leftover());
     EXPECT_EQ(inv->GetTempCurrency("coin"), 0);
     ASSERT_TRUE(MatchResultLedger::Pending());
     EXPECT_EQ(MatchResultLedger::Pending()->coins, 250);
@@ -58,7 +65,7 @@ TEST_F(MatchResultTest, TheMatchCoinsMoveIntoTheRecordAndAreCreditedOnce) {
 }
 
 TEST_F(MatchResultTest, ASecondDisplayCountsNothingAgain) {
-    MatchResultLedger::Settle(Result(10, 40));
+    MatchResultLedger::Settle(Result(10, 40), Leftover());
     const int exp0 = prog->GetCurrentExperience();
     Reports rep;
     MatchResultLedger::Counting first = MatchResultLedger::Count(rep.Reporter());
@@ -89,7 +96,7 @@ TEST_F(MatchResultTest, ARelaunchPaysWhatTheResultsScreenDidNotBank) {
         const int coins0 = Coins();
         const int exp0 = prog->GetCurrentExperience();
         const int rank0 = prog->GetRank();
-        MatchResultLedger::Settle(Result(120, 30));
+        MatchResultLedger::Settle(Result(120, 30), Leftover());
         Reports rep;
         if (c.countedBeforeQuit) MatchResultLedger::Count(rep.Reporter());
         Build(); // the game starts again over the same store
@@ -106,9 +113,9 @@ TEST_F(MatchResultTest, ARelaunchPaysWhatTheResultsScreenDidNotBank) {
 
 TEST_F(MatchResultTest, ANewMatchEndingFirstPaysTheRecordLeftOver) {
     const int coins0 = Coins();
-    MatchResultLedger::Settle(Result(70, 0));
+    MatchResultLedger::Settle(Result(70, 0), Leftover());
     inv->AddTempCurrency("coin", 100);
-    MatchResultLedger::Settle(Result(30, 0));
+    MatchResultLedger::Settle(Result(30, 0), Leftover());
     EXPECT_EQ(Coins(), coins0 + 70);
     ASSERT_TRUE(MatchResultLedger::Pending());
     EXPECT_EQ(MatchResultLedger::Pending()->coins, 130);
@@ -126,7 +133,7 @@ TEST_F(MatchResultTest, TheRaceTimeIsPostedInHundredthsOnlyForAFinishedRace) {
         r.race = c.race;
         r.finished = c.finished;
         r.raceTime = c.time;
-        MatchResultLedger::Settle(r);
+        MatchResultLedger::Settle(r, Leftover());
         Reports rep;
         MatchResultLedger::Count(rep.Reporter());
         EXPECT_EQ(rep.times, c.posts) << c.race << c.finished;

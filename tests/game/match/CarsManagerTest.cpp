@@ -1,6 +1,8 @@
 // The match director on the real main scene with small test levels: a lone player wins at
 // once, cars that may not move stay put, the race order, the end of a match, cleaning.
 #include <gtest/gtest.h>
+#include "game/flow/GameManager.h"
+#include "game/app/GameBoot.h"
 
 #include <cmath>
 #include <filesystem>
@@ -99,7 +101,7 @@ protected:
         Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR, m_content});
         Engine::Templates::ClearCache();
         Engine::Physics::LoadSettings();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && State() != "menu" && State() != "gdpr"; ++i) Frames(1);
         SaveManager::Instance()->SetLevel(3);
         CarsManager::Instance()->m_autopilot = true;
@@ -112,7 +114,7 @@ protected:
     void Start(const std::string& level) {
         ASSERT_TRUE(LevelManager::Instance()->SelectLevelId(level)) << level;
         Engine::Rng::Seed(2);
-        StateManager::Instance()->ChangeState("game");
+        GameManager::Instance()->ChangeState(GameState::Game);
         Frames(2);
         ASSERT_TRUE(CarsManager::Instance()->IsStarted());
     }
@@ -316,7 +318,11 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
     ASSERT_GT(marks, 0);
 
     Frames(2);
-    victim->ApplyCollision(victim->GetPosition(), {1, 0, 0}, 0.0f, 0.5f, true, player, false);
+    victim->ApplyCollision({.contactPosition = victim->GetPosition(),
+                            .direction = {1, 0, 0},
+                            .damage = 0.0f,
+                            .bump = 0.5f,
+                            .attacker = player});
     EXPECT_EQ(pool->IdleCount("car_part"), sparks - 1);
     EXPECT_EQ(pool->IdleCount("wall_contact"), walls);
     CarContactParticles* shown = nullptr;
@@ -329,7 +335,8 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
     Frames(90); // the sparks die and go back
     EXPECT_EQ(pool->IdleCount("car_part"), sparks);
     // A hit with no attacker (a wall) takes the wall's sparks.
-    victim->ApplyCollision(victim->GetPosition(), {0, 0, 0}, 1e-7f, 1e-7f, true, nullptr, false);
+    victim->ApplyCollision(
+        {.contactPosition = victim->GetPosition(), .direction = {0, 0, 0}, .damage = 1e-7f, .bump = 1e-7f});
     EXPECT_EQ(pool->IdleCount("wall_contact"), walls - 1);
 
     victim->Explode();
@@ -344,7 +351,7 @@ TEST_F(CarsManagerTest, AHitSparksFromThePoolAndAnExplosionLeavesAScorchMark) {
     Frames(2);
     EXPECT_EQ(Engine::AudioMixer::Main()->snapshot(), "dead");
     // Cleaning the match brings every mark back and clears the tyre marks.
-    StateManager::Instance()->ChangeState("menu");
+    GameManager::Instance()->ChangeState(GameState::Menu);
     Frames(3);
     EXPECT_EQ(pool->IdleCount("explosion_projector"), marks);
     EXPECT_EQ(cm->SkidMarks()->MarkCount(), 0u);
@@ -385,7 +392,11 @@ TEST_F(CarsManagerTest, APlayersKillUpCloseIsAnnouncedAndSlowsTheGame) {
         Frames(3);
         ASSERT_NEAR(glm::distance(player->GetPosition(), victim->GetPosition()), c.distance, 1.0f);
         int lines = speaker->LinesStarted();
-        victim->ApplyCollision(victim->GetPosition(), {1, 0, 0}, 0.0f, 0.0f, true, player, false);
+        victim->ApplyCollision({.contactPosition = victim->GetPosition(),
+                                .direction = {1, 0, 0},
+                                .damage = 0.0f,
+                                .bump = 0.0f,
+                                .attacker = player});
         victim->Explode();
         EXPECT_EQ(speaker->LinesStarted(), lines + 1) << c.distance;
         EXPECT_EQ(TimeManager::Instance()->IsSlowMo(), c.slowMo) << c.distance;
@@ -553,7 +564,7 @@ TEST_F(CarsManagerTest, ALevelsDamageMultiplierScalesWhatEveryCarTakes) {
         std::vector<float> out;
         for (Car* c : CarsManager::Instance()->GetCars())
             out.push_back(c->gameObject()->GetComponent<CarDamages>()->DamageMultiplier());
-        StateManager::Instance()->ChangeState("menu");
+        GameManager::Instance()->ChangeState(GameState::Menu);
         Frames(2);
         return out;
     };

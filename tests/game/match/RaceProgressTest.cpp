@@ -1,5 +1,6 @@
 // Checkpoints, laps, lap and race times on game time, ranks, and the player's personal best.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 
 #include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
@@ -108,7 +109,7 @@ TEST_F(RaceProgressTest, RanksHaveAFloorOfOneAndCheckpointOverridesTakeALapOff) 
 }
 
 TEST_F(RaceProgressTest, PersonalBestIsStoredOnlyWhenBeaten) {
-    Engine::Templates::Instantiate("scenes/main");
+    GameBoot::BuildScene();
     Frames(1);
     SaveManager* save = SaveManager::Instance();
     ASSERT_NE(save, nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/core/Resources.h"
 #include "game/progression/EconomyContent.h"
 
@@ -170,8 +172,8 @@ TEST(EconomyContent, ShippedNumbersMakeASensibleGame) {
 
 TEST(EconomyContentRoad, EveryLevelTheRoadUnlocksIsInTheCatalogue) {
     UnlockData road;
-    road.Unlocks = {{2, UnlockType::Race, "arena_docks"}, {3, UnlockType::Coins, "500"},
-                    {4, UnlockType::Race, "arena_nowhere"}};
+    road.Unlocks = {
+        {2, UnlockType::Race, "arena_docks"}, {3, UnlockType::Coins, "500"}, {4, UnlockType::Race, "arena_nowhere"}};
     road.EndGameRoll = {{1, UnlockType::Coins, "100"}};
     const std::vector<std::string> levels = {"arena_crater", "arena_docks"};
     try {
@@ -188,4 +190,24 @@ TEST(EconomyContentRoad, EveryLevelTheRoadUnlocksIsInTheCatalogue) {
     road.EndGameRoll.push_back({1, UnlockType::Race, "race_gone"});
     EXPECT_THROW(EconomyContent::CheckUnlocksAgainstLevels(road, levels, "progression/unlocks.json"),
                  Engine::ContentError);
+}
+
+TEST(EconomyContentRoad, EveryBonusAndCarOfTheRoadShowsItsOwnPicture) {
+    // Each bonus and car of the shipped road has its own picture; an item without one falls
+    // back to its family's.
+    Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    UnlockData road = EconomyContent::LoadUnlocks(EconomyContent::c_UnlocksFile);
+    auto family = [](const std::string&) { return BonusFamily::Attack; };
+    std::set<std::string> seen;
+    for (const UnlockContent& c : road.Unlocks) {
+        if (c.Type != UnlockType::Bonus && c.Type != UnlockType::Car) continue;
+        const std::string sprite = road.GetSpriteForUnlock(c, family);
+        EXPECT_EQ(sprite, (c.Type == UnlockType::Bonus ? "ui/bonus/" : "ui/cars/") + c.Value);
+        EXPECT_TRUE(seen.insert(sprite).second) << sprite << " shown for two rewards";
+    }
+    EXPECT_GE(seen.size(), 10u);
+    EXPECT_EQ(road.GetSpriteForUnlock({9, UnlockType::Bonus, "bonus_unknown"}, family),
+              road.GetSpriteForUnlock({9, UnlockType::Bonus, "bonus_hammer_old"}, family));
+    EXPECT_EQ(road.GetSpriteForUnlock({9, UnlockType::Car, "../car_rally"}, family),
+              road.GetSpriteForUnlock({9, UnlockType::Car, "car_nowhere"}, family));
 }

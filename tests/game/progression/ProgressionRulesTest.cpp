@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/core/ConstantKeys.h"
+#include "game/match/DamageRamp.h"
 
 namespace {
 
@@ -167,14 +168,14 @@ TEST_F(ProgressionFixture, KillsGoToThePendingCoins) {
     EXPECT_EQ(inv->GetCurrency("coin"), 0);
 }
 
-TEST_F(ProgressionFixture, DamageRampGrowsOverTheMatch) {
-    prog->m_settings.DamageMultiplierPerPlayersLeft = MinMaxFloat(0.5f, 2.0f);
-    prog->m_settings.MaxDamagesTime = 90.0f;
-    const double now = Engine::Time::realtimeSinceStartup;
-    EXPECT_FLOAT_EQ(prog->GetRankDamageMultiplier(now), 0.5f);
-    EXPECT_FLOAT_EQ(prog->GetRankDamageMultiplier(now - 45.0), 1.25f);
-    EXPECT_FLOAT_EQ(prog->GetRankDamageMultiplier(now - 900.0), 2.0f);
-    EXPECT_FLOAT_EQ(prog->GetRankDamageMultiplier(now + 10.0), 0.5f);
+TEST(DamageRamp, GrowsOverTheMatchInRealTime) {
+    GeneralSettings s;
+    s.DamageMultiplierPerPlayersLeft = MinMaxFloat(0.5f, 2.0f);
+    s.MaxDamagesTime = 90.0f;
+    EXPECT_FLOAT_EQ(DamageRampAt(s, 0.0), 0.5f);
+    EXPECT_FLOAT_EQ(DamageRampAt(s, 45.0), 1.25f);
+    EXPECT_FLOAT_EQ(DamageRampAt(s, 900.0), 2.0f);
+    EXPECT_FLOAT_EQ(DamageRampAt(s, -10.0), 0.5f);
 }
 
 TEST_F(ProgressionFixture, DoubleExperienceNeedsArenasAndTheGamesCountStep) {

@@ -1,6 +1,7 @@
 // Consent pushed to every service on every launch, the review prompt's eligibility, the
 // survey's rules, and the local notification schedule, on the real main scene.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 
 #include <set>
 
@@ -48,7 +49,7 @@ protected:
         WorldFixture::TearDown();
     }
     void BootToMenu() {
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && StateManager::Instance()->CurrentState() != "menu"; ++i) Frames(1);
         ASSERT_EQ(StateManager::Instance()->CurrentState(), "menu");
     }

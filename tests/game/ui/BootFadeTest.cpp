@@ -1,5 +1,6 @@
 // The real scene at launch: the loading view, then the cover closes over it and opens on the menu.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 
 #include "tests/support/TestUtil.h"
 #include "engine/core/Template.h"
@@ -13,7 +14,7 @@ class BootFadeTest : public TestSupport::WorldFixture {};
 } // namespace
 
 TEST_F(BootFadeTest, TheCoverHidesTheSwitchFromLoadingToTheMenuThenOpens) {
-    Engine::Templates::Instantiate("scenes/main");
+    GameBoot::BuildScene();
     Frames(1);
     FadingShape* fade = FadingShape::Instance();
     ASSERT_NE(fade, nullptr);

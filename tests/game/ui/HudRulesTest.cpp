@@ -102,7 +102,7 @@ TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
         content.Type = c.type;
         content.Value = c.value;
         std::string button, icon;
-        EXPECT_EQ(RewardView::TitleFor(content, button, icon), c.title) << c.value;
+        EXPECT_EQ(RewardView::TitleFor(ScreenContext{}, content, button, icon), c.title) << c.value;
         EXPECT_EQ(icon, c.icon) << c.value;
         EXPECT_EQ(button, c.button) << c.value;
     }

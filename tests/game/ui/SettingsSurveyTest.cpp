@@ -3,6 +3,7 @@
 // blank nickname keeps the old one; the survey's address is trimmed and only a web address
 // is opened; its link pays once.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 
 #include <cstdlib>
 
@@ -39,7 +40,7 @@ protected:
         setenv("LC_ALL", "en_US.UTF-8", 1);
         Engine::Localizer::Reset();
         Engine::Notifications::Reset();
-        Engine::Templates::Instantiate("scenes/main");
+        GameBoot::BuildScene();
         for (int i = 0; i < 600 && StateManager::Instance()->CurrentState() != "menu"; ++i) Frames(1);
         ASSERT_EQ(StateManager::Instance()->CurrentState(), "menu");
         ui = UIManager::Instance();

@@ -3,6 +3,8 @@
 // counters listening to the wallet only while the header is open. And the energy refill over
 // the pause menu when the point a video paid is still short of a match.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
+#include "game/flow/GameManager.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Json.h"
@@ -68,6 +70,7 @@ protected:
         Json scene;
         ASSERT_TRUE(Json::Parse(c_Scene, scene));
         Templates::Instantiate(scene, "test-scene", nullptr);
+        GameBoot::WireScene(); // what the game's boot hands the screens
         Frames(1);
         ui = UIManager::Instance();
         inv = InventoryManager::Instance();
@@ -170,7 +173,7 @@ TEST_F(ShopCountersTest, APointStillShortOfTheRetryBringsThePauseMenuBack) {
     pm->RemoteConfigSet();
     ASSERT_EQ(pm->EnergyArenaCost(), 2);
     pm->SetEnergy(0);
-    StateManager::Instance()->ChangeState("game");
+    StateManager::Instance()->ChangeState(GameState::Game);
     ui->OpenViewAdditive("energy_refill", std::string("pause"));
     Seconds(0.5f);
     EXPECT_EQ(Time::timeScale, 0.0f);

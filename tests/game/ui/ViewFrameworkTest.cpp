@@ -2,6 +2,7 @@
 // links, fades on real time, faded-out views taking no clicks, the screen cover and the
 // wallet header's table.
 #include <gtest/gtest.h>
+#include "game/app/GameBoot.h"
 
 #include "tests/support/TestUtil.h"
 #include "engine/core/GameObject.h"
@@ -43,6 +44,7 @@ protected:
         Json scene;
         ASSERT_TRUE(Json::Parse(c_Scene, scene));
         Templates::Instantiate(scene, "test-scene", nullptr);
+        GameBoot::WireScene(); // what the game's boot hands the screens
         Frames(1);
         ui = UIManager::Instance();
         sm = StateManager::Instance();
@@ -56,6 +58,11 @@ protected:
     void TearDown() override {
         Time::timeScale = 1.0f;
         WorldFixture::TearDown();
+    }
+    // What the flow does on a change: the state is recorded, then its screen shown.
+    void Enter(const char* id) {
+        GameState s = StateFromName(id).value_or(GameState::None);
+        if (sm->ChangeState(s)) ui->ShowState(s);
     }
     UIManager* ui = nullptr;
     StateManager* sm = nullptr;
@@ -111,15 +118,15 @@ TEST_F(ViewFrameworkTest, AdditiveViewsOpenOnceAndUnknownIdsAreWarnings) {
 }
 
 TEST_F(ViewFrameworkTest, StatesOpenTheirLinkedViewAndOthersLeaveItOpen) {
-    sm->ChangeState("menu");
+    Enter("menu");
     Seconds(0.6f);
     EXPECT_EQ(ui->GetCurrentView(), ui->GetView("menu"));
-    sm->ChangeState("trophy"); // no row for it
-    sm->ChangeState("game");   // a row whose view is not a known id
+    Enter("trophy"); // no row for it
+    Enter("game");   // a row whose view is not a known id
     Seconds(0.6f);
     EXPECT_EQ(ui->GetCurrentView(), ui->GetView("menu"));
     EXPECT_TRUE(ui->GetView("menu")->IsOpened());
-    sm->ChangeState("garage");
+    Enter("garage");
     Seconds(1.2f);
     EXPECT_EQ(ui->GetCurrentView(), ui->GetView("garage"));
 }
@@ -194,8 +201,11 @@ TEST_F(ViewFrameworkTest, TheCoverClosesOnRealTimeOpensOnGameTimeAndIgnoresRepea
 TEST_F(ViewFrameworkTest, TheWalletFollowsItsStateTable) {
     auto* wallet = ui->GetView<WalletView>("wallet");
     ASSERT_NE(wallet, nullptr);
-    bool reward = true;
-    WalletView::s_hasRewardToClaim = [&] { return reward; };
+    struct Facts : HeaderFacts {
+        bool NewPersonalBest() const override { return false; }
+        bool RewardToClaim() const override { return true; }
+    } facts;
+    wallet->SetFacts(&facts);
     ui->GetView("shop")->m_origin = "garage";
     struct Case {
         const char* state;
@@ -207,13 +217,13 @@ TEST_F(ViewFrameworkTest, TheWalletFollowsItsStateTable) {
         {"success", false, true, false}, {"game", false, true, false}, // unchanged from before
     };
     for (const Case& c : cases) {
-        sm->ChangeState(c.state);
+        Enter(c.state);
         EXPECT_EQ(wallet->BackButton()->activeSelf(), c.back) << c.state;
         EXPECT_EQ(wallet->SettingsButton()->activeSelf(), c.settings) << c.state;
         EXPECT_EQ(wallet->BackNotif()->activeSelf(), c.backNotif) << c.state;
         EXPECT_TRUE(ui->GetView("shop")->m_origin.empty()) << c.state;
     }
-    WalletView::s_hasRewardToClaim = nullptr;
+    wallet->SetFacts(nullptr);
 }
 
 #include "engine/app/Console.h"

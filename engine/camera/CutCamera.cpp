@@ -1,22 +1,31 @@
-#include "game/camera/CutCamera.h"
+#include "engine/camera/CutCamera.h"
 
+#include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 
-REGISTER_COMPONENT(CutCamera)
+namespace Engine {
 
-using namespace Engine;
+REGISTER_COMPONENT(CutCamera)
 
 void CutCamera::Deserialize(const Fields& f) {
     f.Get("m_positions", m_positions);
     f.Get("m_rotations", m_rotations);
     f.Get("m_travelingSpeed", m_travelingSpeed);
+    f.Get("aroundLookAt", m_aroundLookAt);
 }
 
 void CutCamera::StartCut(float duration) {
     if (m_positions.empty()) return;
     StartRoutine(Cut(duration));
+}
+
+glm::vec3 CutCamera::ShotPosition(size_t i) const {
+    if (m_aroundLookAt)
+        if (const auto* v = gameObject()->GetComponent<VirtualCamera>())
+            if (const Transform* target = v->LookAt()) return target->position() + m_positions[i];
+    return m_positions[i];
 }
 
 Routine CutCamera::Cut(float duration) {
@@ -26,8 +35,8 @@ Routine CutCamera::Cut(float duration) {
     m_isTraveling = true;
     float share = duration / static_cast<float>(m_positions.size() + 1);
     for (size_t i = 0; i < m_positions.size(); ++i) {
-        t->SetPosition(m_positions[i]);
-        if (i < m_rotations.size()) t->SetEulerAngles(m_rotations[i]);
+        t->SetPosition(ShotPosition(i));
+        if (i < m_rotations.size() && !m_aroundLookAt) t->SetEulerAngles(m_rotations[i]);
         co_await WaitForSecondsRealtime(share);
     }
     t->SetPositionAndRotation(startPos, startRot);
@@ -39,3 +48,5 @@ void CutCamera::Update() {
     if (m_isTraveling)
         transform()->Translate(transform()->right() * (m_travelingSpeed * Time::unscaledDeltaTime), true);
 }
+
+} // namespace Engine
