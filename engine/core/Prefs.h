@@ -74,6 +74,7 @@ private:
     // SQLite's result code (SQLITE_OK on success); error gets the message.
     int OpenFile(const std::string& path, bool load, std::string& error);
     int OpenReadOnly(const std::string& path, std::string& error);
+    int OpenImmutable(const std::string& path, std::string& error);
     int LoadAll(std::string& error);
     void SetProblem(const std::string& problem);
     bool Reopen();
