@@ -464,6 +464,14 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     // Before any body is read: the token, then the declared size. A request refused here is
     // answered at once and its connection closed, so its body is never read.
     h.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
+        // Framing first: a head whose body boundary is in doubt ends its connection.
+        if (std::string framing = GuardedHttp::FramingError(req); !framing.empty()) {
+            GuardedHttp::CloseAfterAnswer(res);
+            SendJson(res, 400, json{{"error", framing}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const bool chunked = req.has_header("Transfer-Encoding");
+        if (!chunked && !req.has_header("Content-Length")) GuardedHttp::NoBody();
         if (req.path == "/health") return httplib::Server::HandlerResponse::Unhandled;
         try {
             impl->Authorize(req);
@@ -483,7 +491,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
                 return httplib::Server::HandlerResponse::Handled;
             }
             GuardedHttp::AllowBody(std::stoull(text));
-        } else {
+        } else if (chunked) {
             // A chunked body: its size is known only while it is read, so at most the limit and
             // the chunk framing are read; past that the request is cut and answered 413.
             GuardedHttp::AllowBody(limit + limit / 4 + 512);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -117,6 +119,15 @@ public:
         m_inBody = false;
         m_close = false;
         m_broken = false;
+        m_noBody = false;
+        m_lineDone = false;
+        m_wrote = false;
+        m_saidClose = false;
+    }
+    void NoBody() {
+        m_budget = m_used;
+        m_inBody = true;
+        m_noBody = true;
     }
     void AllowBody(size_t bytes) {
         m_budget = m_used + bytes;
@@ -130,6 +141,8 @@ public:
     }
 
     ssize_t read(char* ptr, size_t size) override {
+        // A bodiless request's body ends at once: the bytes after it are the next request's.
+        if (m_noBody) return 0;
         if (m_off >= m_len) {
             if (m_used >= m_budget) {
                 m_overLimit = true;
@@ -156,11 +169,19 @@ public:
         }
         size_t n = std::min(size, m_len - m_off);
         std::memcpy(ptr, m_buf + m_off, n);
+        if (!m_lineDone && std::memchr(m_buf + m_off, '\n', n)) m_lineDone = true;
         m_off += n;
         return static_cast<ssize_t>(n);
     }
 
     ssize_t write(const char* ptr, size_t size) override {
+        // The library adds its own "Connection: close" to an answer that already says so.
+        static constexpr std::string_view c_close = "Connection: close\r\n";
+        if (std::string_view(ptr, size) == c_close) {
+            if (m_saidClose) return static_cast<ssize_t>(size);
+            m_saidClose = true;
+        }
+        m_wrote = true;
         size_t sent = 0;
         auto deadline = Clock::now() + std::chrono::seconds(m_limits.requestSeconds);
         while (sent < size) {
@@ -188,6 +209,10 @@ public:
     bool m_inBody = false;
     bool m_close = false;
     bool m_broken = false;
+    bool m_noBody = false;
+    bool m_lineDone = false; // the request line has been read whole
+    bool m_wrote = false;    // something of an answer was sent
+    bool m_saidClose = false;
 
 private:
     // Polls in short slices so that a stopping server is noticed.
@@ -284,6 +309,52 @@ void GuardedHttp::CloseAfterAnswer(httplib::Response& res) {
 
 bool GuardedHttp::OverLimit() { return t_stream && t_stream->m_overLimit && t_stream->m_inBody; }
 
+void GuardedHttp::NoBody() {
+    if (t_stream) t_stream->NoBody();
+}
+
+namespace {
+bool IsTokenChar(unsigned char c) { return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr; }
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+std::string TrimSpace(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+} // namespace
+
+std::string GuardedHttp::FramingError(const httplib::Request& req) {
+    for (const auto& [name, value] : req.headers) {
+        if (name.empty()) return "a header without a name";
+        for (char c : name)
+            if (!IsTokenChar(static_cast<unsigned char>(c))) return "a malformed header name";
+    }
+    if (req.version == "HTTP/1.1" && req.headers.count("Host") != 1) return "HTTP/1.1 needs one Host header";
+    const size_t codings = req.headers.count("Transfer-Encoding");
+    const size_t lengths = req.headers.count("Content-Length");
+    if (codings > 0) {
+        if (codings > 1 || Lower(TrimSpace(req.get_header_value("Transfer-Encoding"))) != "chunked")
+            return "unsupported Transfer-Encoding (only chunked)";
+        if (lengths > 0) return "both Transfer-Encoding and Content-Length";
+        if (req.version != "HTTP/1.1") return "Transfer-Encoding needs HTTP/1.1";
+    }
+    std::string length;
+    for (auto [it, end] = req.headers.equal_range("Content-Length"); it != end; ++it) {
+        const std::string v = TrimSpace(it->second);
+        if (v.empty() || v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos)
+            return "bad Content-Length";
+        if (!length.empty() && std::stoull(v) != std::stoull(length)) return "differing Content-Length values";
+        length = v;
+    }
+    const bool bodiless = req.method == "GET" || req.method == "HEAD" || req.method == "DELETE" ||
+                          req.method == "OPTIONS";
+    if (bodiless && (codings > 0 || (!length.empty() && std::stoull(length) != 0)))
+        return "a body on a " + req.method + " request";
+    return "";
+}
+
 bool GuardedHttp::process_and_close_socket(socket_t sock) {
     {
         LimitedStream strm(sock, m_limits, m_stopping);
@@ -296,6 +367,18 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
             strm.StartRequest();
             bool closed = false;
             bool ok = process_request(strm, left == 1, closed, nullptr);
+            if (!ok && !strm.m_wrote && strm.m_overLimit && !strm.m_inBody) {
+                // The head went past its limit before the library could answer: a request
+                // line too long for it gets 414, headers 431, and the connection ends.
+                const char* answer = strm.m_lineDone ? "HTTP/1.1 431 Request Header Fields Too Large\r\n"
+                                                     : "HTTP/1.1 414 URI Too Long\r\n";
+                const std::string body = strm.m_lineDone ? "{\"error\":\"request head too large\"}"
+                                                         : "{\"error\":\"request line too long\"}";
+                std::string out = std::string(answer) +
+                                  "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body;
+                strm.write(out.data(), out.size());
+            }
             if (!ok || closed || strm.m_close || strm.m_broken) break;
             --left;
             wait = m_limits.idleSeconds;

@@ -92,8 +92,11 @@ TEST_P(ServerTest, UnknownPathsAndWrongMethodsGet404And405) {
         {"POST", "/scores/World/global/player/p1/kills", 405},
         {"GET", "/scores/World/global/player/p1/laps", 404},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Fetch(c.method, Url(c.path), "{}").status, c.status) << c.method << " " << c.path;
+    // Methods without a body are sent without one (a body on them is refused as bad framing).
+    for (const Case& c : cases) {
+        const bool bodiless = std::string(c.method) == "GET" || std::string(c.method) == "DELETE";
+        EXPECT_EQ(Fetch(c.method, Url(c.path), bodiless ? "" : "{}").status, c.status) << c.method << " " << c.path;
+    }
 }
 
 TEST_P(ServerTest, MalformedAndImplausibleBodiesGet400) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -510,6 +511,74 @@ TEST(ServerLimits, BodiesOverTheLimitOrWithoutTokenAreRefusedBeforeTheyAreRead) 
         ::close(fd);
     }
     EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/1").status, 200);
+}
+
+// Heads whose body boundary is in doubt are refused and their connection closed, so that no
+// byte after them runs as a request of its own (each case carries a request to smuggle).
+TEST(ServerLimits, RequestFramingIsStrictAndNothingIsSmuggled) {
+    TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) { o.keepAlive = true; });
+    const std::string auth = std::string("Authorization: Bearer ") + TestSupport::c_Token + "\r\n";
+    const std::string smuggled = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string post = "POST /players HTTP/1.1\r\nHost: x\r\n" + auth;
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"both lengths and chunks",
+         post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, "HTTP/1.1 400"},
+        {"two different lengths", post + "Content-Length: 2\r\nContent-Length: 36\r\n\r\n{}" + smuggled,
+         "HTTP/1.1 400"},
+        {"a space before the colon", post + "Transfer-Encoding : chunked\r\n\r\n0\r\n\r\n" + smuggled, "HTTP/1.1 400"},
+        {"chunked then identity", post + "Transfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n" + smuggled,
+         "HTTP/1.1 400"},
+        {"an unknown coding", post + "Transfer-Encoding: gzip\r\n\r\n" + smuggled, "HTTP/1.1 400"},
+        {"two codings headers",
+         post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, "HTTP/1.1 400"},
+        {"HTTP/1.1 without Host", "GET /players/random/1 HTTP/1.1\r\n" + auth + "\r\n" + smuggled, "HTTP/1.1 400"},
+        {"two Host headers", "GET /players/random/1 HTTP/1.1\r\nHost: a\r\nHost: b\r\n" + auth + "\r\n" + smuggled,
+         "HTTP/1.1 400"},
+        {"a body on a GET",
+         "GET /players/random/1 HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: " + std::to_string(smuggled.size()) +
+             "\r\n\r\n" + smuggled,
+         "HTTP/1.1 400"},
+        {"a request line of 20 KB", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 414"},
+        {"a request line of 9 KB", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 414"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fd = Connect(backend.server().Port());
+        ASSERT_GE(fd, 0);
+        const auto start = Clock::now();
+        SendAll(fd, c.request);
+        bool closed = false;
+        const std::string answer = ReadFor(fd, 3000, &closed);
+        ::close(fd);
+        EXPECT_EQ(StatusLine(answer).substr(0, 12), c.status) << StatusLine(answer);
+        EXPECT_TRUE(closed);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << "answered from the head, at once";
+        const std::regex statusLine("HTTP/1\\.[01] [0-9]{3} ");
+        const auto answers = std::distance(std::sregex_iterator(answer.begin(), answer.end(), statusLine),
+                                           std::sregex_iterator());
+        EXPECT_EQ(answers, 1) << "the bytes after it ran as a request: " << answer;
+        const size_t first = answer.find("Connection: close\r\n");
+        EXPECT_NE(first, std::string::npos) << answer;
+        EXPECT_EQ(answer.find("Connection: close\r\n", first + 1), std::string::npos) << "said once: " << answer;
+    }
+    // A POST with neither a length nor chunks has an empty body, answered at once; the
+    // connection goes on with the next request.
+    int fd = Connect(backend.server().Port());
+    ASSERT_GE(fd, 0);
+    const auto start = Clock::now();
+    ASSERT_TRUE(SendAll(fd, post + "\r\n" + smuggled));
+    const std::string first = ReadAnswer(fd, 3000);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    const std::string both = first + ReadFor(fd, 1000);
+    EXPECT_EQ(StatusLine(both), "HTTP/1.1 400 Bad Request") << both;
+    EXPECT_NE(both.find("not valid JSON"), std::string::npos) << both;
+    EXPECT_NE(both.find("HTTP/1.1 200 OK", 10), std::string::npos) << both;
+    ::close(fd);
 }
 
 TEST(ServerLimits, ASecondServerOnAPortInUseDoesNotStart) {
