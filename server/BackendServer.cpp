@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/ChecksumVerifier.h"
+#include "server/PlayerSecret.h"
 #include "server/GuardedHttp.h"
 #include "server/RemoteConfigFile.h"
 #include "server/RequestRules.h"
@@ -221,14 +222,50 @@ struct BackendServer::Impl {
     }
 
     // --- handlers --------------------------------------------------------------------
+    // The secret a request carries for its player ("" when none); a malformed one is refused.
+    static std::string SecretOf(const httplib::Request& req) {
+        std::string secret = req.get_header_value(PlayerSecret::c_Header);
+        if (!secret.empty() && !PlayerSecret::IsWellFormed(secret))
+            throw Reject{400, std::string("bad ") + PlayerSecret::c_Header};
+        return secret;
+    }
+    // Every change to a player and every score posted for it carries the player's secret.
+    void RequirePlayerSecret(const std::string& id, const httplib::Request& req) {
+        std::optional<std::string> hash = store->SecretHash(id);
+        if (!hash) throw Reject{404, "unknown player"};
+        if (hash->empty()) throw Reject{403, "this player has no secret yet: claim it with POST /players"};
+        const std::string secret = SecretOf(req);
+        if (secret.empty() || !PlayerSecret::Matches(secret, *hash))
+            throw Reject{403, "missing or wrong player secret"};
+    }
+
+    // Creates a player with the secret the request carries (or one made here, returned in the
+    // answer); a player that exists is renamed only with its own secret. A player registered
+    // before players had secrets is claimed by the first creation that carries one.
     void CreatePlayer(const httplib::Request& req, httplib::Response& res) {
         body_json b = ParseBody(req);
         std::string id = StringField(b, "uniqueId"), name = StringField(b, "name"), country = StringField(b, "country");
         Require(RequestRules::IsPlayerId(id), "bad uniqueId");
         Require(RequestRules::IsName(name), "bad name");
         Require(RequestRules::IsCountry(country), "bad country");
-        bool created = store->CreatePlayer(id, name, country, Now());
-        SendJson(res, created ? 201 : 200, json{{"uniqueId", id}});
+        std::string secret = SecretOf(req);
+        std::optional<std::string> hash = store->SecretHash(id);
+        const bool made = secret.empty() && !hash;
+        if (made) secret = PlayerSecret::Make();
+        if (secret.empty()) throw Reject{403, std::string("this player exists: send its ") + PlayerSecret::c_Header};
+        if (hash && !hash->empty() && !PlayerSecret::Matches(secret, *hash))
+            throw Reject{403, "missing or wrong player secret"};
+        bool created = false;
+        if (!hash) created = store->CreatePlayer(id, name, country, Now());
+        if ((!hash || hash->empty()) && !store->ClaimPlayer(id, PlayerSecret::Hash(secret))) {
+            // Another request gave it a secret meanwhile: only that one's holder goes on.
+            std::optional<std::string> now = store->SecretHash(id);
+            if (!now || !PlayerSecret::Matches(secret, *now)) throw Reject{403, "missing or wrong player secret"};
+        }
+        if (!created) store->CreatePlayer(id, name, country, Now());
+        json answer{{"uniqueId", id}};
+        if (made) answer["secret"] = secret;
+        SendJson(res, created ? 201 : 200, answer);
     }
     void UpdatePlayer(const std::string& id, const httplib::Request& req, httplib::Response& res) {
         Require(RequestRules::IsPlayerId(id), "bad player id");
@@ -236,6 +273,7 @@ struct BackendServer::Impl {
         std::string name = StringField(b, "name"), country = StringField(b, "country");
         Require(RequestRules::IsName(name), "bad name");
         Require(RequestRules::IsCountry(country), "bad country");
+        RequirePlayerSecret(id, req);
         if (!store->UpdatePlayer(id, name, country, Now())) throw Reject{404, "unknown player"};
         SendJson(res, 200, json{{"uniqueId", id}});
     }
@@ -252,6 +290,7 @@ struct BackendServer::Impl {
         Require(RequestRules::IsContentId(car), "bad idCar");
         Require(sticker.empty() || RequestRules::IsContentId(sticker), "bad idSticker");
         Require(RequestRules::IsColor(color), "bad colorCar");
+        RequirePlayerSecret(id, req);
         if (!store->UpdateCar(id, car, color, sticker)) throw Reject{404, "unknown player"};
         SendJson(res, 200, json{{"uniqueId", id}});
     }
@@ -270,14 +309,28 @@ struct BackendServer::Impl {
             Require(RequestRules::IsRaceTime(score), "race time must be from " +
                                                          std::to_string(RequestRules::c_MinRaceTime) + " to " +
                                                          std::to_string(RequestRules::c_MaxRaceTime) + " hundredths");
+        // The post's identity (optional): the same identity is applied once, so a post resent
+        // after an answer that never came cannot count twice.
+        std::string postId;
+        if (b.contains("postId")) {
+            postId = StringField(b, "postId");
+            Require(RequestRules::IsPostId(postId), "bad postId");
+        }
+        RequirePlayerSecret(id, req);
         const int64_t now = Now();
         CheckChecksum(checksum, now);
-        // A used checksum is remembered until it could no longer pass the window anyway.
-        const std::string key = std::string(kind == BoardKind::Kills ? "kills|" : "times|") + id + "|" + checksum;
+        // A used checksum is remembered until it could no longer pass the window anyway. With
+        // an identity, a body sent again is caught by it; two posts of one second both count.
+        const std::string key = std::string(kind == BoardKind::Kills ? "kills|" : "times|") + id + "|" + checksum +
+                                (postId.empty() ? "" : "|" + postId);
         PostResult r = store->PostScore(kind, id, country, arena, score, now, key,
-                                        2 * static_cast<int64_t>(options.checksumWindowSeconds) + 60);
+                                        2 * static_cast<int64_t>(options.checksumWindowSeconds) + 60, postId);
         if (r == PostResult::UnknownPlayer) throw Reject{404, "unknown player"};
         if (r == PostResult::Replayed) throw Reject{401, "checksum was already used"};
+        if (r == PostResult::Duplicate) {
+            SendJson(res, 200, json{{"uniqueId", id}, {"duplicate", true}});
+            return;
+        }
         SendJson(res, 201, json{{"uniqueId", id}});
     }
     void Leaderboard(const std::vector<std::string>& s, httplib::Response& res) {
@@ -404,6 +457,20 @@ struct BackendServer::Impl {
             throw Reject{404, "no such resource"};
         } catch (const Reject& r) {
             SendJson(res, r.status, json{{"error", r.reason}});
+        } catch (const StoreOutcomeUnknown& e) {
+            // Not a refusal: the change may have been made, or be made still. A post carries
+            // its identity, so resending it is safe. A read changed nothing: 503 as below.
+            const bool read = method == "GET" || req.path.rfind("/scores/career/", 0) == 0;
+            if (read) {
+                if (!storeDown.exchange(true)) Log(1, std::string("store unavailable: ") + e.what());
+                res.set_header("Retry-After", "1");
+                SendJson(res, 503, json{{"error", "storage is unavailable, try again later"}});
+                return;
+            }
+            if (!storeDown.exchange(true)) Log(1, std::string("store did not answer: ") + e.what());
+            res.set_header("Retry-After", "1");
+            SendJson(res, 504, json{{"error", "storage did not answer in time; the request may have been applied"}});
+            return;
         } catch (const StoreUnavailable& e) {
             // Logged when the store goes away, not for every request while it is away.
             if (!storeDown.exchange(true)) Log(1, std::string("store unavailable: ") + e.what());

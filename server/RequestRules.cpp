@@ -91,3 +91,14 @@ bool RequestRules::JsonDepthWithin(const std::string& text, int maxDepth) {
 }
 
 } // namespace SkidlarkServer
+
+namespace SkidlarkServer {
+
+bool RequestRules::IsPostId(const std::string& s) {
+    if (s.size() < 8 || s.size() > 64) return false;
+    for (char c : s)
+        if (!AlNum(c) && c != '_' && c != '-') return false;
+    return true;
+}
+
+} // namespace SkidlarkServer

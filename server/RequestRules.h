@@ -25,6 +25,8 @@ public:
     static bool IsCountry(const std::string& s);
     // Level, car and sticker ids: 1 to 64 of A-Z a-z 0-9 _ -
     static bool IsContentId(const std::string& s);
+    // A post's identity: 8 to 64 of A-Z a-z 0-9 _ -
+    static bool IsPostId(const std::string& s);
     // Colour index as decimal text, 0 to 9999.
     static bool IsColor(const std::string& s);
     static bool IsKills(int64_t v) { return v >= 1 && v <= c_MaxKillsPerPost; }

@@ -418,6 +418,12 @@ void Prefs::DeleteAll() {
     m_cleared = true;
 }
 
+bool Prefs::IsSecretKey(const std::string& key) {
+    const std::string word = key.substr(0, key.find('.'));
+    const std::string tail = "_secret";
+    return word.size() >= tail.size() && word.compare(word.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::vector<Prefs::Entry> Prefs::All() const {
     std::vector<Entry> out;
     for (auto& [k, e] : m_values) out.push_back(e);

@@ -57,6 +57,9 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
     std::vector<Entry> All() const;
+    // A key whose first word (up to a '.') ends in "_secret" holds a secret: tools that list
+    // the store (the console) show that it is there, never its value.
+    static bool IsSecretKey(const std::string& key);
 
     // Writes every pending change to the file now; false (with an error line) on failure.
     bool Save();

@@ -121,11 +121,14 @@ MatchResultLedger::Counting MatchResultLedger::Count(const ResultReporter& repor
     // crash between two flushes must not count the match a second time on the next launch.
     r->counted = true;
     Write(*r);
-    if (ProgressionManager* pm = ProgressionManager::Instance()) out.steps = pm->CollectExperience(r->experience);
-    if (reporter.logLevel) reporter.logLevel(*r);
+    // The posts go into the backend's outbox in the same flush as the mark (before the
+    // rank-ups flush): a crash after it resends them at the next launch, never loses them.
     if (reporter.postScore) reporter.postScore(r->level, r->kills);
     if (r->race && r->finished && reporter.postTime)
         reporter.postTime(r->level, static_cast<int>(std::lround(r->raceTime * 100.0f)));
+    Store::ForceSave();
+    if (ProgressionManager* pm = ProgressionManager::Instance()) out.steps = pm->CollectExperience(r->experience);
+    if (reporter.logLevel) reporter.logLevel(*r);
     Store::ForceSave();
     return out;
 }

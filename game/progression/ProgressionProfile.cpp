@@ -42,7 +42,10 @@ std::string MakeUniqueId() {
 void ProgressionManager::CheckPlayerProfile() {
     if (m_started) return; // once per launch
     m_started = true;
-    if (GetPlayerId().empty()) CreatePlayerProfile();
+    if (GetPlayerId().empty())
+        CreatePlayerProfile();
+    else if (auto* b = BackendManager::Instance())
+        b->EnsurePlayerRegistered(); // a profile from before player secrets claims its player
     std::string car = GetEquipedCar();
     InventoryManager* inv = Inventory();
     if (inv && !inv->GetItem(car)) inv->EquipItem(m_defaultCar);

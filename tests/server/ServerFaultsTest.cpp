@@ -172,7 +172,9 @@ int PortOf(const std::string& url) { return std::atoi(url.c_str() + url.rfind(':
 int RawPost(int port, const std::string& path, const std::string& body) {
     int fd = Connect(port);
     if (fd < 0) return 0;
+    const std::string player = TestSupport::PlayerOfRequest(path, body);
     std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + TestSupport::c_Token +
+                          "\r\nX-Player-Secret: " + TestSupport::PlayerSecretFor(player) +
                           "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                           std::to_string(body.size()) + "\r\n\r\n" + body;
     int status = 0;
@@ -318,7 +320,11 @@ TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
         EXPECT_EQ(r.status, 503) << r.body;
         EXPECT_TRUE(Json::ParseOrNull(r.body).At("error").IsString());
     }
-    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 503);
+    // Refused (no connection) or, on a connection Redis closed, not known to be applied: a
+    // write cannot tell a Redis that stopped before it from one that stopped after it.
+    const long refused = Fetch("POST", backend.Url() + "/scores/kills", post).status;
+    EXPECT_TRUE(refused == 503 || refused == 504) << refused;
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 503) << "no connection: refused";
     EXPECT_EQ(Fetch("GET", backend.Url() + "/health", "", "").status, 200) << "the server itself lives on";
 
     redis.Start();
@@ -335,6 +341,40 @@ TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
     Json after = Json::ParseOrNull(Fetch("GET", board).body);
     EXPECT_EQ(after.At("playerRank").GetInt("score"), 7);
     EXPECT_EQ(after.At("playerRank").GetInt("rank"), 2);
+}
+
+// Redis frozen under a post: the server cannot know whether it was applied, and says so
+// (504, not a refusal); once Redis goes on, the post has been applied, and the client's
+// retry with the same identity (and a fresh checksum) changes nothing.
+TEST(ServerScale, APostRedisDidNotAnswerIsUnknownAndItsRetryCountsOnce) {
+    REQUIRE_REDIS();
+    TestSupport::TestRedis redis;
+    TestSupport::TestBackend backend("", redis.StoreAddress());
+    auto v = Verifier();
+    const std::string board = backend.Url() + "/scores/World/global/player/p1/kills";
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    auto post = [&](int64_t at) {
+        Json b = Json::ParseOrNull(ScoreBody(v, at, "p1", 7));
+        b["postId"] = "match-after-pause";
+        return b.Dump();
+    };
+    redis.Pause();
+    const auto start = Clock::now();
+    auto r = Fetch("POST", backend.Url() + "/scores/kills", post(backend.now.load()));
+    redis.Resume();
+    EXPECT_EQ(r.status, 504) << r.body;
+    EXPECT_NE(r.body.find("may have been applied"), std::string::npos) << r.body;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    auto retry = Fetch("POST", backend.Url() + "/scores/kills", post(backend.now.load() + 1));
+    for (int i = 0; i < 50 && retry.status >= 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        retry = Fetch("POST", backend.Url() + "/scores/kills", post(backend.now.load() + 1));
+    }
+    // Which of the two Redis runs first, the frozen one or the retry, is not fixed: the other
+    // is a duplicate either way.
+    EXPECT_TRUE(retry.status == 200 || retry.status == 201) << retry.body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Json::ParseOrNull(Fetch("GET", board).body).At("playerRank").GetInt("score"), 7) << "once, not twice";
 }
 
 // A Redis out of memory (noeviction) refuses writes: 503, boards still read, nothing lost.
@@ -705,7 +745,10 @@ TEST(ServerStore, AVersionOneDatabaseIsMigratedInPlace) {
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "DROP TABLE player_numbers; PRAGMA user_version=1;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "DROP TABLE player_numbers; DROP TABLE post_ids; ALTER TABLE players DROP COLUMN secret_hash; "
+                 "PRAGMA user_version=1;",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
     SkidlarkServer::SqliteStore s;
     std::string error;
