@@ -109,28 +109,8 @@ int64_t Clamp32(int64_t v) { return std::min<int64_t>(v, std::numeric_limits<int
 // Boards are the hottest answers: written straight into text, in the same compact form
 // (members in the same order) as the JSON library would write them.
 void AppendString(std::string& out, const std::string& v) {
-    out.push_back('"');
-    for (char ch : v) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    out.push_back('"');
+    // The library's own escaping, as every other answer (and the game's writer) uses.
+    out += json(v).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void AppendBoard(std::string& out, const Board& b) {

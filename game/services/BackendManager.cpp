@@ -438,7 +438,8 @@ bool ParseAnswer(const std::string& prefix, const std::string& text, const char*
                  const std::function<void(const std::string&)>& fail) {
     Json json;
     std::string error;
-    if (!Json::Parse(text, json, &error)) {
+    // An answer is text from outside: at most Json::Outside()'s members an object.
+    if (!Json::Parse(text, json, &error, Json::Outside())) {
         error = "the answer is not valid JSON (" + error + ")";
     } else if (!read(json, error)) {
         if (error.empty()) error = std::string("the answer is not ") + what;
