@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <random>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -22,6 +24,8 @@ namespace {
 //   z:{board}:{country|*}   sorted set of one board: score, member = order key + player id
 //   v:{board}               counter moved by every change to the board
 //   posts                   number of score posts accepted
+//   epoch                   the data set's name, set on first use (random) and changed by a
+//                           restore: copies of top lists are kept per epoch
 //   c:{scope|checksum}      a used checksum, expiring once it could no longer pass the window
 //   m:{id}|{postId}         an applied post's identity, expiring after Store::c_PostIdSeconds
 // where {board} is "k:{period}" (kills) or "t:{level}:{period}" (race times), {period} "all"
@@ -74,7 +78,8 @@ return 1
 const char* c_ReadBoard = R"LUA(#!lua flags=no-writes
 local kind, base, bucket, id, limit, known = ARGV[1], ARGV[2], ARGV[3], ARGV[4], tonumber(ARGV[5]), ARGV[6]
 local z = 'sl:z:' .. base .. ':' .. bucket
-local version = (redis.call('GET', 'sl:v:' .. base) or '0') .. '.' .. (redis.call('GET', 'sl:pver') or '0')
+local version = (redis.call('GET', 'sl:epoch') or '') .. '.' .. (redis.call('GET', 'sl:v:' .. base) or '0') .. '.' ..
+  (redis.call('GET', 'sl:pver') or '0')
 local mine = {}
 local st = redis.call('HGET', 'sl:st:' .. base, id)
 if st then
@@ -264,7 +269,29 @@ struct RedisStore::Impl {
         Reply r(static_cast<redisReply*>(redisCommandArgv(c, 2, argv, lens)));
         if (!r || r->type == REDIS_REPLY_ERROR)
             return fail("Redis refused database " + dbText + ": " + (r ? Str(r.get()) : std::string(c->errstr)));
+        CheckEpoch(c);
         return c;
+    }
+
+    // The copies of top lists belong to the data set they were read from: on a connection
+    // made after one broke (Redis restarted, perhaps from a backup) they are dropped, and so
+    // they are when the data set's epoch changed. A data set without one gets one.
+    std::atomic<bool> lostConnection{false};
+    std::mutex epochMutex;
+    std::string epoch;
+    void CheckEpoch(redisContext* c) {
+        std::random_device rd;
+        char fresh[33];
+        std::snprintf(fresh, sizeof fresh, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+        Reply set(static_cast<redisReply*>(redisCommand(c, "SET sl:epoch %s NX", fresh)));
+        Reply got(static_cast<redisReply*>(redisCommand(c, "GET sl:epoch")));
+        const std::string now = got ? Str(got.get()) : "";
+        std::lock_guard<std::mutex> lock(epochMutex);
+        if (lostConnection.exchange(false) || now != epoch) {
+            std::unique_lock<std::shared_mutex> cacheLock(cacheMutex);
+            cache.clear();
+        }
+        epoch = now;
     }
 
     // A connection for one call; a broken one is dropped, so the next call reconnects.
@@ -288,6 +315,7 @@ struct RedisStore::Impl {
             if (!m_c) return;
             if (m_c->err) {
                 redisFree(m_c);
+                m_impl.lostConnection = true;
                 return;
             }
             std::lock_guard<std::mutex> lock(m_impl.poolMutex);

@@ -377,6 +377,43 @@ TEST(ServerScale, APostRedisDidNotAnswerIsUnknownAndItsRetryCountsOnce) {
     EXPECT_EQ(Json::ParseOrNull(Fetch("GET", board).body).At("playerRank").GetInt("score"), 7) << "once, not twice";
 }
 
+// The server's copies of top lists belong to the data set they came from: a restore can bring
+// back change counters equal to the ones copied, with other players behind them. A new epoch
+// (the restore's last step) or a lost connection (Redis restarted) drops the copies.
+TEST(ServerScale, CopiedBoardsFollowARestoredDataSet) {
+    REQUIRE_REDIS();
+    if (std::system("command -v redis-cli > /dev/null 2>&1") != 0) GTEST_SKIP() << "redis-cli is not installed";
+    TestSupport::TestRedis redis;
+    TestSupport::TestBackend backend("", redis.StoreAddress());
+    auto v = Verifier();
+    const std::string cli = "redis-cli -p " + std::to_string(redis.Port()) + " ";
+    const std::string board = backend.Url() + "/scores/World/global/player/p1/kills";
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/scores/kills", ScoreBody(v, backend.now.load(), "p1", 151)).status, 201);
+    auto topName = [&] { return Json::ParseOrNull(Fetch("GET", board).body).At("leaderboard")[0].GetString("name"); };
+    ASSERT_EQ(topName(), "Ann"); // now copied
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string step;
+    };
+    const Case cases[] = {
+        {"a new epoch", "Restored", cli + "SET sl:epoch restored-1 > /dev/null"},
+        {"every connection lost", "Reloaded", cli + "CLIENT KILL TYPE normal > /dev/null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What a restore does: other data, the same counters.
+        ASSERT_EQ(std::system((cli + "HSET sl:p:p1 name " + c.name + " > /dev/null").c_str()), 0);
+        EXPECT_EQ(topName(), c.name == "Restored" ? "Ann" : "Restored")
+            << "the copy is used while nothing says otherwise";
+        ASSERT_EQ(std::system(c.step.c_str()), 0);
+        std::string seen = topName();
+        for (int i = 0; i < 20 && seen.empty(); ++i) seen = topName(); // the connection may take a retry
+        EXPECT_EQ(seen, c.name);
+    }
+}
+
 // A Redis out of memory (noeviction) refuses writes: 503, boards still read, nothing lost.
 TEST(ServerScale, AFullRedisRefusesWritesButKeepsServingBoards) {
     REQUIRE_REDIS();
