@@ -2,6 +2,7 @@
 
 #include "game/boss/BossManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -59,6 +60,14 @@ std::optional<MatchResult> MatchResult::FromJson(const std::string& text) {
     r.personalBest = j.GetBool("personal_best");
     r.rankBefore = j.GetInt("rank_before", 1);
     r.counted = j.GetBool("counted");
+    // A match earns, it never costs: a record holding less than nothing (edited or damaged)
+    // pays nothing instead of taking coins or experience away.
+    if (r.coins < 0 || r.experience < 0) {
+        Engine::Log::Error("[MatchResult] A pending result with negative coins or experience pays nothing of them : " +
+                           text);
+        r.coins = std::max(r.coins, 0);
+        r.experience = std::max(r.experience, 0);
+    }
     return r;
 }
 

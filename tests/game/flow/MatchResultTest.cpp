@@ -145,3 +145,16 @@ TEST_F(MatchResultTest, ADamagedRecordIsReportedAndPaysNothing) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Unreadable pending result"));
     EXPECT_EQ(rep.scores, 0);
 }
+
+TEST_F(MatchResultTest, ARecordOfNegativeCoinsOrExperienceTakesNothingAway) {
+    const int before = Coins();
+    Engine::LogCapture log;
+    MatchResult r = Result(-500, -40);
+    save->SetString(MatchResultLedger::c_Key, r.ToJson().Dump());
+    Reports rep;
+    EXPECT_EQ(MatchResultLedger::Credit(rep.Reporter()), 0);
+    EXPECT_EQ(Coins(), before);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "negative coins"));
+    EXPECT_FALSE(MatchResultLedger::Pending()) << "the record is settled all the same";
+    EXPECT_EQ(rep.scores, 1) << "the kills still count";
+}
