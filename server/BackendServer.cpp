@@ -501,6 +501,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     limits.maxRequestsPerConnection = options.keepAlive ? std::max(1, options.maxRequestsPerConnection) : 1;
     limits.minThreads = options.threads > 0 ? options.threads : 8;
     limits.maxThreads = std::max(limits.minThreads, options.maxThreads);
+    limits.maxConnectionsPerAddress = std::max(0, options.maxConnectionsPerAddress);
     m->http = std::make_unique<GuardedHttp>(limits);
     GuardedHttp& h = *m->http;
     h.set_tcp_nodelay(true);
@@ -600,6 +601,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         }
         m->port = options.port;
     }
+    h.WidenBacklog();
     // The parser's warm-up requests are not clients' requests: they are not logged.
     const bool logRequests = m->options.logRequests;
     m->options.logRequests = false;

@@ -267,9 +267,10 @@ GuardedHttp::GuardedHttp(const HttpLimits& limits) : m_limits(limits) {
     new_task_queue = [minThreads, maxThreads] { return new GrowingPool(minThreads, maxThreads); };
     // Only SO_REUSEADDR (a restart may bind while old connections linger), never
     // SO_REUSEPORT: a second server on a port in use must fail, not share the port.
-    set_socket_options([](socket_t sock) {
+    set_socket_options([this](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_listenSocket = sock;
     });
     set_payload_max_length(limits.maxBodyBytes);
 }
@@ -294,6 +295,13 @@ void GuardedHttp::Prime() {
     }
     ::close(sv[0]);
     ::close(sv[1]);
+}
+
+void GuardedHttp::WidenBacklog() {
+    // The library listens with a queue of 5 connections not yet accepted: a burst of new
+    // connections (a thousand phones, slow ones among them) overflows it and each connection
+    // past it waits a second or more for the kernel to retry. Listening again widens it.
+    if (m_listenSocket >= 0) ::listen(m_listenSocket, SOMAXCONN);
 }
 
 void GuardedHttp::AllowBody(size_t bytes) {
@@ -356,6 +364,41 @@ std::string GuardedHttp::FramingError(const httplib::Request& req) {
 }
 
 bool GuardedHttp::process_and_close_socket(socket_t sock) {
+    std::string address;
+    bool refused = false;
+    if (m_limits.maxConnectionsPerAddress > 0) {
+        int port = 0;
+        LimitedStream(sock, m_limits, m_stopping).get_remote_ip_and_port(address, port);
+        std::lock_guard<std::mutex> lock(m_addressMutex);
+        int& held = m_perAddress[address];
+        if (held >= m_limits.maxConnectionsPerAddress)
+            refused = true;
+        else
+            ++held;
+        if (held == 0) m_perAddress.erase(address);
+    }
+    if (refused) {
+        static const std::string body = "{\"error\":\"too many connections from this address\"}";
+        static const std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                                          "Retry-After: 1\r\nConnection: close\r\nContent-Length: " +
+                                          std::to_string(body.size()) + "\r\n\r\n" + body;
+        LimitedStream strm(sock, m_limits, m_stopping);
+        strm.write(answer.data(), answer.size());
+        CloseGently(sock, 20); // no more of a thread's time than that for a refused one
+        return true;
+    } else {
+        Serve(sock);
+        if (m_limits.maxConnectionsPerAddress > 0) {
+            std::lock_guard<std::mutex> lock(m_addressMutex);
+            auto it = m_perAddress.find(address);
+            if (it != m_perAddress.end() && --it->second <= 0) m_perAddress.erase(it);
+        }
+    }
+    CloseGently(sock, 200);
+    return true;
+}
+
+void GuardedHttp::Serve(socket_t sock) {
     {
         LimitedStream strm(sock, m_limits, m_stopping);
         t_stream = &strm;
@@ -385,11 +428,14 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
         }
         t_stream = nullptr;
     }
+}
+
+void GuardedHttp::CloseGently(socket_t sock, int drainMs) {
     // Let the answer reach the client before the close: stop sending, then drop what the
     // client still sends for a moment (closing with unread data would reset the connection).
     ::shutdown(sock, SHUT_WR);
     char sink[4096];
-    auto until = Clock::now() + std::chrono::milliseconds(m_stopping ? 0 : 200);
+    auto until = Clock::now() + std::chrono::milliseconds(m_stopping ? 0 : drainMs);
     size_t drained = 0;
     while (drained < 256 * 1024 && Clock::now() < until) {
         pollfd p{sock, POLLIN, 0};
@@ -399,7 +445,6 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
         drained += static_cast<size_t>(n);
     }
     ::close(sock);
-    return true;
 }
 
 } // namespace SkidlarkServer

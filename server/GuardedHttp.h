@@ -8,12 +8,18 @@
 //     `maxRequestsPerConnection` requests;
 //   - request threads grow on demand up to `maxThreads`, so a few slow clients only take a
 //     few of them; past that, new connections wait for a free thread;
+//   - one client address holds at most `maxConnectionsPerAddress` connections: past that a
+//     connection is answered 503 at once, so slow clients from one address cannot take
+//     every thread;
 //   - the listening socket never shares its port (no SO_REUSEPORT), so a second server on a
 //     port in use fails to start instead of splitting the traffic.
 #include <httplib.h>
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace SkidlarkServer {
 
@@ -25,6 +31,7 @@ struct HttpLimits {
     int maxRequestsPerConnection = 100;
     int minThreads = 8;
     int maxThreads = 256;
+    int maxConnectionsPerAddress = 32; // 0: no cap
 };
 
 class GuardedHttp : public httplib::Server {
@@ -34,6 +41,8 @@ public:
     // thread, before any request thread exists: the library's lazily built tables are then
     // made once, here, and not raced for by the first concurrent requests.
     void Prime();
+    // After a bind: a queue of pending connections as long as the system allows.
+    void WidenBacklog();
     // Makes every connection loop end at its next check; call before stop().
     void BeginStop() { m_stopping = true; }
 
@@ -58,8 +67,13 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override;
+    void Serve(socket_t sock);
+    void CloseGently(socket_t sock, int drainMs);
     HttpLimits m_limits;
     std::atomic<bool> m_stopping{false};
+    socket_t m_listenSocket = -1;
+    std::mutex m_addressMutex;
+    std::unordered_map<std::string, int> m_perAddress;
 };
 
 } // namespace SkidlarkServer

@@ -30,6 +30,7 @@ void PrintHelp() {
                 "  --threads N            request threads always ready (default 8)\n"
                 "  --max-threads N        request threads at most, while clients wait (default 256)\n"
                 "  --request-timeout S    a request must arrive whole within S seconds (default 10)\n"
+                "  --max-connections-per-address N  connections one client address may hold (default 32; 0: no cap)\n"
                 "  --verbose              log every request (method, path, status)\n"
                 "  --help                 print this help\n\n"
                 "Environment: SKIDLARK_BACKEND_TOKEN (bearer token, 16+ characters), SKIDLARK_BACKEND_KEY\n"
@@ -126,6 +127,12 @@ int main(int argc, char** argv) {
             value(v);
             if (!ParseCount(v, 1, 4096, options.maxThreads)) {
                 std::fprintf(stderr, "skidlark-server: --max-threads takes 1 to 4096\n");
+                return 2;
+            }
+        } else if (a == "--max-connections-per-address") {
+            value(v);
+            if (!ParseCount(v, 0, 65535, options.maxConnectionsPerAddress)) {
+                std::fprintf(stderr, "skidlark-server: --max-connections-per-address takes 0 to 65535\n");
                 return 2;
             }
         } else if (a == "--request-timeout") {

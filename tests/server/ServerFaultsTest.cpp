@@ -512,6 +512,53 @@ TEST(ServerLimits, SlowClientsDoNotStopOthersBeingServed) {
     EXPECT_LT(Clock::now() - cut, std::chrono::milliseconds(4500)) << "one time-out, not one per byte sent";
 }
 
+// Slow clients of one address hold at most their cap of connections (and so of threads):
+// past it they are answered 503 at once, and clients of other addresses are served.
+TEST(ServerLimits, OneAddressHoldsAtMostItsCapOfConnections) {
+    TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
+        o.threads = 2;
+        o.maxThreads = 6;
+        o.maxConnectionsPerAddress = 4;
+        o.requestSeconds = 3;
+    });
+    const int port = backend.server().Port();
+    // 127.0.0.2 is loopback too, another client address.
+    auto connectFrom = [port](const char* source) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    std::vector<int> slow;
+    int refused = 0;
+    for (int i = 0; i < 10; ++i) {
+        int fd = connectFrom("127.0.0.2");
+        ASSERT_GE(fd, 0);
+        SendAll(fd, "GET /players/random/1 HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        slow.push_back(fd);
+    }
+    for (int fd : slow) {
+        bool closed = false;
+        const std::string answer = ReadFor(fd, 300, &closed);
+        if (StatusLine(answer) == "HTTP/1.1 503 Service Unavailable") ++refused;
+    }
+    EXPECT_EQ(refused, 6) << "four held, the rest refused at once";
+    auto start = Clock::now();
+    EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/1").status, 200);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << "another address is served meanwhile";
+    for (int fd : slow) ::close(fd);
+}
+
 TEST(ServerLimits, IdleKeepAliveConnectionsAreClosedAndCapped) {
     TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
         o.keepAlive = true;
