@@ -1,5 +1,7 @@
 #include "server/GuardedHttp.h"
 
+#include "server/RequestRules.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -321,46 +323,9 @@ void GuardedHttp::NoBody() {
     if (t_stream) t_stream->NoBody();
 }
 
-namespace {
-bool IsTokenChar(unsigned char c) { return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr; }
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-std::string TrimSpace(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-} // namespace
-
 std::string GuardedHttp::FramingError(const httplib::Request& req) {
-    for (const auto& [name, value] : req.headers) {
-        if (name.empty()) return "a header without a name";
-        for (char c : name)
-            if (!IsTokenChar(static_cast<unsigned char>(c))) return "a malformed header name";
-    }
-    if (req.version == "HTTP/1.1" && req.headers.count("Host") != 1) return "HTTP/1.1 needs one Host header";
-    const size_t codings = req.headers.count("Transfer-Encoding");
-    const size_t lengths = req.headers.count("Content-Length");
-    if (codings > 0) {
-        if (codings > 1 || Lower(TrimSpace(req.get_header_value("Transfer-Encoding"))) != "chunked")
-            return "unsupported Transfer-Encoding (only chunked)";
-        if (lengths > 0) return "both Transfer-Encoding and Content-Length";
-        if (req.version != "HTTP/1.1") return "Transfer-Encoding needs HTTP/1.1";
-    }
-    std::string length;
-    for (auto [it, end] = req.headers.equal_range("Content-Length"); it != end; ++it) {
-        const std::string v = TrimSpace(it->second);
-        if (v.empty() || v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos)
-            return "bad Content-Length";
-        if (!length.empty() && std::stoull(v) != std::stoull(length)) return "differing Content-Length values";
-        length = v;
-    }
-    const bool bodiless = req.method == "GET" || req.method == "HEAD" || req.method == "DELETE" ||
-                          req.method == "OPTIONS";
-    if (bodiless && (codings > 0 || (!length.empty() && std::stoull(length) != 0)))
-        return "a body on a " + req.method + " request";
-    return "";
+    RequestRules::HeaderList headers(req.headers.begin(), req.headers.end());
+    return RequestRules::FramingError(req.method, req.version, headers);
 }
 
 bool GuardedHttp::process_and_close_socket(socket_t sock) {

@@ -57,12 +57,9 @@ public:
     // For the pre-routing handler: the request has no body (no length, no chunks), so its
     // body reads as empty at once and what follows on the connection is the next request.
     static void NoBody();
-    // Why the framing of a request's head cannot be trusted ("" when it can): a header name
-    // that is not a token (a space before the colon), HTTP/1.1 without exactly one Host, a
-    // Transfer-Encoding other than one "chunked", both Transfer-Encoding and Content-Length,
-    // Content-Length values that differ or are not a number, a body on a method that has
-    // none. Such a request is answered 400 and its connection closed, so that no byte of it
-    // is read as a request of its own.
+    // Why the framing of a request's head cannot be trusted ("" when it can; the rules are
+    // RequestRules::FramingError). Such a request is answered 400 and its connection closed,
+    // so that no byte of it is read as a request of its own.
     static std::string FramingError(const httplib::Request& req);
 
 private:

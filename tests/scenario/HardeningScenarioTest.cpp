@@ -126,7 +126,7 @@ TEST(HardeningScenario, HostileConsoleLinesGetValidShortAnswersAndTheGameGoesOn)
          "must be from 0 to 1000000"},
         {"add_exp -1", R"({"cmd":"progression","action":"add_exp","amount":-1})", false, "must be from 0"},
         {"advance NaN-like text", R"({"cmd":"advance","seconds":"1e999"})", false, "must be a number"},
-        {"a number past double", R"({"cmd":"advance","seconds":1e999})", false, "number out of range"},
+        {"a number past double", R"({"cmd":"advance","seconds":1e999})", false, "number overflow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
