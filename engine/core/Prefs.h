@@ -7,6 +7,9 @@
 // moved aside for a fresh store. Any other failure to open for writing (a full disk, a
 // read-only folder, something in the way) reads what it can read-only, keeps the changes in
 // memory, raises OnSaveProblem once and retries on every Save until writing works again.
+// Such a read includes the changes committed to the write-ahead log but not yet copied into
+// the file (the log is laid over the file in memory; nothing is written), and once writing
+// works again only this run's changes are written, key by key, over what the file holds.
 #include <cstdint>
 #include <map>
 #include <optional>
