@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 
 #include "engine/core/Log.h"
 #include "game/analytics/Analytics.h"
@@ -20,6 +22,7 @@ using Engine::Json;
 
 Json MatchResult::ToJson() const {
     Json j = Json::MakeObject();
+    j["id"] = id;
     j["level"] = level;
     j["car"] = car;
     j["race"] = race;
@@ -44,6 +47,7 @@ std::optional<MatchResult> MatchResult::FromJson(const std::string& text) {
     Json j;
     if (!Json::Parse(text, j) || !j.IsObject() || !j.Contains("coins") || !j.Contains("level")) return std::nullopt;
     MatchResult r;
+    r.id = j.GetString("id");
     r.level = j.GetString("level");
     r.car = j.GetString("car");
     r.race = j.GetBool("race");
@@ -71,13 +75,24 @@ std::optional<MatchResult> MatchResult::FromJson(const std::string& text) {
     return r;
 }
 
+namespace {
+// The identity of a backend post of the pending match: its own id and the board, so that a
+// match counted again (its flush lost) posts the same identities, applied once.
+std::string PostIdOf(const char* board) {
+    std::optional<MatchResult> r = MatchResultLedger::Pending();
+    return r && !r->id.empty() ? r->id + "-" + board : "";
+}
+} // namespace
+
 ResultReporter ResultReporter::Game() {
     ResultReporter r;
     r.postScore = [](const std::string& level, int kills) {
-        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->PostScoreOnBackend(level, kills);
+        if (ProgressionManager* pm = ProgressionManager::Instance())
+            pm->PostScoreOnBackend(level, kills, PostIdOf("kills"));
     };
     r.postTime = [](const std::string& level, int hundredths) {
-        if (ProgressionManager* pm = ProgressionManager::Instance()) pm->PostTimeOnBackend(level, hundredths);
+        if (ProgressionManager* pm = ProgressionManager::Instance())
+            pm->PostTimeOnBackend(level, hundredths, PostIdOf("times"));
     };
     r.logLevel = [](const MatchResult& m) {
         namespace QA = Quasar::Analytics;
@@ -98,6 +113,17 @@ ResultReporter ResultReporter::Game() {
     return r;
 }
 
+namespace {
+// 128 bits from the system's entropy source (not the seeded game generator: two installs on
+// the same seed must not share identities).
+std::string NewMatchId() {
+    std::random_device rd;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "m%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+    return buf;
+}
+} // namespace
+
 void MatchResultLedger::Write(const MatchResult& r) { Store::SetString(c_Key, r.ToJson().Dump()); }
 
 std::optional<MatchResult> MatchResultLedger::Pending() {
@@ -116,6 +142,7 @@ void MatchResultLedger::Settle(MatchResult result) {
         inv->SetTempCurrency(ProgressionShared::c_Coin, 0);
     }
     result.counted = false;
+    if (result.id.empty()) result.id = NewMatchId();
     Write(result);
     Store::ForceSave();
     Engine::Log::Info("[MatchResult] Pending : " + result.ToJson().Dump());

@@ -326,28 +326,31 @@ void BackendManager::UpdateCar(const std::string& uniqueId, const std::string& c
 }
 
 void BackendManager::SendScore(const std::string& uniqueId, const std::string& country, const std::string& arena,
-                               int score, ErrorCallback cb) {
+                               int score, ErrorCallback cb, const std::string& postId) {
     if (score <= 0) return;
-    Post("kills", uniqueId, country, arena, score, std::move(cb));
+    Post("kills", uniqueId, country, arena, score, std::move(cb), postId);
 }
 
 void BackendManager::SendRaceTime(const std::string& uniqueId, const std::string& country, const std::string& arena,
-                                  int time, ErrorCallback cb) {
-    Post("times", uniqueId, country, arena, time, std::move(cb));
+                                  int time, ErrorCallback cb, const std::string& postId) {
+    Post("times", uniqueId, country, arena, time, std::move(cb), postId);
 }
 
 size_t BackendManager::OutboxSize() { return LoadOutbox().size(); }
 
 void BackendManager::Post(const char* kind, const std::string& uniqueId, const std::string& country,
-                          const std::string& arena, int score, ErrorCallback cb) {
-    Json post = Body({{"id", RandomHex(16)},
+                          const std::string& arena, int score, ErrorCallback cb, const std::string& postId) {
+    Json box = LoadOutbox();
+    // Counted again after a flush that never reached the disk: the same identity, once.
+    for (size_t i = 0; !postId.empty() && i < box.size(); ++i)
+        if (box[i].GetString("id") == postId) return Deliver(box[i], std::move(cb));
+    Json post = Body({{"id", postId.empty() ? RandomHex(16) : postId},
                       {"kind", kind},
                       {"player", uniqueId},
                       {"country", country},
                       {"arena", arena},
                       {"score", score},
                       {"made", static_cast<int64_t>(DateHelper::NowUnix())}});
-    Json box = LoadOutbox();
     Json kept = Json::MakeArray();
     // Room for the new one: the oldest go first (each was tried at least once).
     const size_t skip = box.size() >= c_OutboxMax ? box.size() - c_OutboxMax + 1 : 0;

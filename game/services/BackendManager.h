@@ -64,12 +64,13 @@ public:
     // color: the colour index as decimal text.
     void UpdateCar(const std::string& uniqueId, const std::string& carId, const std::string& color,
                    const std::string& stickerId, ErrorCallback cb);
-    // Sends nothing and never calls back when score <= 0.
+    // Sends nothing and never calls back when score <= 0. postId: the post's identity (made
+    // here when empty); the backend applies one identity once.
     void SendScore(const std::string& uniqueId, const std::string& country, const std::string& arena, int score,
-                   ErrorCallback cb);
+                   ErrorCallback cb, const std::string& postId = "");
     // time: hundredths of a second.
     void SendRaceTime(const std::string& uniqueId, const std::string& country, const std::string& arena, int time,
-                      ErrorCallback cb);
+                      ErrorCallback cb, const std::string& postId = "");
     // country: the device's country code, or "World".
     void GetLeaderboard(const std::string& uniqueId, const std::string& country, bool monthly, bool raceTimes,
                         const std::string& arena, LeaderboardCallback cb);
@@ -138,7 +139,7 @@ private:
     static std::string SecretFor(const std::string& playerId);
     // Queues a score post in the outbox (flushed) and sends it.
     void Post(const char* kind, const std::string& uniqueId, const std::string& country, const std::string& arena,
-              int score, ErrorCallback cb);
+              int score, ErrorCallback cb, const std::string& postId);
     void Deliver(const Engine::Json& post, ErrorCallback cb);
     std::string MakeChecksum();
     std::string EquippedCar() const;

@@ -158,3 +158,20 @@ TEST_F(MatchResultTest, ARecordOfNegativeCoinsOrExperienceTakesNothingAway) {
     EXPECT_FALSE(MatchResultLedger::Pending()) << "the record is settled all the same";
     EXPECT_EQ(rep.scores, 1) << "the kills still count";
 }
+
+// The record's identity is made when the match ends and kept until it is paid: counted again
+// after a lost flush, its backend posts carry the same identities (the backend applies each
+// once); the next match has its own.
+TEST_F(MatchResultTest, EachMatchHasItsOwnIdentityKeptUntilItIsPaid) {
+    MatchResultLedger::Settle(Result(10, 0));
+    const std::string id = MatchResultLedger::Pending()->id;
+    EXPECT_EQ(id.size(), 33u) << id;
+    EXPECT_EQ(MatchResult::FromJson(MatchResultLedger::Pending()->ToJson().Dump())->id, id);
+    Reports rep;
+    MatchResultLedger::Count(rep.Reporter());
+    EXPECT_EQ(MatchResultLedger::Pending()->id, id);
+    MatchResultLedger::Credit(rep.Reporter());
+    MatchResultLedger::Settle(Result(10, 0));
+    EXPECT_NE(MatchResultLedger::Pending()->id, id);
+    MatchResultLedger::Credit(rep.Reporter());
+}
