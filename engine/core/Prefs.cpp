@@ -133,17 +133,13 @@ void WalChecksum(bool bigEndian, const unsigned char* p, size_t n, uint32_t& s0,
 bool ApplyWal(std::string& image, const std::string& wal, std::string& error) {
     const auto* w = reinterpret_cast<const unsigned char*>(wal.data());
     if (wal.size() < 32) return true; // an empty log: nothing committed in it
+    // A head SQLite would not take (not a log, a page size no file has) means no log at all,
+    // as SQLite reads it: the file alone is the store.
     const uint32_t magic = Be32(w);
-    if (magic != 0x377f0682u && magic != 0x377f0683u) {
-        error = "the journal is not a write-ahead log";
-        return false;
-    }
+    if (magic != 0x377f0682u && magic != 0x377f0683u) return true;
     const bool bigEndian = magic & 1u;
     const uint32_t pageSize = Be32(w + 8);
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
-        error = "the journal's page size is not valid";
-        return false;
-    }
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return true;
     uint32_t s0 = 0, s1 = 0;
     WalChecksum(bigEndian, w, 24, s0, s1);
     if (s0 != Be32(w + 24) || s1 != Be32(w + 28)) return true; // a log never started: ignored

@@ -344,24 +344,49 @@ TEST(PrefsTest, ALaunchThatCannotWriteReadsTheLogAndMergesItsChangesByKey) {
     }
 }
 
-// A log damaged after its last commit: the intact commits are read, the torn tail is not.
-TEST(PrefsTest, ATornLogTailIsIgnoredByAReadOnlyLaunch) {
-    const TestSupport::TempDir tmp("prefs");
-    const std::string path = tmp.File("prefs.db");
-    CrashAfterSave(path, 1345);
-    {
-        std::ofstream out(path + "-wal", std::ios::binary | std::ios::app);
+// A damaged log, read-only: what SQLite itself would read. A torn tail after the last commit
+// is left out; a log whose head is rubbish is no log (the file alone is the store).
+TEST(PrefsTest, ADamagedLogReadsAsSQLiteReadsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& wal)> damage;
+        int coins;
+    };
+    const std::vector<Case> cases =
+        {
+            {"a torn tail",
+             [](const std::string& wal) {
+        std::ofstream out(wal, std::ios::binary | std::ios::app);
         out << std::string(5000, '\x5a'); // half a frame of rubbish after the last commit
+             },
+             1345},
+            {"a head of rubbish",
+             [](const std::string& wal) {
+        std::fstream out(wal, std::ios::binary | std::ios::in | std::ios::out);
+        out << std::string(32, '\x5a');
+             },
+             1234},
+                            };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestSupport::TempDir tmp("prefs");
+        const std::string path = tmp.File("prefs.db");
+        WriteSave(path); // 1234 in the file
+        CrashAfterSave(path, 1345);
+        c.damage(path + "-wal");
+        if (!Immutable(tmp.path(), true)) GTEST_SKIP() << "no immutable folders on this file system";
+        int coins = 0;
+        bool opened;
+        {
+            Prefs p;
+            opened = p.Open(path);
+            coins = p.GetInt("Currencycoin", 0);
+        }
+        Immutable(tmp.path(), false);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(coins, c.coins);
+        Prefs q;
+        ASSERT_TRUE(q.Open(path));
+        EXPECT_EQ(q.GetInt("Currencycoin", 0), c.coins) << "the same as SQLite reads it";
     }
-    if (!Immutable(tmp.path(), true)) GTEST_SKIP() << "no immutable folders on this file system";
-    int coins = 0;
-    bool opened;
-    {
-        Prefs p;
-        opened = p.Open(path);
-        coins = p.GetInt("Currencycoin", 0);
-    }
-    Immutable(tmp.path(), false);
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(coins, 1345);
 }
