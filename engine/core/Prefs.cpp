@@ -203,7 +203,7 @@ int Prefs::OpenReadOnly(const std::string& path, std::string& error) {
             error = "out of memory";
             return SQLITE_NOMEM;
         }
-        std::memcpy(buf, image.data(), image.size());
+        std::copy(image.begin(), image.end(), buf); // bytes of a database image, not text
         rc = sqlite3_deserialize(db, "main", buf, static_cast<sqlite3_int64>(image.size()),
                                  static_cast<sqlite3_int64>(image.size()),
                                  SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
