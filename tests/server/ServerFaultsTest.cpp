@@ -559,6 +559,71 @@ TEST(ServerLimits, OneAddressHoldsAtMostItsCapOfConnections) {
     for (int fd : slow) ::close(fd);
 }
 
+// The deployment of docs/server.md on loopback: nginx in front of two servers on one Redis.
+// Slow clients wait at the proxy; board reads and posts go through meanwhile.
+TEST(ServerDeployment, NginxInFrontOfTwoServersServesWhileSlowClientsWait) {
+    REQUIRE_REDIS();
+    if (std::system("command -v nginx > /dev/null 2>&1") != 0) GTEST_SKIP() << "nginx is not installed";
+    TestSupport::TempDir dir("nginx");
+    TestSupport::TestRedis redis;
+    ServerProcess a({"--store", redis.StoreAddress(), "--listen", "127.0.0.1:0", "--max-connections-per-address", "0"});
+    ServerProcess b({"--store", redis.StoreAddress(), "--listen", "127.0.0.1:0", "--max-connections-per-address", "0"});
+    ASSERT_FALSE(a.Url().empty());
+    ASSERT_FALSE(b.Url().empty());
+    const int port = TestSupport::FreeLoopbackPort();
+    for (const char* d : {"body", "proxy", "fastcgi", "uwsgi", "scgi"}) std::filesystem::create_directory(dir.File(d));
+    {
+        std::ofstream conf(dir.File("nginx.conf"));
+        conf << "user root;\nworker_processes 1;\ndaemon off;\npid " << dir.File("nginx.pid") << ";\nerror_log "
+             << dir.File("error.log") << " warn;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+             << "  client_body_temp_path " << dir.File("body") << ";\n  proxy_temp_path " << dir.File("proxy")
+             << ";\n  fastcgi_temp_path " << dir.File("fastcgi") << ";\n  uwsgi_temp_path " << dir.File("uwsgi")
+             << ";\n  scgi_temp_path " << dir.File("scgi") << ";\n"
+             << "  upstream skidlark {\n    server 127.0.0.1:" << PortOf(a.Url())
+             << ";\n    server 127.0.0.1:" << PortOf(b.Url()) << ";\n    keepalive 32;\n  }\n"
+             << "  server {\n    listen 127.0.0.1:" << port << ";\n    client_max_body_size 16k;\n"
+             << "    client_body_timeout 10s;\n    client_header_timeout 10s;\n    location / {\n"
+             << "      proxy_pass http://skidlark;\n      proxy_http_version 1.1;\n"
+             << "      proxy_set_header Connection \"\";\n    }\n  }\n}\n";
+    }
+    const pid_t nginx = fork();
+    if (nginx == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execlp("nginx", "nginx", "-p", dir.path().c_str(), "-c", dir.File("nginx.conf").c_str(), nullptr);
+        _exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{nginx};
+    int fd = -1;
+    for (int i = 0; i < 100 && (fd = Connect(port)) < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(fd, 0) << "nginx did not start";
+    ::close(fd);
+    // More slow clients than the servers have threads (--max-threads 256 by default).
+    std::vector<int> slow;
+    for (int i = 0; i < 300; ++i) {
+        int s = Connect(port);
+        ASSERT_GE(s, 0);
+        SendAll(s, "GET /players/random/1 HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        slow.push_back(s);
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    auto start = Clock::now();
+    ASSERT_EQ(Fetch("POST", url + "/players", PlayerBody("p1", "Ann")).status, 201);
+    ASSERT_EQ(Fetch("POST", url + "/scores/kills", ScoreBody(Verifier(), UnixNow(), "p1", 5)).status, 201);
+    for (int i = 0; i < 20; ++i) {
+        Json board = Json::ParseOrNull(Fetch("GET", url + "/scores/World/global/player/p1/kills").body);
+        ASSERT_EQ(board.At("playerRank").GetInt("score"), 5) << "both servers answer from the same Redis";
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << "served while 300 slow clients wait";
+    for (int s : slow) ::close(s);
+}
+
 TEST(ServerLimits, IdleKeepAliveConnectionsAreClosedAndCapped) {
     TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
         o.keepAlive = true;
