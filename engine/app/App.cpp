@@ -595,7 +595,7 @@ void App::RegisterEngineCommands() {
                 break;
             case Prefs::Kind::String:
                 v["kind"] = "string";
-                v["value"] = e.s;
+                v["value"] = Prefs::IsSecretKey(e.key) ? "(hidden)" : e.s;
                 break;
             }
             keys[e.key] = v;

@@ -42,7 +42,10 @@ std::string MakeUniqueId() {
 void ProgressionManager::CheckPlayerProfile() {
     if (m_started) return; // once per launch
     m_started = true;
-    if (GetPlayerId().empty()) CreatePlayerProfile();
+    if (GetPlayerId().empty())
+        CreatePlayerProfile();
+    else if (auto* b = BackendManager::Instance())
+        b->EnsurePlayerRegistered(); // a profile from before player secrets claims its player
     std::string car = GetEquipedCar();
     InventoryManager* inv = Inventory();
     if (inv && !inv->GetItem(car)) inv->EquipItem(m_defaultCar);
@@ -103,16 +106,18 @@ void ProgressionManager::OnPlayerUpdateFailed(const std::string& error) {
     if (!error.empty()) CreateBackendPlayer();
 }
 
-void ProgressionManager::PostScoreOnBackend(const std::string& arena, int score) {
+void ProgressionManager::PostScoreOnBackend(const std::string& arena, int score, const std::string& postId) {
     if (auto* b = BackendManager::Instance())
-        b->SendScore(GetPlayerId(), GetCountry(), arena, score,
-                     [this](const std::string& e) { OnPlayerUpdateFailed(e); });
+        b->SendScore(
+            GetPlayerId(), GetCountry(), arena, score, [this](const std::string& e) { OnPlayerUpdateFailed(e); },
+            postId);
 }
 
-void ProgressionManager::PostTimeOnBackend(const std::string& arena, int time) {
+void ProgressionManager::PostTimeOnBackend(const std::string& arena, int time, const std::string& postId) {
     if (auto* b = BackendManager::Instance())
-        b->SendRaceTime(GetPlayerId(), GetCountry(), arena, time,
-                        [this](const std::string& e) { OnPlayerUpdateFailed(e); });
+        b->SendRaceTime(
+            GetPlayerId(), GetCountry(), arena, time, [this](const std::string& e) { OnPlayerUpdateFailed(e); },
+            postId);
 }
 
 void ProgressionManager::ValidateCarOnBackEnd() {
