@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "server/ChecksumVerifier.h"
+#include "server/PlayerSecret.h"
 #include "server/RedisStore.h"
 #include "server/SqliteStore.h"
 
@@ -155,6 +156,9 @@ bool g_haveRedis = false;
 const char* c_Countries[] = {"FR", "DE", "US", "GB", "ES", "IT", "BR", "JP", "KR", "CN",
                              "IN", "RU", "CA", "AU", "MX", "NL", "SE", "PL", "TR", "AR"};
 
+// Every bench player has this secret (one header for every post body).
+const char* c_PlayerSecret = "benchPlayerSecret0123456789abcdef0123456789";
+
 // `scores` players with one kills post each, spread over 20 countries and 150 distinct totals.
 void Populate(SkidlarkServer::Store& store, int scores, int threads, int first = 0) {
     std::atomic<int> next{first};
@@ -164,6 +168,7 @@ void Populate(SkidlarkServer::Store& store, int scores, int threads, int first =
             std::string id = "p" + std::to_string(i);
             const char* c = c_Countries[i % 20];
             store.CreatePlayer(id, "Pilot " + std::to_string(i), c, c_Now);
+            store.ClaimPlayer(id, SkidlarkServer::PlayerSecret::Hash(c_PlayerSecret));
             store.AddScore(SkidlarkServer::BoardKind::Kills, id, c, "arena_1", 1 + (i * 7919) % 150, c_Now + i % 1000);
         }
     };
@@ -484,6 +489,7 @@ std::string PostScript(int players, int part, int parts, int64_t now, int second
     }
     std::string path = g_dir + "/posts" + std::to_string(part) + ".lua";
     std::ofstream(path) << "wrk.headers['Authorization'] = 'Bearer " << c_Token << "'\n"
+                        << "wrk.headers['X-Player-Secret'] = '" << c_PlayerSecret << "'\n"
                         << "wrk.headers['Content-Type'] = 'application/json'\n"
                         << "local bodies = nil\nlocal n = 0\n"
                         << "request = function()\n"

@@ -1,8 +1,9 @@
-# Included before project(): when no compiler was asked for (no CMAKE_CXX_COMPILER, no CXX)
-# and the default C++ compiler is a GCC older than 13, Clang is used instead, with a message.
+# Included before project(): when no compiler was asked for (no CMAKE_CXX_COMPILER, no CXX,
+# no toolchain file such as a cross build's) and the default C++ compiler is a GCC older than
+# 13, Clang is used instead, with a message.
 # GCC 12 destroys some temporaries of a co_await expression twice, and the engine's routines
 # are coroutines; CMakeLists.txt refuses such a GCC when it is named explicitly.
-if(NOT DEFINED CMAKE_CXX_COMPILER AND "$ENV{CXX}" STREQUAL "")
+if(NOT DEFINED CMAKE_CXX_COMPILER AND NOT CMAKE_TOOLCHAIN_FILE AND "$ENV{CXX}" STREQUAL "")
   find_program(SKIDLARK_DEFAULT_CXX NAMES c++ g++)
   set(SKIDLARK_DEFAULT_CXX_VERSION "")
   if(SKIDLARK_DEFAULT_CXX)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (Clang, libFuzzer, address and undefined-behaviour sanitizers) in
 # build-fuzz/ (or $SKIDLARK_FUZZ_BUILD_DIR) and runs each for SECONDS seconds (default 180).
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: json_reader console_line content_file backend_answer game_console
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: json_reader console_line content_file backend_answer game_console http_head
 # fuzz/<target>.dict, when there is one, gives the fuzzer the content's names.
 # New inputs go to build-fuzz/corpus/<target>/ (the committed seeds in fuzz/corpus/<target>/
 # are read, never written). A crash leaves crash-* in build-fuzz/crashes/<target>/; fix it,
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-180}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(json_reader console_line content_file backend_answer game_console)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(json_reader console_line content_file backend_answer game_console http_head)
 BUILD_DIR=${SKIDLARK_FUZZ_BUILD_DIR:-build-fuzz}
 JOBS=${SKIDLARK_FUZZ_JOBS:-6}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/ChecksumVerifier.h"
+#include "server/PlayerSecret.h"
 #include "server/GuardedHttp.h"
 #include "server/RemoteConfigFile.h"
 #include "server/RequestRules.h"
@@ -110,28 +111,8 @@ int64_t Clamp32(int64_t v) { return std::min<int64_t>(v, std::numeric_limits<int
 // Boards are the hottest answers: written straight into text, in the same compact form
 // (members in the same order) as the JSON library would write them.
 void AppendString(std::string& out, const std::string& v) {
-    out.push_back('"');
-    for (char ch : v) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    out.push_back('"');
+    // The library's own escaping, as every other answer (and the game's writer) uses.
+    out += json(v).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void AppendBoard(std::string& out, const Board& b) {
@@ -224,14 +205,50 @@ struct BackendServer::Impl {
     }
 
     // --- handlers --------------------------------------------------------------------
+    // The secret a request carries for its player ("" when none); a malformed one is refused.
+    static std::string SecretOf(const httplib::Request& req) {
+        std::string secret = req.get_header_value(PlayerSecret::c_Header);
+        if (!secret.empty() && !PlayerSecret::IsWellFormed(secret))
+            throw Reject{400, std::string("bad ") + PlayerSecret::c_Header};
+        return secret;
+    }
+    // Every change to a player and every score posted for it carries the player's secret.
+    void RequirePlayerSecret(const std::string& id, const httplib::Request& req) {
+        std::optional<std::string> hash = store->SecretHash(id);
+        if (!hash) throw Reject{404, "unknown player"};
+        if (hash->empty()) throw Reject{403, "this player has no secret yet: claim it with POST /players"};
+        const std::string secret = SecretOf(req);
+        if (secret.empty() || !PlayerSecret::Matches(secret, *hash))
+            throw Reject{403, "missing or wrong player secret"};
+    }
+
+    // Creates a player with the secret the request carries (or one made here, returned in the
+    // answer); a player that exists is renamed only with its own secret. A player registered
+    // before players had secrets is claimed by the first creation that carries one.
     void CreatePlayer(const httplib::Request& req, httplib::Response& res) {
         body_json b = ParseBody(req);
         std::string id = StringField(b, "uniqueId"), name = StringField(b, "name"), country = StringField(b, "country");
         Require(RequestRules::IsPlayerId(id), "bad uniqueId");
         Require(RequestRules::IsName(name), "bad name");
         Require(RequestRules::IsCountry(country), "bad country");
-        bool created = store->CreatePlayer(id, name, country, Now());
-        SendJson(res, created ? 201 : 200, json{{"uniqueId", id}});
+        std::string secret = SecretOf(req);
+        std::optional<std::string> hash = store->SecretHash(id);
+        const bool made = secret.empty() && !hash;
+        if (made) secret = PlayerSecret::Make();
+        if (secret.empty()) throw Reject{403, std::string("this player exists: send its ") + PlayerSecret::c_Header};
+        if (hash && !hash->empty() && !PlayerSecret::Matches(secret, *hash))
+            throw Reject{403, "missing or wrong player secret"};
+        bool created = false;
+        if (!hash) created = store->CreatePlayer(id, name, country, Now());
+        if ((!hash || hash->empty()) && !store->ClaimPlayer(id, PlayerSecret::Hash(secret))) {
+            // Another request gave it a secret meanwhile: only that one's holder goes on.
+            std::optional<std::string> now = store->SecretHash(id);
+            if (!now || !PlayerSecret::Matches(secret, *now)) throw Reject{403, "missing or wrong player secret"};
+        }
+        if (!created) store->CreatePlayer(id, name, country, Now());
+        json answer{{"uniqueId", id}};
+        if (made) answer["secret"] = secret;
+        SendJson(res, created ? 201 : 200, answer);
     }
     void UpdatePlayer(const std::string& id, const httplib::Request& req, httplib::Response& res) {
         Require(RequestRules::IsPlayerId(id), "bad player id");
@@ -239,6 +256,7 @@ struct BackendServer::Impl {
         std::string name = StringField(b, "name"), country = StringField(b, "country");
         Require(RequestRules::IsName(name), "bad name");
         Require(RequestRules::IsCountry(country), "bad country");
+        RequirePlayerSecret(id, req);
         if (!store->UpdatePlayer(id, name, country, Now())) throw Reject{404, "unknown player"};
         SendJson(res, 200, json{{"uniqueId", id}});
     }
@@ -255,6 +273,7 @@ struct BackendServer::Impl {
         Require(RequestRules::IsContentId(car), "bad idCar");
         Require(sticker.empty() || RequestRules::IsContentId(sticker), "bad idSticker");
         Require(RequestRules::IsColor(color), "bad colorCar");
+        RequirePlayerSecret(id, req);
         if (!store->UpdateCar(id, car, color, sticker)) throw Reject{404, "unknown player"};
         SendJson(res, 200, json{{"uniqueId", id}});
     }
@@ -273,14 +292,28 @@ struct BackendServer::Impl {
             Require(RequestRules::IsRaceTime(score), "race time must be from " +
                                                          std::to_string(RequestRules::c_MinRaceTime) + " to " +
                                                          std::to_string(RequestRules::c_MaxRaceTime) + " hundredths");
+        // The post's identity (optional): the same identity is applied once, so a post resent
+        // after an answer that never came cannot count twice.
+        std::string postId;
+        if (b.contains("postId")) {
+            postId = StringField(b, "postId");
+            Require(RequestRules::IsPostId(postId), "bad postId");
+        }
+        RequirePlayerSecret(id, req);
         const int64_t now = Now();
         CheckChecksum(checksum, now);
-        // A used checksum is remembered until it could no longer pass the window anyway.
-        const std::string key = std::string(kind == BoardKind::Kills ? "kills|" : "times|") + id + "|" + checksum;
+        // A used checksum is remembered until it could no longer pass the window anyway. With
+        // an identity, a body sent again is caught by it; two posts of one second both count.
+        const std::string key = std::string(kind == BoardKind::Kills ? "kills|" : "times|") + id + "|" + checksum +
+                                (postId.empty() ? "" : "|" + postId);
         PostResult r = store->PostScore(kind, id, country, arena, score, now, key,
-                                        2 * static_cast<int64_t>(options.checksumWindowSeconds) + 60);
+                                        2 * static_cast<int64_t>(options.checksumWindowSeconds) + 60, postId);
         if (r == PostResult::UnknownPlayer) throw Reject{404, "unknown player"};
         if (r == PostResult::Replayed) throw Reject{401, "checksum was already used"};
+        if (r == PostResult::Duplicate) {
+            SendJson(res, 200, json{{"uniqueId", id}, {"duplicate", true}});
+            return;
+        }
         SendJson(res, 201, json{{"uniqueId", id}});
     }
     void Leaderboard(const std::vector<std::string>& s, httplib::Response& res) {
@@ -407,6 +440,20 @@ struct BackendServer::Impl {
             throw Reject{404, "no such resource"};
         } catch (const Reject& r) {
             SendJson(res, r.status, json{{"error", r.reason}});
+        } catch (const StoreOutcomeUnknown& e) {
+            // Not a refusal: the change may have been made, or be made still. A post carries
+            // its identity, so resending it is safe. A read changed nothing: 503 as below.
+            const bool read = method == "GET" || req.path.rfind("/scores/career/", 0) == 0;
+            if (read) {
+                if (!storeDown.exchange(true)) Log(1, std::string("store unavailable: ") + e.what());
+                res.set_header("Retry-After", "1");
+                SendJson(res, 503, json{{"error", "storage is unavailable, try again later"}});
+                return;
+            }
+            if (!storeDown.exchange(true)) Log(1, std::string("store did not answer: ") + e.what());
+            res.set_header("Retry-After", "1");
+            SendJson(res, 504, json{{"error", "storage did not answer in time; the request may have been applied"}});
+            return;
         } catch (const StoreUnavailable& e) {
             // Logged when the store goes away, not for every request while it is away.
             if (!storeDown.exchange(true)) Log(1, std::string("store unavailable: ") + e.what());
@@ -470,6 +517,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     limits.maxRequestsPerConnection = options.keepAlive ? std::max(1, options.maxRequestsPerConnection) : 1;
     limits.minThreads = options.threads > 0 ? options.threads : 8;
     limits.maxThreads = std::max(limits.minThreads, options.maxThreads);
+    limits.maxConnectionsPerAddress = std::max(0, options.maxConnectionsPerAddress);
     m->http = std::make_unique<GuardedHttp>(limits);
     GuardedHttp& h = *m->http;
     if (tls) h.UseTls(tls);
@@ -481,6 +529,14 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     // Before any body is read: the token, then the declared size. A request refused here is
     // answered at once and its connection closed, so its body is never read.
     h.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
+        // Framing first: a head whose body boundary is in doubt ends its connection.
+        if (std::string framing = GuardedHttp::FramingError(req); !framing.empty()) {
+            GuardedHttp::CloseAfterAnswer(res);
+            SendJson(res, 400, json{{"error", framing}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const bool chunked = req.has_header("Transfer-Encoding");
+        if (!chunked && !req.has_header("Content-Length")) GuardedHttp::NoBody();
         // The game's own files need no token (WebFiles.h says which paths they are).
         if (impl->web && impl->web->Answer(req, res)) {
             if (impl->options.logRequests) impl->Log(0, req.method + " " + req.path + " " + std::to_string(res.status));
@@ -505,7 +561,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
                 return httplib::Server::HandlerResponse::Handled;
             }
             GuardedHttp::AllowBody(std::stoull(text));
-        } else {
+        } else if (chunked) {
             // A chunked body: its size is known only while it is read, so at most the limit and
             // the chunk framing are read; past that the request is cut and answered 413.
             GuardedHttp::AllowBody(limit + limit / 4 + 512);
@@ -567,6 +623,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
         }
         m->port = options.port;
     }
+    h.WidenBacklog();
     // The parser's warm-up requests are not clients' requests: they are not logged.
     const bool logRequests = m->options.logRequests;
     m->options.logRequests = false;

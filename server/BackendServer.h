@@ -23,8 +23,11 @@ struct ServerOptions {
     int checksumWindowSeconds = 600; // accepted clock difference of a score checksum
     size_t maxBodyBytes = 16 * 1024;
     size_t maxHeadBytes = 16 * 1024;
-    int threads = 8;         // request threads always ready
-    int maxThreads = 256;    // request threads at most, while connections wait
+    int threads = 8;      // request threads always ready
+    int maxThreads = 256; // request threads at most, while connections wait
+    // Connections one client address may hold at once (0: no cap); past it a connection is
+    // answered 503 at once. Behind a proxy every client has the proxy's address: 0 there.
+    int maxConnectionsPerAddress = 32;
     int requestSeconds = 10; // a request's head and body must arrive within this time
     int idleSeconds = 2;     // an idle keep-alive connection is closed after this time
     int maxRequestsPerConnection = 100;

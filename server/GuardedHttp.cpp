@@ -1,11 +1,14 @@
 #include "server/GuardedHttp.h"
 
+#include "server/RequestRules.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -119,6 +123,15 @@ public:
         m_inBody = false;
         m_close = false;
         m_broken = false;
+        m_noBody = false;
+        m_lineDone = false;
+        m_wrote = false;
+        m_saidClose = false;
+    }
+    void NoBody() {
+        m_budget = m_used;
+        m_inBody = true;
+        m_noBody = true;
     }
     void AllowBody(size_t bytes) {
         m_budget = m_used + bytes;
@@ -134,6 +147,8 @@ public:
     }
 
     ssize_t read(char* ptr, size_t size) override {
+        // A bodiless request's body ends at once: the bytes after it are the next request's.
+        if (m_noBody) return 0;
         if (m_off >= m_len) {
             if (m_used >= m_budget) {
                 m_overLimit = true;
@@ -161,11 +176,19 @@ public:
         }
         size_t n = std::min(size, m_len - m_off);
         std::memcpy(ptr, m_buf + m_off, n);
+        if (!m_lineDone && std::memchr(m_buf + m_off, '\n', n)) m_lineDone = true;
         m_off += n;
         return static_cast<ssize_t>(n);
     }
 
     ssize_t write(const char* ptr, size_t size) override {
+        // The library adds its own "Connection: close" to an answer that already says so.
+        static constexpr std::string_view c_close = "Connection: close\r\n";
+        if (std::string_view(ptr, size) == c_close) {
+            if (m_saidClose) return static_cast<ssize_t>(size);
+            m_saidClose = true;
+        }
+        m_wrote = true;
         size_t sent = 0;
         auto deadline = Clock::now() + std::chrono::seconds(m_limits.requestSeconds);
         while (sent < size) {
@@ -194,6 +217,10 @@ public:
     bool m_inBody = false;
     bool m_close = false;
     bool m_broken = false;
+    bool m_noBody = false;
+    bool m_lineDone = false; // the request line has been read whole
+    bool m_wrote = false;    // something of an answer was sent
+    bool m_saidClose = false;
 
 private:
     ssize_t Recv(char* buffer, size_t size) {
@@ -252,9 +279,10 @@ GuardedHttp::GuardedHttp(const HttpLimits& limits) : m_limits(limits) {
     new_task_queue = [minThreads, maxThreads] { return new GrowingPool(minThreads, maxThreads); };
     // Only SO_REUSEADDR (a restart may bind while old connections linger), never
     // SO_REUSEPORT: a second server on a port in use must fail, not share the port.
-    set_socket_options([](socket_t sock) {
+    set_socket_options([this](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_listenSocket = sock;
     });
     set_payload_max_length(limits.maxBodyBytes);
 }
@@ -281,6 +309,13 @@ void GuardedHttp::Prime() {
     ::close(sv[1]);
 }
 
+void GuardedHttp::WidenBacklog() {
+    // The library listens with a queue of 5 connections not yet accepted: a burst of new
+    // connections (a thousand phones, slow ones among them) overflows it and each connection
+    // past it waits a second or more for the kernel to retry. Listening again widens it.
+    if (m_listenSocket >= 0) ::listen(m_listenSocket, SOMAXCONN);
+}
+
 void GuardedHttp::AllowBody(size_t bytes) {
     if (t_stream) t_stream->AllowBody(bytes);
 }
@@ -294,19 +329,68 @@ void GuardedHttp::CloseAfterAnswer(httplib::Response& res) {
 
 bool GuardedHttp::OverLimit() { return t_stream && t_stream->m_overLimit && t_stream->m_inBody; }
 
+void GuardedHttp::NoBody() {
+    if (t_stream) t_stream->NoBody();
+}
+
+std::string GuardedHttp::FramingError(const httplib::Request& req) {
+    RequestRules::HeaderList headers(req.headers.begin(), req.headers.end());
+    return RequestRules::FramingError(req.method, req.version, headers);
+}
+
 bool GuardedHttp::process_and_close_socket(socket_t sock) {
+    std::string address;
+    bool refused = false;
+    if (m_limits.maxConnectionsPerAddress > 0) {
+        int port = 0;
+        LimitedStream(sock, m_limits, m_stopping).get_remote_ip_and_port(address, port);
+        std::lock_guard<std::mutex> lock(m_addressMutex);
+        int& held = m_perAddress[address];
+        if (held >= m_limits.maxConnectionsPerAddress)
+            refused = true;
+        else
+            ++held;
+        if (held == 0) m_perAddress.erase(address);
+    }
+    if (refused) {
+        // A plain-text answer means nothing to a client that starts with a TLS handshake:
+        // that one is only closed.
+        if (!m_tls) {
+            static const std::string body = "{\"error\":\"too many connections from this address\"}";
+            static const std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                                              "Retry-After: 1\r\nConnection: close\r\nContent-Length: " +
+                                              std::to_string(body.size()) + "\r\n\r\n" + body;
+            LimitedStream strm(sock, m_limits, m_stopping);
+            strm.write(answer.data(), answer.size());
+        }
+        CloseGently(sock, 20); // no more of a thread's time than that for a refused one
+        return true;
+    }
     std::unique_ptr<TlsSession> tls;
+    bool handshaken = true;
     if (m_tls) {
         tls = std::make_unique<TlsSession>(*m_tls, sock);
-        if (!tls->Accept(Clock::now() + std::chrono::seconds(m_limits.requestSeconds), m_stopping)) {
-            tls.reset();
-            ::close(sock);
-            return true;
-        }
+        handshaken = tls->Accept(Clock::now() + std::chrono::seconds(m_limits.requestSeconds), m_stopping);
     }
+    if (handshaken) Serve(sock, tls.get());
+    if (tls && handshaken) tls->Close();
+    tls.reset();
+    if (m_limits.maxConnectionsPerAddress > 0) {
+        std::lock_guard<std::mutex> lock(m_addressMutex);
+        auto it = m_perAddress.find(address);
+        if (it != m_perAddress.end() && --it->second <= 0) m_perAddress.erase(it);
+    }
+    if (handshaken)
+        CloseGently(sock, 200);
+    else
+        ::close(sock);
+    return true;
+}
+
+void GuardedHttp::Serve(socket_t sock, TlsSession* tls) {
     {
         LimitedStream strm(sock, m_limits, m_stopping);
-        strm.UseTls(tls.get());
+        strm.UseTls(tls);
         t_stream = &strm;
         int left = m_limits.maxRequestsPerConnection > 0 ? m_limits.maxRequestsPerConnection : 1;
         // The first request may take the whole request time to start; later ones must come
@@ -316,18 +400,32 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
             strm.StartRequest();
             bool closed = false;
             bool ok = process_request(strm, left == 1, closed, nullptr);
+            if (!ok && !strm.m_wrote && strm.m_overLimit && !strm.m_inBody) {
+                // The head went past its limit before the library could answer: a request
+                // line too long for it gets 414, headers 431, and the connection ends.
+                const char* answer = strm.m_lineDone ? "HTTP/1.1 431 Request Header Fields Too Large\r\n"
+                                                     : "HTTP/1.1 414 URI Too Long\r\n";
+                const std::string body = strm.m_lineDone ? "{\"error\":\"request head too large\"}"
+                                                         : "{\"error\":\"request line too long\"}";
+                std::string out = std::string(answer) +
+                                  "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body;
+                strm.write(out.data(), out.size());
+            }
             if (!ok || closed || strm.m_close || strm.m_broken) break;
             --left;
             wait = m_limits.idleSeconds;
         }
         t_stream = nullptr;
     }
-    if (tls) tls->Close();
+}
+
+void GuardedHttp::CloseGently(socket_t sock, int drainMs) {
     // Let the answer reach the client before the close: stop sending, then drop what the
     // client still sends for a moment (closing with unread data would reset the connection).
     ::shutdown(sock, SHUT_WR);
     char sink[4096];
-    auto until = Clock::now() + std::chrono::milliseconds(m_stopping ? 0 : 200);
+    auto until = Clock::now() + std::chrono::milliseconds(m_stopping ? 0 : drainMs);
     size_t drained = 0;
     while (drained < 256 * 1024 && Clock::now() < until) {
         pollfd p{sock, POLLIN, 0};
@@ -337,7 +435,6 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
         drained += static_cast<size_t>(n);
     }
     ::close(sock);
-    return true;
 }
 
 } // namespace SkidlarkServer

@@ -8,6 +8,9 @@
 //     `maxRequestsPerConnection` requests;
 //   - request threads grow on demand up to `maxThreads`, so a few slow clients only take a
 //     few of them; past that, new connections wait for a free thread;
+//   - one client address holds at most `maxConnectionsPerAddress` connections: past that a
+//     connection is answered 503 at once, so slow clients from one address cannot take
+//     every thread;
 //   - the listening socket never shares its port (no SO_REUSEPORT), so a second server on a
 //     port in use fails to start instead of splitting the traffic.
 #include <httplib.h>
@@ -15,10 +18,14 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace SkidlarkServer {
 
 class TlsContext;
+class TlsSession;
 
 struct HttpLimits {
     size_t maxHeadBytes = 16 * 1024;
@@ -28,6 +35,7 @@ struct HttpLimits {
     int maxRequestsPerConnection = 100;
     int minThreads = 8;
     int maxThreads = 256;
+    int maxConnectionsPerAddress = 32; // 0: no cap
 };
 
 class GuardedHttp : public httplib::Server {
@@ -37,6 +45,8 @@ public:
     // thread, before any request thread exists: the library's lazily built tables are then
     // made once, here, and not raced for by the first concurrent requests.
     void Prime();
+    // After a bind: a queue of pending connections as long as the system allows.
+    void WidenBacklog();
     // Makes every connection loop end at its next check; call before stop().
     void BeginStop() { m_stopping = true; }
     // Serves HTTPS with this certificate and key: every connection starts with the TLS
@@ -52,12 +62,24 @@ public:
     static void CloseAfterAnswer(httplib::Response& res);
     // True when the body of the request being answered was cut for going over its limit.
     static bool OverLimit();
+    // For the pre-routing handler: the request has no body (no length, no chunks), so its
+    // body reads as empty at once and what follows on the connection is the next request.
+    static void NoBody();
+    // Why the framing of a request's head cannot be trusted ("" when it can; the rules are
+    // RequestRules::FramingError). Such a request is answered 400 and its connection closed,
+    // so that no byte of it is read as a request of its own.
+    static std::string FramingError(const httplib::Request& req);
 
 private:
     bool process_and_close_socket(socket_t sock) override;
+    void Serve(socket_t sock, TlsSession* tls);
+    void CloseGently(socket_t sock, int drainMs);
     HttpLimits m_limits;
     std::atomic<bool> m_stopping{false};
     std::shared_ptr<TlsContext> m_tls;
+    socket_t m_listenSocket = -1;
+    std::mutex m_addressMutex;
+    std::unordered_map<std::string, int> m_perAddress;
 };
 
 } // namespace SkidlarkServer

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <random>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -14,14 +16,18 @@ namespace SkidlarkServer {
 namespace {
 
 // Keys, all under "sl:":
-//   p:{id}                  hash of a player (name, country, car, color, sticker, created, updated)
+//   p:{id}                  hash of a player (name, country, car, color, sticker, created, updated,
+//                           sh: the SHA-256 of its secret)
 //   players                 set of every player id (random pilots, the count)
 //   pver                    counter moved by every change to a player (boards show names and cars)
 //   st:{board}              hash: player id -> "score country reachedAt" on that board
 //   z:{board}:{country|*}   sorted set of one board: score, member = order key + player id
 //   v:{board}               counter moved by every change to the board
 //   posts                   number of score posts accepted
+//   epoch                   the data set's name, set on first use (random) and changed by a
+//                           restore: copies of top lists are kept per epoch
 //   c:{scope|checksum}      a used checksum, expiring once it could no longer pass the window
+//   m:{id}|{postId}         an applied post's identity, expiring after Store::c_PostIdSeconds
 // where {board} is "k:{period}" (kills) or "t:{level}:{period}" (race times), {period} "all"
 // or "YYYY-MM". Members start with an 11-digit order key so that equal scores list the player
 // who reached the score first, first: sorted sets order equal scores by member. Kills are
@@ -32,7 +38,10 @@ const char* c_AddScore = R"LUA(
 local kind, id, country, arena = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local score, now = tonumber(ARGV[5]), tonumber(ARGV[6])
 if redis.call('EXISTS', 'sl:p:' .. id) == 0 then return 0 end
+local postKey = 'sl:m:' .. id .. '|' .. ARGV[10]
+if ARGV[10] ~= '' and redis.call('EXISTS', postKey) == 1 then return 3 end
 if ARGV[8] ~= '' and not redis.call('SET', 'sl:c:' .. ARGV[8], '1', 'NX', 'EX', ARGV[9]) then return 2 end
+if ARGV[10] ~= '' then redis.call('SET', postKey, '1', 'EX', ARGV[11]) end
 local function member(t) return string.format('%011d', t) .. id end
 for _, period in ipairs({'all', ARGV[7]}) do
   local base = (kind == 'k') and ('k:' .. period) or ('t:' .. arena .. ':' .. period)
@@ -69,7 +78,8 @@ return 1
 const char* c_ReadBoard = R"LUA(#!lua flags=no-writes
 local kind, base, bucket, id, limit, known = ARGV[1], ARGV[2], ARGV[3], ARGV[4], tonumber(ARGV[5]), ARGV[6]
 local z = 'sl:z:' .. base .. ':' .. bucket
-local version = (redis.call('GET', 'sl:v:' .. base) or '0') .. '.' .. (redis.call('GET', 'sl:pver') or '0')
+local version = (redis.call('GET', 'sl:epoch') or '') .. '.' .. (redis.call('GET', 'sl:v:' .. base) or '0') .. '.' ..
+  (redis.call('GET', 'sl:pver') or '0')
 local mine = {}
 local st = redis.call('HGET', 'sl:st:' .. base, id)
 if st then
@@ -102,6 +112,19 @@ redis.call('HSET', k, 'name', ARGV[2], 'country', ARGV[3], 'updated', ARGV[4])
 redis.call('INCR', 'sl:pver')
 if new then return 1 end
 return 0
+)LUA";
+
+// ARGV: id, secret hash. 1: claimed now; 0: unknown player; 2: it has a secret already.
+const char* c_ClaimPlayer = R"LUA(
+local k = 'sl:p:' .. ARGV[1]
+if redis.call('EXISTS', k) == 0 then return 0 end
+if redis.call('HSETNX', k, 'sh', ARGV[2]) == 1 then return 1 end
+local had = redis.call('HGET', k, 'sh')
+if had == '' then
+  redis.call('HSET', k, 'sh', ARGV[2])
+  return 1
+end
+return 2
 )LUA";
 
 // ARGV: id, then field/value pairs; nothing happens to an unknown player.
@@ -206,7 +229,8 @@ struct RedisStore::Impl {
     std::mutex poolMutex;
     std::vector<redisContext*> idle;
     Script addScore{c_AddScore, ""}, readBoard{c_ReadBoard, ""}, createPlayer{c_CreatePlayer, ""},
-        updatePlayer{c_UpdatePlayer, ""}, randomPlayers{c_RandomPlayers, ""}, importStanding{c_ImportStanding, ""};
+        updatePlayer{c_UpdatePlayer, ""}, randomPlayers{c_RandomPlayers, ""}, importStanding{c_ImportStanding, ""},
+        claimPlayer{c_ClaimPlayer, ""};
     // Top lists by board, checked against the board's version on every read, so an answer is
     // always what Redis holds at that moment, whichever process wrote it.
     std::shared_mutex cacheMutex;
@@ -245,7 +269,29 @@ struct RedisStore::Impl {
         Reply r(static_cast<redisReply*>(redisCommandArgv(c, 2, argv, lens)));
         if (!r || r->type == REDIS_REPLY_ERROR)
             return fail("Redis refused database " + dbText + ": " + (r ? Str(r.get()) : std::string(c->errstr)));
+        CheckEpoch(c);
         return c;
+    }
+
+    // The copies of top lists belong to the data set they were read from: on a connection
+    // made after one broke (Redis restarted, perhaps from a backup) they are dropped, and so
+    // they are when the data set's epoch changed. A data set without one gets one.
+    std::atomic<bool> lostConnection{false};
+    std::mutex epochMutex;
+    std::string epoch;
+    void CheckEpoch(redisContext* c) {
+        std::random_device rd;
+        char fresh[33];
+        std::snprintf(fresh, sizeof fresh, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+        Reply set(static_cast<redisReply*>(redisCommand(c, "SET sl:epoch %s NX", fresh)));
+        Reply got(static_cast<redisReply*>(redisCommand(c, "GET sl:epoch")));
+        const std::string now = got ? Str(got.get()) : "";
+        std::lock_guard<std::mutex> lock(epochMutex);
+        if (lostConnection.exchange(false) || now != epoch) {
+            std::unique_lock<std::shared_mutex> cacheLock(cacheMutex);
+            cache.clear();
+        }
+        epoch = now;
     }
 
     // A connection for one call; a broken one is dropped, so the next call reconnects.
@@ -269,6 +315,7 @@ struct RedisStore::Impl {
             if (!m_c) return;
             if (m_c->err) {
                 redisFree(m_c);
+                m_impl.lostConnection = true;
                 return;
             }
             std::lock_guard<std::mutex> lock(m_impl.poolMutex);
@@ -287,8 +334,10 @@ struct RedisStore::Impl {
             Reply r(static_cast<redisReply*>(
                 redisCommandArgv(m_c, static_cast<int>(argv.size()), argv.data(), lens.data())));
             if (!r || m_c->err) {
+                // The command may have reached Redis (and may still run there, as when Redis
+                // was paused): its outcome is not known.
                 std::string why = m_c->err ? m_c->errstr : "no answer";
-                throw StoreUnavailable("lost the connection to Redis: " + why);
+                throw StoreOutcomeUnknown("no answer from Redis: " + why);
             }
             if (r->type == REDIS_REPLY_ERROR) {
                 std::string e = Str(r.get());
@@ -333,8 +382,8 @@ bool RedisStore::Open(const std::string& host, int port, int db, const std::stri
     m->port = port;
     m->db = db;
     m->password = password;
-    for (Script* s :
-         {&m->addScore, &m->readBoard, &m->createPlayer, &m->updatePlayer, &m->randomPlayers, &m->importStanding})
+    for (Script* s : {&m->addScore, &m->readBoard, &m->createPlayer, &m->updatePlayer, &m->randomPlayers,
+                      &m->importStanding, &m->claimPlayer})
         s->sha = Sha1Hex(s->text);
     redisContext* c = m->Connect(error);
     if (!c) return false;
@@ -374,15 +423,32 @@ std::optional<PlayerRecord> RedisStore::GetPlayer(const std::string& id) {
     return p;
 }
 
+std::optional<std::string> RedisStore::SecretHash(const std::string& id) {
+    Impl::Lease l(*m);
+    Reply r = l.Call({"HMGET", "sl:p:" + id, "name", "sh"});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 || At(r.get(), 0)->type == REDIS_REPLY_NIL)
+        return std::nullopt;
+    return Str(At(r.get(), 1));
+}
+
+bool RedisStore::ClaimPlayer(const std::string& id, const std::string& secretHash) {
+    Impl::Lease l(*m);
+    return Int(l.Eval(m->claimPlayer, {id, secretHash}).get()) == 1;
+}
+
 PostResult RedisStore::PostScore(BoardKind kind, const std::string& id, const std::string& country,
                                  const std::string& arena, int64_t score, int64_t now, const std::string& checksumKey,
-                                 int64_t keepSeconds) {
+                                 int64_t keepSeconds, const std::string& postId) {
     Impl::Lease l(*m);
-    int64_t r = Int(l.Eval(m->addScore, {kind == BoardKind::Kills ? "k" : "t", id, country, arena,
-                                         std::to_string(score), std::to_string(now), MonthOf(now), checksumKey,
-                                         std::to_string(keepSeconds > 0 ? keepSeconds : 1)})
+    int64_t r = Int(l.Eval(m->addScore,
+                           {kind == BoardKind::Kills ? "k" : "t", id, country, arena, std::to_string(score),
+                            std::to_string(now), MonthOf(now), checksumKey,
+                            std::to_string(keepSeconds > 0 ? keepSeconds : 1), postId, std::to_string(c_PostIdSeconds)})
                         .get());
-    return r == 1 ? PostResult::Stored : r == 2 ? PostResult::Replayed : PostResult::UnknownPlayer;
+    return r == 1   ? PostResult::Stored
+           : r == 2 ? PostResult::Replayed
+           : r == 3 ? PostResult::Duplicate
+                    : PostResult::UnknownPlayer;
 }
 
 Board RedisStore::ReadBoard(BoardKind kind, const std::string& arena, const std::string& period,
@@ -478,13 +544,14 @@ void RedisStore::ExportAll(const std::function<void(const PlayerRecord&, int64_t
         const redisReply* ids = At(r.get(), 1);
         for (size_t i = 0; ids && i < ids->elements; ++i) {
             std::string id = Str(ids->element[i]);
-            Reply p = l.Call({"HMGET", "sl:p:" + id, "name", "country", "car", "color", "sticker", "created"});
+            Reply p = l.Call({"HMGET", "sl:p:" + id, "name", "country", "car", "color", "sticker", "created", "sh"});
             PlayerRecord rec{id,
                              Str(At(p.get(), 0)),
                              Str(At(p.get(), 1)),
                              Str(At(p.get(), 2)),
                              Str(At(p.get(), 3)),
-                             Str(At(p.get(), 4))};
+                             Str(At(p.get(), 4)),
+                             Str(At(p.get(), 6))};
             player(rec, Int(At(p.get(), 5)));
         }
     } while (cursor != "0");
@@ -532,7 +599,7 @@ void RedisStore::ImportPlayer(const PlayerRecord& p, int64_t createdAt) {
     Impl::Lease l(*m);
     std::string created = std::to_string(createdAt);
     l.Call({"HSET", "sl:p:" + p.uniqueId, "name", p.name, "country", p.country, "car", p.carId, "color", p.carColor,
-            "sticker", p.stickerId, "created", created, "updated", created});
+            "sticker", p.stickerId, "created", created, "updated", created, "sh", p.secretHash});
     l.Call({"SADD", "sl:players", p.uniqueId});
     l.Call({"INCR", "sl:pver"});
 }

@@ -91,3 +91,67 @@ bool RequestRules::JsonDepthWithin(const std::string& text, int maxDepth) {
 }
 
 } // namespace SkidlarkServer
+
+namespace SkidlarkServer {
+
+bool RequestRules::IsPostId(const std::string& s) {
+    if (s.size() < 8 || s.size() > 64) return false;
+    for (char c : s)
+        if (!AlNum(c) && c != '_' && c != '-') return false;
+    return true;
+}
+
+} // namespace SkidlarkServer
+
+namespace SkidlarkServer {
+namespace {
+bool IsTokenChar(char c) {
+    static const std::string extra = "!#$%&'*+-.^_`|~";
+    return AlNum(c) || extra.find(c) != std::string::npos;
+}
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+std::string TrimSpace(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+} // namespace
+
+std::string RequestRules::FramingError(const std::string& method, const std::string& version,
+                                       const HeaderList& headers) {
+    size_t hosts = 0, codings = 0;
+    std::string coding, length;
+    for (const auto& [name, value] : headers) {
+        if (name.empty()) return "a header without a name";
+        for (char c : name)
+            if (!IsTokenChar(c)) return "a malformed header name";
+        const std::string key = Lower(name);
+        if (key == "host") ++hosts;
+        if (key == "transfer-encoding") {
+            ++codings;
+            coding = Lower(TrimSpace(value));
+        }
+        if (key == "content-length") {
+            const std::string v = TrimSpace(value);
+            if (v.empty() || v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos)
+                return "bad Content-Length";
+            if (!length.empty() && std::stoull(v) != std::stoull(length)) return "differing Content-Length values";
+            length = v;
+        }
+    }
+    if (version == "HTTP/1.1" && hosts != 1) return "HTTP/1.1 needs one Host header";
+    if (codings > 0) {
+        if (codings > 1 || coding != "chunked") return "unsupported Transfer-Encoding (only chunked)";
+        if (!length.empty()) return "both Transfer-Encoding and Content-Length";
+        if (version != "HTTP/1.1") return "Transfer-Encoding needs HTTP/1.1";
+    }
+    const bool bodiless = method == "GET" || method == "HEAD" || method == "DELETE" || method == "OPTIONS";
+    if (bodiless && (codings > 0 || (!length.empty() && std::stoull(length) != 0)))
+        return "a body on a " + method + " request";
+    return "";
+}
+
+} // namespace SkidlarkServer

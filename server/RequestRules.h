@@ -3,6 +3,8 @@
 // answered 400 before it reaches the store.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace SkidlarkServer {
 
@@ -25,10 +27,19 @@ public:
     static bool IsCountry(const std::string& s);
     // Level, car and sticker ids: 1 to 64 of A-Z a-z 0-9 _ -
     static bool IsContentId(const std::string& s);
+    // A post's identity: 8 to 64 of A-Z a-z 0-9 _ -
+    static bool IsPostId(const std::string& s);
     // Colour index as decimal text, 0 to 9999.
     static bool IsColor(const std::string& s);
     static bool IsKills(int64_t v) { return v >= 1 && v <= c_MaxKillsPerPost; }
     static bool IsRaceTime(int64_t v) { return v >= c_MinRaceTime && v <= c_MaxRaceTime; }
+    // Why the framing of a request's head cannot be trusted ("" when it can): a header name
+    // that is not a token (a space before the colon), HTTP/1.1 without exactly one Host, a
+    // Transfer-Encoding other than one "chunked", both Transfer-Encoding and Content-Length,
+    // Content-Length values that differ or are not a number, a body on a method that has
+    // none. Header names compare without case.
+    using HeaderList = std::vector<std::pair<std::string, std::string>>;
+    static std::string FramingError(const std::string& method, const std::string& version, const HeaderList& headers);
     // True when the JSON text's arrays and objects nest at most `maxDepth` deep (brackets
     // inside strings do not count). Checked before parsing, in one pass.
     static bool JsonDepthWithin(const std::string& text, int maxDepth);

@@ -93,6 +93,19 @@ CREATE TABLE player_numbers(
 INSERT INTO player_numbers(unique_id) SELECT unique_id FROM players ORDER BY created_at, unique_id;
 )SQL";
 
+// Version 3: per-player secrets (their hash; empty for players registered before) and the
+// identities of applied posts, so that a post resent after an unseen answer counts once.
+const char* c_SchemaV3 = R"SQL(
+ALTER TABLE players ADD COLUMN secret_hash TEXT NOT NULL DEFAULT '';
+CREATE TABLE post_ids(
+  unique_id TEXT NOT NULL,
+  post_id   TEXT NOT NULL,
+  posted_at INTEGER NOT NULL,
+  PRIMARY KEY(unique_id, post_id)
+) WITHOUT ROWID;
+CREATE INDEX post_ids_age ON post_ids(posted_at);
+)SQL";
+
 class Stmt {
 public:
     Stmt(sqlite3* db, const char* sql) {
@@ -196,8 +209,13 @@ private:
 };
 
 PlayerRecord ReadPlayer(Use& u, int first) {
-    return PlayerRecord{u.Text(first),     u.Text(first + 1), u.Text(first + 2),
-                        u.Text(first + 3), u.Text(first + 4), u.Text(first + 5)};
+    return PlayerRecord{u.Text(first),
+                        u.Text(first + 1),
+                        u.Text(first + 2),
+                        u.Text(first + 3),
+                        u.Text(first + 4),
+                        u.Text(first + 5),
+                        {}};
 }
 
 // The connections of one open store, shared with the threads that hold one: a thread that
@@ -334,7 +352,7 @@ bool SqliteStore::Open(const std::string& path, std::string& error) {
         }
         c->Exec("PRAGMA journal_mode=WAL");
         // Each step brings the schema one version up, in one transaction.
-        const char* steps[] = {c_SchemaV1, c_SchemaV2};
+        const char* steps[] = {c_SchemaV1, c_SchemaV2, c_SchemaV3};
         for (int v = version; v < c_SchemaVersion; ++v) {
             Transaction t(*c);
             c->Exec(steps[v]);
@@ -399,6 +417,21 @@ std::optional<PlayerRecord> SqliteStore::GetPlayer(const std::string& id) {
     Use u(c.S("SELECT unique_id, name, country, car_id, car_color, sticker_id FROM players WHERE unique_id = ?1"));
     if (!u.Bind(id).Row()) return std::nullopt;
     return ReadPlayer(u, 0);
+}
+
+std::optional<std::string> SqliteStore::SecretHash(const std::string& id) {
+    Conn& c = m->C();
+    Use u(c.S("SELECT secret_hash FROM players WHERE unique_id = ?1"));
+    if (!u.Bind(id).Row()) return std::nullopt;
+    return u.Text(0);
+}
+
+bool SqliteStore::ClaimPlayer(const std::string& id, const std::string& secretHash) {
+    Conn& c = m->C();
+    std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
+    Use u(c.S("UPDATE players SET secret_hash = ?2 WHERE unique_id = ?1 AND secret_hash = ''"));
+    u.Bind(id).Bind(secretHash).Run();
+    return sqlite3_changes(c.db) > 0;
 }
 
 namespace {
@@ -476,13 +509,25 @@ void PlaceStanding(Conn& c, BoardKind kind, const std::string& id, const std::st
 
 PostResult SqliteStore::PostScore(BoardKind kind, const std::string& id, const std::string& country,
                                   const std::string& arena, int64_t score, int64_t now, const std::string& checksumKey,
-                                  int64_t keepSeconds) {
+                                  int64_t keepSeconds, const std::string& postId) {
     Conn& c = m->C();
     std::lock_guard<std::recursive_mutex> lock(m->writeMutex);
     Transaction t(c);
     {
         Use u(c.S("SELECT 1 FROM players WHERE unique_id = ?1"));
         if (!u.Bind(id).Row()) return PostResult::UnknownPlayer;
+    }
+    if (!postId.empty()) {
+        thread_local int64_t lastPrune = 0;
+        if (now - lastPrune >= 3600) {
+            lastPrune = now;
+            Use u(c.S("DELETE FROM post_ids WHERE posted_at < ?1"));
+            u.Bind(now - c_PostIdSeconds).Run();
+        }
+        Use u(c.S("INSERT INTO post_ids(unique_id, post_id, posted_at) VALUES(?1, ?2, ?3) "
+                  "ON CONFLICT(unique_id, post_id) DO NOTHING"));
+        u.Bind(id).Bind(postId).Bind(now).Run();
+        if (sqlite3_changes(c.db) == 0) return PostResult::Duplicate;
     }
     if (!checksumKey.empty()) {
         // Forget used checksums once they could no longer pass the window anyway.
@@ -682,9 +727,13 @@ void SqliteStore::ExportAll(const std::function<void(const PlayerRecord&, int64_
         ~End() { sqlite3_exec(c.db, "COMMIT", nullptr, nullptr, nullptr); }
     } end{c};
     {
-        Use u(c.S("SELECT p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id, p.created_at "
-                  "FROM player_numbers i JOIN players p ON p.unique_id = i.unique_id ORDER BY i.n"));
-        while (u.Row()) player(ReadPlayer(u, 0), u.Int(6));
+        Use u(c.S("SELECT p.unique_id, p.name, p.country, p.car_id, p.car_color, p.sticker_id, p.created_at, "
+                  "p.secret_hash FROM player_numbers i JOIN players p ON p.unique_id = i.unique_id ORDER BY i.n"));
+        while (u.Row()) {
+            PlayerRecord rec = ReadPlayer(u, 0);
+            rec.secretHash = u.Text(7);
+            player(rec, u.Int(6));
+        }
     }
     {
         Use u(c.S("SELECT unique_id, period, country, total, updated_at FROM kill_totals"));
@@ -703,9 +752,9 @@ void SqliteStore::ImportPlayer(const PlayerRecord& p, int64_t createdAt) {
     Transaction t(c);
     {
         Use u(c.S("INSERT INTO players(unique_id, name, country, car_id, car_color, sticker_id, created_at, "
-                  "updated_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)"));
+                  "updated_at, secret_hash) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8)"));
         u.Bind(p.uniqueId).Bind(p.name).Bind(p.country).Bind(p.carId).Bind(p.carColor).Bind(p.stickerId);
-        u.Bind(createdAt).Run();
+        u.Bind(createdAt).Bind(p.secretHash).Run();
     }
     {
         Use u(c.S("INSERT INTO player_numbers(unique_id) VALUES(?1) ON CONFLICT(unique_id) DO NOTHING"));

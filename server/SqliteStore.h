@@ -19,7 +19,7 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    static constexpr int c_SchemaVersion = 2;
+    static constexpr int c_SchemaVersion = 3;
 
     // Opens or creates the database file and brings its schema to the current version.
     bool Open(const std::string& path, std::string& error);
@@ -30,8 +30,11 @@ public:
     bool UpdateCar(const std::string& id, const std::string& carId, const std::string& color,
                    const std::string& sticker) override;
     std::optional<PlayerRecord> GetPlayer(const std::string& id) override;
+    std::optional<std::string> SecretHash(const std::string& id) override;
+    bool ClaimPlayer(const std::string& id, const std::string& secretHash) override;
     PostResult PostScore(BoardKind kind, const std::string& id, const std::string& country, const std::string& arena,
-                         int64_t score, int64_t now, const std::string& checksumKey, int64_t keepSeconds) override;
+                         int64_t score, int64_t now, const std::string& checksumKey, int64_t keepSeconds,
+                         const std::string& postId) override;
     Board ReadBoard(BoardKind kind, const std::string& arena, const std::string& period, const std::string& country,
                     const std::string& playerId, int limit) override;
     std::vector<PlayerRecord> RandomPlayers(int count) override;

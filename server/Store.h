@@ -20,6 +20,7 @@ struct PlayerRecord {
     std::string carId = "car_rally";
     std::string carColor = "0";
     std::string stickerId;
+    std::string secretHash; // SHA-256 of the player's secret; empty for a player never claimed
 };
 
 struct BoardEntry {
@@ -37,7 +38,8 @@ struct Board {
 
 enum class BoardKind { Kills, Times };
 
-enum class PostResult { Stored, UnknownPlayer, Replayed };
+// Duplicate: a post of the same identity was applied before (nothing changed).
+enum class PostResult { Stored, UnknownPlayer, Replayed, Duplicate };
 
 // One player's place on one board, as moved by --migrate.
 struct Standing {
@@ -50,10 +52,17 @@ struct Standing {
     int64_t reachedAt = 0; // when the player reached this score (orders equal scores)
 };
 
-// The store cannot be reached right now (Redis down, connection lost): the request gets 503
-// and may be retried; nothing was half-written.
+// The store cannot be reached right now (Redis down, refusing writes, still loading): the
+// request gets 503 and may be retried; nothing was written.
 struct StoreUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+// The store took the request but its answer did not come (a time-out, a connection lost
+// while waiting): the change may or may not have been made, and may still be made. The
+// request gets 504; a retry is safe only for changes that are idempotent (a post carries its
+// identity for this).
+struct StoreOutcomeUnknown : StoreUnavailable {
+    using StoreUnavailable::StoreUnavailable;
 };
 
 class Store {
@@ -69,18 +78,30 @@ public:
     virtual bool UpdateCar(const std::string& id, const std::string& carId, const std::string& color,
                            const std::string& sticker) = 0;
     virtual std::optional<PlayerRecord> GetPlayer(const std::string& id) = 0;
+    // The hash of the player's secret: nullopt for an unknown player, "" for one that has none
+    // yet (registered before players had secrets).
+    virtual std::optional<std::string> SecretHash(const std::string& id) = 0;
+    // Gives a known player without a secret this one. False when the player is unknown or
+    // already has one (two claims at once: one wins).
+    virtual bool ClaimPlayer(const std::string& id, const std::string& secretHash) = 0;
+
+    // How long the identity of an applied post is remembered: a client resends a post it
+    // could not see answered for at most a week.
+    static constexpr int64_t c_PostIdSeconds = 30 * 24 * 3600;
 
     // Records a score post on the all-time board and the board of the month of `now` (UTC),
     // and, in the same step, remembers `checksumKey` (when not empty) for `keepSeconds`: a
     // key already remembered refuses the post, and a post that is refused or fails leaves
-    // the key unused, so the client can send it again.
+    // the key unused, so the client can send it again. A post with a `postId` (not empty)
+    // already applied for this player changes nothing (Duplicate), whatever its checksum;
+    // the identity is remembered for c_PostIdSeconds.
     virtual PostResult PostScore(BoardKind kind, const std::string& id, const std::string& country,
                                  const std::string& arena, int64_t score, int64_t now, const std::string& checksumKey,
-                                 int64_t keepSeconds) = 0;
+                                 int64_t keepSeconds, const std::string& postId) = 0;
     // The same without a checksum. False when the player is unknown.
     bool AddScore(BoardKind kind, const std::string& id, const std::string& country, const std::string& arena,
                   int64_t score, int64_t now) {
-        return PostScore(kind, id, country, arena, score, now, "", 0) == PostResult::Stored;
+        return PostScore(kind, id, country, arena, score, now, "", 0, "") == PostResult::Stored;
     }
 
     // One board. period: "all" or a "YYYY-MM" month; country: "" for every country;

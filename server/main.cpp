@@ -35,6 +35,7 @@ void PrintHelp() {
                 "                         makes build-web/); open the server's address in a browser\n"
                 "  --tls-cert FILE        serve HTTPS with this PEM certificate chain ...\n"
                 "  --tls-key FILE         ... and its PEM private key\n"
+                "  --max-connections-per-address N  connections one client address may hold (default 32; 0: no cap)\n"
                 "  --verbose              log every request (method, path, status)\n"
                 "  --help                 print this help\n\n"
                 "Environment: SKIDLARK_BACKEND_TOKEN (bearer token, 16+ characters), SKIDLARK_BACKEND_KEY\n"
@@ -131,6 +132,12 @@ int main(int argc, char** argv) {
             value(v);
             if (!ParseCount(v, 1, 4096, options.maxThreads)) {
                 std::fprintf(stderr, "skidlark-server: --max-threads takes 1 to 4096\n");
+                return 2;
+            }
+        } else if (a == "--max-connections-per-address") {
+            value(v);
+            if (!ParseCount(v, 0, 65535, options.maxConnectionsPerAddress)) {
+                std::fprintf(stderr, "skidlark-server: --max-connections-per-address takes 0 to 65535\n");
                 return 2;
             }
         } else if (a == "--request-timeout") {

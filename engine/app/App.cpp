@@ -63,8 +63,10 @@ bool ReadLine(std::istream& in, std::string& line, size_t max, bool& tooLong) {
 const std::vector<AppOption> c_EngineOptions = {
     {"--headless", false, "", "run with no window, GPU or sound device, on a virtual clock"},
     {"--control", true, "-", "read automation commands (one JSON object per line) from stdin"},
-    {"--profile", true, "DIR", "folder of the saved data (default $XDG_DATA_HOME/skidlark)"},
-    {"--content", true, "DIR", "content folder (default: the one next to the program's sources)"},
+    {"--profile", true, "DIR",
+     "folder of the saved data (default $XDG_DATA_HOME/skidlark); with it, settings, cache and logs go there too"},
+    {"--content", true, "DIR",
+     "content folder (default: ../share/skidlark/content beside the program, else the source tree's)"},
     {"--seed", true, "N", "seed of the random generator"},
     {"--frames", true, "N", "stop after N frames"},
     {"--screenshot", true, "FILE", "after the last frame (--frames N, default 60) write the window as a PNG and exit"},
@@ -593,7 +595,7 @@ void App::RegisterEngineCommands() {
                 break;
             case Prefs::Kind::String:
                 v["kind"] = "string";
-                v["value"] = e.s;
+                v["value"] = Prefs::IsSecretKey(e.key) ? "(hidden)" : e.s;
                 break;
             }
             keys[e.key] = v;

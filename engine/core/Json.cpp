@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/StringUtils.h"
 
@@ -96,7 +99,61 @@ void Json::push_back(Json v) {
 }
 
 namespace {
-size_t HashKey(std::string_view key) { return std::hash<std::string_view>{}(key); }
+// SipHash-1-3 under a key drawn once per process from the system's entropy source: the
+// positions of member names in the index cannot be foreseen from outside, so no text can be
+// made whose names all fall on one slot (std::hash is the same in every run).
+struct SipKey {
+    uint64_t k0, k1;
+    SipKey() {
+        std::random_device rd;
+        k0 = (uint64_t(rd()) << 32) ^ rd();
+        k1 = (uint64_t(rd()) << 32) ^ rd();
+    }
+};
+
+inline uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+size_t HashKey(std::string_view key) {
+    static const SipKey sk;
+    uint64_t v0 = 0x736f6d6570736575ULL ^ sk.k0, v1 = 0x646f72616e646f6dULL ^ sk.k1;
+    uint64_t v2 = 0x6c7967656e657261ULL ^ sk.k0, v3 = 0x7465646279746573ULL ^ sk.k1;
+    auto round = [&] {
+        v0 += v1;
+        v1 = Rotl(v1, 13);
+        v1 ^= v0;
+        v0 = Rotl(v0, 32);
+        v2 += v3;
+        v3 = Rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = Rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = Rotl(v1, 17);
+        v1 ^= v2;
+        v2 = Rotl(v2, 32);
+    };
+    const size_t n = key.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t m;
+        std::memcpy(&m, p + i, 8);
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+    uint64_t last = uint64_t(n & 0xff) << 56;
+    for (size_t j = 0; i + j < n; ++j) last |= uint64_t(p[i + j]) << (8 * j);
+    v3 ^= last;
+    round();
+    v0 ^= last;
+    v2 ^= 0xff;
+    round();
+    round();
+    round();
+    return static_cast<size_t>(v0 ^ v1 ^ v2 ^ v3);
+}
 } // namespace
 
 size_t Json::FindIndex(std::string_view key) const {
@@ -220,372 +277,158 @@ void LineColumn(std::string_view text, size_t byte, size_t& line, size_t& col) {
         }
     }
 }
-
-// Always valid UTF-8 out: a byte that is not part of a well-formed sequence (text from
-// outside that never went through the reader) is written as U+FFFD.
-void EscapeTo(std::string& out, const std::string& s) {
-    out.push_back('"');
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) {
-            size_t n = Utf8Length(s, i);
-            if (n == 0) {
-                out += "\xEF\xBF\xBD";
+// Where nesting first goes past maxDepth: the byte of that opening bracket.
+size_t DepthPosition(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
                 ++i;
-            } else {
-                out.append(s, i, n);
-                i += n;
-            }
-            continue;
-        }
-        ++i;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
     }
-    out.push_back('"');
+    return 0;
 }
 } // namespace
 
-// The reader: one loop over the text with an explicit stack of open arrays and objects, so a
-// deep text costs heap, not native stack, and is refused past the depth limit.
-class JsonParser {
+void Json::AppendQuoted(std::string& out, std::string_view s) {
+    // The library's escaping, the same as the server's answers use. Always valid UTF-8 out: a
+    // byte that is not part of a well-formed sequence (text from outside that never went
+    // through the reader) is written as U+FFFD.
+    out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Builds our values from the library's parser (it reads iteratively, with no native
+// recursion per level), refusing nesting past the depth limit and objects past the member
+// limit as soon as they are met.
+class JsonParser : public nlohmann::json_sax<nlohmann::json> {
 public:
-    JsonParser(std::string_view text, const Json::Limits& limits) : m_text(text), m_limits(limits) {}
+    using nj = nlohmann::json;
+    explicit JsonParser(const Json::Limits& limits) : m_limits(limits) {}
 
-    bool Run(Json& out, std::string& reason, size_t& at) {
-        if (m_text.size() > m_limits.maxBytes) {
-            at = 0;
-            reason = "text of " + std::to_string(m_text.size()) + " bytes is over the limit of " +
-                     std::to_string(m_limits.maxBytes) + " bytes";
-            return false;
-        }
-        bool ok = Document(out);
-        if (!ok) {
-            reason = m_reason;
-            at = m_at;
-        }
-        return ok;
+    bool null() override { return Value(Json()); }
+    bool boolean(bool v) override { return Value(Json(v)); }
+    bool number_integer(nj::number_integer_t v) override { return Value(Json(static_cast<long long>(v))); }
+    bool number_unsigned(nj::number_unsigned_t v) override {
+        // Past the int64 range a whole number is kept as a double, as before.
+        if (v > static_cast<nj::number_unsigned_t>(INT64_MAX)) return Value(Json(static_cast<double>(v)));
+        return Value(Json(static_cast<long long>(v)));
     }
-
-private:
-    struct Open {
-        Json value;
-        std::string key; // the member being read, in an object
-    };
-
-    bool Fail(const std::string& reason) {
-        m_reason = reason;
-        m_at = m_pos;
+    bool number_float(nj::number_float_t v, const nj::string_t&) override { return Value(Json(v)); }
+    bool string(nj::string_t& v) override { return Value(Json(std::move(v))); }
+    bool binary(nj::binary_t&) override { return Fail("binary values are not JSON"); }
+    bool start_object(std::size_t) override { return Open(Json::MakeObject()); }
+    bool key(nj::string_t& k) override {
+        Open_& top = m_stack.back();
+        if (top.value.m_object.size() >= m_limits.maxMembers && !top.value.Find(k))
+            return Fail("an object with more than " + std::to_string(m_limits.maxMembers) + " members");
+        top.key = std::move(k);
+        return true;
+    }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(Json::MakeArray()); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+        if (m_reason.empty()) {
+            // "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error
+            // while parsing value - invalid literal; last read: 'tru'": the reason is the end.
+            std::string what = e.what();
+            const size_t dash = what.find(" - ");
+            const size_t colon = what.find(": ");
+            m_reason = dash != std::string::npos    ? what.substr(dash + 3)
+                       : colon != std::string::npos ? what.substr(colon + 2)
+                                                    : what;
+            if (m_reason.rfind("[json.exception.", 0) == 0 && m_reason.find("] ") != std::string::npos)
+                m_reason = m_reason.substr(m_reason.find("] ") + 2);
+            m_at = position > 0 ? position - 1 : 0;
+        }
         return false;
     }
-    void SkipSpace() {
-        while (m_pos < m_text.size()) {
-            char c = m_text[m_pos];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-            ++m_pos;
-        }
-    }
-    bool AtEnd() const { return m_pos >= m_text.size(); }
-    char Peek() const { return m_text[m_pos]; }
 
-    bool Document(Json& out) {
-        std::vector<Open> stack;
-        Json value;
-        for (;;) {
-            // A value: a scalar, or the opening of an array or object.
-            SkipSpace();
-            if (AtEnd()) return Fail(stack.empty() ? "empty text, expected a value" : "unexpected end of text");
-            char c = Peek();
-            if (c == '[' || c == '{') {
-                if (static_cast<int>(stack.size()) >= m_limits.maxDepth)
-                    return Fail("nested deeper than " + std::to_string(m_limits.maxDepth) + " levels");
-                ++m_pos;
-                stack.push_back({c == '[' ? Json::MakeArray() : Json::MakeObject(), {}});
-                SkipSpace();
-                if (AtEnd()) return Fail("unexpected end of text");
-                if (c == '[' && Peek() == ']') {
-                    ++m_pos;
-                    value = std::move(stack.back().value);
-                    stack.pop_back();
-                } else if (c == '{' && Peek() == '}') {
-                    ++m_pos;
-                    value = std::move(stack.back().value);
-                    stack.pop_back();
-                } else {
-                    if (c == '{' && !Key(stack.back().key)) return false;
-                    continue;
-                }
-            } else if (!Scalar(value)) {
-                return false;
-            }
-            // The value is complete: hand it to the open container, closing as many as end here.
-            for (;;) {
-                if (stack.empty()) {
-                    SkipSpace();
-                    if (!AtEnd()) return Fail("unexpected text after the value");
-                    out = std::move(value);
-                    return true;
-                }
-                Open& top = stack.back();
-                if (top.value.IsArray())
-                    top.value.m_array.push_back(std::move(value));
-                else
-                    top.value[top.key] = std::move(value);
-                SkipSpace();
-                if (AtEnd()) return Fail("unexpected end of text");
-                char d = Peek();
-                const bool isArray = top.value.IsArray();
-                if (d == ',') {
-                    ++m_pos;
-                    if (!isArray && !Key(top.key)) return false;
-                    break; // the next value
-                }
-                if ((isArray && d == ']') || (!isArray && d == '}')) {
-                    ++m_pos;
-                    // Parsed documents are kept (the template cache): drop the spare room
-                    // the vector's growth left behind.
-                    if (isArray)
-                        top.value.m_array.shrink_to_fit();
-                    else
-                        top.value.m_object.shrink_to_fit();
-                    value = std::move(top.value);
-                    stack.pop_back();
-                    continue;
-                }
-                return Fail(isArray ? "expected ',' or ']'" : "expected ',' or '}'");
-            }
-        }
-    }
-
-    // A member name and its colon.
-    bool Key(std::string& key) {
-        SkipSpace();
-        if (AtEnd()) return Fail("unexpected end of text");
-        if (Peek() != '"') return Fail("expected a member name in double quotes");
-        if (!String(key)) return false;
-        SkipSpace();
-        if (AtEnd() || Peek() != ':') return Fail("expected ':' after the member name");
-        ++m_pos;
-        return true;
-    }
-
-    bool Literal(const char* word, Json value, Json& out) {
-        size_t n = std::strlen(word);
-        if (m_text.substr(m_pos, n) != word) return Fail("invalid literal");
-        m_pos += n;
-        out = std::move(value);
-        return true;
-    }
-
-    bool Scalar(Json& out) {
-        char c = Peek();
-        if (c == '"') {
-            std::string s;
-            if (!String(s)) return false;
-            out = Json(std::move(s));
-            return true;
-        }
-        if (c == 't') return Literal("true", Json(true), out);
-        if (c == 'f') return Literal("false", Json(false), out);
-        if (c == 'n') return Literal("null", Json(), out);
-        if (c == '-' || (c >= '0' && c <= '9')) return Number(out);
-        return Fail(std::string("unexpected character ") + Describe(c));
-    }
-
-    static std::string Describe(char c) {
-        auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7f) return std::string("'") + c + "'";
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "0x%02x", u);
-        return buf;
-    }
-
-    bool Number(Json& out) {
-        const size_t start = m_pos;
-        bool integral = true;
-        if (Peek() == '-') ++m_pos;
-        auto digits = [&] {
-            size_t from = m_pos;
-            while (!AtEnd() && Peek() >= '0' && Peek() <= '9') ++m_pos;
-            return m_pos - from;
-        };
-        if (AtEnd()) return Fail("unexpected end of text in a number");
-        if (Peek() == '0') {
-            ++m_pos;
-            if (!AtEnd() && Peek() >= '0' && Peek() <= '9') return Fail("a number may not start with 0");
-        } else if (digits() == 0) {
-            return Fail("expected a digit");
-        }
-        if (!AtEnd() && Peek() == '.') {
-            integral = false;
-            ++m_pos;
-            if (digits() == 0) return Fail("expected a digit after '.'");
-        }
-        if (!AtEnd() && (Peek() == 'e' || Peek() == 'E')) {
-            integral = false;
-            ++m_pos;
-            if (!AtEnd() && (Peek() == '+' || Peek() == '-')) ++m_pos;
-            if (digits() == 0) return Fail("expected a digit in the exponent");
-        }
-        const char* first = m_text.data() + start;
-        const char* last = m_text.data() + m_pos;
-        if (integral) {
-            int64_t v = 0;
-            auto r = std::from_chars(first, last, v);
-            if (r.ec == std::errc() && r.ptr == last) {
-                out = Json(static_cast<long long>(v));
-                return true;
-            }
-        }
-        double d = 0.0;
-        auto r = std::from_chars(first, last, d);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Underflow reads as zero; overflow has no finite value.
-            if (std::isinf(std::strtod(std::string(first, last).c_str(), nullptr))) {
-                m_pos = start;
-                return Fail("number out of range");
-            }
-            d = 0.0;
-        } else if (r.ec != std::errc() || r.ptr != last) {
-            m_pos = start;
-            return Fail("invalid number");
-        }
-        out = Json(d);
-        return true;
-    }
-
-    static void AppendUtf8(std::string& s, uint32_t cp) {
-        if (cp < 0x80) {
-            s.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
-    bool Hex4(uint32_t& v) {
-        if (m_pos + 4 > m_text.size()) return Fail("unexpected end of text in a \\u escape");
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            char c = m_text[m_pos++];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= static_cast<uint32_t>(c - 'A' + 10);
-            else {
-                --m_pos;
-                return Fail("invalid \\u escape");
-            }
-        }
-        return true;
-    }
-
-    bool String(std::string& s) {
-        ++m_pos; // the opening quote
-        s.clear();
-        for (;;) {
-            if (AtEnd()) return Fail("unterminated string");
-            const auto c = static_cast<unsigned char>(m_text[m_pos]);
-            if (c == '"') {
-                ++m_pos;
-                return true;
-            }
-            if (c < 0x20) return Fail("control character in a string (escape it)");
-            if (c == '\\') {
-                ++m_pos;
-                if (AtEnd()) return Fail("unterminated string");
-                char e = m_text[m_pos++];
-                switch (e) {
-                case '"': s.push_back('"'); break;
-                case '\\': s.push_back('\\'); break;
-                case '/': s.push_back('/'); break;
-                case 'b': s.push_back('\b'); break;
-                case 'f': s.push_back('\f'); break;
-                case 'n': s.push_back('\n'); break;
-                case 'r': s.push_back('\r'); break;
-                case 't': s.push_back('\t'); break;
-                case 'u': {
-                    uint32_t cp = 0;
-                    if (!Hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        uint32_t lo = 0;
-                        if (m_text.substr(m_pos, 2) != "\\u")
-                            return Fail("a high surrogate must be followed by a low one");
-                        m_pos += 2;
-                        if (!Hex4(lo)) return false;
-                        if (lo < 0xDC00 || lo > 0xDFFF) return Fail("a high surrogate must be followed by a low one");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        return Fail("a low surrogate without a high one");
-                    }
-                    AppendUtf8(s, cp);
-                    break;
-                }
-                default: --m_pos; return Fail("invalid escape");
-                }
-                continue;
-            }
-            if (c < 0x80) {
-                s.push_back(static_cast<char>(c));
-                ++m_pos;
-                continue;
-            }
-            size_t n = Utf8Length(m_text, m_pos);
-            if (n == 0) return Fail("invalid UTF-8 in a string");
-            s.append(m_text.substr(m_pos, n));
-            m_pos += n;
-        }
-    }
-
-    std::string_view m_text;
-    Json::Limits m_limits;
-    size_t m_pos = 0;
+    Json m_result;
     std::string m_reason;
     size_t m_at = 0;
+    bool m_aborted = false; // stopped by a limit, not by a syntax error
+    bool m_tooDeep = false;
+
+private:
+    struct Open_ {
+        Json value;
+        std::string key;
+    };
+    bool Fail(const std::string& reason) {
+        m_reason = reason;
+        m_aborted = true;
+        return false;
+    }
+    bool Value(Json v) {
+        if (m_stack.empty()) {
+            m_result = std::move(v);
+            return true;
+        }
+        Open_& top = m_stack.back();
+        if (top.value.IsArray())
+            top.value.m_array.push_back(std::move(v));
+        else
+            top.value[top.key] = std::move(v);
+        return true;
+    }
+    bool Open(Json container) {
+        if (static_cast<int>(m_stack.size()) >= m_limits.maxDepth) {
+            m_tooDeep = true;
+            return Fail("nested deeper than " + std::to_string(m_limits.maxDepth) + " levels");
+        }
+        m_stack.push_back({std::move(container), {}});
+        return true;
+    }
+    bool Close() {
+        Json done = std::move(m_stack.back().value);
+        m_stack.pop_back();
+        // Parsed documents are kept (the template cache): drop the spare room the vector's
+        // growth left behind.
+        if (done.IsArray())
+            done.m_array.shrink_to_fit();
+        else
+            done.m_object.shrink_to_fit();
+        return Value(std::move(done));
+    }
+
+    Json::Limits m_limits;
+    std::vector<Open_> m_stack;
 };
 
 bool Json::Parse(std::string_view text, Json& out, std::string* error) { return Parse(text, out, error, Limits{}); }
 
 bool Json::Parse(std::string_view text, Json& out, std::string* error, const Limits& limits) {
-    JsonParser parser(text, limits);
-    std::string reason;
-    size_t at = 0;
-    Json parsed;
-    if (parser.Run(parsed, reason, at)) {
-        out = std::move(parsed);
+    if (text.size() > limits.maxBytes) {
+        if (error)
+            *error = "line 1, column 1: text of " + std::to_string(text.size()) + " bytes is over the limit of " +
+                     std::to_string(limits.maxBytes) + " bytes";
+        return false;
+    }
+    JsonParser parser(limits);
+    const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &parser, nlohmann::json::input_format_t::json,
+                                              true, false);
+    if (ok) {
+        out = std::move(parser.m_result);
         return true;
     }
     if (error) {
         size_t line, col;
+        // A limit stops the reader where the library stood, which it does not hand over: the
+        // place of a nesting too deep is found again.
+        const size_t at = !parser.m_aborted ? parser.m_at : parser.m_tooDeep ? DepthPosition(text, limits.maxDepth) : 0;
         LineColumn(text, at, line, col);
-        *error = "line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + reason;
+        *error = "line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + parser.m_reason;
     }
     return false;
 }
@@ -618,7 +461,7 @@ void Json::DumpTo(std::string& out, int indent, int depth) const {
         out += s;
         break;
     }
-    case Type::String: EscapeTo(out, m_string); break;
+    case Type::String: AppendQuoted(out, m_string); break;
     case Type::Array:
         if (m_array.empty()) {
             out += "[]";
@@ -642,7 +485,7 @@ void Json::DumpTo(std::string& out, int indent, int depth) const {
         for (size_t i = 0; i < m_object.size(); ++i) {
             if (i) out.push_back(',');
             newline(depth + 1);
-            EscapeTo(out, m_object[i].first);
+            AppendQuoted(out, m_object[i].first);
             out += indent < 0 ? ":" : ": ";
             m_object[i].second.DumpTo(out, indent, depth + 1);
         }

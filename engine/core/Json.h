@@ -1,11 +1,12 @@
 #pragma once
-// The engine's own JSON value: ordered objects (insertion order is kept, so written files and
+// The engine's JSON value: ordered objects (insertion order is kept, so written files and
 // request bodies come out in the order they were built), integers kept apart from doubles.
 // Objects with more than a handful of members keep a hash index beside the ordered members,
-// so building or reading an object of n keys costs O(n), not O(n^2).
-// Parsing is our own, iterative (no recursion per level), with a depth and a size limit:
-// text from outside (console lines, content files, backend answers) cannot overflow the
-// stack or freeze the game.
+// so building or reading an object of n keys costs O(n), not O(n^2); the index hashes names
+// under a key drawn once per run, so no text can be made whose names all collide.
+// Reading and string escaping are the JSON library's (the one the backend uses too), with a
+// depth, a size and a member limit on top: text from outside (console lines, content files,
+// backend answers) cannot overflow the stack or freeze the game.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -100,10 +101,15 @@ public:
 
     struct Limits {
         size_t maxBytes = c_DefaultMaxBytes;
-        int maxDepth = c_DefaultMaxDepth; // nested arrays and objects
+        int maxDepth = c_DefaultMaxDepth;        // nested arrays and objects
+        size_t maxMembers = c_DefaultMaxMembers; // members of one object
     };
     static constexpr size_t c_DefaultMaxBytes = 64u * 1024u * 1024u;
     static constexpr int c_DefaultMaxDepth = 256;
+    static constexpr size_t c_DefaultMaxMembers = 1u << 20;
+    // For text from outside the game (backend answers, cached answers): 16 MiB, 64 deep, 10,000
+    // members an object.
+    static Limits Outside() { return Limits{16u * 1024u * 1024u, 64, 10000}; }
     // Parses strict JSON (UTF-8, no comments or trailing commas); on failure returns false
     // and sets error to "line L, column C: reason". Text over the limits is refused.
     static bool Parse(std::string_view text, Json& out, std::string* error = nullptr);
@@ -112,6 +118,8 @@ public:
     static Json ParseOrNull(std::string_view text);
     // Compact with indent < 0, else pretty with that many spaces per level.
     std::string Dump(int indent = -1) const;
+    // Appends s as a JSON string (quotes and escapes; bad UTF-8 becomes U+FFFD).
+    static void AppendQuoted(std::string& out, std::string_view s);
 
 private:
     void DumpTo(std::string& out, int indent, int depth) const;

@@ -1,6 +1,7 @@
 #include "engine/core/Prefs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -91,11 +92,136 @@ std::string FileUri(const std::string& path) {
     }
     return uri + "?immutable=1";
 }
+
+bool ReadWhole(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+uint32_t Be32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The running checksum of the write-ahead log over 8-byte steps; words are big-endian when
+// the log's magic number says so, else little-endian.
+void WalChecksum(bool bigEndian, const unsigned char* p, size_t n, uint32_t& s0, uint32_t& s1) {
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        uint32_t x0, x1;
+        if (bigEndian) {
+            x0 = Be32(p + i);
+            x1 = Be32(p + i + 4);
+        } else {
+            x0 = uint32_t(p[i]) | (uint32_t(p[i + 1]) << 8) | (uint32_t(p[i + 2]) << 16) | (uint32_t(p[i + 3]) << 24);
+            x1 = uint32_t(p[i + 4]) | (uint32_t(p[i + 5]) << 8) | (uint32_t(p[i + 6]) << 16) |
+                 (uint32_t(p[i + 7]) << 24);
+        }
+        s0 += x0 + s1;
+        s1 += x1 + s0;
+    }
+}
+
+// Lays the committed transactions of a write-ahead log over the main file's bytes, as SQLite
+// does when it reads the database, without writing anything: the log is read up to its last
+// intact commit. False (with error) when the log's head cannot be trusted.
+bool ApplyWal(std::string& image, const std::string& wal, std::string& error) {
+    const auto* w = reinterpret_cast<const unsigned char*>(wal.data());
+    if (wal.size() < 32) return true; // an empty log: nothing committed in it
+    // A head SQLite would not take (not a log, a page size no file has) means no log at all,
+    // as SQLite reads it: the file alone is the store.
+    const uint32_t magic = Be32(w);
+    if (magic != 0x377f0682u && magic != 0x377f0683u) return true;
+    const bool bigEndian = magic & 1u;
+    const uint32_t pageSize = Be32(w + 8);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return true;
+    uint32_t s0 = 0, s1 = 0;
+    WalChecksum(bigEndian, w, 24, s0, s1);
+    if (s0 != Be32(w + 24) || s1 != Be32(w + 28)) return true; // a log never started: ignored
+    const uint32_t salt1 = Be32(w + 16), salt2 = Be32(w + 20);
+    std::map<uint32_t, size_t> committed, open; // page number -> offset of its newest image
+    uint32_t pages = 0;
+    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
+        const unsigned char* fh = w + at;
+        if (Be32(fh + 8) != salt1 || Be32(fh + 12) != salt2) break;
+        WalChecksum(bigEndian, fh, 8, s0, s1);
+        WalChecksum(bigEndian, fh + 24, pageSize, s0, s1);
+        if (s0 != Be32(fh + 16) || s1 != Be32(fh + 20)) break;
+        const uint32_t page = Be32(fh);
+        if (page == 0) break;
+        open[page] = at + 24;
+        if (const uint32_t size = Be32(fh + 4); size != 0) { // a commit
+            for (auto& [p, off] : open) committed[p] = off;
+            open.clear();
+            pages = size;
+        }
+    }
+    if (committed.empty()) return true;
+    if (image.size() >= 18) {
+        uint32_t filePage = (uint32_t(static_cast<unsigned char>(image[16])) << 8) |
+                            static_cast<unsigned char>(image[17]);
+        if (filePage == 1) filePage = 65536;
+        if (filePage != pageSize) {
+            error = "the journal's page size differs from the file's";
+            return false;
+        }
+    }
+    image.resize(size_t(pages) * pageSize, '\0');
+    for (auto& [p, off] : committed)
+        if (p <= pages) image.replace(size_t(p - 1) * pageSize, pageSize, wal, off, pageSize);
+    return true;
+}
 } // namespace
 
 // Reads the file without writing anything next to it (no journal, no shared memory file): the
-// folder may be read-only. The handle is closed again; the values stay in memory.
+// folder may be read-only or the disk full. Changes committed to the write-ahead log but not
+// yet copied into the file are read too: the file and its log are read into memory and the
+// log's committed pages laid over the file's, so such a launch never sees older values than
+// the disk holds. The values stay in memory.
 int Prefs::OpenReadOnly(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const auto walSize = fs::file_size(path + "-wal", ec);
+    if (ec || walSize == 0) return OpenImmutable(path, error);
+    std::string image, wal;
+    if (!ReadWhole(path, image) || !ReadWhole(path + "-wal", wal)) {
+        error = "the file or its journal cannot be read";
+        return SQLITE_CANTOPEN;
+    }
+    if (!ApplyWal(image, wal, error)) return SQLITE_CORRUPT;
+    if (image.size() >= 20) image[18] = image[19] = 1; // read as a plain file: the log is in it now
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        auto* buf = static_cast<unsigned char*>(sqlite3_malloc64(image.size() ? image.size() : 1));
+        if (!buf) {
+            sqlite3_close(db);
+            error = "out of memory";
+            return SQLITE_NOMEM;
+        }
+        std::copy(image.begin(), image.end(), buf); // bytes of a database image, not text
+        rc = sqlite3_deserialize(db, "main", buf, static_cast<sqlite3_int64>(image.size()),
+                                 static_cast<sqlite3_int64>(image.size()),
+                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        m_db = db;
+        rc = LoadAll(error);
+        m_db = nullptr;
+    } else {
+        error = db ? sqlite3_errmsg(db) : "cannot open";
+    }
+    if (db) sqlite3_close(db);
+    return rc;
+}
+
+// The file alone, for a store whose log is empty or absent.
+int Prefs::OpenImmutable(const std::string& path, std::string& error) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(FileUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc == SQLITE_OK) {
@@ -235,7 +361,7 @@ bool Prefs::Reopen() {
                 m_values[key] = changed[key];
         }
     }
-    m_cleared = true;
+    // Only this run's changes are written: every other key keeps what the file holds.
     Log::Info("[Prefs] The preference store " + m_path + " is open for writing again");
     return true;
 }
@@ -286,6 +412,12 @@ void Prefs::DeleteAll() {
     m_values.clear();
     m_dirty.clear();
     m_cleared = true;
+}
+
+bool Prefs::IsSecretKey(const std::string& key) {
+    const std::string word = key.substr(0, key.find('.'));
+    const std::string tail = "_secret";
+    return word.size() >= tail.size() && word.compare(word.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::vector<Prefs::Entry> Prefs::All() const {

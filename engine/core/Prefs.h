@@ -7,6 +7,9 @@
 // moved aside for a fresh store. Any other failure to open for writing (a full disk, a
 // read-only folder, something in the way) reads what it can read-only, keeps the changes in
 // memory, raises OnSaveProblem once and retries on every Save until writing works again.
+// Such a read includes the changes committed to the write-ahead log but not yet copied into
+// the file (the log is laid over the file in memory; nothing is written), and once writing
+// works again only this run's changes are written, key by key, over what the file holds.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +66,9 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
     std::vector<Entry> All() const;
+    // A key whose first word (up to a '.') ends in "_secret" holds a secret: tools that list
+    // the store (the console) show that it is there, never its value.
+    static bool IsSecretKey(const std::string& key);
 
     // Writes every pending change to the file now; false (with an error line) on failure.
     bool Save();
@@ -80,6 +86,7 @@ private:
     // SQLite's result code (SQLITE_OK on success); error gets the message.
     int OpenFile(const std::string& path, bool load, std::string& error);
     int OpenReadOnly(const std::string& path, std::string& error);
+    int OpenImmutable(const std::string& path, std::string& error);
     int LoadAll(std::string& error);
     void SetProblem(const std::string& problem);
     bool Reopen();

@@ -29,6 +29,7 @@
 #include "game/match/LevelData.h"
 #include "game/ui/UIConsole.h"
 #include "game/services/BackendManager.h"
+#include "server/RequestRules.h"
 
 namespace Fuzz {
 namespace {
@@ -215,6 +216,61 @@ void GameConsoleEnd() {
     std::filesystem::remove_all(scene->profile, ec);
     scene.reset();
     Engine::Time::Reset();
+}
+
+int HttpHead(const uint8_t* data, size_t size) {
+    const std::string text(Text(data, size));
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    // The request line's words, then the headers as the HTTP library splits them (the name
+    // up to the first colon, as it stands; the value without leading blanks).
+    std::string method, version;
+    {
+        const std::string& first = lines[0];
+        const size_t a = first.find(' '), b = first.rfind(' ');
+        method = first.substr(0, a);
+        if (b != std::string::npos && b != a) version = first.substr(b + 1);
+    }
+    SkidlarkServer::RequestRules::HeaderList headers;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t colon = lines[i].find(':');
+        if (colon == std::string::npos) continue;
+        std::string value = lines[i].substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t") == std::string::npos ? value.size()
+                                                                           : value.find_first_not_of(" \t"));
+        headers.emplace_back(lines[i].substr(0, colon), value);
+    }
+    const std::string error = SkidlarkServer::RequestRules::FramingError(method, version, headers);
+    if (!error.empty()) return 0;
+    // Let through: at most one way to find the body's end.
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    int codings = 0, hosts = 0;
+    std::string length;
+    for (const auto& [name, value] : headers) {
+        const std::string n = lower(name);
+        if (n.find_first_of(" \t\"(),/:;<=>?@[\\]{}") != std::string::npos)
+            Broken("a malformed name let through", name);
+        if (n == "host") ++hosts;
+        if (n == "transfer-encoding") ++codings;
+        if (n == "content-length") {
+            const std::string v = value.substr(0, value.find_last_not_of(" \t") + 1);
+            if (!length.empty() && std::stoull(v) != std::stoull(length)) Broken("two lengths let through", text);
+            length = v;
+        }
+    }
+    if (codings > 1 || (codings == 1 && !length.empty())) Broken("ambiguous body let through", text);
+    if (version == "HTTP/1.1" && hosts != 1) Broken("HTTP/1.1 without one Host let through", text);
+    return 0;
 }
 
 } // namespace Fuzz

@@ -22,5 +22,8 @@ int BackendAnswer(const uint8_t* data, size_t size);
 // runs slow, not deeper. GameConsoleEnd destroys the scene.
 int GameConsole(const uint8_t* data, size_t size);
 void GameConsoleEnd();
+// A request head (request line, then "Name: value" lines) through the backend's framing
+// rules: a head they let through has one unambiguous body length.
+int HttpHead(const uint8_t* data, size_t size);
 
 } // namespace Fuzz

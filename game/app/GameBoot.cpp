@@ -46,6 +46,7 @@
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
+#include "game/match/PlayerMarker.h"
 #include "game/match/LevelData.h"
 #include "game/app/MatchConsole.h"
 #include "game/app/ServicesConsole.h"
@@ -211,8 +212,60 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     return rc;
 }
 
+namespace {
+// The identifier lists the managers load by name: without one the game would run and fail
+// later (a match that never reaches its results without the view ids).
+constexpr const char* c_RequiredIdLists[] = {"StateIds",    "ViewIds",  "PoolIds",
+                                             "ParticleIds", "SoundIds", "SoundGroupIds"};
+// Templates the code builds by name when it first needs them (a kill line, a car pointer).
+const char* const c_TemplatesByName[] = {"scenes/main", "ui/widgets/virtual_stick", "ui/widgets/log_line",
+                                         "ui/widgets/car_pointer", PlayerMarker::c_Template};
+
+bool EndsWithTemplate(const std::string& key) {
+    static const std::string tail = "template";
+    if (key.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(key[key.size() - tail.size() + i])) != tail[i]) return false;
+    return true;
+}
+
+// Every member named "...Template" (any case) holding a name names an existing template.
+void CheckTemplateReferences(const Engine::Json& j, const std::string& file, const std::string& place) {
+    if (j.IsArray()) {
+        for (size_t i = 0; i < j.size(); ++i) CheckTemplateReferences(j[i], file, place + "/" + std::to_string(i));
+        return;
+    }
+    if (!j.IsObject()) return;
+    for (const auto& [key, value] : j.members()) {
+        if (EndsWithTemplate(key) && value.IsString() && !value.AsString().empty() &&
+            !Engine::Templates::Exists(value.AsString()))
+            throw Engine::ContentError(file, place + "/" + key,
+                                       "the template '" + value.AsString() + "' does not exist");
+        CheckTemplateReferences(value, file, place + "/" + key);
+    }
+}
+} // namespace
+
 void GameBoot::ValidateContent() {
     Engine::Physics::LoadSettings();
+    for (const char* list : c_RequiredIdLists)
+        if (!Engine::Resources::Exists(std::string("ids/") + list))
+            throw Engine::ContentError(std::string("ids/") + list + ".json", "", "the identifier list is missing");
+    for (const char* name : c_TemplatesByName)
+        if (!Engine::Templates::Exists(name))
+            throw Engine::ContentError(std::string("templates/") + name + ".json", "",
+                                       "the template is missing (the game builds it by name)");
+    // Templates that content names (views' cells, pools, levels' cars and bosses) must exist.
+    for (const std::string& root : Engine::Resources::Roots()) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+            std::string name = std::filesystem::relative(it->path(), root).replace_extension().generic_string();
+            if (!Engine::Resources::IsSafeName(name)) continue;
+            if (auto doc = Engine::Resources::LoadJson(name)) CheckTemplateReferences(*doc, name + ".json", "");
+        }
+    }
     // Every identifier list and template must load: a broken file stops the game here, with
     // its name and place, instead of failing later in a match.
     for (const std::string& name : Engine::Resources::List("ids")) {

@@ -74,6 +74,7 @@ std::string MusicManager::LoopClipName() const {
     if (m_track && c == m_track.get()) return m_trackName;
     if (m_loop && c == m_loop.get()) return m_loopName;
     if (m_bossLoopClip && c == m_bossLoopClip.get()) return m_bossLoop;
+    if (m_preview && c == m_preview.get()) return m_previewName;
     return c->name();
 }
 
@@ -87,6 +88,31 @@ void MusicManager::PlayTrack(float fadeTime, float volume) {
     m_introSource->Stop();
     m_loopSource->Stop();
     m_loopSource->SetClip(m_track);
+    m_loopSource->SetLoop(true);
+    m_loopSource->Play();
+    m_introSource->SetVolume(volume);
+    m_loopSource->SetVolume(volume);
+    if (fadeTime > 0.0f) FadeVolume(fadeTime);
+}
+
+void MusicManager::PreviewTrack(const std::string& clip, float fadeTime, float volume) {
+    if (!m_loopSource || clip.empty()) return;
+    std::shared_ptr<Engine::AudioClip> c;
+    try {
+        c = Veko::Sound::SoundManager::Clip(clip);
+    } catch (const Engine::ContentError& e) {
+        Engine::Log::Error(std::string("[MusicManager] No preview: ") + e.what());
+        return;
+    }
+    if (!c || (m_loopSource->IsPlaying() && m_loopSource->clip() == c.get())) return;
+    m_preview = c;
+    m_previewName = clip;
+    Route();
+    m_isInGameMode = false;
+    m_isPlayingIntro = false;
+    m_introSource->Stop();
+    m_loopSource->Stop();
+    m_loopSource->SetClip(m_preview);
     m_loopSource->SetLoop(true);
     m_loopSource->Play();
     m_introSource->SetVolume(volume);

@@ -32,6 +32,10 @@ public:
     // The intro, then the loop from its start as soon as the intro ends.
     void PlayGameLoop(float fadeTime, float volume);
     void StopTrack();
+    // A piece heard on the stage select while its arena's card is shown (the arena's match
+    // loop); PlayTrack brings the level's track back. A name that does not load is said once
+    // and the music goes on.
+    void PreviewTrack(const std::string& clip, float fadeTime, float volume);
     // The boss's intro, then its loop (the boss-fight state starts it); a match's retry or the
     // next match plays the level's own music again.
     void PlayBossLoop(float fadeTime, float volume);
@@ -51,7 +55,8 @@ private:
     void Route();
     void PlayIntroThenLoop(const std::shared_ptr<Engine::AudioClip>& intro,
                            const std::shared_ptr<Engine::AudioClip>& loop, float fadeTime, float volume);
-    std::shared_ptr<Engine::AudioClip> m_track, m_intro, m_loop, m_bossIntroClip, m_bossLoopClip;
+    std::shared_ptr<Engine::AudioClip> m_track, m_intro, m_loop, m_bossIntroClip, m_bossLoopClip, m_preview;
+    std::string m_previewName;
     std::string m_trackName, m_introName, m_loopName;
     std::string m_bossIntro = "music/boss_intro", m_bossLoop = "music/boss_loop";
     float m_bossFadeTime = 0.5f;

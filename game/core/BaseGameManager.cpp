@@ -34,6 +34,11 @@ void BaseGameManager::RollbackState() {
     if (sm) ChangeState(sm->Previous());
 }
 
+GameState BaseGameManager::PreviousState() const {
+    StateManager* sm = StateManager::Instance();
+    return sm ? sm->Previous() : GameState::None;
+}
+
 GameState BaseGameManager::CurrentState() const {
     StateManager* sm = StateManager::Instance();
     return sm ? sm->Current() : GameState::None;

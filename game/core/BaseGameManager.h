@@ -31,6 +31,7 @@ public:
     // Back to the previous state (refused like an unknown state when there is none).
     void RollbackState();
     GameState CurrentState() const;
+    GameState PreviousState() const;
 
 protected:
     virtual void OnStateEntered(GameState state);

@@ -229,6 +229,10 @@ void GameManager::SetScene(const FlowScene& scene) {
 void GameManager::SetLauncher(LevelLauncher* launcher) { m_launcher.Reset(launcher); }
 
 void GameManager::OnStateEntered(GameState state) {
+    if (state == GameState::StageSelect) {
+        const GameState from = PreviousState();
+        if (from == GameState::Menu || from == GameState::Garage) m_stageSelectOrigin = from;
+    }
     // The result is written down (and its coins taken out of the match) before any screen
     // can show it.
     if (state == GameState::Success || state == GameState::Failed) SettleMatch();
@@ -391,7 +395,10 @@ void GameManager::NavigationBack() {
     } else if (state == GameState::Garage) {
         FadeToState(GameState::Menu);
     } else if (state == GameState::StageSelect) {
-        ChangeState(GameState::Garage);
+        if (m_stageSelectOrigin == GameState::Menu)
+            FadeToState(GameState::Menu);
+        else
+            ChangeState(GameState::Garage);
     } else if (state == GameState::Shop) {
         const GameState o = origin(ViewId::Shop);
         if (o != GameState::None)

@@ -98,6 +98,9 @@ private:
     Engine::Handle<LevelLauncher> m_launcher;
     bool m_servicesInited = false;
     bool m_consentSettled = false;
+    // Where the stage select was opened from (the menu's PLAY or the garage's): back returns
+    // there. A board or the shop visited from it keeps the first one.
+    GameState m_stageSelectOrigin = GameState::Garage;
     Engine::Subscription m_deepLinkSub;
     Engine::Subscription m_adReadySub;
     Engine::Subscription m_remoteReadySub;

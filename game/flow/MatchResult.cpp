@@ -2,7 +2,10 @@
 
 #include "game/boss/BossManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 
 #include "engine/core/Log.h"
 #include "game/analytics/Analytics.h"
@@ -19,6 +22,7 @@ using Engine::Json;
 
 Json MatchResult::ToJson() const {
     Json j = Json::MakeObject();
+    j["id"] = id;
     j["level"] = level;
     j["car"] = car;
     j["race"] = race;
@@ -43,6 +47,7 @@ std::optional<MatchResult> MatchResult::FromJson(const std::string& text) {
     Json j;
     if (!Json::Parse(text, j) || !j.IsObject() || !j.Contains("coins") || !j.Contains("level")) return std::nullopt;
     MatchResult r;
+    r.id = j.GetString("id");
     r.level = j.GetString("level");
     r.car = j.GetString("car");
     r.race = j.GetBool("race");
@@ -59,17 +64,34 @@ std::optional<MatchResult> MatchResult::FromJson(const std::string& text) {
     r.personalBest = j.GetBool("personal_best");
     r.rankBefore = j.GetInt("rank_before", 1);
     r.counted = j.GetBool("counted");
+    // A match earns, it never costs: a record holding less than nothing (edited or damaged)
+    // pays nothing instead of taking coins or experience away.
+    if (r.coins < 0 || r.experience < 0) {
+        Engine::Log::Error("[MatchResult] A pending result with negative coins or experience pays nothing of them : " +
+                           text);
+        r.coins = std::max(r.coins, 0);
+        r.experience = std::max(r.experience, 0);
+    }
     return r;
 }
+
+namespace {
+// The identity of a backend post of the pending match: its own id and the board, so that a
+// match counted again (its flush lost) posts the same identities, applied once.
+std::string PostIdOf(const char* board) {
+    std::optional<MatchResult> r = MatchResultLedger::Pending();
+    return r && !r->id.empty() ? r->id + "-" + board : "";
+}
+} // namespace
 
 ResultReporter ResultReporter::Game(ProgressionManager* progression) {
     ResultReporter r;
     r.progression.Reset(progression);
     r.postScore = [h = r.progression](const std::string& level, int kills) {
-        if (ProgressionManager* pm = h.Get()) pm->Profile().PostScoreOnBackend(level, kills);
+        if (ProgressionManager* pm = h.Get()) pm->Profile().PostScoreOnBackend(level, kills, PostIdOf("kills"));
     };
     r.postTime = [h = r.progression](const std::string& level, int hundredths) {
-        if (ProgressionManager* pm = h.Get()) pm->Profile().PostTimeOnBackend(level, hundredths);
+        if (ProgressionManager* pm = h.Get()) pm->Profile().PostTimeOnBackend(level, hundredths, PostIdOf("times"));
     };
     r.logLevel = [](const MatchResult& m) {
         namespace QA = Quasar::Analytics;
@@ -86,6 +108,17 @@ ResultReporter ResultReporter::Game(ProgressionManager* progression) {
     };
     return r;
 }
+
+namespace {
+// 128 bits from the system's entropy source (not the seeded game generator: two installs on
+// the same seed must not share identities).
+std::string NewMatchId() {
+    std::random_device rd;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "m%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+    return buf;
+}
+} // namespace
 
 void MatchResultLedger::Write(const MatchResult& r) { Store::SetString(c_Key, r.ToJson().Dump()); }
 
@@ -105,6 +138,7 @@ void MatchResultLedger::Settle(MatchResult result, const ResultReporter& reporte
         inv->SetTempCurrency(ProgressionShared::c_Coin, 0);
     }
     result.counted = false;
+    if (result.id.empty()) result.id = NewMatchId();
     Write(result);
     Store::ForceSave();
     Engine::Log::Info("[MatchResult] Pending : " + result.ToJson().Dump());
@@ -119,11 +153,14 @@ MatchResultLedger::Counting MatchResultLedger::Count(const ResultReporter& repor
     // crash between two flushes must not count the match a second time on the next launch.
     r->counted = true;
     Write(*r);
-    if (ProgressionManager* pm = reporter.progression.Get()) out.steps = pm->Road().CollectExperience(r->experience);
-    if (reporter.logLevel) reporter.logLevel(*r);
+    // The posts go into the backend's outbox in the same flush as the mark (before the
+    // rank-ups flush): a crash after it resends them at the next launch, never loses them.
     if (reporter.postScore) reporter.postScore(r->level, r->kills);
     if (r->race && r->finished && reporter.postTime)
         reporter.postTime(r->level, static_cast<int>(std::lround(r->raceTime * 100.0f)));
+    Store::ForceSave();
+    if (ProgressionManager* pm = reporter.progression.Get()) out.steps = pm->Road().CollectExperience(r->experience);
+    if (reporter.logLevel) reporter.logLevel(*r);
     Store::ForceSave();
     return out;
 }

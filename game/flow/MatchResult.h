@@ -20,6 +20,7 @@ class CarsManager;
 class LevelManager;
 
 struct MatchResult {
+    std::string id; // made when the match ends; the identity of its backend posts
     std::string level;
     std::string car;
     bool race = false;

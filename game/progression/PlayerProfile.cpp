@@ -95,16 +95,18 @@ void PlayerProfile::OnPlayerUpdateFailed(const std::string& error) {
     if (!error.empty()) CreateBackendPlayer();
 }
 
-void PlayerProfile::PostScoreOnBackend(const std::string& arena, int score) {
+void PlayerProfile::PostScoreOnBackend(const std::string& arena, int score, const std::string& postId) {
     if (auto* b = BackendManager::Instance())
-        b->SendScore(GetPlayerId(), GetCountry(), arena, score,
-                     [this](const std::string& e) { OnPlayerUpdateFailed(e); });
+        b->SendScore(
+            GetPlayerId(), GetCountry(), arena, score, [this](const std::string& e) { OnPlayerUpdateFailed(e); },
+            postId);
 }
 
-void PlayerProfile::PostTimeOnBackend(const std::string& arena, int time) {
+void PlayerProfile::PostTimeOnBackend(const std::string& arena, int time, const std::string& postId) {
     if (auto* b = BackendManager::Instance())
-        b->SendRaceTime(GetPlayerId(), GetCountry(), arena, time,
-                        [this](const std::string& e) { OnPlayerUpdateFailed(e); });
+        b->SendRaceTime(
+            GetPlayerId(), GetCountry(), arena, time, [this](const std::string& e) { OnPlayerUpdateFailed(e); },
+            postId);
 }
 
 void PlayerProfile::ValidateCarOnBackEnd() {

@@ -25,9 +25,10 @@ public:
     void SetPlayerName(const std::string& name, std::function<void(const std::string& error)> done);
     std::string GetCountry() const;
     void OnPlayerUpdateFailed(const std::string& error);
-    void PostScoreOnBackend(const std::string& arena, int score);
+    // postId: the post's identity (a match's result gives its own); empty: a fresh one.
+    void PostScoreOnBackend(const std::string& arena, int score, const std::string& postId = "");
     // time: the race time in hundredths of a second.
-    void PostTimeOnBackend(const std::string& arena, int time);
+    void PostTimeOnBackend(const std::string& arena, int time, const std::string& postId = "");
     void ValidateCarOnBackEnd();
     // Whether to offer the survey now: a new remote survey address, a rank high enough and
     // the remote frequency's draw. Offering it stores the address (never offered twice) and

@@ -52,7 +52,10 @@ void ProgressionManager::OnApplicationPause(bool isPause) { m_energy.Pause(isPau
 void ProgressionManager::CheckPlayerProfile() {
     if (m_started) return; // once per launch
     m_started = true;
-    if (m_profile.GetPlayerId().empty()) m_profile.CreatePlayerProfile();
+    if (m_profile.GetPlayerId().empty())
+        m_profile.CreatePlayerProfile();
+    else if (auto* b = BackendManager::Instance())
+        b->EnsurePlayerRegistered(); // a profile from before player secrets claims its player
     std::string car = m_garage.GetEquipedCar();
     InventoryManager* inv = ProgressionShared::Inventory();
     if (inv && !inv->GetItem(car)) inv->EquipItem(m_defaultCar);

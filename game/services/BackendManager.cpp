@@ -2,15 +2,20 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/Template.h"
 #include "engine/platform/Application.h"
+#include "game/core/ConstantKeys.h"
 #include "game/core/DateHelper.h"
+#include "game/core/SaveManager.h"
 #include "game/services/EmbeddedBackend.h"
 #include "game/services/Encryption.h"
 
@@ -58,6 +63,69 @@ std::string TextOf(const Json& v, const std::string& fallback) {
 }
 
 Json Body(std::initializer_list<Json::Member> members) { return Json::MakeObject(members); }
+
+// `bytes` random bytes from the system's secure generator, as hexadecimal digits.
+std::string RandomHex(size_t bytes) {
+    std::random_device rd;
+    std::string out;
+    char buf[3];
+    for (size_t i = 0; i < bytes; ++i) {
+        std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned>(rd() & 0xFFu));
+        out += buf;
+    }
+    return out;
+}
+
+Engine::Prefs& Profile() { return Engine::Prefs::Current(); }
+
+// The outbox and the secret must reach the disk before the request that relies on them leaves.
+void Flush() {
+    if (SaveManager* s = SaveManager::Instance())
+        s->ForceSave();
+    else
+        Profile().Save();
+}
+
+Json LoadOutbox() {
+    Json box;
+    const std::string text = Profile().GetString(BackendManager::c_OutboxKey, "");
+    if (text.empty()) return Json::MakeArray();
+    if (!Json::Parse(text, box) || !box.IsArray()) {
+        Log::Error("[BackendManager] The outbox of score posts is unreadable and is emptied : " + text);
+        return Json::MakeArray();
+    }
+    return box;
+}
+
+void SaveOutbox(const Json& box) {
+    if (box.size() == 0)
+        Profile().DeleteKey(BackendManager::c_OutboxKey);
+    else
+        Profile().SetString(BackendManager::c_OutboxKey, box.Dump());
+}
+
+// Removes the post of that identity; true when it was there.
+bool RemoveFromOutbox(const std::string& id) {
+    Json box = LoadOutbox();
+    Json kept = Json::MakeArray();
+    bool found = false;
+    for (size_t i = 0; i < box.size(); ++i) {
+        if (box[i].GetString("id") == id)
+            found = true;
+        else
+            kept.push_back(box[i]);
+    }
+    if (found) SaveOutbox(kept);
+    return found;
+}
+
+// Whether an answer leaves the post worth sending again: no answer, the store busy or not
+// sure, the player not (yet) registered or its secret not (yet) taken, a checksum refused
+// (a clock put right may mend it). Anything else (a bad body) will never be taken.
+bool WorthResending(const Engine::HttpResponse& r) {
+    return r.status == 0 || r.status >= 500 || r.status == 401 || r.status == 403 || r.status == 404 ||
+           r.status == 408 || r.status == 429;
+}
 
 } // namespace
 
@@ -130,6 +198,11 @@ Engine::Routine BackendManager::Wait(uint64_t id) {
 
 void BackendManager::Call(const std::string& method, const std::string& path, const std::string& body,
                           std::function<void(const Engine::HttpResponse&)> done) {
+    Send(method, path, body, "", std::move(done));
+}
+
+void BackendManager::Send(const std::string& method, const std::string& path, const std::string& body,
+                          const std::string& playerSecret, std::function<void(const Engine::HttpResponse&)> done) {
     auto pending = std::make_shared<Pending>();
     pending->handler = std::move(done);
     const uint64_t id = ++m_nextPending;
@@ -143,6 +216,7 @@ void BackendManager::Call(const std::string& method, const std::string& path, co
         rq.method = method;
         rq.url = m_settings.endpoint + path;
         rq.headers = {{"Authorization", "Bearer " + m_settings.token}, {"Content-Type", "application/json"}};
+        if (!playerSecret.empty()) rq.headers.push_back({"X-Player-Secret", playerSecret});
         rq.body = body;
         rq.timeoutSeconds = m_timeout;
         Engine::Http::Send(std::move(rq), [pending](const Engine::HttpResponse& r) {
@@ -155,10 +229,11 @@ void BackendManager::Call(const std::string& method, const std::string& path, co
 
 void BackendManager::Request(const char* prefix, const std::string& method, const std::string& path,
                              const std::string& body, std::function<void(const std::string& error)> onError,
-                             std::function<void(const std::string& body)> onOk) {
+                             std::function<void(const std::string& body)> onOk, const std::string& playerId) {
     if (!s_writesEnabled && method != "GET") return;
     std::string op = prefix;
-    Call(method, path, body, [op, onError, onOk](const Engine::HttpResponse& r) {
+    const std::string secret = playerId.empty() ? "" : SecretFor(playerId);
+    Send(method, path, body, secret, [op, onError, onOk](const Engine::HttpResponse& r) {
         if (!r.ok()) {
             Log::Error(op + std::to_string(r.status) + " " + r.error);
             if (onError) onError(r.error);
@@ -200,41 +275,160 @@ std::function<void(const std::string&)> ErrorOf(const ErrorCallback& cb) {
 }
 } // namespace
 
+std::string BackendManager::SecretFor(const std::string& playerId) {
+    Engine::Prefs& p = Profile();
+    std::string secret = p.GetString(c_SecretKey + playerId, "");
+    if (secret.size() >= 32) return secret;
+    // A new player (or a profile from before secrets): a secret of its own, on disk before
+    // the first request that carries it, so that a lost answer never leaves it unknown here.
+    secret = RandomHex(32);
+    p.SetString(c_SecretKey + playerId, secret);
+    p.SetInt(c_SecretConfirmedKey + playerId, 0);
+    Flush();
+    return secret;
+}
+
 void BackendManager::CreatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
                                   ErrorCallback cb) {
     Json body = Body({{"uniqueId", uniqueId}, {"name", nickname}, {"country", country}});
-    Request("create player error : ", "POST", "/players", body.Dump(2), ErrorOf(cb), OkOf(cb));
+    Request(
+        "create player error : ", "POST", "/players", body.Dump(2),
+        [uniqueId, cb](const std::string& e) {
+        if (e.find("403") != std::string::npos)
+            Log::Error("[BackendManager] The backend holds player " + uniqueId +
+                       " with another secret: this profile cannot change it or post its scores");
+        if (cb) cb(e);
+        },
+        [this, uniqueId, cb](const std::string&) {
+        // The backend has the secret now: the posts that waited for it can go.
+        Engine::Prefs& p = Profile();
+        if (p.GetInt(c_SecretConfirmedKey + uniqueId, 0) != 1) {
+            p.SetInt(c_SecretConfirmedKey + uniqueId, 1);
+            Flush();
+        }
+        ResendPending();
+        if (cb) cb("");
+    },
+        uniqueId);
 }
 
 void BackendManager::UpdatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
                                   ErrorCallback cb) {
     Json body = Body({{"name", nickname}, {"country", country}});
     Request("update player error : ", "PUT", "/players/" + Engine::Http::EncodePathSegment(uniqueId), body.Dump(2),
-            ErrorOf(cb), OkOf(cb));
+            ErrorOf(cb), OkOf(cb), uniqueId);
 }
 
 void BackendManager::UpdateCar(const std::string& uniqueId, const std::string& carId, const std::string& color,
                                const std::string& stickerId, ErrorCallback cb) {
     Json body = Body({{"idCar", carId}, {"colorCar", color}, {"idSticker", stickerId}});
     Request("update car error : ", "PUT", "/players/" + Engine::Http::EncodePathSegment(uniqueId) + "/car",
-            body.Dump(2), ErrorOf(cb), OkOf(cb));
+            body.Dump(2), ErrorOf(cb), OkOf(cb), uniqueId);
 }
 
 void BackendManager::SendScore(const std::string& uniqueId, const std::string& country, const std::string& arena,
-                               int score, ErrorCallback cb) {
+                               int score, ErrorCallback cb, const std::string& postId) {
     if (score <= 0) return;
-    std::string checksum = MakeChecksum();
-    Json body = Body(
-        {{"checksum", checksum}, {"uniqueId", uniqueId}, {"country", country}, {"arena", arena}, {"score", score}});
-    Request("send score error : ", "POST", "/scores/kills", body.Dump(2), ErrorOf(cb), OkOf(cb));
+    Post("kills", uniqueId, country, arena, score, std::move(cb), postId);
 }
 
 void BackendManager::SendRaceTime(const std::string& uniqueId, const std::string& country, const std::string& arena,
-                                  int time, ErrorCallback cb) {
-    std::string checksum = MakeChecksum();
-    Json body = Body(
-        {{"checksum", checksum}, {"uniqueId", uniqueId}, {"country", country}, {"arena", arena}, {"score", time}});
-    Request("send time error : ", "POST", "/scores/times", body.Dump(2), ErrorOf(cb), OkOf(cb));
+                                  int time, ErrorCallback cb, const std::string& postId) {
+    Post("times", uniqueId, country, arena, time, std::move(cb), postId);
+}
+
+size_t BackendManager::OutboxSize() { return LoadOutbox().size(); }
+
+void BackendManager::Post(const char* kind, const std::string& uniqueId, const std::string& country,
+                          const std::string& arena, int score, ErrorCallback cb, const std::string& postId) {
+    Json box = LoadOutbox();
+    // Counted again after a flush that never reached the disk: the same identity, once.
+    for (size_t i = 0; !postId.empty() && i < box.size(); ++i)
+        if (box[i].GetString("id") == postId) return Deliver(box[i], std::move(cb));
+    Json post = Body({{"id", postId.empty() ? RandomHex(16) : postId},
+                      {"kind", kind},
+                      {"player", uniqueId},
+                      {"country", country},
+                      {"arena", arena},
+                      {"score", score},
+                      {"made", static_cast<int64_t>(DateHelper::NowUnix())}});
+    Json kept = Json::MakeArray();
+    // Room for the new one: the oldest go first (each was tried at least once).
+    const size_t skip = box.size() >= c_OutboxMax ? box.size() - c_OutboxMax + 1 : 0;
+    if (skip > 0)
+        Log::Warning("[BackendManager] The outbox is full: " + std::to_string(skip) + " old score posts are given up");
+    for (size_t i = skip; i < box.size(); ++i) kept.push_back(box[i]);
+    kept.push_back(post);
+    SaveOutbox(kept);
+    Flush();
+    Deliver(post, std::move(cb));
+}
+
+void BackendManager::Deliver(const Json& post, ErrorCallback cb) {
+    const std::string id = post.GetString("id");
+    if (!m_inFlight.insert(id).second) return;
+    const std::string kind = post.GetString("kind");
+    const bool kills = kind == "kills";
+    // A fresh checksum for every sending; the identity stays, so the backend counts it once.
+    Json body = Body({{"checksum", MakeChecksum()},
+                      {"uniqueId", post.GetString("player")},
+                      {"country", post.GetString("country")},
+                      {"arena", post.GetString("arena")},
+                      {"score", post.GetInt("score")},
+                      {"postId", id}});
+    const std::string prefix = kills ? "send score error : " : "send time error : ";
+    Send("POST", std::string("/scores/") + (kills ? "kills" : "times"), body.Dump(2),
+         SecretFor(post.GetString("player")), [this, id, prefix, cb](const Engine::HttpResponse& r) {
+             m_inFlight.erase(id);
+             if (r.ok()) {
+                 if (RemoveFromOutbox(id)) Flush(); // the "posted" mark
+                 if (cb) cb("");
+                 return;
+             }
+             Log::Error(prefix + std::to_string(r.status) + " " + r.error);
+             if (!WorthResending(r) && RemoveFromOutbox(id)) {
+                 Flush();
+                 Log::Error("[BackendManager] The backend refused a score post for good (" + std::to_string(r.status) +
+                            "); it is not sent again");
+             }
+             if (cb) cb(r.error);
+         });
+}
+
+void BackendManager::ResendPending() {
+    Json box = LoadOutbox();
+    if (box.size() == 0) return;
+    const int64_t now = DateHelper::NowUnix();
+    Json kept = Json::MakeArray();
+    for (size_t i = 0; i < box.size(); ++i) {
+        const Json& post = box[i];
+        const int64_t made = post.At("made").AsInt64();
+        if (!post.IsObject() || post.GetString("id").empty() || now - made > c_OutboxDays * 24 * 3600) {
+            Log::Warning("[BackendManager] A score post waited too long and is given up : " + post.Dump());
+            continue;
+        }
+        kept.push_back(post);
+    }
+    if (kept.size() != box.size()) {
+        SaveOutbox(kept);
+        Flush();
+    }
+    if (kept.size() > 0)
+        Log::Info("[BackendManager] Sending " + std::to_string(kept.size()) + " score posts that were not answered");
+    for (size_t i = 0; i < kept.size(); ++i) Deliver(kept[i], nullptr);
+}
+
+void BackendManager::EnsurePlayerRegistered() {
+    Engine::Prefs& p = Profile();
+    const std::string id = p.GetString(ConstantKeys::PP_PlayerUniqueId, "");
+    if (id.empty()) return; // a new profile registers when it is made
+    if (p.HasKey(c_SecretKey + id) && p.GetInt(c_SecretConfirmedKey + id, 0) == 1) {
+        ResendPending();
+        return;
+    }
+    // Registered before players had secrets, or the answer never came: (re)register with the
+    // secret, which claims the player once; the outbox follows.
+    CreatePlayer(id, p.GetString(SaveManager::c_PlayerName, "Player"), Engine::Application::SystemCountry(), nullptr);
 }
 
 // --- reads -------------------------------------------------------------------------------
@@ -248,7 +442,8 @@ bool ParseAnswer(const std::string& prefix, const std::string& text, const char*
                  const std::function<void(const std::string&)>& fail) {
     Json json;
     std::string error;
-    if (!Json::Parse(text, json, &error)) {
+    // An answer is text from outside: at most Json::Outside()'s members an object.
+    if (!Json::Parse(text, json, &error, Json::Outside())) {
         error = "the answer is not valid JSON (" + error + ")";
     } else if (!read(json, error)) {
         if (error.empty()) error = std::string("the answer is not ") + what;

@@ -3,7 +3,16 @@
 // posts arena kills and race times, reads leaderboards, the career summary and random pilots.
 // Every operation is fire-and-forget: it starts one request and returns at once; its callback
 // runs later on the main thread with an error text (empty on success) and the parsed data.
-// There is no queue, retry or cache.
+//
+// Score posts are the exception to "no retry": each is written to the profile's outbox, with
+// an identity of its own, in the same flush as the caller's (the results screen's "counted"
+// mark), and leaves the outbox only when the backend answered 2xx. Posts still there are sent
+// again at the next launch (and once the player is registered); the backend applies the same
+// identity once, so a post whose answer was lost never counts twice.
+//
+// Every change to the player and every score carries the player's secret (X-Player-Secret),
+// made once per player id from the system's secure generator and kept in the profile. A
+// profile from before secrets claims its player with it at its next start.
 //
 // The backend's address, token and key are settings (BackendSettings); with none configured
 // the game runs its own backend in-process (EmbeddedBackend), started on first use.
@@ -11,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Json.h"
@@ -54,12 +64,13 @@ public:
     // color: the colour index as decimal text.
     void UpdateCar(const std::string& uniqueId, const std::string& carId, const std::string& color,
                    const std::string& stickerId, ErrorCallback cb);
-    // Sends nothing and never calls back when score <= 0.
+    // Sends nothing and never calls back when score <= 0. postId: the post's identity (made
+    // here when empty); the backend applies one identity once.
     void SendScore(const std::string& uniqueId, const std::string& country, const std::string& arena, int score,
-                   ErrorCallback cb);
+                   ErrorCallback cb, const std::string& postId = "");
     // time: hundredths of a second.
     void SendRaceTime(const std::string& uniqueId, const std::string& country, const std::string& arena, int time,
-                      ErrorCallback cb);
+                      ErrorCallback cb, const std::string& postId = "");
     // country: the device's country code, or "World".
     void GetLeaderboard(const std::string& uniqueId, const std::string& country, bool monthly, bool raceTimes,
                         const std::string& arena, LeaderboardCallback cb);
@@ -98,6 +109,21 @@ public:
     // request that is not a GET then sends nothing and never calls back. Reads work as usual.
     static void SetWritesEnabled(bool enabled) { s_writesEnabled = enabled; }
     static bool WritesEnabled() { return s_writesEnabled; }
+    // Profile keys: the secret of a player id (prefix + id; the console never shows it),
+    // whether the backend has taken it (1), and the outbox of posts not yet answered 2xx.
+    static constexpr const char* c_SecretKey = "player_secret.";
+    static constexpr const char* c_SecretConfirmedKey = "player_secret_ok.";
+    static constexpr const char* c_OutboxKey = "backend_outbox";
+    // A post older than this is given up (the backend remembers identities longer).
+    static constexpr int64_t c_OutboxDays = 7;
+    static constexpr size_t c_OutboxMax = 100;
+    // The posts waiting in the outbox.
+    static size_t OutboxSize();
+    // Sends every post of the outbox that is not on its way already.
+    void ResendPending();
+    // Registers (or claims) the profile's player with its secret when the backend has not
+    // taken it yet, then sends the outbox. Done at start.
+    void EnsurePlayerRegistered();
 
 private:
     struct Pending {
@@ -106,10 +132,19 @@ private:
         std::function<void(const Engine::HttpResponse&)> handler;
     };
     Engine::Routine Wait(uint64_t id);
-    // Sends and reports a failure with the operation's log prefix; onOk gets the body.
+    void Send(const std::string& method, const std::string& path, const std::string& body,
+              const std::string& playerSecret, std::function<void(const Engine::HttpResponse&)> done);
+    // Sends and reports a failure with the operation's log prefix; onOk gets the body. With a
+    // player id, the request carries that player's secret.
     void Request(const char* prefix, const std::string& method, const std::string& path, const std::string& body,
                  std::function<void(const std::string& error)> onError,
-                 std::function<void(const std::string& body)> onOk);
+                 std::function<void(const std::string& body)> onOk, const std::string& playerId = "");
+    // The secret of a player id, made (and flushed) on first use.
+    static std::string SecretFor(const std::string& playerId);
+    // Queues a score post in the outbox (flushed) and sends it.
+    void Post(const char* kind, const std::string& uniqueId, const std::string& country, const std::string& arena,
+              int score, ErrorCallback cb, const std::string& postId);
+    void Deliver(const Engine::Json& post, ErrorCallback cb);
     std::string MakeChecksum();
     std::string EquippedCar() const;
 
@@ -119,6 +154,7 @@ private:
     std::unordered_map<uint64_t, std::shared_ptr<Pending>> m_pending;
     uint64_t m_nextPending = 0;
     static inline bool s_writesEnabled = true;
+    std::unordered_set<std::string> m_inFlight; // post ids on their way
 };
 
 } // namespace Game::Backend

@@ -28,8 +28,9 @@ void MobileNotificationManager::Deserialize(const Engine::Fields& f) {
         row.Get("indexMax", c.indexMax);
         row.Get("androidSmallIcon", c.androidSmallIcon);
         row.Get("autoSchedule", c.autoSchedule);
-        row.GetEnum("mode", c.mode,
-                    {{"MINUTES", MobileNotificationTimeMode::MINUTES}, {"CLOCK_TIME", MobileNotificationTimeMode::CLOCK_TIME}});
+        row.GetEnum(
+            "mode", c.mode,
+            {{"MINUTES", MobileNotificationTimeMode::MINUTES}, {"CLOCK_TIME", MobileNotificationTimeMode::CLOCK_TIME}});
         row.Get("scheduleTimeInMinutes", c.scheduleTimeInMinutes);
         row.Get("nextDay", c.nextDay);
         row.Get("hoursSchedule", c.hoursSchedule);

@@ -27,7 +27,7 @@ void RemoteConfigService::Open(const std::string& profileDir, const std::string&
     if (!text) return;
     Json cache;
     std::string error;
-    if (!Json::Parse(*text, cache, &error) || !cache.IsObject() || !cache.At("values").IsObject()) {
+    if (!Json::Parse(*text, cache, &error, Json::Outside()) || !cache.IsObject() || !cache.At("values").IsObject()) {
         Engine::Log::Warning("[RemoteConfigManager] Ignoring a damaged cache file " + m_cachePath);
         return;
     }
@@ -70,7 +70,8 @@ void RemoteConfigService::Answer(const Engine::HttpResponse& r, int64_t now, con
         if (r.ok()) {
             Json answer;
             std::string error;
-            if (Json::Parse(r.body, answer, &error) && answer.IsObject() && answer.At("values").IsObject()) {
+            if (Json::Parse(r.body, answer, &error, Json::Outside()) && answer.IsObject() &&
+                answer.At("values").IsObject()) {
                 m_fetched = answer.At("values");
                 m_info.lastFetchStatus = RemoteFetchStatus::Success;
                 m_info.lastFetchFailureReason = RemoteFailureReason::None;

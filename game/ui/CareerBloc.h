@@ -31,7 +31,8 @@ public:
               bool race, int medals);
     // Writes both layers of the title ("?????" when locked).
     void SetTitle(const std::string& title);
-    // Names "-----", scores "--:--:--" (races) or "----" (kills), rank "--", the player's name.
+    // Names "-----", scores "--:--.--" (races, in the language's digits) or "----" (kills),
+    // rank "--", the player's name.
     void Clear();
     // Ignored for locked blocks.
     void SetData(const Game::Backend::RaceTopData& data);

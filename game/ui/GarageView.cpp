@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/ui/ContentText.h"
+#include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -238,7 +239,7 @@ void GarageView::Refresh() {
     m_buyButton->gameObject()->SetActive(buyable);
     if (buyable) {
         bool afford = inv->GetCurrency(item->Currency) >= item->CurrencyAmount;
-        m_buyLabel->SetText(Engine::LocalizeFormat("garage.buy", {std::to_string(item->CurrencyAmount)}) +
+        m_buyLabel->SetText(Engine::LocalizeFormat("garage.buy", {Engine::Formats::Number(item->CurrencyAmount)}) +
                             " <color=#ffd23f><sprite name=\"circle\"></color>");
         m_buyLabel->SetColor(afford ? glm::vec4(1.0f) : m_warningColor);
     }
@@ -269,7 +270,7 @@ void GarageView::RefreshStats() {
         bool max = level >= CarGarage::c_MaxUpgradeLevel;
         int cost = cars->GetUpgradeCost(level + 1);
         bar.cost->SetText(max ? Engine::Localize("garage.max")
-                              : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
+                              : Engine::Formats::Number(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         bar.cost->SetColor((!max && coins < cost) ? m_warningColor : glm::vec4(1.0f));
         bar.button->SetInteractable(!max && owned);
     }

@@ -17,6 +17,7 @@
 #include "engine/ui/UIGreyOut.h"
 #include "engine/ui/UIImage.h"
 #include "game/core/ConstantKeys.h"
+#include "game/audio/MusicManager.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
 #include "game/progression/CarGarage.h"
@@ -161,7 +162,13 @@ void StageSelectView::Open(std::any parameters) {
     Repaint();
 }
 
-void StageSelectView::Close() { ScreenView::Close(); }
+void StageSelectView::Close() {
+    // Leaving for a match, the match's own music takes over; anywhere else the menu's comes back.
+    if (MusicManager* music = Ctx().music.Get();
+        music && Ctx().flow.Get() && Ctx().flow.Get()->CurrentState() != GameState::Game)
+        music->PlayTrack(2.0f, 0.8f);
+    ScreenView::Close();
+}
 
 void StageSelectView::OnLocaleChanged() { Repaint(); }
 
@@ -197,8 +204,9 @@ void StageSelectView::Repaint() {
                 Engine::LocalizeFormat("stage.card_rank", {std::to_string(road->GetContentUnlockRank(l->LevelId))}));
             c->doubleXP->SetActive(static_cast<int>(i) == m_doubleXPIndex);
             c->newBadge->SetActive(open && l->LevelId == lastUnlocked);
-            c->modeLabel->SetText(l->RaceMode ? "<sprite name=\"flag-checkered\"> " + Engine::Localize("stage.mode_race")
-                                              : "<sprite name=\"bomb\"> " + Engine::Localize("stage.mode_arena"));
+            c->modeLabel->SetText(l->RaceMode
+                                      ? "<sprite name=\"flag-checkered\"> " + Engine::Localize("stage.mode_race")
+                                      : "<sprite name=\"bomb\"> " + Engine::Localize("stage.mode_arena"));
         }
         // The shown card stands out; the others step back.
         float s = static_cast<int>(i) == m_index ? 1.0f : 0.86f;
@@ -220,6 +228,9 @@ void StageSelectView::Repaint() {
     } else {
         m_bestTimeZone->SetActive(false);
     }
+    // The shown arena's music, a little lower than the menu's.
+    if (MusicManager* music = Ctx().music.Get())
+        music->PreviewTrack(level->AudioLoop.empty() ? level->AudioTrack : level->AudioLoop, 2.0f, 0.6f);
 }
 
 bool StageSelectView::Play() {

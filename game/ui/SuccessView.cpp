@@ -156,11 +156,11 @@ std::string SuccessView::MedalFor(float t, float dev, float gold, float silver, 
 }
 
 std::string SuccessView::CollectText(int coins) {
-    return Engine::LocalizeFormat("success.collect", {std::to_string(coins)}) + " " + c_Coin;
+    return Engine::LocalizeFormat("success.collect", {Engine::Formats::Number(coins)}) + " " + c_Coin;
 }
 
 std::string SuccessView::ExpText(int experience) {
-    return Engine::LocalizeFormat("success.xp", {std::to_string(experience)});
+    return Engine::LocalizeFormat("success.xp", {Engine::Formats::Number(experience)});
 }
 
 void SuccessView::PaintTexts() {

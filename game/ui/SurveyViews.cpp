@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/Button.h"
@@ -53,6 +54,11 @@ void SurveyPopup::Open() {
 }
 
 void SurveyPopup::RefreshText() {
+    // A key with plural forms ("survey.text.one", ".other") takes the one of the reward.
+    if (!m_formatKey.empty() && Engine::Localizer::Exists(m_formatKey + ".other")) {
+        m_label->SetText(Engine::LocalizePlural(m_formatKey, SurveyReward(Ctx())));
+        return;
+    }
     const std::string format = m_formatKey.empty() ? m_format : Engine::Localize(m_formatKey);
     m_label->SetText(Engine::FormatText(format, {std::to_string(SurveyReward(Ctx()))}));
 }

@@ -41,7 +41,7 @@ TEST(FuzzCorpus, EveryCommittedInputRunsCleanThroughItsTarget) {
     const Target targets[] = {
         {"json_reader", &Fuzz::JsonReader},   {"console_line", &Fuzz::ConsoleLine},
         {"content_file", &Fuzz::ContentFile}, {"backend_answer", &Fuzz::BackendAnswer},
-        {"game_console", &Fuzz::GameConsole},
+        {"game_console", &Fuzz::GameConsole}, {"http_head", &Fuzz::HttpHead},
     };
     for (const Target& t : targets) {
         SCOPED_TRACE(t.folder);

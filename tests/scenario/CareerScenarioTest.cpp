@@ -29,16 +29,11 @@ const std::string c_Cells = "SafeArea/ScrollView/Viewport/Content/";
 
 Json Cmd(TestSupport::GameProcess& game, Json c) { return game.SendJson(c); }
 
-
-
-
 bool Shown(TestSupport::GameProcess& game, const std::string& view, const std::string& path) {
     Json a = Cmd(game, At("node", view, path));
     EXPECT_TRUE(a.GetBool("ok")) << path << ": " << a.Dump();
     return a.GetBool("shown");
 }
-
-
 
 // Advances until the label there reads something else than `from` (the backend answered).
 std::string UntilChanged(TestSupport::GameProcess& game, const std::string& view, const std::string& path,
@@ -116,6 +111,13 @@ protected:
         Json b = game.Send(R"({"cmd":"backend"})");
         ASSERT_TRUE(b.GetBool("embedded")) << b.Dump();
         poster->Configure(b.GetString("endpoint"), TestSupport::c_Token, TestSupport::c_Key);
+        // The test posts for the game's own player too: with that player's secret, from the
+        // game's profile (the console never shows it).
+        const std::string key = std::string(BackendManager::c_SecretKey) + playerId;
+        Engine::Prefs profile;
+        profile.Open(tmp.File("prefs.db"));
+        ASSERT_EQ(profile.GetString(key).size(), 64u) << "the game made its player's secret";
+        Engine::Prefs::Current().SetString(key, profile.GetString(key));
     }
 
     void Write(const std::function<void(Game::Backend::ErrorCallback)>& op) {

@@ -120,12 +120,13 @@ TEST(HardeningScenario, HostileConsoleLinesGetValidShortAnswersAndTheGameGoesOn)
         {"stick at 1e300", R"({"cmd":"stick","x":1e300,"y":0})", false, "between"},
         {"wallet add 1e300", R"({"cmd":"wallet","action":"add","id":"coin","amount":1e300})", false, "must be from"},
         {"wallet add 0.5", R"({"cmd":"wallet","action":"add","id":"coin","amount":0.5})", false, "whole number"},
-        {"wallet below 0", R"({"cmd":"wallet","action":"add","id":"energy","amount":-1000000})", false, "cannot go below 0"},
+        {"wallet below 0", R"({"cmd":"wallet","action":"add","id":"energy","amount":-1000000})", false,
+         "cannot go below 0"},
         {"add_exp 10,000,000", R"({"cmd":"progression","action":"add_exp","amount":10000000})", false,
          "must be from 0 to 1000000"},
         {"add_exp -1", R"({"cmd":"progression","action":"add_exp","amount":-1})", false, "must be from 0"},
         {"advance NaN-like text", R"({"cmd":"advance","seconds":"1e999"})", false, "must be a number"},
-        {"a number past double", R"({"cmd":"advance","seconds":1e999})", false, "number out of range"},
+        {"a number past double", R"({"cmd":"advance","seconds":1e999})", false, "number overflow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +298,11 @@ TEST(HardeningScenario, ContentOutsidePlausibleRangesOrMissingStopsTheGame) {
          "templates/fx/bolts.json"},
         {"a level the scene names is missing", "templates/scenes/main.json", "",
          "levels/nowhere.json: level file not found"},
+        {"no view ids", "ids/ViewIds.json", "", "ids/ViewIds.json: the identifier list is missing"},
+        {"a template the game builds by name", "templates/ui/widgets/log_line.json", "",
+         "templates/ui/widgets/log_line.json: the template is missing"},
+        {"a template a view names", "templates/ui/widgets/leaderboard_cell.json", "",
+         "the template 'ui/widgets/leaderboard_cell' does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,10 +14,6 @@ using Engine::Json;
 namespace {
 using namespace TestSupport::Steps;
 
-
-
-
-
 std::string ItemState(TestSupport::GameProcess& game, const std::string& id) {
     Json items = game.Send(R"({"cmd":"wallet"})")["items"];
     for (size_t i = 0; i < items.size(); ++i)

@@ -55,10 +55,12 @@ TEST(ShopScenario, FreeCoinsArePaidOnceForAWatchedVideoAndNotForAFailedOne) {
     EXPECT_EQ(st.GetString("state"), "shop");
     EXPECT_EQ(st.GetString("previous"), "menu");
     EXPECT_EQ(Logged(game, "rewarded_offered", "free_coins"), 1);
-    EXPECT_EQ(game.Send(R"({"cmd":"text","view":"shop","path":"SafeArea/Scroll View/Viewport/Content/ShopCellRewarded/PackValue/ValueText"})")
-                  .GetString("text")
-                  .substr(0, 3),
-              "250");
+    EXPECT_EQ(
+        game.Send(
+                R"({"cmd":"text","view":"shop","path":"SafeArea/Scroll View/Viewport/Content/ShopCellRewarded/PackValue/ValueText"})")
+            .GetString("text")
+            .substr(0, 3),
+        "250");
 
     const int before = Balance(game, "coin");
     Click(game, "shop", c_Watch);
@@ -103,7 +105,8 @@ TEST(ShopScenario, TheRefillOverThePauseMenuGivesItBackOrReplaysTheMatch) {
     ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"game","timeout":10})").GetBool("ok"));
     Advance(game, 10.0);
     ASSERT_TRUE(game.Send(R"({"cmd":"match"})").GetBool("started"));
-    game.Send(R"({"cmd":"wallet","action":"add","id":"energy","amount":)" + std::to_string(-Balance(game, "energy")) + "}");
+    game.Send(R"({"cmd":"wallet","action":"add","id":"energy","amount":)" + std::to_string(-Balance(game, "energy")) +
+              "}");
     ASSERT_EQ(Balance(game, "energy"), 0);
     const int starts = LogCount(game, "Level Start : ");
 

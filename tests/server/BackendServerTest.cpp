@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,123 @@ TEST_P(ServerTest, RequestsWithoutTheRightBearerTokenAreRefused) {
     EXPECT_EQ(Fetch("GET", Url("/health"), "", "").status, 200);
 }
 
+// Every change to a player and every score posted for it needs that player's own secret.
+TEST_P(ServerTest, EveryPlayerWriteNeedsThatPlayersSecret) {
+    AddPlayer("victim", "Vic");
+    AddPlayer("thief", "Tom");
+    const std::string mine = TestSupport::PlayerSecretFor("victim");
+    const std::string theirs = TestSupport::PlayerSecretFor("thief");
+    auto score = [&] {
+        return Json::MakeObject({{"checksum", checksum.Make(backend->now.load())},
+                                 {"uniqueId", "victim"},
+                                 {"country", "FR"},
+                                 {"arena", "arena_1"},
+                                 {"score", 5}})
+            .Dump();
+    };
+    struct Write {
+        const char* what;
+        const char* method;
+        std::string path;
+        std::function<std::string()> body;
+    };
+    const std::vector<Write> writes =
+        {
+            {"rename", "PUT", "/players/victim", [] { return std::string(R"({"name":"Pwned","country":"FR"})"); }},
+            {"car", "PUT", "/players/victim/car",
+             [] { return std::string(R"({"idCar":"car_x","colorCar":"1","idSticker":""})"); }},
+            {"re-register", "POST", "/players",
+             [] { return std::string(R"({"uniqueId":"victim","name":"Pwned","country":"FR"})"); }},
+            {"kills", "POST", "/scores/kills", score},
+            {"times", "POST", "/scores/times",
+             [&] {
+        Json b = Json::ParseOrNull(score());
+        b["score"] = 6000;
+        return b.Dump();
+             }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        EXPECT_EQ(TestSupport::FetchWithSecret(w.method, Url(w.path), w.body(), "").status, 403) << "no secret";
+        EXPECT_EQ(TestSupport::FetchWithSecret(w.method, Url(w.path), w.body(), theirs).status, 403)
+            << "another player's secret";
+        EXPECT_EQ(TestSupport::FetchWithSecret(w.method, Url(w.path), w.body(), std::string(40, 'x')).status, 403)
+            << "a made-up secret";
+        EXPECT_EQ(TestSupport::FetchWithSecret(w.method, Url(w.path), w.body(), "short").status, 400);
+        const long ok = TestSupport::FetchWithSecret(w.method, Url(w.path), w.body(), mine).status;
+        EXPECT_TRUE(ok == 200 || ok == 201) << ok;
+    }
+    Json pilots = Get("/scores/World/global/player/victim/kills");
+    EXPECT_EQ(pilots.At("playerRank").GetInt("score"), 5) << "only the owner's post counted";
+    EXPECT_EQ(pilots.At("leaderboard")[0].GetString("name"), "Pwned") << "renamed by its owner only";
+
+    // Created without a secret of its own: the backend makes one and answers it, once.
+    auto made = TestSupport::FetchWithSecret("POST", Url("/players"),
+                                             R"({"uniqueId":"fresh","name":"Fay","country":"FR"})", "");
+    EXPECT_EQ(made.status, 201);
+    const std::string secret = Json::ParseOrNull(made.body).GetString("secret");
+    EXPECT_EQ(secret.size(), 64u) << made.body;
+    EXPECT_EQ(
+        TestSupport::FetchWithSecret("PUT", Url("/players/fresh"), R"({"name":"Fae","country":"FR"})", secret).status,
+        200);
+    EXPECT_EQ(
+        TestSupport::FetchWithSecret("POST", Url("/players"), R"({"uniqueId":"fresh","name":"Fay","country":"FR"})", "")
+            .status,
+        403)
+        << "the secret is given once, at creation";
+}
+
+// A player registered before players had secrets is claimed by the first creation that
+// carries one; nobody else can claim it after that.
+TEST_P(ServerTest, APlayerFromBeforeSecretsIsClaimedOnce) {
+    {
+        std::string error;
+        auto store = SkidlarkServer::Store::Open(
+            GetParam() == "redis" ? redis->StoreAddress() : "sqlite:" + backend->dbPath(), "", error);
+        ASSERT_TRUE(store) << error;
+        store->CreatePlayer("old", "Olga", "FR", backend->now.load());
+        ASSERT_TRUE(store->AddScore(SkidlarkServer::BoardKind::Kills, "old", "FR", "arena_1", 4, backend->now.load()));
+    }
+    const std::string body = R"({"uniqueId":"old","name":"Olga","country":"FR"})";
+    EXPECT_EQ(TestSupport::FetchWithSecret("PUT", Url("/players/old"), R"({"name":"X","country":"FR"})",
+                                           TestSupport::PlayerSecretFor("old"))
+                  .status,
+              403)
+        << "not claimed yet";
+    EXPECT_EQ(TestSupport::FetchWithSecret("POST", Url("/players"), body, "").status, 403) << "a claim needs a secret";
+    EXPECT_EQ(TestSupport::FetchWithSecret("POST", Url("/players"), body, TestSupport::PlayerSecretFor("old")).status,
+              200);
+    EXPECT_EQ(TestSupport::FetchWithSecret("POST", Url("/players"), body, TestSupport::PlayerSecretFor("other")).status,
+              403)
+        << "claimed once";
+    EXPECT_EQ(Score("kills", "old", 2), 201);
+    EXPECT_EQ(Get("/scores/World/global/player/old/kills").At("playerRank").GetInt("score"), 6) << "its past kept";
+}
+
+// A post resent (its answer never came) carries the same identity and counts once, whatever
+// its checksum; two posts of one second are two posts.
+TEST_P(ServerTest, APostsIdentityIsAppliedOnce) {
+    AddPlayer("p1", "Ann");
+    auto post = [&](const std::string& id, int64_t at) {
+        Json b = Json::MakeObject({{"checksum", checksum.Make(at)},
+                                   {"uniqueId", "p1"},
+                                   {"country", "FR"},
+                                   {"arena", "arena_1"},
+                                   {"score", 3},
+                                   {"postId", id}});
+        return Fetch("POST", Url("/scores/kills"), b.Dump());
+    };
+    const int64_t now = backend->now.load();
+    EXPECT_EQ(post("match-0001", now).status, 201);
+    auto again = post("match-0001", now + 1);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_TRUE(Json::ParseOrNull(again.body).GetBool("duplicate")) << again.body;
+    EXPECT_EQ(post("match-0001", now).status, 200) << "the very same body again: still once";
+    EXPECT_EQ(post("match-0002", now).status, 201) << "another match in the same second";
+    EXPECT_EQ(post("bad id", now).status, 400);
+    EXPECT_EQ(Get("/scores/World/global/player/p1/kills").At("playerRank").GetInt("score"), 6);
+}
+
 TEST_P(ServerTest, UnknownPathsAndWrongMethodsGet404And405) {
     struct Case {
         const char* method;
@@ -92,8 +210,11 @@ TEST_P(ServerTest, UnknownPathsAndWrongMethodsGet404And405) {
         {"POST", "/scores/World/global/player/p1/kills", 405},
         {"GET", "/scores/World/global/player/p1/laps", 404},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Fetch(c.method, Url(c.path), "{}").status, c.status) << c.method << " " << c.path;
+    // Methods without a body are sent without one (a body on them is refused as bad framing).
+    for (const Case& c : cases) {
+        const bool bodiless = std::string(c.method) == "GET" || std::string(c.method) == "DELETE";
+        EXPECT_EQ(Fetch(c.method, Url(c.path), bodiless ? "" : "{}").status, c.status) << c.method << " " << c.path;
+    }
 }
 
 TEST_P(ServerTest, MalformedAndImplausibleBodiesGet400) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -171,7 +172,9 @@ int PortOf(const std::string& url) { return std::atoi(url.c_str() + url.rfind(':
 int RawPost(int port, const std::string& path, const std::string& body) {
     int fd = Connect(port);
     if (fd < 0) return 0;
+    const std::string player = TestSupport::PlayerOfRequest(path, body);
     std::string request = "POST " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + TestSupport::c_Token +
+                          "\r\nX-Player-Secret: " + TestSupport::PlayerSecretFor(player) +
                           "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                           std::to_string(body.size()) + "\r\n\r\n" + body;
     int status = 0;
@@ -317,7 +320,11 @@ TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
         EXPECT_EQ(r.status, 503) << r.body;
         EXPECT_TRUE(Json::ParseOrNull(r.body).At("error").IsString());
     }
-    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 503);
+    // Refused (no connection) or, on a connection Redis closed, not known to be applied: a
+    // write cannot tell a Redis that stopped before it from one that stopped after it.
+    const long refused = Fetch("POST", backend.Url() + "/scores/kills", post).status;
+    EXPECT_TRUE(refused == 503 || refused == 504) << refused;
+    EXPECT_EQ(Fetch("POST", backend.Url() + "/scores/kills", post).status, 503) << "no connection: refused";
     EXPECT_EQ(Fetch("GET", backend.Url() + "/health", "", "").status, 200) << "the server itself lives on";
 
     redis.Start();
@@ -334,6 +341,77 @@ TEST(ServerScale, RedisStoppedAndStartedUnderARunningServer) {
     Json after = Json::ParseOrNull(Fetch("GET", board).body);
     EXPECT_EQ(after.At("playerRank").GetInt("score"), 7);
     EXPECT_EQ(after.At("playerRank").GetInt("rank"), 2);
+}
+
+// Redis frozen under a post: the server cannot know whether it was applied, and says so
+// (504, not a refusal); once Redis goes on, the post has been applied, and the client's
+// retry with the same identity (and a fresh checksum) changes nothing.
+TEST(ServerScale, APostRedisDidNotAnswerIsUnknownAndItsRetryCountsOnce) {
+    REQUIRE_REDIS();
+    TestSupport::TestRedis redis;
+    TestSupport::TestBackend backend("", redis.StoreAddress());
+    auto v = Verifier();
+    const std::string board = backend.Url() + "/scores/World/global/player/p1/kills";
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    auto post = [&](int64_t at) {
+        Json b = Json::ParseOrNull(ScoreBody(v, at, "p1", 7));
+        b["postId"] = "match-after-pause";
+        return b.Dump();
+    };
+    redis.Pause();
+    const auto start = Clock::now();
+    auto r = Fetch("POST", backend.Url() + "/scores/kills", post(backend.now.load()));
+    redis.Resume();
+    EXPECT_EQ(r.status, 504) << r.body;
+    EXPECT_NE(r.body.find("may have been applied"), std::string::npos) << r.body;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    auto retry = Fetch("POST", backend.Url() + "/scores/kills", post(backend.now.load() + 1));
+    for (int i = 0; i < 50 && retry.status >= 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        retry = Fetch("POST", backend.Url() + "/scores/kills", post(backend.now.load() + 1));
+    }
+    // Which of the two Redis runs first, the frozen one or the retry, is not fixed: the other
+    // is a duplicate either way.
+    EXPECT_TRUE(retry.status == 200 || retry.status == 201) << retry.body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Json::ParseOrNull(Fetch("GET", board).body).At("playerRank").GetInt("score"), 7) << "once, not twice";
+}
+
+// The server's copies of top lists belong to the data set they came from: a restore can bring
+// back change counters equal to the ones copied, with other players behind them. A new epoch
+// (the restore's last step) or a lost connection (Redis restarted) drops the copies.
+TEST(ServerScale, CopiedBoardsFollowARestoredDataSet) {
+    REQUIRE_REDIS();
+    if (std::system("command -v redis-cli > /dev/null 2>&1") != 0) GTEST_SKIP() << "redis-cli is not installed";
+    TestSupport::TestRedis redis;
+    TestSupport::TestBackend backend("", redis.StoreAddress());
+    auto v = Verifier();
+    const std::string cli = "redis-cli -p " + std::to_string(redis.Port()) + " ";
+    const std::string board = backend.Url() + "/scores/World/global/player/p1/kills";
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/players", PlayerBody("p1", "Ann")).status, 201);
+    ASSERT_EQ(Fetch("POST", backend.Url() + "/scores/kills", ScoreBody(v, backend.now.load(), "p1", 151)).status, 201);
+    auto topName = [&] { return Json::ParseOrNull(Fetch("GET", board).body).At("leaderboard")[0].GetString("name"); };
+    ASSERT_EQ(topName(), "Ann"); // now copied
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string step;
+    };
+    const Case cases[] = {
+        {"a new epoch", "Restored", cli + "SET sl:epoch restored-1 > /dev/null"},
+        {"every connection lost", "Reloaded", cli + "CLIENT KILL TYPE normal > /dev/null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What a restore does: other data, the same counters.
+        ASSERT_EQ(std::system((cli + "HSET sl:p:p1 name " + c.name + " > /dev/null").c_str()), 0);
+        EXPECT_EQ(topName(), c.name == "Restored" ? "Ann" : "Restored")
+            << "the copy is used while nothing says otherwise";
+        ASSERT_EQ(std::system(c.step.c_str()), 0);
+        std::string seen = topName();
+        for (int i = 0; i < 20 && seen.empty(); ++i) seen = topName(); // the connection may take a retry
+        EXPECT_EQ(seen, c.name);
+    }
 }
 
 // A Redis out of memory (noeviction) refuses writes: 503, boards still read, nothing lost.
@@ -434,6 +512,118 @@ TEST(ServerLimits, SlowClientsDoNotStopOthersBeingServed) {
     EXPECT_LT(Clock::now() - cut, std::chrono::milliseconds(4500)) << "one time-out, not one per byte sent";
 }
 
+// Slow clients of one address hold at most their cap of connections (and so of threads):
+// past it they are answered 503 at once, and clients of other addresses are served.
+TEST(ServerLimits, OneAddressHoldsAtMostItsCapOfConnections) {
+    TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
+        o.threads = 2;
+        o.maxThreads = 6;
+        o.maxConnectionsPerAddress = 4;
+        o.requestSeconds = 3;
+    });
+    const int port = backend.server().Port();
+    // 127.0.0.2 is loopback too, another client address.
+    auto connectFrom = [port](const char* source) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    std::vector<int> slow;
+    int refused = 0;
+    for (int i = 0; i < 10; ++i) {
+        int fd = connectFrom("127.0.0.2");
+        ASSERT_GE(fd, 0);
+        SendAll(fd, "GET /players/random/1 HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        slow.push_back(fd);
+    }
+    for (int fd : slow) {
+        bool closed = false;
+        const std::string answer = ReadFor(fd, 300, &closed);
+        if (StatusLine(answer) == "HTTP/1.1 503 Service Unavailable") ++refused;
+    }
+    EXPECT_EQ(refused, 6) << "four held, the rest refused at once";
+    auto start = Clock::now();
+    EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/1").status, 200);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << "another address is served meanwhile";
+    for (int fd : slow) ::close(fd);
+}
+
+// The deployment of docs/server.md on loopback: nginx in front of two servers on one Redis.
+// Slow clients wait at the proxy; board reads and posts go through meanwhile.
+TEST(ServerDeployment, NginxInFrontOfTwoServersServesWhileSlowClientsWait) {
+    REQUIRE_REDIS();
+    if (std::system("command -v nginx > /dev/null 2>&1") != 0) GTEST_SKIP() << "nginx is not installed";
+    TestSupport::TempDir dir("nginx");
+    TestSupport::TestRedis redis;
+    ServerProcess a({"--store", redis.StoreAddress(), "--listen", "127.0.0.1:0", "--max-connections-per-address", "0"});
+    ServerProcess b({"--store", redis.StoreAddress(), "--listen", "127.0.0.1:0", "--max-connections-per-address", "0"});
+    ASSERT_FALSE(a.Url().empty());
+    ASSERT_FALSE(b.Url().empty());
+    const int port = TestSupport::FreeLoopbackPort();
+    for (const char* d : {"body", "proxy", "fastcgi", "uwsgi", "scgi"}) std::filesystem::create_directory(dir.File(d));
+    {
+        std::ofstream conf(dir.File("nginx.conf"));
+        conf << "user root;\nworker_processes 1;\ndaemon off;\npid " << dir.File("nginx.pid") << ";\nerror_log "
+             << dir.File("error.log") << " warn;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+             << "  client_body_temp_path " << dir.File("body") << ";\n  proxy_temp_path " << dir.File("proxy")
+             << ";\n  fastcgi_temp_path " << dir.File("fastcgi") << ";\n  uwsgi_temp_path " << dir.File("uwsgi")
+             << ";\n  scgi_temp_path " << dir.File("scgi") << ";\n"
+             << "  upstream skidlark {\n    server 127.0.0.1:" << PortOf(a.Url())
+             << ";\n    server 127.0.0.1:" << PortOf(b.Url()) << ";\n    keepalive 32;\n  }\n"
+             << "  server {\n    listen 127.0.0.1:" << port << ";\n    client_max_body_size 16k;\n"
+             << "    client_body_timeout 10s;\n    client_header_timeout 10s;\n    location / {\n"
+             << "      proxy_pass http://skidlark;\n      proxy_http_version 1.1;\n"
+             << "      proxy_set_header Connection \"\";\n    }\n  }\n}\n";
+    }
+    const pid_t nginx = fork();
+    if (nginx == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execlp("nginx", "nginx", "-p", dir.path().c_str(), "-c", dir.File("nginx.conf").c_str(), nullptr);
+        _exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{nginx};
+    int fd = -1;
+    for (int i = 0; i < 100 && (fd = Connect(port)) < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(fd, 0) << "nginx did not start";
+    ::close(fd);
+    // More slow clients than the servers have threads (--max-threads 256 by default).
+    std::vector<int> slow;
+    for (int i = 0; i < 300; ++i) {
+        int s = Connect(port);
+        ASSERT_GE(s, 0);
+        SendAll(s, "GET /players/random/1 HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        slow.push_back(s);
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    auto start = Clock::now();
+    ASSERT_EQ(Fetch("POST", url + "/players", PlayerBody("p1", "Ann")).status, 201);
+    ASSERT_EQ(Fetch("POST", url + "/scores/kills", ScoreBody(Verifier(), UnixNow(), "p1", 5)).status, 201);
+    for (int i = 0; i < 20; ++i) {
+        Json board = Json::ParseOrNull(Fetch("GET", url + "/scores/World/global/player/p1/kills").body);
+        ASSERT_EQ(board.At("playerRank").GetInt("score"), 5) << "both servers answer from the same Redis";
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << "served while 300 slow clients wait";
+    for (int s : slow) ::close(s);
+}
+
 TEST(ServerLimits, IdleKeepAliveConnectionsAreClosedAndCapped) {
     TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) {
         o.keepAlive = true;
@@ -510,6 +700,74 @@ TEST(ServerLimits, BodiesOverTheLimitOrWithoutTokenAreRefusedBeforeTheyAreRead) 
         ::close(fd);
     }
     EXPECT_EQ(Fetch("GET", backend.Url() + "/players/random/1").status, 200);
+}
+
+// Heads whose body boundary is in doubt are refused and their connection closed, so that no
+// byte after them runs as a request of its own (each case carries a request to smuggle).
+TEST(ServerLimits, RequestFramingIsStrictAndNothingIsSmuggled) {
+    TestSupport::TestBackend backend("", "", [](SkidlarkServer::ServerOptions& o) { o.keepAlive = true; });
+    const std::string auth = std::string("Authorization: Bearer ") + TestSupport::c_Token + "\r\n";
+    const std::string smuggled = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string post = "POST /players HTTP/1.1\r\nHost: x\r\n" + auth;
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"both lengths and chunks",
+         post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, "HTTP/1.1 400"},
+        {"two different lengths", post + "Content-Length: 2\r\nContent-Length: 36\r\n\r\n{}" + smuggled,
+         "HTTP/1.1 400"},
+        {"a space before the colon", post + "Transfer-Encoding : chunked\r\n\r\n0\r\n\r\n" + smuggled, "HTTP/1.1 400"},
+        {"chunked then identity", post + "Transfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n" + smuggled,
+         "HTTP/1.1 400"},
+        {"an unknown coding", post + "Transfer-Encoding: gzip\r\n\r\n" + smuggled, "HTTP/1.1 400"},
+        {"two codings headers",
+         post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, "HTTP/1.1 400"},
+        {"HTTP/1.1 without Host", "GET /players/random/1 HTTP/1.1\r\n" + auth + "\r\n" + smuggled, "HTTP/1.1 400"},
+        {"two Host headers", "GET /players/random/1 HTTP/1.1\r\nHost: a\r\nHost: b\r\n" + auth + "\r\n" + smuggled,
+         "HTTP/1.1 400"},
+        {"a body on a GET",
+         "GET /players/random/1 HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: " + std::to_string(smuggled.size()) +
+             "\r\n\r\n" + smuggled,
+         "HTTP/1.1 400"},
+        {"a request line of 20 KB", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 414"},
+        {"a request line of 9 KB", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 414"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fd = Connect(backend.server().Port());
+        ASSERT_GE(fd, 0);
+        const auto start = Clock::now();
+        SendAll(fd, c.request);
+        bool closed = false;
+        const std::string answer = ReadFor(fd, 3000, &closed);
+        ::close(fd);
+        EXPECT_EQ(StatusLine(answer).substr(0, 12), c.status) << StatusLine(answer);
+        EXPECT_TRUE(closed);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << "answered from the head, at once";
+        const std::regex statusLine("HTTP/1\\.[01] [0-9]{3} ");
+        const auto answers = std::distance(std::sregex_iterator(answer.begin(), answer.end(), statusLine),
+                                           std::sregex_iterator());
+        EXPECT_EQ(answers, 1) << "the bytes after it ran as a request: " << answer;
+        const size_t first = answer.find("Connection: close\r\n");
+        EXPECT_NE(first, std::string::npos) << answer;
+        EXPECT_EQ(answer.find("Connection: close\r\n", first + 1), std::string::npos) << "said once: " << answer;
+    }
+    // A POST with neither a length nor chunks has an empty body, answered at once; the
+    // connection goes on with the next request.
+    int fd = Connect(backend.server().Port());
+    ASSERT_GE(fd, 0);
+    const auto start = Clock::now();
+    ASSERT_TRUE(SendAll(fd, post + "\r\n" + smuggled));
+    const std::string first = ReadAnswer(fd, 3000);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    const std::string both = first + ReadFor(fd, 1000);
+    EXPECT_EQ(StatusLine(both), "HTTP/1.1 400 Bad Request") << both;
+    EXPECT_NE(both.find("not valid JSON"), std::string::npos) << both;
+    EXPECT_NE(both.find("HTTP/1.1 200 OK", 10), std::string::npos) << both;
+    ::close(fd);
 }
 
 TEST(ServerLimits, ASecondServerOnAPortInUseDoesNotStart) {
@@ -636,7 +894,10 @@ TEST(ServerStore, AVersionOneDatabaseIsMigratedInPlace) {
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "DROP TABLE player_numbers; PRAGMA user_version=1;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "DROP TABLE player_numbers; DROP TABLE post_ids; ALTER TABLE players DROP COLUMN secret_hash; "
+                 "PRAGMA user_version=1;",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
     SkidlarkServer::SqliteStore s;
     std::string error;

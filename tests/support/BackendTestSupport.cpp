@@ -1,5 +1,9 @@
 #include "tests/support/BackendTestSupport.h"
 
+#include <cctype>
+
+#include "engine/core/Json.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -150,6 +154,14 @@ void TestRedis::Stop() {
     m_pid = -1;
 }
 
+void TestRedis::Pause() {
+    if (m_pid > 0) ::kill(m_pid, SIGSTOP);
+}
+
+void TestRedis::Resume() {
+    if (m_pid > 0) ::kill(m_pid, SIGCONT);
+}
+
 void TestRedis::Start() {
     if (m_pid > 0) return;
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -268,8 +280,27 @@ void RunFrames(Engine::World& world, int n) {
     }
 }
 
-Engine::HttpResponse Fetch(const std::string& method, const std::string& url, const std::string& body,
-                           const std::string& token) {
+std::string PlayerSecretFor(const std::string& playerId) {
+    std::string s = "secret_";
+    for (char c : playerId) s.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    s += "_0123456789abcdef0123456789abcdef";
+    return s.substr(0, 128);
+}
+
+std::string PlayerOfRequest(const std::string& url, const std::string& body) {
+    Engine::Json j;
+    if (!body.empty() && Engine::Json::Parse(body, j) && j.IsObject() && j.At("uniqueId").IsString())
+        return j.At("uniqueId").AsString();
+    const size_t at = url.find("/players/");
+    if (at == std::string::npos) return "";
+    std::string id = url.substr(at + 9);
+    id = id.substr(0, id.find('/'));
+    return id == "random" ? "" : id;
+}
+
+namespace {
+Engine::HttpResponse Send(const std::string& method, const std::string& url, const std::string& body,
+                          const std::string& token, const std::string& secret) {
     Engine::HttpRequest rq;
     rq.method = method;
     rq.url = url;
@@ -277,6 +308,7 @@ Engine::HttpResponse Fetch(const std::string& method, const std::string& url, co
     rq.timeoutSeconds = 10;
     if (!token.empty()) rq.headers.push_back({"Authorization", "Bearer " + token});
     rq.headers.push_back({"Content-Type", "application/json"});
+    if (!secret.empty()) rq.headers.push_back({"X-Player-Secret", secret});
     bool done = false;
     Engine::HttpResponse out;
     Engine::Http::Send(rq, [&](const Engine::HttpResponse& r) {
@@ -287,6 +319,18 @@ Engine::HttpResponse Fetch(const std::string& method, const std::string& url, co
     while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
         Engine::Http::PumpCompletions(1.0);
     return out;
+}
+} // namespace
+
+Engine::HttpResponse Fetch(const std::string& method, const std::string& url, const std::string& body,
+                           const std::string& token) {
+    const std::string player = PlayerOfRequest(url, body);
+    return Send(method, url, body, token, player.empty() ? "" : PlayerSecretFor(player));
+}
+
+Engine::HttpResponse FetchWithSecret(const std::string& method, const std::string& url, const std::string& body,
+                                     const std::string& secret) {
+    return Send(method, url, body, c_Token, secret);
 }
 
 } // namespace TestSupport

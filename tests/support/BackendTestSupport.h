@@ -56,6 +56,9 @@ public:
     // port with the same data.
     void Stop();
     void Start();
+    // Freezes it (SIGSTOP: connections stay open, nothing is answered) / lets it go on.
+    void Pause();
+    void Resume();
     int Port() const { return m_port; }
     std::string StoreAddress(int db = 0) const {
         return "redis://127.0.0.1:" + std::to_string(m_port) + "/" + std::to_string(db);
@@ -106,8 +109,17 @@ bool PumpUntil(Engine::World& world, const std::function<bool()>& pred, double w
 // Runs n frames of 1/60 s with HTTP completions pumped.
 void RunFrames(Engine::World& world, int n);
 
-// One request through the engine's HTTP layer, waited for (bearer token when not empty).
+// The player secret the tests use for a player id (each player its own).
+std::string PlayerSecretFor(const std::string& playerId);
+// The player a request is about: its body's "uniqueId", else the id in a /players/{id} path.
+std::string PlayerOfRequest(const std::string& url, const std::string& body);
+
+// One request through the engine's HTTP layer, waited for (bearer token when not empty). It
+// carries the test secret of the player it is about (PlayerOfRequest), as the game does.
 Engine::HttpResponse Fetch(const std::string& method, const std::string& url, const std::string& body = "",
                            const std::string& token = c_Token);
+// The same with the given player secret ("" for none).
+Engine::HttpResponse FetchWithSecret(const std::string& method, const std::string& url, const std::string& body,
+                                     const std::string& secret);
 
 } // namespace TestSupport

@@ -64,28 +64,29 @@ TEST(JsonTest, RefusesWhatTheFormatDoesNotAllowWithAPlace) {
         std::string text;
         const char* reason;
     };
+    // The reasons are the JSON library's.
     const Case cases[] = {
-        {"", "empty text"},
-        {"[1,]", "unexpected character ']'"},
-        {"{\"a\":1,}", "expected a member name"},
-        {"{a:1}", "expected a member name"},
-        {"[1 2]", "expected ',' or ']'"},
-        {"01", "may not start with 0"},
-        {"1.", "expected a digit"},
-        {"-", "unexpected end of text"},
-        {"1e400", "number out of range"},
+        {"", "unexpected end of input"},
+        {"[1,]", "unexpected ']'"},
+        {"{\"a\":1,}", "expected string literal"},
+        {"{a:1}", "invalid literal"},
+        {"[1 2]", "expected ']'"},
+        {"01", "expected end of input"},
+        {"1.", "expected digit after '.'"},
+        {"-", "expected digit after '-'"},
+        {"1e400", "number overflow"},
         {"tru", "invalid literal"},
-        {"\"abc", "unterminated string"},
+        {"\"abc", "missing closing quote"},
         {"\"a\tb\"", "control character"},
-        {"\"\\x\"", "invalid escape"},
-        {"\"\\ud800\"", "high surrogate"},
-        {"\"\\udc00\"", "low surrogate"},
-        {"\"\xC3\"", "invalid UTF-8"},
-        {"\"\xED\xA0\x80\"", "invalid UTF-8"}, // an encoded surrogate
-        {"\"\xC0\xAF\"", "invalid UTF-8"},     // an overlong form
-        {"{} x", "unexpected text after"},
-        {"// comment\n1", "unexpected character '/'"},
-        {std::string("[\0]", 3), "unexpected character 0x00"},
+        {"\"\\x\"", "forbidden character after backslash"},
+        {"\"\\ud800\"", "must be followed by U+DC00"},
+        {"\"\\udc00\"", "must follow U+D800"},
+        {"\"\xC3\"", "ill-formed UTF-8"},
+        {"\"\xED\xA0\x80\"", "ill-formed UTF-8"}, // an encoded surrogate
+        {"\"\xC0\xAF\"", "ill-formed UTF-8"},     // an overlong form
+        {"{} x", "expected end of input"},
+        {"// comment\n1", "invalid literal"},
+        {std::string("[\0]", 3), "unexpected end of input"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -204,4 +205,23 @@ TEST(JsonTest, NumbersOutsideTheIntegerRangeSaturateWhenReadAsIntegers) {
     EXPECT_EQ(Json(1e300).AsInt(), INT32_MAX);
     EXPECT_EQ(Json(static_cast<long long>(INT64_MIN)).AsInt(), INT32_MIN);
     EXPECT_EQ(Json(2.9).AsInt(), 2);
+}
+
+// Text from outside is read with a cap on the members of one object: a hostile answer of
+// many keys is refused at the cap, not read to the end.
+TEST(JsonTest, ObjectsPastTheMemberLimitAreRefused) {
+    Json::Limits three;
+    three.maxMembers = 3;
+    Json j;
+    std::string error;
+    EXPECT_TRUE(Json::Parse(R"({"a":1,"b":2,"c":{"x":1,"y":2,"z":3},"a":4})", j, &error, three)) << error;
+    EXPECT_EQ(j.GetInt("a"), 4) << "a name given again is no new member";
+    EXPECT_FALSE(Json::Parse(R"({"a":1,"b":2,"c":3,"d":4})", j, &error, three));
+    EXPECT_NE(error.find("more than 3 members"), std::string::npos) << error;
+    EXPECT_FALSE(Json::Parse(R"([{"a":1,"b":2,"c":{"w":0,"x":1,"y":2,"z":3}}])", j, &error, three)) << "at any depth";
+    std::string many = "{";
+    for (int i = 0; i <= 10000; ++i) many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    many += "}";
+    EXPECT_FALSE(Json::Parse(many, j, &error, Json::Outside()));
+    EXPECT_TRUE(Json::Parse(many, j, &error)) << "trusted files have room";
 }

@@ -257,3 +257,136 @@ TEST(PrefsTest, ADamagedStoreThatCannotBeMovedAsideIsLeftAndTheFailureReported) 
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, garbage);
 }
+
+// ------------------------------------------------------------------ a log not yet in the file
+
+namespace {
+// A store whose last Save sits in the write-ahead log only: written by a child that is killed
+// right after it (the log is copied into the file on a clean close, never on a kill). The
+// shared memory file is removed, as after a reboot.
+void CrashAfterSave(const std::string& path, int coins) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        Prefs p;
+        p.Open(path);
+        p.SetInt("Currencycoin", coins);
+        p.Save();
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+    fs::remove(path + "-shm");
+}
+} // namespace
+
+// A launch that can only read sees the log's values, and once writing works again only this
+// run's changes reach the file: the newer values on disk are never written over.
+TEST(PrefsTest, ALaunchThatCannotWriteReadsTheLogAndMergesItsChangesByKey) {
+    struct Case {
+        const char* name;
+        bool olderFile; // the file itself holds an older value than the log
+    };
+    for (const Case& c : {Case{"only the log holds the store", false}, Case{"the log is newer than the file", true}}) {
+        SCOPED_TRACE(c.name);
+        // A read-only folder (needs chattr) and a full disk (a file size limit of 0, in a child).
+        for (const bool readOnlyFolder : {true, false}) {
+            SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "full disk");
+            const TestSupport::TempDir tmp("prefs");
+            const std::string path = tmp.File("prefs.db");
+            if (c.olderFile) WriteSave(path); // 1234 coins, checkpointed into the file on close
+            CrashAfterSave(path, 1345);
+            if (readOnlyFolder && !Immutable(tmp.path(), true)) {
+                std::printf("skipped the read-only folder: no immutable folders here\n");
+                continue;
+            }
+            pid_t pid = fork();
+            if (pid == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit full{0, RLIM_INFINITY};
+                if (!readOnlyFolder && setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(10);
+                Prefs p;
+                if (p.Open(path)) _exit(11);
+                if (p.GetInt("Currencycoin", 0) != 1345) _exit(12); // the log was read
+                if (c.olderFile && p.GetString("PlayerName", "") != "Speedy") _exit(13);
+                p.SetInt("Currencycoin", p.GetInt("Currencycoin", 0) + 5);
+                p.SetInt("race_pb_a", 7);
+                if (p.Save()) _exit(14);
+                if (readOnlyFolder) {
+                    if (!Immutable(fs::path(path).parent_path().string(), false)) _exit(15);
+                } else {
+                    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+                    if (setrlimit(RLIMIT_FSIZE, &room) != 0) _exit(15);
+                }
+                if (!p.Save()) _exit(16);
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            Immutable(tmp.path(), false);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "step that failed in the child (see the codes above)";
+            Prefs q;
+            ASSERT_TRUE(q.Open(path));
+            EXPECT_EQ(q.GetInt("Currencycoin", 0), 1350);
+            EXPECT_EQ(q.GetInt("race_pb_a", 0), 7);
+            if (c.olderFile) EXPECT_EQ(q.GetString("PlayerName", ""), "Speedy");
+        }
+    }
+}
+
+// A damaged log, read-only: what SQLite itself would read. A torn tail after the last commit
+// is left out; a log whose head is rubbish is no log (the file alone is the store).
+TEST(PrefsTest, ADamagedLogReadsAsSQLiteReadsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& wal)> damage;
+        int coins;
+    };
+    const std::vector<Case> cases =
+        {
+            {"a torn tail",
+             [](const std::string& wal) {
+        std::ofstream out(wal, std::ios::binary | std::ios::app);
+        out << std::string(5000, '\x5a'); // half a frame of rubbish after the last commit
+             },
+             1345},
+            {"a head of rubbish",
+             [](const std::string& wal) {
+        std::fstream out(wal, std::ios::binary | std::ios::in | std::ios::out);
+        out << std::string(32, '\x5a');
+             },
+             1234},
+                            };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestSupport::TempDir tmp("prefs");
+        const std::string path = tmp.File("prefs.db");
+        WriteSave(path); // 1234 in the file
+        CrashAfterSave(path, 1345);
+        c.damage(path + "-wal");
+        if (!Immutable(tmp.path(), true)) GTEST_SKIP() << "no immutable folders on this file system";
+        int coins = 0;
+        bool opened;
+        {
+            Prefs p;
+            opened = p.Open(path);
+            coins = p.GetInt("Currencycoin", 0);
+        }
+        Immutable(tmp.path(), false);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(coins, c.coins);
+        Prefs q;
+        ASSERT_TRUE(q.Open(path));
+        EXPECT_EQ(q.GetInt("Currencycoin", 0), c.coins) << "the same as SQLite reads it";
+    }
+}

@@ -120,6 +120,7 @@ TEST_F(GameFlowTest, TheBackKeyFollowsTheNavigationTable) {
     const Case cases[] = {
         {"trophy", "menu", "", "menu"},
         {"stageselect", "garage", "", "garage"},
+        {"stageselect", "menu", "", "menu"},        // opened with the menu's PLAY
         {"shop", "menu", "garage", "garage"},       // opened from the garage's buy button
         {"shop", "stageselect", "", "stageselect"}, // no origin: roll back
         {"career", "menu", "menu", "menu"},

@@ -152,3 +152,33 @@ TEST_F(MatchResultTest, ADamagedRecordIsReportedAndPaysNothing) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Unreadable pending result"));
     EXPECT_EQ(rep.scores, 0);
 }
+
+TEST_F(MatchResultTest, ARecordOfNegativeCoinsOrExperienceTakesNothingAway) {
+    const int before = Coins();
+    Engine::LogCapture log;
+    MatchResult r = Result(-500, -40);
+    save->SetString(MatchResultLedger::c_Key, r.ToJson().Dump());
+    Reports rep;
+    EXPECT_EQ(MatchResultLedger::Credit(rep.Reporter()), 0);
+    EXPECT_EQ(Coins(), before);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "negative coins"));
+    EXPECT_FALSE(MatchResultLedger::Pending()) << "the record is settled all the same";
+    EXPECT_EQ(rep.scores, 1) << "the kills still count";
+}
+
+// The record's identity is made when the match ends and kept until it is paid: counted again
+// after a lost flush, its backend posts carry the same identities (the backend applies each
+// once); the next match has its own.
+TEST_F(MatchResultTest, EachMatchHasItsOwnIdentityKeptUntilItIsPaid) {
+    MatchResultLedger::Settle(Result(10, 0), Leftover());
+    const std::string id = MatchResultLedger::Pending()->id;
+    EXPECT_EQ(id.size(), 33u) << id;
+    EXPECT_EQ(MatchResult::FromJson(MatchResultLedger::Pending()->ToJson().Dump())->id, id);
+    Reports rep;
+    MatchResultLedger::Count(rep.Reporter());
+    EXPECT_EQ(MatchResultLedger::Pending()->id, id);
+    MatchResultLedger::Credit(rep.Reporter());
+    MatchResultLedger::Settle(Result(10, 0), Leftover());
+    EXPECT_NE(MatchResultLedger::Pending()->id, id);
+    MatchResultLedger::Credit(rep.Reporter());
+}

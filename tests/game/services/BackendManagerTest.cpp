@@ -2,7 +2,13 @@
 // socket server for what it sends and for answers the reference backend never gives.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "server/ChecksumVerifier.h"
 #include "game/core/DateHelper.h"
 #include "game/services/BackendManager.h"
 #include "tests/support/BackendTestSupport.h"
@@ -141,6 +147,72 @@ TEST_F(ClientAgainstServer, AFailedWriteReportsTheServersRefusal) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "update player error : 404 "));
 }
 
+// A score post that gets no answer stays in the profile's outbox and is sent again once the
+// player is registered; one whose answer was lost after the backend applied it counts once.
+TEST_F(ClientAgainstServer, UnansweredPostsWaitInTheOutboxAndCountOnce) {
+    Engine::Prefs::Current().DeleteKey(BackendManager::c_OutboxKey);
+    const std::string url = server.Url();
+    backend->Configure("http://127.0.0.1:1", TestSupport::c_Token, TestSupport::c_Key); // nobody listens
+    EXPECT_NE(Write([&](auto cb) { backend->SendScore("ob1", "FR", "arena_1", 4, cb); }), "");
+    EXPECT_EQ(BackendManager::OutboxSize(), 1u) << "kept for later";
+
+    backend->Configure(url, TestSupport::c_Token, TestSupport::c_Key);
+    ASSERT_EQ(Write([&](auto cb) { backend->CreatePlayer("ob1", "Olly", "FR", cb); }), "");
+    ASSERT_TRUE(PumpUntil(world, [] { return BackendManager::OutboxSize() == 0; })) << "sent once registered";
+    EXPECT_EQ(Board("ob1", "World", false, false, "").score, 4);
+
+    // Applied, but the answer never reached the game: the same identity is sent again.
+    const std::string secret = Engine::Prefs::Current().GetString(std::string(BackendManager::c_SecretKey) + "ob1");
+    ASSERT_EQ(secret.size(), 64u);
+    SkidlarkServer::ChecksumVerifier v;
+    v.SetKey(TestSupport::c_Key);
+    const std::string body = Engine::Json::MakeObject({{"checksum", v.Make(server.now.load())},
+                                                       {"uniqueId", "ob1"},
+                                                       {"country", "FR"},
+                                                       {"arena", "arena_1"},
+                                                       {"score", 5},
+                                                       {"postId", "lostanswer01"}})
+                                 .Dump();
+    ASSERT_EQ(TestSupport::FetchWithSecret("POST", url + "/scores/kills", body, secret).status, 201);
+    Engine::Json box = Engine::Json::MakeArray();
+    box.push_back(Engine::Json::MakeObject({{"id", "lostanswer01"},
+                                            {"kind", "kills"},
+                                            {"player", "ob1"},
+                                            {"country", "FR"},
+                                            {"arena", "arena_1"},
+                                            {"score", 5},
+                                            {"made", static_cast<int64_t>(server.now.load())}}));
+    Engine::Prefs::Current().SetString(BackendManager::c_OutboxKey, box.Dump());
+    server.now += 1;
+    backend->ResendPending();
+    ASSERT_TRUE(PumpUntil(world, [] { return BackendManager::OutboxSize() == 0; }));
+    EXPECT_EQ(Board("ob1", "World", false, false, "").score, 9) << "4 + 5, the resent post once";
+}
+
+// The post is on disk before it leaves: a crash right after the results screen counted the
+// match (no answer yet) finds it in the outbox at the next launch.
+TEST_F(ClientFixture, APostIsOnDiskBeforeItIsSent) {
+    TestSupport::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    pid_t pid = fork();
+    if (pid == 0) {
+        Engine::Prefs::Current().Open(path);
+        backend->Configure("http://127.0.0.1:1", TestSupport::c_Token, TestSupport::c_Key);
+        backend->SendScore("crash1", "FR", "arena_1", 3, nullptr);
+        _exit(0); // as a kill: no flush, no answer
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Engine::Prefs p;
+    p.Open(path);
+    Engine::Json box = Engine::Json::ParseOrNull(p.GetString(BackendManager::c_OutboxKey));
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].GetString("player"), "crash1");
+    EXPECT_EQ(box[0].GetInt("score"), 3);
+    EXPECT_EQ(p.GetString(std::string(BackendManager::c_SecretKey) + "crash1").size(), 64u) << "and its secret";
+}
+
 // What goes over the wire: methods, paths, headers and the indented bodies in order.
 class ClientWire : public ClientFixture {
 protected:
@@ -179,10 +251,10 @@ TEST_F(ClientWire, RequestsHaveTheFixedFormAndBodyOrder) {
          "{\n  \"idCar\": \"car_x\",\n  \"colorCar\": \"7\",\n  \"idSticker\": \"\"\n}"},
         {[&](auto cb) { backend->SendScore("u1", "FR", "arena_1", 4, cb); }, "POST /scores/kills HTTP/1.1",
          "{\n  \"checksum\": \"Qtq/JzMX+s8ktBACklBnkw==\",\n  \"uniqueId\": \"u1\",\n  \"country\": \"FR\",\n  "
-         "\"arena\": \"arena_1\",\n  \"score\": 4\n}"},
+         "\"arena\": \"arena_1\",\n  \"score\": 4,\n  \"postId\": \"*\"\n}"},
         {[&](auto cb) { backend->SendRaceTime("u1", "FR", "race_1", 4321, cb); }, "POST /scores/times HTTP/1.1",
          "{\n  \"checksum\": \"Qtq/JzMX+s8ktBACklBnkw==\",\n  \"uniqueId\": \"u1\",\n  \"country\": \"FR\",\n  "
-         "\"arena\": \"race_1\",\n  \"score\": 4321\n}"},
+         "\"arena\": \"race_1\",\n  \"score\": 4321,\n  \"postId\": \"*\"\n}"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Write(c.op), "");
@@ -190,7 +262,12 @@ TEST_F(ClientWire, RequestsHaveTheFixedFormAndBodyOrder) {
         EXPECT_EQ(LineOf(rq), c.line);
         EXPECT_NE(rq.find("\r\nAuthorization: Bearer Tok3n\r\n"), std::string::npos) << rq;
         EXPECT_NE(rq.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << rq;
-        EXPECT_EQ(BodyOf(rq), c.body);
+        // Writes about a player carry its secret (64 hexadecimal digits).
+        EXPECT_TRUE(std::regex_search(rq, std::regex("\r\nX-Player-Secret: [0-9a-f]{64}\r\n"))) << rq;
+        // A post's identity is its own each time (32 hexadecimal digits), after the fixed members.
+        std::string body = BodyOf(rq);
+        body = std::regex_replace(body, std::regex("\"postId\": \"[0-9a-f]{32}\""), "\"postId\": \"*\"");
+        EXPECT_EQ(body, c.body);
     }
 
     EXPECT_EQ(Board("u 1", "World", true, true, "  race_2 ").error, "");

@@ -169,12 +169,15 @@ TEST_F(RemoteConfig, AThrottledFetchSaysUntilWhen) {
 }
 
 // A broken or hostile backend: answers nested past the reader's depth fail the fetch (they
-// crashed the game before), an answer of many keys is read in linear time, and a throttle
-// time far in the future does not wrap.
+// crashed the game before), an answer of more keys than any configuration holds (the
+// backend serves at most 10,000) fails at the cap instead of being read, one of 9,999 is
+// read, and a throttle time far in the future does not wrap.
 TEST_F(RemoteConfig, HostileConfigurationAnswersFailOrAreReadWithoutFreezingTheGame) {
-    std::string manyKeys = "{\"values\":{";
-    for (int i = 0; i < 150000; ++i) manyKeys += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-    manyKeys += "\"energy_earn_time\":300}}";
+    auto keys = [](int n) {
+        std::string text = "{\"values\":{";
+        for (int i = 0; i < n; ++i) text += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        return text + "\"energy_earn_time\":300}}";
+    };
     std::string deep = "{\"values\":{\"energy_earn_time\":" + std::string(30000, '[') + std::string(30000, ']') + "}}";
     struct Case {
         const char* name;
@@ -184,7 +187,8 @@ TEST_F(RemoteConfig, HostileConfigurationAnswersFailOrAreReadWithoutFreezingTheG
     };
     const std::vector<Case> cases = {
         {"30,000 levels", 200, deep, false},
-        {"150,000 keys", 200, manyKeys, true},
+        {"150,000 keys", 200, keys(150000), false},
+        {"10,000 keys", 200, keys(9999), true},
         {"a retry time past any clock", 429, "{\"retryAfter\": 1e300}", false},
         {"a retry time of the largest integer", 429, "{\"retryAfter\": 9223372036854775807}", false},
     };

@@ -181,7 +181,7 @@ TEST(LocalizationContent, TemplateLabelsThatShowWordsAreKeysThatExist) {
         std::function<void(const Engine::Json&)> values = [&](const Engine::Json& v) {
             if (v.IsString()) {
                 const std::string& s = v.AsString();
-                if (std::regex_match(s, c_KeyLiteral) && !English().count(s))
+                if (std::regex_match(s, c_KeyLiteral) && !English().count(s) && !English().count(s + ".other"))
                     ADD_FAILURE() << rel << ": the value '" << s << "' looks like a string key but English lacks it";
             } else if (v.IsArray()) {
                 for (const Engine::Json& i : v.items()) values(i);
