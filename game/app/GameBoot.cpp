@@ -119,7 +119,13 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     DriveConsole::Register();
     hooks.buildScene = [simulate](Engine::App& a) {
         if (simulate) MatchSimulator::SceneBuilding();
-        ValidateContent();
+        // Content does not change while the program runs: the simulator's later scenes skip
+        // the check the first one passed.
+        static bool checked = false;
+        if (!checked) {
+            ValidateContent();
+            checked = true;
+        }
         GameConsole::Register();
         MatchConsole::Register();
         UIConsole::Register();
