@@ -189,6 +189,12 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
 
 void GameBoot::ValidateContent() {
     Engine::Physics::LoadSettings();
+    // The check builds every template; the game parses again those it builds, so the check
+    // keeps none parsed (the arenas of every level need not stay in memory, nor all at once).
+    Engine::Templates::SetTransient(true);
+    struct Untransient {
+        ~Untransient() { Engine::Templates::SetTransient(false); }
+    } untransient;
     // Every identifier list and template must load: a broken file stops the game here, with
     // its name and place, instead of failing later in a match.
     for (const std::string& name : Engine::Resources::List("ids")) {
