@@ -27,6 +27,7 @@
 #include "game/boss/BossManager.h"
 #include "game/ui/WalletView.h"
 #include "game/progression/ProgressionManager.h"
+#include "engine/audio/AudioClip.h"
 #include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/flow/LevelLauncher.h"
@@ -113,6 +114,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         }
         if (!has("--verbose")) args.push_back("--quiet");
         hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
+        hooks.silent = true; // nobody listens to a balancing run
+        Engine::AudioClip::SetKeepSamples(false);
         // A balancing run posts nothing online: no player, no scores, no times.
         BackendManager::SetWritesEnabled(false);
     }

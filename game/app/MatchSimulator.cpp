@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/app/App.h"
 #include "engine/audio/AudioDevice.h"
@@ -17,6 +20,7 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/ui/Sprite.h"
 #include "game/bonuses/BonusManager.h"
 #include "game/boss/Boss.h"
 #include "game/boss/BossManager.h"
@@ -51,6 +55,14 @@ struct Record {
     int bonuses = 0;                    // crates taken (and freezes suffered)
     std::map<std::string, int> killsBy; // kills by what dealt the last hit ("ram", "gun"...)
 };
+
+// Start-up parses and builds far more than a match keeps (the content check, the menus):
+// what it freed goes back to the system before the match, not kept by the allocator.
+void ReleaseFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // A whole number written out in full: no sign but '-', no spaces, no overflow.
 bool ParseInt(const std::string& s, long long& out) {
@@ -406,6 +418,8 @@ double MatchSimulator::Median(std::vector<double> v) {
 int MatchSimulator::Run(Engine::App& app) {
     // Nobody listens to a balancing run: no mixing on its clock.
     Engine::AudioDevice::Close();
+    // Nor looks at it: the interface's sprites need their sizes, not their pixels.
+    Engine::SpriteLibrary::SetKeepPixels(false);
     LevelManager* lm = LevelManager::Instance();
     if (!lm) {
         std::fprintf(stderr, "skidlark simulate: the scene has no level manager\n");
@@ -477,6 +491,7 @@ int MatchSimulator::Run(Engine::App& app) {
             [sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); }, 60.0);
     };
     startUp();
+    ReleaseFreeMemory();
     o.boss = app.Flag("--boss");
     if (o.boss && !lm->GetLevelFromId(o.level)->HasBoss()) {
         std::fprintf(stderr, "skidlark simulate: --boss: level '%s' has no boss\n", o.level.c_str());
@@ -488,6 +503,7 @@ int MatchSimulator::Run(Engine::App& app) {
         if (i > 0) {
             if (int brc = app.RebuildWorld(c_StartUpSeed)) return brc;
             startUp();
+            ReleaseFreeMemory();
         }
         // Each match's director is built afresh: --boss goes to every one of them.
         if (CarsManager* cm = CarsManager::Instance()) cm->m_forceBoss = o.boss;
