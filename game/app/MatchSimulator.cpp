@@ -20,6 +20,7 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/render/SkidMarks.h"
 #include "engine/ui/Sprite.h"
 #include "game/bonuses/BonusManager.h"
 #include "game/boss/Boss.h"
@@ -420,6 +421,7 @@ int MatchSimulator::Run(Engine::App& app) {
     Engine::AudioDevice::Close();
     // Nor looks at it: the interface's sprites need their sizes, not their pixels.
     Engine::SpriteLibrary::SetKeepPixels(false);
+    Engine::SkidMarks::SetLaid(false);
     LevelManager* lm = LevelManager::Instance();
     if (!lm) {
         std::fprintf(stderr, "skidlark simulate: the scene has no level manager\n");
