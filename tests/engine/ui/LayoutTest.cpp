@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/ui/UITestUtil.h"
+#include "engine/core/Resources.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/LayoutGroup.h"
@@ -140,6 +141,7 @@ TEST_F(LayoutTest, AHorizontalRowCentresAndAGridWrapsIntoRows) {
 
 // A run that draws nothing drops sprite pixels, made before or after, and keeps their sizes.
 TEST(SpriteLibraryTest, WithoutPixelsSpritesKeepTheirSizes) {
+    Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
     Engine::SpriteLibrary::Clear();
     Engine::SpritePtr before = Engine::SpriteLibrary::Get("fa:plus");
     ASSERT_TRUE(before && before->texture);
