@@ -180,6 +180,8 @@ SpritePtr SpriteLibrary::Get(const std::string& name) {
     SpritePtr s = Build(name);
     if (!s && g_warned.insert(name).second) Log::Warning("[UI] Unknown sprite : " + name);
     if (s) {
+        // A sprite's pixels never change: the renderer's copy is enough once uploaded.
+        if (s->texture) s->texture->keepPixels = false;
         if (!g_keepPixels) DropPixels(s);
         g_sprites[name] = s;
     }
