@@ -58,6 +58,8 @@ public:
         // The desktop's name of the program: its menu entry and icons are named by it.
         std::string appId = "io.github.skidlark.Skidlark";
         std::string usage;
+        // No sound at all, not even the headless loopback mixer (a run nobody listens to).
+        bool silent = false;
     };
 
     int Main(int argc, char** argv, Hooks hooks);

@@ -157,7 +157,8 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, const std:
         if (info.channels < 1 || info.channels > 2) throw ContentError(name, "ogg", "only mono or stereo");
         if (info.sample_rate > 0 && length > 0 &&
             static_cast<float>(length) / static_cast<float>(info.sample_rate) > c_StreamSeconds) {
-            c->m_encoded = bytes;
+            // A run that keeps no samples keeps no music either: format and length only.
+            if (s_keepSamples) c->m_encoded = bytes;
             c->m_frames = length;
             c->m_channels = info.channels;
             c->m_rate = static_cast<int>(info.sample_rate);
@@ -183,6 +184,8 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, const std:
     }
     if (c->m_samples.empty()) throw ContentError(name, "file", "sound holds no samples");
     if (c->m_rate <= 0) throw ContentError(name, "file", "bad sample rate");
+    c->m_frames = c->m_samples.size() / static_cast<size_t>(c->m_channels);
+    if (!s_keepSamples) std::vector<short>().swap(c->m_samples);
     return c;
 }
 
@@ -193,12 +196,13 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, std::
     c->m_samples = std::move(samples);
     c->m_channels = std::clamp(channels, 1, 2);
     c->m_rate = sampleRate;
+    c->m_frames = c->m_samples.size() / static_cast<size_t>(c->m_channels);
     return c;
 }
 
 unsigned AudioClip::Buffer() const {
     DeviceState& d = D();
-    if (!d.context || streamed()) return 0;
+    if (!d.context || streamed() || m_samples.empty()) return 0;
     if (m_buffer && m_bufferDevice == d.generation) return m_buffer;
     alGetError();
     ALuint b = 0;

@@ -17,6 +17,7 @@ struct LogState {
     std::mutex mutex;
     std::deque<LogLine> lines;
     uint64_t next = 0;
+    size_t keep = Log::c_Keep;
     bool echo = true;
     LogLevel minEcho = LogLevel::Info;
     FILE* file = nullptr;
@@ -82,7 +83,7 @@ void Log::Write(LogLevel level, const std::string& raw) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.lines.push_back({s.next++, level, text});
-    if (s.lines.size() > c_Keep) s.lines.pop_front();
+    while (s.lines.size() > s.keep) s.lines.pop_front();
     if (!s.echo) return;
     if (s.file) {
         std::fprintf(s.file, "%s %-7s %s\n", Stamp(true).c_str(), LevelName(level), text.c_str());
@@ -96,6 +97,13 @@ void Log::Write(LogLevel level, const std::string& raw) {
             std::fprintf(stderr, "%s %s: %s\n", Stamp(false).c_str(), LevelName(level), text.c_str());
         if (level != LogLevel::Info) std::fflush(stderr);
     }
+}
+
+void Log::SetKeep(size_t lines) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.keep = lines;
+    while (s.lines.size() > s.keep) s.lines.pop_front();
 }
 
 void Log::Info(const std::string& text) { Write(LogLevel::Info, text); }

@@ -23,6 +23,7 @@
 #include "game/ui/InGameView.h"
 #include "game/boss/BossManager.h"
 #include "game/progression/ProgressionManager.h"
+#include "engine/audio/AudioClip.h"
 #include "game/services/BackendManager.h"
 #include "game/services/BackendSettings.h"
 #include "game/services/RemoteConfigService.h"
@@ -127,13 +128,21 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         }
         if (!has("--verbose")) args.push_back("--quiet");
         hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
+        hooks.silent = true; // nobody listens to a balancing run
+        Engine::AudioClip::SetKeepSamples(false);
         // A balancing run posts nothing online: no player, no scores, no times.
         BackendManager::SetWritesEnabled(false);
     }
     DriveConsole::Register();
     hooks.buildScene = [simulate](Engine::App& a) {
         if (simulate) MatchSimulator::SceneBuilding();
-        ValidateContent();
+        // Content does not change while the program runs: the simulator's later scenes skip
+        // the check the first one passed.
+        static bool checked = false;
+        if (!checked) {
+            ValidateContent();
+            checked = true;
+        }
         GameConsole::Register();
         MatchConsole::Register();
         UIConsole::Register();
@@ -266,6 +275,12 @@ void GameBoot::ValidateContent() {
             if (auto doc = Engine::Resources::LoadJson(name)) CheckTemplateReferences(*doc, name + ".json", "");
         }
     }
+    // The check builds every template; the game parses again those it builds, so the check
+    // keeps none parsed (the arenas of every level need not stay in memory, nor all at once).
+    Engine::Templates::SetTransient(true);
+    struct Untransient {
+        ~Untransient() { Engine::Templates::SetTransient(false); }
+    } untransient;
     // Every identifier list and template must load: a broken file stops the game here, with
     // its name and place, instead of failing later in a match.
     for (const std::string& name : Engine::Resources::List("ids")) {
