@@ -747,6 +747,7 @@ void App::BrowserFrame() {
     // WebGL draws after this callback returns, so the time between two animation frames is
     // what a frame costs here; the quality level follows it. (Hidden pages get no frames.)
     if (m_browserStarted) RenderQuality::Observe(dt);
+    Web::Tick(dt);
     if (dt <= 0.0f) dt = 1e-4f;
     if (dt > 0.25f) dt = 0.25f;
     if (m_window) {
