@@ -101,8 +101,8 @@ def main():
     ap.add_argument("url")
     ap.add_argument("--no-webgl", action="store_true", help="start Chromium with WebGL turned off")
     ap.add_argument("--timeout", type=float, default=90)
-    ap.add_argument("steps", nargs="*", help="shot:FILE cmd:JSON wait-menu wait:S tap:X,Y "
-                    "drag:X,Y,DX,DY,S hold2:X1,Y1,X2,Y2,S eval:JS")
+    ap.add_argument("steps", nargs="*", help="shot:FILE cmd:JSON wait-ready wait-menu wait:S tap:X,Y "
+                    "drag:X,Y,DX,DY,S hold2:X1,Y1,X2,Y2,S eval:JS reload goto:URL newdoc:JS")
     a = ap.parse_args()
     port = free_port()
     profile = tempfile.mkdtemp(prefix="skidlark-cdp-")
@@ -160,6 +160,14 @@ def main():
                 print("menu reached")
             elif kind == "cmd":
                 print(json.dumps(page.command(arg)))
+            elif kind == "reload":
+                page.call("Page.reload")
+                page.pump(1.5)  # the old document is gone by then
+            elif kind == "goto":
+                page.call("Page.navigate", url=arg)
+                page.pump(1.5)
+            elif kind == "newdoc":
+                page.call("Page.addScriptToEvaluateOnNewDocument", source=arg)
             elif kind == "eval":
                 print(json.dumps(page.eval(arg)))
             elif kind == "tap":

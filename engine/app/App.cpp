@@ -373,7 +373,7 @@ int App::RunAndShutDown() {
 }
 
 void App::Frame(float dt) {
-    auto frameStart = std::chrono::steady_clock::now();
+    [[maybe_unused]] auto frameStart = std::chrono::steady_clock::now();
     Input::NewFrame();
     if (m_window) {
         WindowEvents ev;
@@ -404,8 +404,11 @@ void App::Frame(float dt) {
     m_world->EndFrame();
     if (m_window) {
         m_window->Present();
+#ifndef __EMSCRIPTEN__
         // The quality level follows what a frame really costs here (not the virtual clock).
+        // (The browser draws after this returns: its frames are timed in BrowserFrame.)
         RenderQuality::Observe(std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
+#endif
     }
     Prefs::Current().Tick(Time::unscaledDeltaTime);
     if (!m_firstFrameDone) {
@@ -734,13 +737,17 @@ void App::BrowserFrame() {
         Prefs::Current().Save();
         Web::SyncStorage();
         EM_ASM({
-            if (Module['skidlarkEnded']) Module['skidlarkEnded']();
+            if (Module["skidlarkEnded"]) Module["skidlarkEnded"]();
         });
         return;
     }
     const double now = emscripten_get_now();
     float dt = static_cast<float>((now - m_lastBrowserFrame) / 1000.0);
     m_lastBrowserFrame = now;
+    // WebGL draws after this callback returns, so the time between two animation frames is
+    // what a frame costs here; the quality level follows it. (Hidden pages get no frames.)
+    if (m_browserStarted) RenderQuality::Observe(dt);
+    Web::Tick(dt);
     if (dt <= 0.0f) dt = 1e-4f;
     if (dt > 0.25f) dt = 0.25f;
     if (m_window) {
@@ -762,7 +769,7 @@ void App::BrowserFrame() {
         if (!m_browserStarted) {
             m_browserStarted = true;
             EM_ASM({
-                if (Module['skidlarkStarted']) Module['skidlarkStarted']();
+                if (Module["skidlarkStarted"]) Module["skidlarkStarted"]();
             });
         }
     } catch (const ContentError& e) {
@@ -770,7 +777,7 @@ void App::BrowserFrame() {
         emscripten_cancel_main_loop();
         EM_ASM(
             {
-                if (Module['skidlarkFailed']) Module['skidlarkFailed']('content error: ' + UTF8ToString($0));
+                if (Module["skidlarkFailed"]) Module["skidlarkFailed"]("content error: " + UTF8ToString($0));
             },
             e.what());
     }

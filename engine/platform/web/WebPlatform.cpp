@@ -36,15 +36,17 @@ std::string Take(char* p) {
     return s;
 }
 
+// The page-side halves (JavaScript; clang-format would split its operators).
+// clang-format off
 EM_JS(char*, js_page_link, (), {
     // The raw query value, decoded here so that a value that is not UTF-8 is told apart.
-    var q = (typeof location != = "undefined" && location.search) ? location.search.substring(1) : "";
+    var q = (typeof location != "undefined" && location.search) ? location.search.substring(1) : "";
     var out = null;
     q.split("&").forEach(function(part) {
-        if (out != = null) return;
+        if (out != null) return;
         var eq = part.indexOf("=");
         var name = eq < 0 ? part : part.substring(0, eq);
-        if (name != = "link") return;
+        if (name != "link") return;
         var raw = eq < 0 ? "" : part.substring(eq + 1);
         if (raw.length > 8192) {
             out = "\u0001long";
@@ -56,7 +58,7 @@ EM_JS(char*, js_page_link, (), {
             out = "\u0001utf8";
         }
     });
-    if (out == = null) return 0;
+    if (out == null) return 0;
     var n = lengthBytesUTF8(out) + 1;
     var p = _malloc(n);
     stringToUTF8(out, p, n);
@@ -66,8 +68,8 @@ EM_JS(char*, js_page_link, (), {
 EM_JS(char*, js_string_result, (int which), {
     var s = "";
     try {
-        if (which == = 0) s = location.origin || "";
-        if (which == = 1) {
+        if (which == 0) s = location.origin || "";
+        if (which == 1) {
             var langs = (navigator.languages && navigator.languages.length) ? navigator.languages
                                                                             : [navigator.language || ""];
             s = String(langs[0] || "");
@@ -97,7 +99,7 @@ EM_JS(char*, js_parse_url, (const char* text), {
 
 EM_JS(int, js_vibrate, (int ms), {
     try {
-        if (typeof navigator != = "undefined" && navigator.vibrate) return navigator.vibrate(ms) ? 1 : 0;
+        if (typeof navigator != "undefined" && navigator.vibrate) return navigator.vibrate(ms) ? 1 : 0;
     } catch (e) {}
     return 0;
 });
@@ -110,7 +112,7 @@ EM_JS(void, js_open_url, (const char* url), {
 
 EM_JS(double, js_inset, (int side), {
     var i = Module["skidlarkInsets"];
-    var dpr = (typeof window != = "undefined" && window.devicePixelRatio) ? window.devicePixelRatio : 1;
+    var dpr = (typeof window != "undefined" && window.devicePixelRatio) ? window.devicePixelRatio : 1;
     return i ? (i[side] || 0) * dpr : 0;
 });
 
@@ -119,6 +121,8 @@ EM_JS(int, js_storage_code, (), { return Module["skidlarkStorageCode"] | 0; });
 EM_JS(void, js_sync_storage, (), {
     if (Module["skidlarkSyncStorage"]) Module["skidlarkSyncStorage"]();
 });
+
+// clang-format on
 
 bool ValidUtf8(const std::string& s) {
     size_t i = 0;
@@ -146,6 +150,18 @@ std::string SyncStorage() {
 }
 
 std::string StorageProblem() { return StorageText(g_storageCode); }
+
+void Tick(float realDt) {
+    static float s_sinceRetry = 0.0f;
+    if (g_storageCode == 0) {
+        s_sinceRetry = 0.0f;
+        return;
+    }
+    s_sinceRetry += realDt;
+    if (s_sinceRetry < 10.0f) return;
+    s_sinceRetry = 0.0f;
+    js_sync_storage();
+}
 
 std::string PageLink() {
     const std::string link = Take(js_page_link());
