@@ -124,6 +124,10 @@ def car_position(ctx):
 
 def case_match_by_touch(ctx):
     g, b = ctx.game, ctx.browser
+    # Headless Chromium draws with SwiftShader on the CPU, a very weak phone's GPU: the low
+    # quality the automatic choice heads for is set at once, so that a match takes about a
+    # minute on two cores, not ten.
+    g.cmd({"cmd": "quality", "level": "low"})
     before = g.cmd({"cmd": "wallet"})["balances"]
     prog = g.cmd({"cmd": "progression"})
     ctx.facts["before"] = {"coin": before.get("coin", 0), "exp": prog["experience"], "rank": prog["rank"]}
