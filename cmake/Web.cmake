@@ -79,7 +79,7 @@ set(SKIDLARK_WEB_LINK
   -sFETCH=1 -lidbfs.js -lopenal -sFORCE_FILESYSTEM=1
   -sEXPORTED_FUNCTIONS=_main,_skidlark_command,_skidlark_free,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS,callMain
-  -sERROR_ON_UNDEFINED_SYMBOLS=1
+  -sERROR_ON_UNDEFINED_SYMBOLS=1 -sMINIFY_HTML=0
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"

@@ -213,10 +213,15 @@ def main():
                 page.touch("touchEnd", [])
                 print(json.dumps(page.command('{"cmd":"state"}')))
             elif kind == "hold2":
+                # A first finger held and dragged up (the stick), then a second one put down
+                # at X2,Y2 for a moment while the first stays; both lift together.
                 x1, y1, x2, y2, s = (float(v) for v in arg.split(","))
                 page.touch("touchStart", [(0, (x1, y1))])
-                page.touch("touchStart", [(0, (x1, y1)), (1, (x2, y2))])
-                page.pump(s)
+                for i in range(1, 11):
+                    page.touch("touchMove", [(0, (x1, y1 - 9 * i))])
+                    page.pump(s / 20)
+                page.touch("touchStart", [(0, (x1, y1 - 90)), (1, (x2, y2))])
+                page.pump(s / 2)
                 page.touch("touchEnd", [])
             else:
                 raise RuntimeError(f"unknown step {step}")
