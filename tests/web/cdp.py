@@ -78,6 +78,7 @@ class Browser:
         # Keep reading its stderr so that it never blocks on a full pipe.
         threading.Thread(target=self._drain, daemon=True).start()
         self.ws = websocket.create_connection(url, timeout=60, enable_multithread=True)
+        self.ws.settimeout(None)  # a long command (the console's advance) sends nothing for a while
         self.next_id = 0
         self.replies = {}
         self.events = queue.Queue()

@@ -92,8 +92,8 @@ class Game:
     def __init__(self, browser):
         self.b = browser
 
-    def cmd(self, obj, check=True):
-        line = self.b.eval("window.skidlark.command(%s)" % json.dumps(json.dumps(obj)))
+    def cmd(self, obj, check=True, timeout=60):
+        line = self.b.eval("window.skidlark.command(%s)" % json.dumps(json.dumps(obj)), timeout=timeout)
         answer = json.loads(line)
         if check and not answer.get("ok"):
             raise ConsoleError("%s -> %s" % (json.dumps(obj), line[:400]))
