@@ -114,8 +114,13 @@ def case_loads_to_menu(ctx):
     check(not errors, "errors in the console: %s" % errors[:5])
     missing = [r for r in ctx.server.requests() if r[2] >= 400]
     check(not missing, "requests that failed: %s" % missing[:5])
-    ready = b.eval("navigator.serviceWorker.getRegistration().then(r => !!r)")
+    ready = b.wait_for("navigator.serviceWorker.getRegistration().then(r => !!(r && r.active))", 60)
     check(ready, "the page registered no service worker")
+    # What the browser needs to offer "Add to home screen": the manifest and its icons.
+    manifest = b.page("Page.getAppManifest")
+    check(not manifest.get("errors"), "the manifest has errors: %s" % manifest.get("errors"))
+    problems = b.page("Page.getInstallabilityErrors").get("installabilityErrors", [])
+    check(not problems, "the page cannot be installed: %s" % problems)
 
 
 def car_position(ctx):
