@@ -34,7 +34,10 @@ target_link_libraries(skidlark_web_libs INTERFACE
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "-Wl,--whole-archive" "<LINK_ITEM>" "-Wl,--no-whole-archive")
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 
-# Exceptions carry content errors and console errors to where they are reported.
+# Exceptions carry content errors and console errors to where they are reported. Emscripten's
+# JavaScript-based ones: with WebAssembly's own (-fwasm-exceptions) the browser loop's start,
+# which unwinds main's stack by a JavaScript throw to keep main's objects alive, would run
+# their destructors and end the game on its first frame.
 set(SKIDLARK_WEB_FLAGS -fexceptions)
 add_compile_options(${SKIDLARK_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
 add_link_options(${SKIDLARK_WEB_FLAGS})
@@ -76,7 +79,7 @@ set(SKIDLARK_WEB_LINK
   -sFETCH=1 -lidbfs.js -lopenal -sFORCE_FILESYSTEM=1
   -sEXPORTED_FUNCTIONS=_main,_skidlark_command,_skidlark_free,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS,callMain
-  -sERROR_ON_UNDEFINED_SYMBOLS=1
+  -sERROR_ON_UNDEFINED_SYMBOLS=1 -sMINIFY_HTML=0
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"

@@ -58,4 +58,6 @@ cmake --build "$BUILD_DIR" --parallel "${SKIDLARK_WEB_JOBS:-$(nproc)}"
 for f in skidlark.html skidlark.js skidlark.wasm skidlark.data; do
   [ -f "$BUILD_DIR/$f" ] || { echo "build-web: $BUILD_DIR/$f was not made" >&2; exit 1; }
 done
+# The web app around it: hashed names, manifest, icons, service worker, .gz files.
+python3 web/finish-build.py "$BUILD_DIR"
 echo "build-web: $BUILD_DIR/skidlark.html is ready (serve $BUILD_DIR over http, open skidlark.html)"

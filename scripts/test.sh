@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the include order between modules, builds (warnings are
-# errors) and runs every test. Then, unless SKIDLARK_SKIP_SANITIZE=1, builds the tests with
+# errors) and runs every test, then builds the game for the browser and runs the browser
+# tests (scripts/test-web.sh). Then, unless SKIDLARK_SKIP_SANITIZE=1, builds the tests with
 # address and undefined-behaviour sanitizers and runs them again, and builds the server tests
 # with the thread sanitizer and runs those (ctest -L server).
 set -euo pipefail
@@ -14,6 +15,8 @@ export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 export LIBGL_ALWAYS_SOFTWARE=1
 ctest --test-dir build --output-on-failure --parallel "$JOBS" --timeout 600
+# The browser build, played as a phone in headless Chromium (scripts/test-web.sh).
+bash scripts/test-web.sh
 if [ "${SKIDLARK_SKIP_SANITIZE:-0}" != "1" ]; then
   SKIDLARK_BUILD_DIR=build-asan SKIDLARK_BUILD_TYPE=Debug bash scripts/build.sh \
     -DSKIDLARK_SANITIZE=ON -DSKIDLARK_TESTS=ON -DSKIDLARK_BENCH=OFF -DSKIDLARK_WERROR=ON

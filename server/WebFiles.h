@@ -3,8 +3,9 @@
 // same origin (`skidlark-server --web DIR`).
 //   - GET and HEAD only, for paths outside the API's own (/health, /players, /scores,
 //     /config); "/" is the game's page (index.html, else skidlark.html);
-//   - only the kinds of file the game is made of (.html .js .wasm .data .json .webmanifest
-//     .png .ico .svg .css .txt .map), each with its MIME type; anything else is 404;
+//   - only the kinds of file the game is made of (.html .js .wasm .data .webmanifest .png
+//     .ico .svg .css), each with its MIME type; anything else is 404 (so the build's own
+//     files in the same folder, CMake's and ninja's, are never served);
 //   - safe paths: letters, digits and . _ - ~ / only, no empty, "." or ".." segment, no
 //     hidden (dot) file, no folder, and the file's real path (symbolic links resolved) must
 //     lie inside the folder;

@@ -101,8 +101,8 @@ def main():
     ap.add_argument("url")
     ap.add_argument("--no-webgl", action="store_true", help="start Chromium with WebGL turned off")
     ap.add_argument("--timeout", type=float, default=90)
-    ap.add_argument("steps", nargs="*", help="shot:FILE cmd:JSON wait-menu wait:S tap:X,Y "
-                    "drag:X,Y,DX,DY,S hold2:X1,Y1,X2,Y2,S eval:JS")
+    ap.add_argument("steps", nargs="*", help="shot:FILE cmd:JSON wait-ready wait-menu wait:S tap:X,Y "
+                    "drag:X,Y,DX,DY,S hold2:X1,Y1,X2,Y2,S eval:JS reload goto:URL newdoc:JS")
     a = ap.parse_args()
     port = free_port()
     profile = tempfile.mkdtemp(prefix="skidlark-cdp-")
@@ -160,6 +160,14 @@ def main():
                 print("menu reached")
             elif kind == "cmd":
                 print(json.dumps(page.command(arg)))
+            elif kind == "reload":
+                page.call("Page.reload")
+                page.pump(1.5)  # the old document is gone by then
+            elif kind == "goto":
+                page.call("Page.navigate", url=arg)
+                page.pump(1.5)
+            elif kind == "newdoc":
+                page.call("Page.addScriptToEvaluateOnNewDocument", source=arg)
             elif kind == "eval":
                 print(json.dumps(page.eval(arg)))
             elif kind == "tap":
@@ -177,11 +185,43 @@ def main():
                     page.touch("touchMove", [(0, (x + dx * f, y + dy * f))])
                     page.pump(s / steps)
                 page.touch("touchEnd", [])
+            elif kind == "hunt":
+                # Holds the stick (a finger at the lower middle of the screen) and steers it at
+                # the nearest other car until the match is over or S seconds passed.
+                limit = float(arg or 120)
+                x, y = 206.0, 700.0
+                page.touch("touchStart", [(0, (x, y))])
+                end = time.time() + limit
+                while time.time() < end:
+                    st = page.command('{"cmd":"state"}')
+                    if st.get("state") != "game" and st.get("state") != "bossfight":
+                        break
+                    me = page.command('{"cmd":"car"}')
+                    cars = page.command('{"cmd":"cars"}').get("cars", [])
+                    best = None
+                    for c in cars:
+                        if not c.get("alive") or c.get("player"):
+                            continue
+                        dx = c["position_xyz"][0] - me["position"][0]
+                        dz = c["position_xyz"][2] - me["position"][2]
+                        d = (dx * dx + dz * dz) ** 0.5
+                        if d > 0.5 and (best is None or d < best[0]):
+                            best = (d, dx / d, dz / d)
+                    if best:
+                        page.touch("touchMove", [(0, (x + 90 * best[1], y - 90 * best[2]))])
+                    page.pump(0.4)
+                page.touch("touchEnd", [])
+                print(json.dumps(page.command('{"cmd":"state"}')))
             elif kind == "hold2":
+                # A first finger held and dragged up (the stick), then a second one put down
+                # at X2,Y2 for a moment while the first stays; both lift together.
                 x1, y1, x2, y2, s = (float(v) for v in arg.split(","))
                 page.touch("touchStart", [(0, (x1, y1))])
-                page.touch("touchStart", [(0, (x1, y1)), (1, (x2, y2))])
-                page.pump(s)
+                for i in range(1, 11):
+                    page.touch("touchMove", [(0, (x1, y1 - 9 * i))])
+                    page.pump(s / 20)
+                page.touch("touchStart", [(0, (x1, y1 - 90)), (1, (x2, y2))])
+                page.pump(s / 2)
                 page.touch("touchEnd", [])
             else:
                 raise RuntimeError(f"unknown step {step}")

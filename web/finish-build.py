@@ -27,7 +27,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = "skidlark.html"
 HASHED_KINDS = (".wasm", ".data", ".js")  # the large files, referenced from scripts and the page
-COMPRESS = (".html", ".js", ".wasm", ".data", ".json", ".webmanifest", ".svg", ".css", ".txt")
+# The kinds skidlark-server serves (server/WebFiles.cpp) and those of them worth compressing.
+SERVED = (".html", ".js", ".wasm", ".data", ".webmanifest", ".png", ".ico", ".svg", ".css")
+COMPRESS = (".html", ".js", ".wasm", ".data", ".webmanifest", ".svg", ".css", ".ico")
 KEEP_OUT = ("sw.js",)  # never cached by the worker itself
 HASHED_NAME = re.compile(r"^(?P<stem>.+)\.(?P<hash>[0-9a-f]{10})(?P<ext>\.[a-z0-9]+)$")
 THEME = "#1b1550"
@@ -133,19 +135,18 @@ def main():
         html = html.replace("</head>", "\n".join(head) + "\n</head>", 1)
     write(page_path, html.encode("utf-8"))
 
-    # 4. The service worker, over every file the game needs.
+    # 4. The service worker, over every file the game needs: the files of the kinds the
+    # server serves, at the top and in icons/ (the rest of the folder is the build's own).
     superseded = set(renamed)
     keep = []
-    for folder, _, files in os.walk(out):
-        for f in files:
+    for folder in (out, os.path.join(out, "icons")):
+        for f in sorted(os.listdir(folder)):
             rel = os.path.relpath(os.path.join(folder, f), out).replace(os.sep, "/")
-            if rel in superseded or rel in KEEP_OUT or rel.endswith((".gz", ".tmp")) or rel.startswith("."):
+            if not os.path.isfile(os.path.join(folder, f)) or rel in superseded or rel in KEEP_OUT or f.startswith("."):
                 continue
-            m = HASHED_NAME.match(rel)
-            if m and rel not in renamed.values():
+            if HASHED_NAME.match(f) and rel not in renamed.values():
                 continue  # an older build's
-            if os.path.splitext(rel)[1] not in (".html", ".js", ".wasm", ".data", ".json", ".webmanifest",
-                                                ".png", ".ico", ".svg", ".css", ".txt"):
+            if os.path.splitext(f)[1] not in SERVED:
                 continue
             keep.append(rel)
     keep.sort()
@@ -160,17 +161,15 @@ def main():
         '["@FILES@"]', json.dumps(["./"] + keep))
     write(os.path.join(out, "sw.js"), worker.encode("utf-8"))
 
-    # 5. Older builds' files, then .gz beside every compressible file.
-    for folder, _, files in os.walk(out):
-        for f in files:
-            path = os.path.join(folder, f)
-            rel = os.path.relpath(path, out).replace(os.sep, "/")
-            m = HASHED_NAME.match(rel[:-3] if rel.endswith(".gz") else rel)
+    # 5. Older builds' hashed files, and every .gz that is not of a file kept now.
+    packed_names = set(rel + ".gz" for rel in keep + ["sw.js"] if rel.endswith(COMPRESS))
+    for folder in (out, os.path.join(out, "icons")):
+        for f in os.listdir(folder):
+            rel = os.path.relpath(os.path.join(folder, f), out).replace(os.sep, "/")
             base = rel[:-3] if rel.endswith(".gz") else rel
-            stale_hash = m and base not in renamed.values()
-            stale_gz = rel.endswith(".gz") and not os.path.exists(path[:-3])
-            if stale_hash or stale_gz:
-                os.remove(path)
+            if (HASHED_NAME.match(os.path.basename(base)) and base not in renamed.values()) or \
+                    (rel.endswith(".gz") and rel not in packed_names):
+                os.remove(os.path.join(folder, f))
     plain_total = packed_total = 0
     rows = []
     for rel in keep + ["sw.js"]:

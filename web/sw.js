@@ -6,15 +6,16 @@
 // new worker, which fills a cache of its own and drops the older ones.
 //   - the game's files: from the cache, else the network;
 //   - the page itself (any address of it, such as ?link=...): the same;
-//   - the backend's API (/health, /players, /scores, /config) and anything else of another
-//     origin or method: never touched, so the game sees the network as it is.
+//   - the backend's API (/health, /players, /scores, /config), the page's backend settings
+//     (/backend.json, made by the server) and anything else of another origin or method:
+//     never touched, so the game sees the network as it is.
 "use strict";
 
 const VERSION = "@VERSION@";
 const FILES = ["@FILES@"];
 const CACHE = "skidlark-" + VERSION;
 const PREFIX = "skidlark-";
-const API = /^\/(health|players|scores|config)(\/|$)/;
+const API = /^\/((health|players|scores|config)(\/|$)|backend\.json$)/;
 
 self.addEventListener("install", (event) => {
     event.waitUntil((async () => {

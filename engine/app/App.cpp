@@ -822,8 +822,10 @@ void App::BrowserFrame() {
     float dt = static_cast<float>((now - m_lastBrowserFrame) / 1000.0);
     m_lastBrowserFrame = now;
     // WebGL draws after this callback returns, so the time between two animation frames is
-    // what a frame costs here; the quality level follows it. (Hidden pages get no frames.)
-    if (m_browserStarted) RenderQuality::Observe(dt);
+    // what a frame costs here; the quality level follows it. (A hidden page gets no frames:
+    // the first one after it says nothing of the drawing.)
+    if (m_browserStarted && dt < 1.0f) RenderQuality::Observe(dt);
+    Web::Tick(dt);
     if (dt <= 0.0f) dt = 1e-4f;
     if (dt > 0.25f) dt = 0.25f;
     if (m_window) {

@@ -140,9 +140,11 @@ protected:
         Write(site + "/icons/skidlark-192.png", "\x89PNG fake");
         Write(site + "/.secret.json", "{}");
         Write(site + "/notes.bin", "binary");
-        Write(dir.File("outside.txt"), "outside the folder");
+        Write(site + "/compile_commands.json", "[]");
+        Write(site + "/CMakeCache.txt", "CMAKE_CXX_COMPILER:FILEPATH=/usr/bin/em++");
+        Write(dir.File("outside.html"), "outside the folder");
         std::filesystem::create_directories(site + "/folder.js");
-        std::filesystem::create_symlink(dir.File("outside.txt"), site + "/escape.txt");
+        std::filesystem::create_symlink(dir.File("outside.html"), site + "/escape.html");
         std::filesystem::create_symlink(site + "/skidlark.html", site + "/alias.html");
         backend = std::make_unique<TestBackend>("", "", [this](SkidlarkServer::ServerOptions& o) { o.webRoot = site; });
         port = PortOf(backend->Url());
@@ -169,16 +171,18 @@ TEST_F(WebFilesTest, EveryPathReachesItsFileOrNothing) {
         {"/icons/skidlark-192.png", 200, "image/png"},
         {"/alias.html", 200, "text/html; charset=utf-8"}, // a link that stays inside
         {"/missing.js", 404, "application/json"},
-        {"/escape.txt", 404, "application/json"},         // a link out of the folder
-        {"/../outside.txt", 404, "application/json"},     // traversal
-        {"/%2e%2e/outside.txt", 404, "application/json"}, // traversal, encoded
-        {"/icons/../../outside.txt", 404, "application/json"},
+        {"/escape.html", 404, "application/json"},         // a link out of the folder
+        {"/../outside.html", 404, "application/json"},     // traversal
+        {"/%2e%2e/outside.html", 404, "application/json"}, // traversal, encoded
+        {"/icons/../../outside.html", 404, "application/json"},
         {"/./skidlark.html", 404, "application/json"},
         {"//etc/passwd", 404, "application/json"}, // an absolute path
         {"/.secret.json", 404, "application/json"},
-        {"/folder.js", 404, "application/json"}, // a folder
-        {"/icons/", 404, "application/json"},    // no listings
-        {"/notes.bin", 404, "application/json"}, // not a kind the game is made of
+        {"/folder.js", 404, "application/json"},             // a folder
+        {"/icons/", 404, "application/json"},                // no listings
+        {"/notes.bin", 404, "application/json"},             // not a kind the game is made of
+        {"/compile_commands.json", 404, "application/json"}, // the build's own files beside the game
+        {"/CMakeCache.txt", 404, "application/json"},
         {"/skidlark.html%00.png", 404, "application/json"},
         {"/skidlark.html\\..\\x.js", 404, "application/json"},
     };

@@ -78,6 +78,7 @@ class Browser:
         # Keep reading its stderr so that it never blocks on a full pipe.
         threading.Thread(target=self._drain, daemon=True).start()
         self.ws = websocket.create_connection(url, timeout=60, enable_multithread=True)
+        self.ws.settimeout(None)  # a long command (the console's advance) sends nothing for a while
         self.next_id = 0
         self.replies = {}
         self.events = queue.Queue()
@@ -124,7 +125,10 @@ class Browser:
             self.console.append(("exception", d.get("exception", {}).get("description", d.get("text", ""))))
         elif method == "Log.entryAdded":
             e = p.get("entry", {})
-            self.console.append((e.get("level"), e.get("text", "") + " " + e.get("url", "")))
+            # Interventions are the browser's notes on how it treated the page's input (a touch
+            # made uncancelable while the page's main thread was busy), not the page's faults.
+            level = "intervention" if e.get("source") == "intervention" else e.get("level")
+            self.console.append((level, e.get("text", "") + " " + e.get("url", "")))
 
     def call(self, method, params=None, session=None, timeout=60):
         with self.cond:

@@ -151,6 +151,18 @@ std::string SyncStorage() {
 
 std::string StorageProblem() { return StorageText(g_storageCode); }
 
+void Tick(float realDt) {
+    static float s_sinceRetry = 0.0f;
+    if (g_storageCode == 0) {
+        s_sinceRetry = 0.0f;
+        return;
+    }
+    s_sinceRetry += realDt;
+    if (s_sinceRetry < 10.0f) return;
+    s_sinceRetry = 0.0f;
+    js_sync_storage();
+}
+
 std::string PageLink() {
     const std::string link = Take(js_page_link());
     if (link.empty()) return "";

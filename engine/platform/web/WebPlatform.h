@@ -17,6 +17,9 @@ void Start();
 // joined into one more copy after it). Returns the last known problem of that storage, ""
 // when it keeps the saves.
 std::string SyncStorage();
+// Called every browser frame: while the storage refuses the saves, a copy is tried again every
+// few seconds (the player may free space meanwhile).
+void Tick(float realDt);
 // Problem of the browser's storage as last reported ("" when it keeps the saves).
 std::string StorageProblem();
 
