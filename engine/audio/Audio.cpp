@@ -8,7 +8,7 @@
 typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
 typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
 constexpr ALCint ALC_FORMAT_CHANNELS_SOFT = 0x1990, ALC_FORMAT_TYPE_SOFT = 0x1991, ALC_STEREO_SOFT = 0x1501,
-                 ALC_FLOAT_SOFT = 0x1406;
+                 ALC_FLOAT_SOFT = 0x1406, ALC_OUTPUT_LIMITER_SOFT = 0x199A;
 #else
 #include <AL/alext.h>
 #endif

@@ -6,7 +6,7 @@
 
 namespace Engine {
 
-bool InstanceLink::HandOff(const std::string&, const std::vector<std::string>&) { return false; }
+bool InstanceLink::HandOff(const std::string&, const std::vector<std::string>&, bool) { return false; }
 
 bool InstanceLink::Listen(const std::string&) {
     Log::Info("[InstanceLink] No instance hand-off in the browser: links come from the page address (?link=)");
