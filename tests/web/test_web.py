@@ -14,19 +14,23 @@ what happened. The cases run in order, in one browser profile, as one player wou
   4. a reload keeps the coins, experience and rank (IndexedDB);
   5. with the server stopped, a reload still starts the game, from the service worker's
      cache, and the menu is reached (the game plays offline);
-  6. a browser with WebGL 2 turned off shows a clear message on the page.
+  6. a newer build served: the next start installs its service worker, which keeps only the
+     new build's cache, and the page after it is the new build's;
+  7. a browser with WebGL 2 turned off shows a clear message on the page.
 Ends with "N passed, N failed" alone on a line; exits 1 when a case failed.
 """
 import argparse
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import cdp  # noqa: E402
 from webgame import Game, Server  # noqa: E402
@@ -294,6 +298,47 @@ def case_offline_start(ctx):
         ctx.server.start()
 
 
+SW_VERSION = """new Promise((resolve) => {
+    const sw = navigator.serviceWorker.controller;
+    if (!sw) return resolve("");
+    const c = new MessageChannel();
+    c.port1.onmessage = (e) => resolve(e.data);
+    sw.postMessage("version", [c.port2]);
+    setTimeout(() => resolve(""), 5000);
+})"""
+
+
+def case_new_build_replaces_the_cache(ctx):
+    b = ctx.browser
+    old = b.eval(SW_VERSION)
+    check(old, "no service worker answers for the page")
+    # A newer build: its page differs, so its version and its worker do too.
+    page = os.path.join(ctx.site, "skidlark.html")
+    with open(page) as f:
+        html = f.read()
+    with open(page, "w") as f:
+        f.write(html.replace("</body>", "<!-- a newer build -->\n</body>", 1))
+    run = subprocess.run([sys.executable, os.path.join(ROOT, "web", "finish-build.py"), ctx.site],
+                         capture_output=True, text=True)
+    check(run.returncode == 0, "finish-build failed: " + run.stderr[-500:])
+    new = run.stdout.split("finish-build: version ")[1].split(",")[0]
+    check(new != old, "the newer build kept the version %s" % old)
+    b.reload()
+    ctx.game.wait_ready(180)
+    got = b.wait_for("(%s).then(v => v === %s ? v : '')" % (SW_VERSION, json.dumps(new)), 120)
+    ctx.log("service worker %s -> %s" % (old, got))
+    # The page is handed to the new worker as it activates; the older cache goes on the way.
+    try:
+        b.wait_for("caches.keys().then(k => k.length === 1 && k[0] === %s)" % json.dumps("skidlark-" + new), 60)
+    except cdp.CdpError:
+        raise Failure("the caches are %s, not only the new build's" % b.eval("caches.keys()"))
+    b.reload()
+    ctx.game.wait_ready(180)
+    ctx.game.wait_state("menu", 180)
+    check("a newer build" in b.eval("document.documentElement.outerHTML"), "the page is still the older build's")
+    check(progress(ctx)["rank"] >= 1, "the game did not start on the newer build")
+
+
 def case_no_webgl2(ctx):
     b = cdp.Browser(extra_flags=["--disable-webgl2"])
     try:
@@ -317,6 +362,7 @@ CASES = [
     ("a 412x915 screenshot is not blank, the HUD is inside the safe area", case_screenshot_and_safe_area),
     ("a reload keeps coins, experience and rank", case_reload_keeps_progress),
     ("with the server stopped, the game starts from the service worker", case_offline_start),
+    ("a newer build replaces the cached one", case_new_build_replaces_the_cache),
     ("without WebGL 2 the page says so", case_no_webgl2),
 ]
 
@@ -336,7 +382,15 @@ def main():
     ctx = Context(args)
     passed = failed = 0
     started = time.time()
-    ctx.server = Server(args.server, args.web)
+    # The game's files, copied (times kept, so each .gz stays as new as its file): one case
+    # makes a newer build of them.
+    ctx.site = tempfile.mkdtemp(prefix="skidlark-webtest-site-")
+    for name in os.listdir(args.web):
+        src = os.path.join(args.web, name)
+        if os.path.isfile(src) and name.endswith((".html", ".js", ".wasm", ".data", ".webmanifest", ".gz")):
+            shutil.copy2(src, ctx.site)
+    shutil.copytree(os.path.join(args.web, "icons"), os.path.join(ctx.site, "icons"), copy_function=shutil.copy2)
+    ctx.server = Server(args.server, ctx.site)
     try:
         ctx.server.start()
         for name, fn in CASES:
@@ -362,6 +416,7 @@ def main():
             ctx.browser.close()
         ctx.server.stop()
         shutil.rmtree(ctx.server.dir, ignore_errors=True)
+        shutil.rmtree(ctx.site, ignore_errors=True)
         if not args.shots:
             shutil.rmtree(ctx.shots, ignore_errors=True)
     print("browser tests: %.0f s" % (time.time() - started))
