@@ -9,6 +9,10 @@
 
 namespace Engine {
 class Component;
+class EventSystem;
+} // namespace Engine
+namespace Veko::Sound {
+class SoundManager;
 }
 namespace Veko::Core {
 class SaveManager;
@@ -50,6 +54,9 @@ struct ScreenContext {
     Engine::Handle<Game::Backend::BackendManager> backend;
     Engine::Handle<AudioSnapshotActivator> mix;
     Engine::Handle<MusicManager> music;
+    Engine::Handle<Veko::Sound::SoundManager> sound;
+    // The pointer, key and pad router (the match screen turns key navigation off).
+    Engine::Handle<Engine::EventSystem> events;
 };
 
 // The context of the screens a component belongs to: its UI manager's (the scene's UI manager
