@@ -48,9 +48,7 @@ void EventSystem::OnDestroy() {
     if (g_current.Get() == this) g_current.Reset();
 }
 
-std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const { return Raycast(screen, false); }
-
-std::vector<Graphic*> EventSystem::Raycast(glm::vec2 screen, bool throughMasks) const {
+std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
     std::vector<Graphic*> hits;
     auto canvases = Canvas::All();
     std::vector<UIOp> ops;
@@ -71,8 +69,7 @@ std::vector<Graphic*> EventSystem::Raycast(glm::vec2 screen, bool throughMasks) 
                 maskStack.push_back(inside);
                 // The mask's own graphic is a hit target where it is visible.
                 if (inside) candidates.push_back(&op);
-                // Through masks: what a scroll list hides is still there to be scrolled to.
-                if (!throughMasks) inside = inside && (op.mask->m_inverted ? !in : in);
+                inside = inside && (op.mask->m_inverted ? !in : in);
                 break;
             }
             case UIOp::MaskEnd:
@@ -154,6 +151,22 @@ glm::vec2 Centre(GameObject* go) {
 }
 } // namespace
 
+// Whether the element's centre shows now (not scrolled out of its list's view).
+static bool InView(GameObject* go) {
+    const glm::vec2 at = Centre(go);
+    if (auto* sr = go->GetComponentInParent<ScrollRect>())
+        if (RectTransform* view = sr->viewport())
+            if (!view->ScreenBounds().Contains(at)) return false;
+    return true;
+}
+
+// The focus a first press shows: the first element in reading order that is in view.
+static GameObject* FirstInView(const std::vector<GameObject*>& targets) {
+    for (GameObject* go : targets)
+        if (InView(go)) return go;
+    return targets.empty() ? nullptr : targets.front();
+}
+
 bool EventSystem::IsNavigable(GameObject* go) const {
     if (!go || !go->activeInHierarchy() || GetHandler<IPointerClickHandler>(go) != go) return false;
     if (auto* sel = go->GetComponent<Selectable>()) {
@@ -165,15 +178,29 @@ bool EventSystem::IsNavigable(GameObject* go) const {
     if (!rt) return false;
     const UIRect b = rt->ScreenBounds();
     if (b.max.x - b.min.x < 1.0f || b.max.y - b.min.y < 1.0f) return false;
-    // A backdrop that closes its pop-up when clicked is no place for a focus.
+    // A backdrop that closes its pop-up when clicked is no place for a focus; nor is what
+    // lies off the screen.
+    glm::vec2 at = (b.min + b.max) * 0.5f;
     if (auto* canvas = go->GetComponentInParent<Canvas>())
         if (auto* crt = canvas->gameObject()->GetComponent<RectTransform>()) {
             const UIRect c = crt->ScreenBounds();
             if ((b.max.x - b.min.x) * (b.max.y - b.min.y) > 0.5f * (c.max.x - c.min.x) * (c.max.y - c.min.y))
                 return false;
+            if (!c.Contains(at) && !go->GetComponentInParent<ScrollRect>()) return false;
+        }
+    // In a scroll list, an element out of view is reachable when the list is: a click on the
+    // list where it is nearest would land in the list.
+    if (auto* sr = go->GetComponentInParent<ScrollRect>())
+        if (RectTransform* view = sr->viewport()) {
+            const UIRect v = view->ScreenBounds();
+            if (!v.Contains(at)) {
+                const glm::vec2 near = glm::clamp(at, v.min + 1.0f, v.max - 1.0f);
+                auto hits = RaycastAll(near);
+                return !hits.empty() && hits.front()->gameObject()->GetComponentInParent<ScrollRect>() == sr;
+            }
         }
     // A click at its centre would reach it: nothing of another panel lies over it.
-    auto hits = Raycast((b.min + b.max) * 0.5f, true);
+    auto hits = RaycastAll(at);
     return !hits.empty() && GetHandler<IPointerClickHandler>(hits.front()->gameObject()) == go;
 }
 
@@ -237,6 +264,7 @@ void EventSystem::ShowFrame() {
         rt->SetOffsetMax({14.0f, 14.0f});
         auto* img = frame->AddComponent<UIImage>();
         img->SetSprite("rounded_outline");
+        img->SetType(UIImage::Type::Sliced);
         img->SetRaycastTarget(false);
         frame->AddComponent<LayoutElement>()->ignoreLayout = true;
         m_frame.Reset(frame);
@@ -254,8 +282,7 @@ bool EventSystem::Navigate(glm::vec2 direction) {
     if (!m_navigating || !IsNavigable(focus)) {
         // The first press only shows where the focus is.
         if (!IsNavigable(focus)) {
-            auto targets = NavigationTargets();
-            focus = targets.empty() ? nullptr : targets.front();
+            focus = FirstInView(NavigationTargets());
         }
         SetFocus(focus);
         return focus != nullptr;
@@ -328,8 +355,7 @@ void EventSystem::ProcessNavigation() {
     // The focused element went away (its panel closed, another opened over it): the focus
     // moves to the first element of what is on top now, as soon as there is one.
     if (!IsNavigable(m_focus.Get())) {
-        auto targets = NavigationTargets();
-        m_focus.Reset(targets.empty() ? nullptr : targets.front());
+        m_focus.Reset(FirstInView(NavigationTargets()));
         if (GameObject* f = m_frame.Get(); f && !m_focus) f->SetActive(false);
         if (m_focus) SetFocus(m_focus.Get());
         return;

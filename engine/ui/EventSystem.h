@@ -90,7 +90,6 @@ private:
     };
     void ProcessTouch(int id, int phase, glm::vec2 pos, glm::vec2 delta);
     void UpdateEnter(PointerState& s, GameObject* hit, PointerEventData& e);
-    std::vector<Graphic*> Raycast(glm::vec2 screen, bool throughMasks) const;
     bool IsNavigable(GameObject* go) const;
     void ProcessNavigation();
     void ShowFrame();

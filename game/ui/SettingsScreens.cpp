@@ -56,6 +56,42 @@ void TextPageView::Update() {
 
 // --- credits -----------------------------------------------------------------------------
 
+std::vector<std::string> CreditsView::Reflow(const std::vector<std::string>& lines) {
+    // The file is cut at 80 columns; the page is narrower. A line that carries on the
+    // paragraph above (same indentation, the one above long enough to have been cut, no list
+    // item, no rule) joins it, so that the page wraps the paragraph its own way.
+    size_t lastIndent = 0;
+    auto indent = [](const std::string& l) { return l.find_first_not_of(' '); };
+    auto blank = [&](const std::string& l) {
+        const size_t i = indent(l);
+        return i == std::string::npos || l.substr(i) == ".";
+    };
+    auto startsItem = [&](const std::string& l) {
+        const size_t i = indent(l);
+        const char c = l[i];
+        return c == '-' || c == '*' || c == '=' || c == '(' || (c >= '0' && c <= '9') || l.find("---", i) == i ||
+               l.find("===", i) == i;
+    };
+    std::vector<std::string> out;
+    bool joinable = false;
+    for (const std::string& l : lines) {
+        if (blank(l)) {
+            out.emplace_back();
+            joinable = false;
+            continue;
+        }
+        if (joinable && indent(l) == lastIndent && !startsItem(l)) {
+            out.back() += " " + l.substr(indent(l));
+        } else {
+            out.push_back(l);
+            lastIndent = indent(l);
+        }
+        // Only a line cut near the right edge goes on in the next one.
+        joinable = l.size() >= 60 && l.back() != ':';
+    }
+    return out;
+}
+
 void CreditsView::Deserialize(const Engine::Fields& f) {
     TextPageView::Deserialize(f);
     f.Get("m_fontSize", m_fontSize);
@@ -89,6 +125,7 @@ void CreditsView::Build() {
         lines.push_back(std::move(line));
         start = end + 1;
     }
+    lines = Reflow(lines);
     Engine::World* world = gameObject()->world();
     Engine::Canvas::ForceUpdateCanvases();
     float top = 0.0f;

@@ -50,6 +50,8 @@ public:
     const std::string& Shown() const { return m_text; }
     size_t BlockCount() const { return m_blocks.size(); }
     size_t ActiveBlockCount() const;
+    // The file's lines with the lines of each paragraph joined (the page wraps them).
+    static std::vector<std::string> Reflow(const std::vector<std::string>& lines);
 
 private:
     void Build();
