@@ -413,7 +413,7 @@ void AudioSource::SetPosition(std::optional<glm::vec3> position) {
 }
 
 float AudioSource::EffectiveGain() const {
-    float g = m_volume * (m_group ? m_group->gain() : 1.0f);
+    float g = m_volume * (m_group ? m_group->gain() * m_group->volume() : 1.0f);
     return std::clamp(g, 0.0f, 1.0f);
 }
 

@@ -21,10 +21,14 @@ public:
     // Linear gain 0..1 applied to every source of the group (moved by snapshots).
     float gain() const { return m_gain; }
     void SetGain(float g) { m_gain = g; }
+    // The player's volume for the group, 0..1, on top of the gain (snapshots leave it alone).
+    float volume() const { return m_volume; }
+    void SetVolume(float v) { m_volume = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 private:
     std::string m_path;
     float m_gain = 1.0f;
+    float m_volume = 1.0f;
 };
 
 class AudioMixer {

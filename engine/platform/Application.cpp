@@ -54,6 +54,14 @@ void Application::Quit(int exitCode) {
     if (!g_quit) g_exitCode = exitCode;
     g_quit = true;
 }
+namespace {
+bool g_restart = false;
+}
+void Application::Restart() {
+    g_restart = true;
+    Quit(0);
+}
+bool Application::RestartRequested() { return g_restart; }
 bool Application::IsQuitting() { return g_quit || g_signal != 0; }
 int Application::ExitCode() {
     // Stopped by a signal: the shell's convention, 128 + the signal's number.
@@ -61,6 +69,7 @@ int Application::ExitCode() {
     return g_exitCode;
 }
 void Application::ResetQuit() {
+    g_restart = false;
     g_quit = false;
     g_exitCode = 0;
     g_signal = 0;

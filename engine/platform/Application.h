@@ -13,6 +13,10 @@ public:
     static bool IsQuitting();
     static int ExitCode();
     static void ResetQuit();
+    // Quits like Quit(0) and asks the program's entry point to start it again once the shutdown
+    // is done (a fresh start after the saved data was reset).
+    static void Restart();
+    static bool RestartRequested();
     // SIGINT and SIGTERM ask for a quit (IsQuitting() turns true, the loop ends and the game
     // shuts down as for any quit; the exit code is then 128 + the signal); a second one while
     // that runs ends the program at once.

@@ -1,5 +1,9 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -7,8 +11,12 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UIDrawList.h"
+#include "engine/ui/UIImage.h"
 
 namespace Engine {
 
@@ -132,6 +140,229 @@ void EventSystem::SetSelectedGameObject(GameObject* go) {
 
 void EventSystem::Update() { Process(); }
 
+// --- keys and pads ---------------------------------------------------------------------
+
+namespace {
+glm::vec2 Centre(GameObject* go) {
+    auto* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+    if (!rt) return glm::vec2(0.0f);
+    const UIRect b = rt->ScreenBounds();
+    return (b.min + b.max) * 0.5f;
+}
+} // namespace
+
+// Whether the element's centre shows now (not scrolled out of its list's view).
+static bool InView(GameObject* go) {
+    const glm::vec2 at = Centre(go);
+    if (auto* sr = go->GetComponentInParent<ScrollRect>())
+        if (RectTransform* view = sr->viewport())
+            if (!view->ScreenBounds().Contains(at)) return false;
+    return true;
+}
+
+// The focus a first press shows: the first element in reading order that is in view.
+static GameObject* FirstInView(const std::vector<GameObject*>& targets) {
+    for (GameObject* go : targets)
+        if (InView(go)) return go;
+    return targets.empty() ? nullptr : targets.front();
+}
+
+bool EventSystem::IsNavigable(GameObject* go) const {
+    if (!go || !go->activeInHierarchy() || GetHandler<IPointerClickHandler>(go) != go) return false;
+    if (auto* sel = go->GetComponent<Selectable>()) {
+        if (!sel->IsInteractable() || !sel->m_navigable) return false;
+    } else if (!CanvasGroup::EffectiveInteractable(go)) {
+        return false;
+    }
+    auto* rt = go->GetComponent<RectTransform>();
+    if (!rt) return false;
+    const UIRect b = rt->ScreenBounds();
+    if (b.max.x - b.min.x < 1.0f || b.max.y - b.min.y < 1.0f) return false;
+    // A backdrop that closes its pop-up when clicked is no place for a focus; nor is what
+    // lies off the screen.
+    glm::vec2 at = (b.min + b.max) * 0.5f;
+    if (auto* canvas = go->GetComponentInParent<Canvas>())
+        if (auto* crt = canvas->gameObject()->GetComponent<RectTransform>()) {
+            const UIRect c = crt->ScreenBounds();
+            if ((b.max.x - b.min.x) * (b.max.y - b.min.y) > 0.5f * (c.max.x - c.min.x) * (c.max.y - c.min.y))
+                return false;
+            if (!c.Contains(at) && !go->GetComponentInParent<ScrollRect>()) return false;
+        }
+    // In a scroll list, an element out of view is reachable when the list is: a click on the
+    // list where it is nearest would land in the list.
+    if (auto* sr = go->GetComponentInParent<ScrollRect>())
+        if (RectTransform* view = sr->viewport()) {
+            const UIRect v = view->ScreenBounds();
+            if (!v.Contains(at)) {
+                const glm::vec2 near = glm::clamp(at, v.min + 1.0f, v.max - 1.0f);
+                auto hits = RaycastAll(near);
+                return !hits.empty() && hits.front()->gameObject()->GetComponentInParent<ScrollRect>() == sr;
+            }
+        }
+    // A click at its centre would reach it: nothing of another panel lies over it.
+    auto hits = RaycastAll(at);
+    return !hits.empty() && GetHandler<IPointerClickHandler>(hits.front()->gameObject()) == go;
+}
+
+std::vector<GameObject*> EventSystem::NavigationTargets() const {
+    std::vector<GameObject*> out;
+    std::set<GameObject*> seen;
+    std::vector<UIOp> ops;
+    for (Canvas* canvas : Canvas::All()) {
+        BuildDrawList(canvas, ops);
+        for (const UIOp& op : ops) {
+            if ((op.kind != UIOp::Draw && op.kind != UIOp::MaskBegin) || !op.graphic) continue;
+            GameObject* go = GetHandler<IPointerClickHandler>(op.graphic->gameObject());
+            if (go && seen.insert(go).second && IsNavigable(go)) out.push_back(go);
+        }
+    }
+    // Reading order: rows from the top (centres within a few pixels share a row), then left
+    // to right.
+    std::stable_sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) {
+        const glm::vec2 ca = Centre(a), cb = Centre(b);
+        if (std::fabs(ca.y - cb.y) > 4.0f) return ca.y > cb.y;
+        return ca.x < cb.x;
+    });
+    return out;
+}
+
+void EventSystem::SetNavigationSuspended(bool suspended) {
+    if (suspended == m_navigationSuspended) return;
+    m_navigationSuspended = suspended;
+    if (suspended) HideFocus();
+}
+
+void EventSystem::HideFocus() {
+    m_navigating = false;
+    if (GameObject* f = m_frame.Get()) f->SetActive(false);
+}
+
+void EventSystem::SetFocus(GameObject* go) {
+    m_focus.Reset(go);
+    if (!go) {
+        HideFocus();
+        return;
+    }
+    m_navigating = true;
+    for (auto* sr = go->GetComponentInParent<ScrollRect>(); sr;) {
+        sr->ScrollToShow(go->GetComponent<RectTransform>());
+        Transform* up = sr->transform()->parent();
+        sr = up ? up->gameObject()->GetComponentInParent<ScrollRect>() : nullptr;
+    }
+    ShowFrame();
+}
+
+void EventSystem::ShowFrame() {
+    GameObject* focus = m_focus.Get();
+    if (!focus || !m_navigating) return;
+    GameObject* frame = m_frame.Get();
+    if (!frame) {
+        frame = gameObject()->world()->CreateObject("FocusFrame", focus->transform());
+        auto* rt = frame->AddComponent<RectTransform>();
+        rt->SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+        rt->SetOffsetMin({-14.0f, -14.0f});
+        rt->SetOffsetMax({14.0f, 14.0f});
+        auto* img = frame->AddComponent<UIImage>();
+        img->SetSprite("rounded_outline");
+        img->SetType(UIImage::Type::Sliced);
+        img->SetRaycastTarget(false);
+        frame->AddComponent<LayoutElement>()->ignoreLayout = true;
+        m_frame.Reset(frame);
+    }
+    if (frame->transform()->parent() != focus->transform()) frame->transform()->SetParent(focus->transform(), false);
+    frame->transform()->SetAsLastSibling();
+    frame->SetActive(true);
+    // A warm yellow that pulses on real time: seen on every panel colour, paused or not.
+    const float pulse = 0.5f + 0.5f * static_cast<float>(std::sin(Time::unscaledTime * 6.0));
+    if (auto* img = frame->GetComponent<UIImage>()) img->SetColor({1.0f, 0.84f, 0.18f, 0.7f + 0.3f * pulse});
+}
+
+bool EventSystem::Navigate(glm::vec2 direction) {
+    GameObject* focus = m_focus.Get();
+    if (!m_navigating || !IsNavigable(focus)) {
+        // The first press only shows where the focus is.
+        if (!IsNavigable(focus)) {
+            focus = FirstInView(NavigationTargets());
+        }
+        SetFocus(focus);
+        return focus != nullptr;
+    }
+    const glm::vec2 from = Centre(focus);
+    const glm::vec2 d = glm::normalize(direction);
+    GameObject* best = nullptr;
+    float bestScore = 1e30f;
+    for (GameObject* go : NavigationTargets()) {
+        if (go == focus) continue;
+        const glm::vec2 v = Centre(go) - from;
+        const float along = glm::dot(v, d);
+        if (along <= 1.0f) continue;
+        // Nearest in that direction, a step aside counting double.
+        const float aside = std::fabs(v.x * d.y - v.y * d.x);
+        const float score = along + 2.0f * aside;
+        if (score < bestScore) {
+            bestScore = score;
+            best = go;
+        }
+    }
+    if (!best) return false;
+    SetFocus(best);
+    return true;
+}
+
+bool EventSystem::Submit() {
+    GameObject* focus = focused();
+    if (!focus || !IsNavigable(focus)) return false;
+    PointerEventData e;
+    e.pointerId = -2;
+    e.position = Centre(focus);
+    e.pressPosition = e.position;
+    e.pointerPress = focus;
+    e.pointerCurrentRaycast = focus;
+    e.eligibleForClick = true;
+    Execute<IPointerClickHandler>(focus, [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
+    return true;
+}
+
+void EventSystem::ProcessNavigation() {
+    // A pointer in use hides the focus: mouse and touch players never see it.
+    const glm::vec2 mouse = Input::mousePosition();
+    const bool mouseMoved = Input::mousePresent() && m_lastMouse.x >= 0.0f && mouse != m_lastMouse;
+    m_lastMouse = mouse;
+    if (Input::touchCount() > 0 || mouseMoved || Input::mouseScrollDelta() != glm::vec2(0.0f)) {
+        if (m_navigating) HideFocus();
+        return;
+    }
+    if (m_navigationSuspended || Input::IsTextInputActive()) return; // typed keys belong to the field
+    glm::vec2 dir{0.0f};
+    if (Input::GetKeyDown(Key::Up) || Input::GetButtonDown(GamepadButton::DPadUp))
+        dir = {0, 1};
+    else if (Input::GetKeyDown(Key::Down) || Input::GetButtonDown(GamepadButton::DPadDown))
+        dir = {0, -1};
+    else if (Input::GetKeyDown(Key::Left) || Input::GetButtonDown(GamepadButton::DPadLeft))
+        dir = {-1, 0};
+    else if (Input::GetKeyDown(Key::Right) || Input::GetButtonDown(GamepadButton::DPadRight))
+        dir = {1, 0};
+    if (dir != glm::vec2(0.0f)) {
+        Canvas::ForceUpdateCanvases();
+        Navigate(dir);
+        return;
+    }
+    if (!m_navigating) return;
+    if (Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::Space) || Input::GetButtonDown(GamepadButton::A)) {
+        Submit();
+        return;
+    }
+    // The focused element went away (its panel closed, another opened over it): the focus
+    // moves to the first element of what is on top now, as soon as there is one.
+    if (!IsNavigable(m_focus.Get())) {
+        m_focus.Reset(FirstInView(NavigationTargets()));
+        if (GameObject* f = m_frame.Get(); f && !m_focus) f->SetActive(false);
+        if (m_focus) SetFocus(m_focus.Get());
+        return;
+    }
+    ShowFrame();
+}
+
 void EventSystem::Process() {
     if (m_processedFrame == Time::frameCount) return;
     m_processedFrame = Time::frameCount;
@@ -160,6 +391,7 @@ void EventSystem::Process() {
         if (GameObject* hit = RaycastTop(Input::mousePosition()))
             Execute<IScrollHandler>(hit, [&](IScrollHandler& h) { h.OnScroll(wheel); });
     }
+    ProcessNavigation();
     // Forget pointers that are gone.
     for (auto it = m_pointers.begin(); it != m_pointers.end();) {
         if (!Input::FindTouch(it->first))

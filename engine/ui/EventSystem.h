@@ -5,6 +5,14 @@
 // element and no drag in between. Canvas groups that do not block raycasts and masks let
 // pointers pass. Put the event system first in the scene so that everything else can ask
 // IsPointerOverUI in the same frame.
+//
+// Keys and pads work the same elements: the arrows and the pad's d-pad move a focus between
+// the clickable elements a click could reach now (those of the top-most open panel: whatever
+// lies under a pop-up's backdrop is out), to the nearest one in that direction; Enter, Space
+// and the pad's A click the focused one. The focus shows as a pulsing frame around it from
+// the first arrow press on, and hides again as soon as the mouse moves or a finger touches,
+// so pointer players never see it. A focused element inside a scroll list is scrolled into
+// view.
 #include <map>
 #include <vector>
 
@@ -55,6 +63,23 @@ public:
     // Runs this frame's pointer processing now (tests, after scripted input).
     void Process();
 
+    // Key and pad navigation (see above). Off while suspended (a match steers with the arrows).
+    void SetNavigationSuspended(bool suspended);
+    bool NavigationSuspended() const { return m_navigationSuspended; }
+    // The focused element (a click handler) while the focus shows, or nullptr.
+    GameObject* focused() const { return m_navigating ? m_focus.Get() : nullptr; }
+    // Shows the focus on go (a click handler; nullptr hides it).
+    void SetFocus(GameObject* go);
+    // Moves the focus one step in a screen direction ({0, 1} up); shows it on the first
+    // element when none is focused. False when nothing could take it.
+    bool Navigate(glm::vec2 direction);
+    // Clicks the focused element; false when nothing is focused.
+    bool Submit();
+    // The elements the focus can go to now, in reading order (top row first, left to right).
+    std::vector<GameObject*> NavigationTargets() const;
+    // The frame drawn around the focused element (tests), or nullptr.
+    GameObject* focusFrame() const { return m_frame.Get(); }
+
 private:
     struct PointerState {
         Handle<GameObject> enter, press, drag;
@@ -65,10 +90,19 @@ private:
     };
     void ProcessTouch(int id, int phase, glm::vec2 pos, glm::vec2 delta);
     void UpdateEnter(PointerState& s, GameObject* hit, PointerEventData& e);
+    bool IsNavigable(GameObject* go) const;
+    void ProcessNavigation();
+    void ShowFrame();
+    void HideFocus();
     std::map<int, PointerState> m_pointers;
     PointerState m_hover; // the mouse while no button is held
     Handle<GameObject> m_selected;
     long long m_processedFrame = -1;
+    Handle<GameObject> m_focus;
+    Handle<GameObject> m_frame;
+    bool m_navigating = false;
+    bool m_navigationSuspended = false;
+    glm::vec2 m_lastMouse{-1.0f};
 };
 
 } // namespace Engine

@@ -110,6 +110,46 @@ void ScrollRect::SetContentPosition(glm::vec2 p) {
     }
 }
 
+void ScrollRect::ScrollToShow(RectTransform* target) {
+    RectTransform* c = m_content.Get();
+    RectTransform* v = viewport();
+    if (!c || !v || !target || target == c) return;
+    if (m_snapToChildren) {
+        // The child of the content that holds the target, counted among the active ones.
+        Transform* t = target->transform();
+        while (t && t->parent() != c->transform()) t = t->parent();
+        if (!t) return;
+        int index = 0;
+        for (Transform* ch : c->transform()->children()) {
+            if (ch == t) break;
+            if (ch->gameObject()->activeSelf() && ch->gameObject()->GetComponent<RectTransform>()) ++index;
+        }
+        SnapTo(index);
+        return;
+    }
+    const UIRect tb = target->ScreenBounds(), vb = v->ScreenBounds();
+    glm::vec2 shift{0.0f}; // screen pixels the content moves
+    for (int a = 0; a < 2; ++a) {
+        const float margin = 0.04f * (vb.max[a] - vb.min[a]);
+        if (tb.max[a] - tb.min[a] + 2 * margin > vb.max[a] - vb.min[a])
+            shift[a] = a == 1 ? vb.max[a] - margin - tb.max[a] : vb.min[a] + margin - tb.min[a]; // too big: its start
+        else if (tb.max[a] > vb.max[a] - margin)
+            shift[a] = vb.max[a] - margin - tb.max[a];
+        else if (tb.min[a] < vb.min[a] + margin)
+            shift[a] = vb.min[a] + margin - tb.min[a];
+    }
+    if (!m_horizontal) shift.x = 0.0f;
+    if (!m_vertical) shift.y = 0.0f;
+    if (shift == glm::vec2(0.0f)) return;
+    // Pixels to the content's own units (its parent's scale).
+    const glm::vec3 scale = v->transform()->lossyScale();
+    glm::vec2 pos = c->anchoredPosition() + shift / glm::max(glm::abs(glm::vec2(scale)), glm::vec2(0.0001f));
+    if (m_movementType != MovementType::Unrestricted) pos -= Overshoot(pos);
+    m_velocity = {0, 0};
+    m_snapping = false;
+    SetContentPosition(pos);
+}
+
 void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { m_velocity = {0, 0}; }
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {

@@ -50,6 +50,9 @@ public:
     void SnapTo(int index, bool instant = false);
     int snappedIndex() const { return m_snapIndex; }
     void StopMovement() { m_velocity = {0, 0}; }
+    // Moves the content (at once, within its range) so that target, an element inside it, is
+    // fully in view; a snapping list snaps to the child holding it.
+    void ScrollToShow(RectTransform* target);
 
     void Awake() override;
     void LateUpdate() override;

@@ -87,6 +87,7 @@ void Selectable::Deserialize(const Fields& f) {
     f.Get("m_highlightedColor", m_highlightedColor);
     f.Get("m_disabledColor", m_disabledColor);
     f.Get("m_pressScale", m_pressScale);
+    f.Get("m_navigable", m_navigable);
 }
 
 void Button::OnPointerClick(PointerEventData&) { Click(); }

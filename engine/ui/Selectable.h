@@ -32,6 +32,9 @@ public:
     glm::vec4 m_highlightedColor{1.08f, 1.08f, 1.08f, 1.0f}; // under the mouse
     glm::vec4 m_disabledColor{0.62f, 0.62f, 0.62f, 0.75f};
     float m_pressScale = 0.94f; // 1: no squash
+    // The key and pad focus may land on it (off for a match's own buttons, which the arrows
+    // would reach while they steer).
+    bool m_navigable = true;
 
     void Awake() override;
     void Update() override;

@@ -9,6 +9,7 @@
 #include "engine/core/Template.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/LayoutUtility.h"
 
 namespace Engine {
 
@@ -48,6 +49,14 @@ void Text::SetFont(const std::string& role) {
 
 std::string Text::plainText() const { return ParseRichText(m_text, m_fontSize, m_color, m_richText).plain; }
 
+void Text::SetSizeScale(float scale) {
+    if (!std::isfinite(scale) || scale <= 0.0f) scale = 1.0f;
+    if (scale == s_sizeScale) return;
+    s_sizeScale = scale;
+    // Measured labels change size: the layout pass runs again (drawn ones follow by their cache).
+    LayoutUtility::MarkDirty();
+}
+
 TextSettings Text::Settings() const {
     TextSettings s;
     s.font = Fonts::Get(m_font);
@@ -58,8 +67,8 @@ TextSettings Text::Settings() const {
     s.lineSpacing = m_lineSpacing;
     s.characterSpacing = m_characterSpacing;
     s.bestFit = m_bestFit;
-    s.minSize = m_minSize;
-    s.maxSize = m_fontSize;
+    s.minSize = m_minSize * s_sizeScale;
+    s.maxSize = ShownSize();
     return s;
 }
 
@@ -70,13 +79,13 @@ const TextLayout& Text::Layout() {
                    (unsigned(m_richText) << 6) | (unsigned(m_uppercase) << 7);
     const std::string shownUpper = m_uppercase ? Shown() : std::string();
     const std::string& shown = m_uppercase ? shownUpper : m_text;
-    if (shown != m_cacheText || r.min != m_cacheRect.min || r.max != m_cacheRect.max || m_fontSize != m_cacheSize ||
+    if (shown != m_cacheText || r.min != m_cacheRect.min || r.max != m_cacheRect.max || ShownSize() != m_cacheSize ||
         m_color != m_cacheColor || key != m_cacheKey || m_font != m_cacheFont || m_lineSpacing != m_cacheSpacing.x ||
         m_characterSpacing != m_cacheSpacing.y || m_minSize != m_cacheSpacing.z) {
-        m_layout = LayoutRichText(ParseRichText(shown, m_fontSize, m_color, m_richText), Settings(), r);
+        m_layout = LayoutRichText(ParseRichText(shown, ShownSize(), m_color, m_richText), Settings(), r);
         m_cacheText = shown;
         m_cacheRect = r;
-        m_cacheSize = m_fontSize;
+        m_cacheSize = ShownSize();
         m_cacheColor = m_color;
         m_cacheKey = key;
         m_cacheFont = m_font;
@@ -88,12 +97,13 @@ const TextLayout& Text::Layout() {
 std::string Text::LinkAt(glm::vec2 local) {
     const TextLayout& lay = Layout();
     for (const TextSpan& a : lay.linkAreas)
-        if (a.rect.Contains(local) && a.link >= 0 && size_t(a.link) < lay.links.size()) return lay.links[size_t(a.link)];
+        if (a.rect.Contains(local) && a.link >= 0 && size_t(a.link) < lay.links.size())
+            return lay.links[size_t(a.link)];
     return "";
 }
 
 glm::vec2 Text::PreferredSize() {
-    RichText t = ParseRichText(Shown(), m_fontSize, m_color, m_richText);
+    RichText t = ParseRichText(Shown(), ShownSize(), m_color, m_richText);
     TextSettings s = Settings();
     glm::vec2 oneLine = MeasureRichText(t, s, 0.0f);
     RectTransform* rt = rectTransform();
@@ -157,7 +167,8 @@ void Text::PopulateMesh(std::vector<UIMesh>& out) {
                 emit({0, 0}, nullptr);
                 if (!lay.underlines.empty()) {
                     UIMesh lines;
-                    for (const TextSpan& u : lay.underlines) lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
+                    for (const TextSpan& u : lay.underlines)
+                        lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
                     out.push_back(std::move(lines));
                 }
                 return;

@@ -18,6 +18,10 @@ public:
     std::string plainText() const;
     float fontSize() const { return m_fontSize; }
     void SetFontSize(float s);
+    // Every label's sizes times this (the larger-text setting: 1 normal); labels lay out
+    // again with the new size.
+    static void SetSizeScale(float scale);
+    static float SizeScale() { return s_sizeScale; }
     const std::string& fontRole() const { return m_font; }
     void SetFont(const std::string& role);
 
@@ -49,6 +53,8 @@ public:
 
 private:
     std::string Shown() const;
+    float ShownSize() const { return m_fontSize * s_sizeScale; }
+    static inline float s_sizeScale = 1.0f;
 
     std::string m_text;
     std::string m_font = "plain";

@@ -3,10 +3,12 @@
 #include "engine/app/App.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Template.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/InstanceLink.h"
+#include "engine/ui/EventSystem.h"
 #include "game/audio/HapticManager.h"
 #include "game/audio/SoundManager.h"
 #include "game/audio/Speaker.h"
@@ -17,6 +19,7 @@
 #include "game/app/GameConsole.h"
 #include "game/core/IdList.h"
 #include "engine/ui/UIRenderer.h"
+#include "game/ui/ProgressReset.h"
 #include "game/ui/UIConsole.h"
 #include "game/core/ConstantKeys.h"
 #include "game/ui/UIManager.h"
@@ -61,6 +64,35 @@
 #include <string>
 #include <vector>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
+#include <unistd.h>
+#endif
+#include <cerrno>
+
+namespace {
+// Starts the program again in this process with the options it was launched with (a link it
+// was started with is not delivered twice). Returns only when that fails.
+void RestartProgram(const std::vector<std::string>& launchArgs) {
+#if defined(__EMSCRIPTEN__)
+    (void)launchArgs;
+    emscripten_run_script("location.reload()");
+#else
+    std::vector<std::string> keep;
+    for (const std::string& a : launchArgs)
+        if (a.rfind("skidlark://", 0) != 0) keep.push_back(a);
+    std::vector<char*> argvv;
+    for (std::string& a : keep) argvv.push_back(a.data());
+    argvv.push_back(nullptr);
+    Engine::Log::Info("[App] Starting again");
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argvv.data());
+    Engine::Log::Warning(std::string("[App] Could not start again: ") + std::strerror(errno));
+#endif
+}
+} // namespace
+
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     Engine::App::Hooks hooks;
     app.AddOption({"--level", true, "ID",
@@ -74,6 +106,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     // "skidlark simulate ...": the match simulator, always headless, on a throw-away profile
     // unless one is named, so balancing runs never touch the player's progress.
     std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> launchArgs = args;
     // The sub-command is the first word that is neither an option nor an option's value, so
     // "skidlark --profile DIR simulate ..." works as well as "skidlark simulate ...".
     size_t simAt = 0;
@@ -153,6 +186,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
             Engine::Templates::Instantiate(*scene);
             return;
         }
+        // A progress reset asked before the restart takes effect before anything reads the save.
+        ProgressReset::ApplyPending(Engine::Prefs::Current());
         BuildScene();
         auto level = a.Option("--level");
         if (a.Flag("--autopilot"))
@@ -218,6 +253,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         std::error_code ec;
         std::filesystem::remove_all(simProfile, ec);
     }
+    if (Engine::Application::RestartRequested() && !Engine::Application::QuitSignal()) RestartProgram(launchArgs);
     return rc;
 }
 
@@ -367,6 +403,7 @@ void GameBoot::WireScene() {
         ctx.sound.Reset(SoundManager::Instance());
         ctx.haptics.Reset(HapticManager::Instance());
         ctx.input.Reset(InputManager::Instance());
+        ctx.events.Reset(Engine::EventSystem::current());
         ui->SetContext(ctx);
     }
     // The boss director sits below the screens and the announcer: the boss fight drives the

@@ -1,8 +1,10 @@
 #include "game/audio/SoundManager.h"
 
+#include <cmath>
 #include <map>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "game/core/SaveManager.h"
@@ -143,6 +145,24 @@ void SoundManager::BuildGroups() {
         auto found = m_mixer->FindMatchingGroups(id);
         if (!found.empty()) m_mixerGroups[id] = found.front();
     }
+    // The player's volumes from the last run; a damaged value (out of range) reads as full.
+    for (auto& [id, group] : m_mixerGroups) {
+        const float v = Engine::Prefs::Current().GetFloat(c_VolumeKeyPrefix + id, 1.0f);
+        group->SetVolume(std::isfinite(v) ? v : 1.0f);
+    }
+}
+
+bool SoundManager::SetGroupVolume(const std::string& groupId, float volume) {
+    Engine::AudioMixerGroup* group = GetSoundGroupByID(groupId);
+    if (!group) return false;
+    group->SetVolume(std::isfinite(volume) ? volume : 1.0f);
+    Engine::Prefs::Current().SetFloat(c_VolumeKeyPrefix + groupId, group->volume());
+    return true;
+}
+
+float SoundManager::GroupVolume(const std::string& groupId) const {
+    Engine::AudioMixerGroup* group = GetSoundGroupByID(groupId);
+    return group ? group->volume() : 1.0f;
 }
 
 void SoundManager::BuildSources() {

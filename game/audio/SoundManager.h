@@ -52,6 +52,12 @@ public:
     static void RegisterConsoleCommands();
 
     void SyncWithSave();
+    // The player's volume of a group ("Music", "Effects", "Voices"), 0..1, remembered in the
+    // preference store under c_VolumeKeyPrefix + group and applied again at start-up. False,
+    // nothing stored, for a group the mixer does not have.
+    bool SetGroupVolume(const std::string& groupId, float volume);
+    float GroupVolume(const std::string& groupId) const;
+    static constexpr const char* c_VolumeKeyPrefix = "volume_";
     void SetSoundActive(bool active) { m_active = active; }
     bool IsActive() const { return m_active; }
 

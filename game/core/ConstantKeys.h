@@ -105,6 +105,9 @@ struct ViewId {
     static constexpr const char* Message = "message";
     static constexpr const char* Quit = "quit";
     static constexpr const char* Settings = "settings";
+    static constexpr const char* Credits = "credits";              // the licences, from the settings
+    static constexpr const char* Controls = "controls";            // the bindings, from the settings
+    static constexpr const char* ResetProgress = "reset_progress"; // the reset's question
     static constexpr const char* EditName = "edit_name";
     static constexpr const char* Survey = "survey";
     static constexpr const char* SurveyResult = "survey_result";
@@ -113,7 +116,7 @@ struct ViewId {
     static constexpr const char* Review = "review"; // our own rating prompt
 
     static constexpr const char* All[] = {
-        Loading,  Menu,   Gdpr,         Garage,      StageSelect, Game,         BossFight, Success, Failed,
-        Trophy,   Shop,   Career,       Leaderboard, Pause,       EnergyRefill, Reward,    Message, Settings,
-        EditName, Survey, SurveyResult, Wallet,      Ad,          Review,       Quit};
+        Loading,      Menu,   Gdpr,        Garage, StageSelect,  Game,    BossFight, Success,      Failed,   Trophy,
+        Shop,         Career, Leaderboard, Pause,  EnergyRefill, Reward,  Message,   Settings,     EditName, Survey,
+        SurveyResult, Wallet, Ad,          Review, Quit,         Credits, Controls,  ResetProgress};
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/ui/AccessOptions.h"
 #include "game/ui/ContentText.h"
 #include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
@@ -434,9 +435,7 @@ void InGameView::HideUI() {
 
 // ------------------------------------------------------------------ banners and the log
 
-std::string InGameView::RankSuffix(int rank) {
-    return ContentText::OrdinalSuffix(rank);
-}
+std::string InGameView::RankSuffix(int rank) { return ContentText::OrdinalSuffix(rank); }
 
 std::string InGameView::BonusBanner(const std::string& id, int& kind) {
     struct Row {
@@ -591,7 +590,11 @@ void InGameView::RefreshDamage() {
         if (Engine::UIImage* img = h.Get()) img->SetColor(c);
     for (size_t i = 0; i < 6; ++i) {
         const float v = d ? d->GetDamageForSlot(c_Slots[i]) : 1.0f;
-        m_zoneColor[i] = v >= 0.75f ? m_zoneGreen : v >= 0.4f ? m_zoneOrange : m_zoneRed;
+        using AccessOptions::DamageZone;
+        const DamageZone zone = v >= 0.75f ? DamageZone::Good : v >= 0.4f ? DamageZone::Worn : DamageZone::Broken;
+        m_zoneColor[i] = AccessOptions::DamageZoneColor(zone, zone == DamageZone::Good   ? m_zoneGreen
+                                                              : zone == DamageZone::Worn ? m_zoneOrange
+                                                                                         : m_zoneRed);
         m_zoneBlink[i] = v < 0.4f;
         if (Engine::UIImage* img = m_zones[i].Get()) img->SetColor(m_zoneColor[i]);
     }

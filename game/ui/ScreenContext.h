@@ -9,6 +9,10 @@
 
 namespace Engine {
 class Component;
+class EventSystem;
+} // namespace Engine
+namespace Veko::Sound {
+class SoundManager;
 }
 namespace Veko::Core {
 class SaveManager;
@@ -70,6 +74,8 @@ struct ScreenContext {
     EnergyMeter* Energy() const;
     RankRoad* Road() const;
     CarGarage* Garage() const;
+    // The pointer, key and pad router (the match screen turns key navigation off).
+    Engine::Handle<Engine::EventSystem> events;
 };
 
 // The context of the screens a component belongs to: its UI manager's (the scene's UI manager

@@ -1,13 +1,18 @@
 #include "game/ui/SettingsView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/localize/Localizer.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Window.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -18,6 +23,7 @@
 #include "game/core/SaveManager.h"
 #include "game/core/TimeManager.h"
 #include "game/services/ConsentManager.h"
+#include "game/ui/AccessOptions.h"
 #include "game/ui/ToggleButton.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
@@ -53,14 +59,34 @@ void SettingsPopUp::Deserialize(const Engine::Fields& f) {
 
 void SettingsPopUp::BindNodes() {
     PopUp::BindNodes();
-    m_soundToggle.Reset(RequireChild<ToggleButton>("Content/SoundToggle"));
-    m_hapticsToggle.Reset(RequireChild<ToggleButton>("Content/HapticsToggle"));
-    m_notificationsToggle.Reset(RequireChild<ToggleButton>("Content/NotificationToggle"));
-    m_languageButton.Reset(RequireChild<Engine::Button>("Content/Language"));
-    m_languageLabel.Reset(RequireChild<Engine::Text>("Content/Language/Value"));
-    m_nicknameButton.Reset(RequireChild<Engine::Button>("Content/ButtonsPart/NicknameButton"));
-    m_supportButton.Reset(RequireChild<Engine::Button>("Content/ButtonsPart/SupportButton"));
-    m_privacyButton.Reset(RequireChild<Engine::Button>("Content/ButtonsPart/ConsentButton"));
+    const std::string c = "Scroll/Content/";
+    m_soundToggle.Reset(RequireChild<ToggleButton>(c + "SoundToggle"));
+    m_hapticsToggle.Reset(RequireChild<ToggleButton>(c + "HapticsToggle"));
+    m_hapticsNote.Reset(RequireChild<Engine::Text>(c + "HapticsNote")->gameObject());
+    m_notificationsToggle.Reset(RequireChild<ToggleButton>(c + "NotificationToggle"));
+    m_volumes.clear();
+    for (const char* group : {"Music", "Effects", "Voices"}) {
+        const std::string row = c + (std::string(group) == "Voices" ? "Voice" : group) + "Volume/";
+        VolumeRow r;
+        r.group = group;
+        r.value.Reset(RequireChild<Engine::Text>(row + "Value"));
+        r.minus.Reset(RequireChild<Engine::Button>(row + "Minus"));
+        r.plus.Reset(RequireChild<Engine::Button>(row + "Plus"));
+        m_volumes.push_back(std::move(r));
+    }
+    m_qualityButton.Reset(RequireChild<Engine::Button>(c + "Quality"));
+    m_qualityLabel.Reset(RequireChild<Engine::Text>(c + "Quality/Value"));
+    m_fullscreenToggle.Reset(RequireChild<ToggleButton>(c + "FullscreenToggle"));
+    m_colorBlindToggle.Reset(RequireChild<ToggleButton>(c + "ColorBlindToggle"));
+    m_largeTextToggle.Reset(RequireChild<ToggleButton>(c + "LargeTextToggle"));
+    m_languageButton.Reset(RequireChild<Engine::Button>(c + "Language"));
+    m_languageLabel.Reset(RequireChild<Engine::Text>(c + "Language/Value"));
+    m_nicknameButton.Reset(RequireChild<Engine::Button>(c + "ButtonsPart/NicknameButton"));
+    m_controlsButton.Reset(RequireChild<Engine::Button>(c + "ButtonsPart/ControlsButton"));
+    m_creditsButton.Reset(RequireChild<Engine::Button>(c + "ButtonsPart/CreditsButton"));
+    m_supportButton.Reset(RequireChild<Engine::Button>(c + "ButtonsPart/SupportButton"));
+    m_privacyButton.Reset(RequireChild<Engine::Button>(c + "ButtonsPart/ConsentButton"));
+    m_resetButton.Reset(RequireChild<Engine::Button>(c + "ButtonsPart/ResetButton"));
 }
 
 void SettingsPopUp::Awake() {
@@ -81,10 +107,29 @@ void SettingsPopUp::Awake() {
     m_subs.Add(m_supportButton->onClick.Subscribe([this] { OnSupport(); }));
     m_subs.Add(m_nicknameButton->onClick.Subscribe([this] { OnNickname(); }));
     m_subs.Add(m_privacyButton->onClick.Subscribe([this] { OnPrivacy(); }));
+    for (VolumeRow& r : m_volumes) {
+        m_subs.Add(r.minus->onClick.Subscribe([this, g = r.group] { StepVolume(g, -1); }));
+        m_subs.Add(r.plus->onClick.Subscribe([this, g = r.group] { StepVolume(g, 1); }));
+    }
+    m_subs.Add(m_qualityButton->onClick.Subscribe([this] { NextQuality(); }));
+    m_subs.Add(m_fullscreenToggle->OnToggleChanged.Subscribe([this](bool on) { ApplyFullscreen(on); }));
+    m_subs.Add(m_colorBlindToggle->OnToggleChanged.Subscribe([this](bool on) { ApplyColorBlind(on); }));
+    m_subs.Add(m_largeTextToggle->OnToggleChanged.Subscribe([this](bool on) { ApplyLargeText(on); }));
+    m_subs.Add(m_controlsButton->onClick.Subscribe([this] { OpenOnTop(ViewId::Controls); }));
+    m_subs.Add(m_creditsButton->onClick.Subscribe([this] { OpenOnTop(ViewId::Credits); }));
+    m_subs.Add(m_resetButton->onClick.Subscribe([this] { OpenOnTop(ViewId::ResetProgress); }));
+#if defined(__EMSCRIPTEN__)
+    // In a browser the page's own full-screen key does that; a phone's vibration works.
+    m_fullscreenToggle->gameObject()->SetActive(false);
+    m_hapticsNote->SetActive(false);
+#endif
     m_languageButton->gameObject()->SetActive(m_languages.size() > 1);
     m_subs.Add(m_languageButton->onClick.Subscribe([this] { NextLanguage(); }));
-    m_subs.Add(Engine::Localizer::Instance().OnLocaleDidChange.Subscribe(
-        [this](const std::string&) { RefreshLanguageLabel(); }));
+    m_subs.Add(Engine::Localizer::Instance().OnLocaleDidChange.Subscribe([this](const std::string&) {
+        RefreshLanguageLabel();
+        RefreshVolumes();
+        RefreshQualityLabel();
+    }));
 }
 
 void SettingsPopUp::Open() {
@@ -106,7 +151,70 @@ void SettingsPopUp::Refresh() {
         if (m_supportX == c_Unplaced) m_supportX = rt->anchoredPosition().x;
         rt->SetAnchoredPosition({privacy ? m_supportX : 0.0f, rt->anchoredPosition().y});
     }
+    // The others show what is in force; their handlers need not run again.
+    Engine::Window* window = Engine::Window::Current();
+    m_fullscreenToggle->SetSelected(window ? window->IsFullscreen()
+                                           : Engine::Prefs::Current().GetInt(Engine::Window::c_FullscreenKey, 0) == 1,
+                                    false);
+    m_colorBlindToggle->SetSelected(AccessOptions::ColorBlindSafe(), false);
+    m_largeTextToggle->SetSelected(AccessOptions::LargeText(), false);
+    RefreshVolumes();
+    RefreshQualityLabel();
     RefreshLanguageLabel();
+}
+
+void SettingsPopUp::RefreshVolumes() {
+    SoundManager* sound = Ctx().sound.Get();
+    for (VolumeRow& r : m_volumes) {
+        const float v = sound ? sound->GroupVolume(r.group) : 1.0f;
+        std::string text = Engine::Localize("settings.percent");
+        const size_t at = text.find("{0}");
+        if (at != std::string::npos) text.replace(at, 3, std::to_string(int(std::lround(v * 100.0f))));
+        if (Engine::Text* t = r.value.Get()) t->SetText(text);
+        if (Engine::Button* b = r.minus.Get()) b->SetInteractable(v > 0.001f);
+        if (Engine::Button* b = r.plus.Get()) b->SetInteractable(v < 0.999f);
+    }
+}
+
+void SettingsPopUp::StepVolume(const std::string& group, int steps) {
+    SoundManager* sound = Ctx().sound.Get();
+    if (!sound) return;
+    // In tenths, so that ten steps always reach the ends exactly.
+    const int tenths = std::clamp(int(std::lround(sound->GroupVolume(group) * 10.0f)) + steps, 0, 10);
+    sound->SetGroupVolume(group, float(tenths) / 10.0f);
+    UISound::Play("select");
+    RefreshVolumes();
+}
+
+void SettingsPopUp::RefreshQualityLabel() {
+    if (Engine::Text* t = m_qualityLabel.Get())
+        t->SetText(Engine::Localize("settings.quality_" + Engine::RenderQuality::Choice()));
+}
+
+void SettingsPopUp::NextQuality() {
+    const std::string current = Engine::RenderQuality::Choice();
+    size_t next = 0;
+    for (size_t i = 0; i < std::size(c_Qualities); ++i)
+        if (current == c_Qualities[i]) next = (i + 1) % std::size(c_Qualities);
+    Engine::RenderQuality::Choose(c_Qualities[next]);
+    Engine::Prefs::Current().Save();
+    UISound::Play("select");
+    RefreshQualityLabel();
+}
+
+void SettingsPopUp::ApplyFullscreen(bool on) {
+    if (Engine::Window* window = Engine::Window::Current())
+        window->SetFullscreen(on);
+    else
+        Engine::Prefs::Current().SetInt(Engine::Window::c_FullscreenKey, on ? 1 : 0); // for the next windowed start
+}
+
+void SettingsPopUp::ApplyColorBlind(bool on) { AccessOptions::SetColorBlindSafe(on); }
+void SettingsPopUp::ApplyLargeText(bool on) { AccessOptions::SetLargeText(on); }
+
+void SettingsPopUp::OpenOnTop(const char* viewId) {
+    UISound::Play("select");
+    if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(viewId);
 }
 
 void SettingsPopUp::RefreshLanguageLabel() {

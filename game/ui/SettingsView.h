@@ -1,7 +1,9 @@
 #pragma once
-// The settings pop-up ("settings"): the sound, haptics and reminder switches, the language,
-// the nickname editor, the support page and, where the privacy rules apply, the way back to
-// the consent screen. The switches show the saved values each time the pop-up opens and
+// The settings pop-up ("settings"), a scrolling list: the sound, haptics and reminder switches,
+// the music, effects and voice volumes, the drawing quality and full screen, the colour-safe
+// damage diagram and larger text, the language, the nickname editor, the controls and credits
+// pages, the support page, where the privacy rules apply the way back to the consent screen,
+// and the progress reset (after a question). The switches show the saved values each time the pop-up opens and
 // apply them again, so what the player sees is what the game does.
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 
 namespace Engine {
 class Button;
+class GameObject;
 class Text;
 } // namespace Engine
 
@@ -43,6 +46,14 @@ public:
     void ApplyNotifications(bool enabled);
     // The next language of the list after the current one, selected and remembered.
     void NextLanguage();
+    // A mixer group's volume ("Music", "Effects", "Voices") one step (a tenth) up or down.
+    void StepVolume(const std::string& group, int steps);
+    // The next drawing quality: automatic, high, medium, low, automatic...
+    void NextQuality();
+    void ApplyFullscreen(bool on);
+    void ApplyColorBlind(bool on);
+    void ApplyLargeText(bool on);
+    static constexpr const char* c_Qualities[] = {"auto", "high", "medium", "low"};
 
 private:
     void Refresh();
@@ -50,9 +61,21 @@ private:
     void OnSupport();
     void OnNickname();
     void OnPrivacy();
+    void RefreshVolumes();
+    void RefreshQualityLabel();
+    void OpenOnTop(const char* viewId);
+    struct VolumeRow {
+        std::string group;
+        Engine::Handle<Engine::Text> value;
+        Engine::Handle<Engine::Button> minus, plus;
+    };
     Engine::Handle<Veko::UI::ToggleButton> m_soundToggle, m_hapticsToggle, m_notificationsToggle;
+    Engine::Handle<Veko::UI::ToggleButton> m_fullscreenToggle, m_colorBlindToggle, m_largeTextToggle;
     Engine::Handle<Engine::Button> m_privacyButton, m_supportButton, m_nicknameButton, m_languageButton;
-    Engine::Handle<Engine::Text> m_languageLabel;
+    Engine::Handle<Engine::Button> m_qualityButton, m_controlsButton, m_creditsButton, m_resetButton;
+    Engine::Handle<Engine::Text> m_languageLabel, m_qualityLabel;
+    Engine::Handle<Engine::GameObject> m_hapticsNote;
+    std::vector<VolumeRow> m_volumes;
     Engine::SubscriptionSet m_subs;
     static constexpr float c_Unplaced = -1e9f;
     float m_supportX = c_Unplaced; // the support button's authored place beside privacy

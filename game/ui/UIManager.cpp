@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "game/ui/AccessOptions.h"
 #include "game/ui/FadingShape.h"
 #include "game/ui/InGameView.h"
 #include "game/ui/LoadingView.h"
@@ -28,6 +30,7 @@ void UIManager::Deserialize(const Engine::Fields& f) {
 }
 
 void UIManager::Awake() {
+    AccessOptions::ApplyStored();
     if (!RegisterSingleton()) return;
     Engine::Canvas* canvas = gameObject()->GetComponentInChildren<Engine::Canvas>(true);
     if (!canvas && Engine::World::Current()) canvas = Engine::World::Current()->FindObjectOfType<Engine::Canvas>(true);
@@ -58,6 +61,13 @@ UIView* UIManager::Lookup(const std::string& id) const {
     UIView* v = GetView(id);
     if (!v) Engine::Log::Warning("Unknown view : " + id);
     return v;
+}
+
+void UIManager::Update() {
+    if (Engine::EventSystem* events = m_context.events.Get()) {
+        const std::string top = CurrentView();
+        events->SetNavigationSuspended(top == ViewId::Game || top == ViewId::BossFight);
+    }
 }
 
 void UIManager::ShowState(GameState state) {

@@ -32,6 +32,8 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
+    // Keys and pads steer in a match: the focus is off while the match screen is on top.
+    void Update() override;
     void Deserialize(const Engine::Fields& f) override;
 
     // Makes viewId the current view. A pop-up view (m_isPopUp) opens on top instead.
