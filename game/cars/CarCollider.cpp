@@ -48,7 +48,12 @@ void CarCollider::Resolve(const Engine::Collision& c, bool begin) {
     if (layer == m_carLayer) {
         Car* otherCar = other->gameObject()->GetComponentInParent<Car>();
         if (!otherCar || otherCar == m_car) return;
-        m_car->ApplyCollision(contact, dir, distance, std::min(distance, c_MaxBump), begin, otherCar, false);
+        // A car that stands still with nobody driving it hits nobody: it neither hurts nor is
+        // credited with a car that runs into it (the hit is the runner's). Moving cars, and
+        // cars driving against each other in a pile, hit each other.
+        const bool idle = Idle(otherCar->GetVelocity(), otherCar->GetSpeed());
+        m_car->ApplyCollision(contact, dir, idle ? 0.0f : distance, std::min(distance, c_MaxBump), begin,
+                              idle ? nullptr : otherCar, false);
     } else if (layer == m_wallLayer) {
         if (!begin && m_wallSkip++ < c_WallSkip) return;
         m_car->ApplyCollision(contact, glm::vec3(0.0f), 1e-7f, 1e-7f, true, nullptr, false);
