@@ -419,11 +419,12 @@ def main():
               ExtraXPFirstPlay=120, BossData="boss/robot", BossAppearanceRate=0.5, BossUnlockRankOffset=2,
               **BOSS_REPAIR),
     ]
-    # Medal times (bronze, silver, gold, dev) from simulated races (skidlark simulate, six seeds
-    # each): the best computer driver finishes the loop in 65-71 s, the canyon in 87-96 s and
-    # the harbour in 80-85 s. Gold asks for the best computer driver's best; bronze is within
-    # reach of the best computer driver on every seed.
-    medals = {"loop": (82, 72, 66, 60), "canyon": (108, 96, 88, 80), "harbour": (98, 88, 80, 74)}
+    # Medal times (bronze, silver, gold, dev) from simulated races (skidlark simulate, 60 races
+    # each, seeds 1000-1029 and 2000-2029, docs/journal/balance.md): gold is the best computer
+    # driver's median time, so the best computer car beats it in about half the races, dev
+    # its best tenth; bronze is within reach of the starter car driven by the computer in
+    # three races of four and silver in one of five (its slowest and fastest fifths).
+    medals = {"loop": (77, 72, 51, 47), "canyon": (101, 95, 71, 67), "harbour": (90, 85, 59, 56)}
     for key, rid in (("loop", "race_loop"), ("canyon", "race_canyon"), ("harbour", "race_harbour")):
         b, s, g, dev = medals[key]
         levels.append(level(rid, key, key.capitalize(), "Three laps. Beat the clock.", OpponentsCount=8,
