@@ -13,6 +13,7 @@
 #include "game/cars/CarDamages.h"
 #include "game/drivers/CarSensor.h"
 #include "game/drivers/RubberBanding.h"
+#include "game/match/MatchRules.h"
 #include "game/progression/GeneralSettings.h"
 
 REGISTER_COMPONENT(IAPilot)
@@ -60,6 +61,13 @@ void IAPilot::Setup() {
     if (std::optional<CarDriverTuning> tuning = car->Context().DriverTuning()) {
         m_agressivity = tuning->agressivity;
         m_skill = tuning->skill.value();
+        // Rivals of a higher-ranked player drive better and harder; the player's own car
+        // (the simulator's autopilot) drives as it always does.
+        if (!m_autopilot) {
+            const float t = MatchRules::RankDriving(car->Context().PlayerRank());
+            m_skill = std::min(1.0f, m_skill + MatchRules::c_RankSkill * t);
+            m_agressivity = std::min(1.0f, m_agressivity + MatchRules::c_RankAgressivity * t);
+        }
     }
 }
 
@@ -155,10 +163,13 @@ void IAPilot::ResolveSensors() {
     std::optional<glm::vec3> target;
     bool raceTarget = false;
     bool stillPrey = false; // the target is a car standing still: hunted as in a showdown
+    bool armed = false;     // the target is a car to aim a weapon at
     bool keepStraight = false;
     if (std::optional<glm::vec3> b = BonusTarget(*car, closest, distance, showdown, keepStraight)) {
         target = b;
         raceTarget = true; // followed without the aggressiveness draw
+        // A weapon that hits what is ahead (the guns, the hammer) is aimed as a hunter aims.
+        armed = Aims(car->ActiveBonus());
     } else if (keepStraight) {
         m_steer = 0.0f;
         return;
@@ -207,7 +218,7 @@ void IAPilot::ResolveSensors() {
     float d = glm::dot(fwd, to);
     // Close to its prey but not facing it, a hunter takes a run-up instead of turning on the
     // spot beside it (two hunters turning at each other circle side by side).
-    const bool hunting = (showdown || stillPrey) && !raceTarget;
+    const bool hunting = ((showdown || stillPrey) && !raceTarget) || armed;
     const bool aimed = d >= (raceTarget || hunting ? 0.99f : 0.66f) && (!hunting || OnAim(d, tl));
     const float yaw = glm::degrees(std::atan2(fwd.x, fwd.z));
     float turned = m_hadYaw ? yaw - m_lastYaw : 0.0f;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -43,6 +44,8 @@ public:
     static bool IsStill(const glm::vec3& velocity) {
         return velocity.x * velocity.x + velocity.z * velocity.z < c_StillSpeed * c_StillSpeed;
     }
+    // Weapons that hit only what lies straight ahead of the car: their carrier aims.
+    static bool Aims(const std::string& bonus) { return bonus == "bonus_gun" || bonus == "bonus_hammer"; }
     // A still car this close (metres) draws the hunters, unless a moving one is much nearer.
     static constexpr float c_StillPreyReach = 60.0f;
     static constexpr float c_RunUpDistance = 14.0f;

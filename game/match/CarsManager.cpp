@@ -597,7 +597,7 @@ void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelD
     pilot->SetCanDrive(level.OpponentsCanMove);
     car->gameObject()->GetComponent<CarRaceProgress>()->InitRace(checkpoints, level.RaceLaps, level.LevelId);
     int speed = stats.BaseSpeed, steer = stats.BaseSteer, strength = stats.BaseStrength;
-    int extra = level.OpponentsExtraStats.value();
+    int extra = level.OpponentsExtraStats.value() + MatchRules::RankExtraStats(pm->GetRank());
     for (int e = 0; e < extra; ++e) {
         int which = Engine::Rng::Range(0, 3);
         if (which == 0)

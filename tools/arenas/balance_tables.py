@@ -15,8 +15,28 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WEAPONS = {"hammer": "bonus_hammer", "gun": "bonus_gun", "ball": "bonus_ball", "landmine": "bonus_landmine",
            "fire": "bonus_fire"}
-HEX_FIRST_DROP = 10 + 5 + 0.5 + 0.25  # the first tile is picked at 10 s and gone 5.75 s later
+HEX_FIRST_DROP = 12 + 5 + 0.5 + 0.25  # the first tile is picked at 12 s and gone 5.75 s later
 HEX_FLOOR_R = 33.0                     # the tiles cover at least this radius; the rim lies beyond
+
+
+def settings():
+    with open(os.path.join(ROOT, "content", "progression", "settings.json")) as f:
+        return json.load(f)
+
+
+def pay(m, rank):
+    """Coins the player's car earned: its position's and kills' coins scaled by the rank (as
+    ProgressionManager::RankPay does) and the boss kill's."""
+    s = settings()
+    p = next(c for c in m["cars"] if c["player"])
+    coins = 0
+    for row in reversed(s["CoinsPerPosition"]):
+        if row["Position"] < m["player_position"]:
+            break
+        coins = row["Coins"]
+    factor = min(2.0, 1.0 + 0.05 * max(0, rank - 1)) if isinstance(rank, int) else 1.0
+    return round(coins * factor) + round(s["CoinsPerKill"] * factor) * p["kills"] + \
+        (s["CoinsPerBossKill"] if m.get("boss_killed") else 0)
 
 
 def median(v):
@@ -77,7 +97,8 @@ def fights(lid, ms, out, rank="?"):
            "len": "%.0f / %.0f / %.0f" % (min(lengths), median(lengths), max(lengths)),
            "out<10s": "%d (%.1f %%)" % (early, 100.0 * early / max(1, len(cars))), "falls<10s": early_falls,
            "player out<10s": p_early, "stalls": stalls, "time_up": sum(m.get("time_up", False) for m in ms),
-           "player wins": wins, "player bottom half": bottom, "player kills": pkills}
+           "player wins": wins, "player bottom half": bottom, "player kills": pkills,
+           "pay / match": round(statistics.mean(pay(m, rank) for m in ms))}
     out["fights"].append(row)
     # The boss fights that followed won fights.
     bf = [m for m in ms if m.get("boss_fight")]
@@ -154,7 +175,7 @@ def races(lid, ms, out, rank="?"):
         "player silver": "%d/%d" % (sum(t <= s for t in ptimes), n),
         "player gold": "%d/%d" % (sum(t <= g for t in ptimes), n),
         "player wins": sum(1 for m in ms for c in m["cars"] if c["player"] and c["position"] == 1),
-        "no finisher": no_finisher, "wrecks": wrecks, "mine wrecks / race": round(mine_wrecks / max(1, n), 2)})
+        "no finisher": no_finisher, "wrecks": wrecks, "pay / race": round(statistics.mean(pay(m, rank) for m in ms)), "mine wrecks / race": round(mine_wrecks / max(1, n), 2)})
 
 
 def weapons(all_ms, out):
