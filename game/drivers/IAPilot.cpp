@@ -12,8 +12,8 @@
 #include "game/cars/Car.h"
 #include "game/cars/CarDamages.h"
 #include "game/drivers/CarSensor.h"
+#include "game/drivers/RivalGrowth.h"
 #include "game/drivers/RubberBanding.h"
-#include "game/match/MatchRules.h"
 #include "game/progression/GeneralSettings.h"
 
 REGISTER_COMPONENT(IAPilot)
@@ -64,9 +64,9 @@ void IAPilot::Setup() {
         // Rivals of a higher-ranked player drive better and harder; the player's own car
         // (the simulator's autopilot) drives as it always does.
         if (!m_autopilot) {
-            const float t = MatchRules::RankDriving(car->Context().PlayerRank());
-            m_skill = std::min(1.0f, m_skill + MatchRules::c_RankSkill * t);
-            m_agressivity = std::min(1.0f, m_agressivity + MatchRules::c_RankAgressivity * t);
+            const float t = RivalGrowth::Driving(car->Context().PlayerRank());
+            m_skill = std::min(1.0f, m_skill + RivalGrowth::c_RankSkill * t);
+            m_agressivity = std::min(1.0f, m_agressivity + RivalGrowth::c_RankAgressivity * t);
         }
     }
 }
@@ -180,12 +180,13 @@ void IAPilot::ResolveSensors() {
         // The arena's own game first (the football arena's ball), but not in a showdown: the
         // last cars go for each other, or a match of ball players never ends.
         target = objective;
-    } else if (Car* still = showdown ? nullptr : StillPrey(*car, closest, distance)) {
+    } else if (Car* still = showdown || m_agressivity <= 0.0f ? nullptr : StillPrey(*car, closest, distance)) {
+        // (A driver with no aggressiveness at all flees every car, a still one too.)
         target = still->GetPosition();
         stillPrey = true;
     } else if (closest && Chases(distance, showdown)) {
         target = closest->GetPosition();
-        stillPrey = IsStill(closest->GetVelocity());
+        stillPrey = m_agressivity > 0.0f && IsStill(closest->GetVelocity());
         // In a showdown it aims where the prey will be and keeps its nose on it: two cars that
         // only steer at each other's present position end up circling for ever.
         if (showdown) *target += closest->GetVelocity() * InterceptLead(distance, glm::length(car->GetVelocity()));

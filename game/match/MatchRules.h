@@ -38,18 +38,6 @@ public:
     // The rules of a level's mode.
     static std::unique_ptr<MatchRules> ForLevel(const LevelData& level);
 
-    // Opponents grow with the player's rank: extra upgrade levels for every computer car (one
-    // per c_RankPerExtraStat ranks above the first) and, from rank 3 to 30, up to a third more
-    // driving skill and a sixth more aggressiveness (RankDriving, 0 to 1).
-    static constexpr int c_RankPerExtraStat = 6;
-    static int RankExtraStats(int rank) { return rank > 1 ? (rank - 1) / c_RankPerExtraStat : 0; }
-    static float RankDriving(int rank) {
-        const float t = static_cast<float>(rank - 3) / 27.0f;
-        return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    }
-    static constexpr float c_RankSkill = 0.3f;
-    static constexpr float c_RankAgressivity = 0.15f;
-
     // The mode's name as reports print it ("fight", "race").
     virtual const char* Name() const = 0;
     // The camera of the rig the match is watched through.
