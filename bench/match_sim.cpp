@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Rng.h"
@@ -26,6 +27,8 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "engine/render/SkidMarks.h"
+#include "engine/ui/Sprite.h"
 #include "game/cars/Car.h"
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
@@ -51,6 +54,10 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
     Engine::Physics::LoadSettings();
     Engine::Application::SetProfileDir(dir);
     Engine::Application::SetHeadless(true);
+    // As the simulator runs: nothing is drawn or heard, so no skid marks, pixels or samples.
+    Engine::SkidMarks::SetLaid(false);
+    Engine::SpriteLibrary::SetKeepPixels(false);
+    Engine::AudioClip::SetKeepSamples(false);
     Engine::Prefs::Current().Open(dir + "/prefs.db");
     Engine::Time::Reset();
     Engine::Input::Reset();

@@ -190,7 +190,7 @@ int App::Main(int argc, char** argv, Hooks hooks) {
 
     if (int rc = CreateDisplay()) return rc;
     // Headless runs mix on the virtual clock through the loopback device (no sound card).
-    AudioDevice::Open(m_headless ? AudioMode::Loopback : AudioMode::Device);
+    AudioDevice::Open(m_hooks.silent ? AudioMode::Silent : m_headless ? AudioMode::Loopback : AudioMode::Device);
     if (int rc = BuildScene()) return rc;
     return RunAndShutDown();
 }

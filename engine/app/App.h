@@ -53,6 +53,8 @@ public:
         std::function<int(App&)> run;
         std::string title = "Skidlark";
         std::string usage;
+        // No sound at all, not even the headless loopback mixer (a run nobody listens to).
+        bool silent = false;
     };
 
     int Main(int argc, char** argv, Hooks hooks);

@@ -154,6 +154,8 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, const std:
     }
     if (c->m_samples.empty()) throw ContentError(name, "file", "sound holds no samples");
     if (c->m_rate <= 0) throw ContentError(name, "file", "bad sample rate");
+    c->m_frames = c->m_samples.size() / static_cast<size_t>(c->m_channels);
+    if (!s_keepSamples) std::vector<short>().swap(c->m_samples);
     return c;
 }
 
@@ -164,12 +166,13 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, std::
     c->m_samples = std::move(samples);
     c->m_channels = std::clamp(channels, 1, 2);
     c->m_rate = sampleRate;
+    c->m_frames = c->m_samples.size() / static_cast<size_t>(c->m_channels);
     return c;
 }
 
 unsigned AudioClip::Buffer() const {
     DeviceState& d = D();
-    if (!d.context) return 0;
+    if (!d.context || m_samples.empty()) return 0;
     if (m_buffer && m_bufferDevice == d.generation) return m_buffer;
     alGetError();
     ALuint b = 0;

@@ -25,7 +25,7 @@ public:
     int channels() const { return m_channels; }
     int sampleRate() const { return m_rate; }
     // Frames (one sample per channel).
-    size_t frames() const { return m_samples.size() / static_cast<size_t>(m_channels); }
+    size_t frames() const { return m_frames; }
     // Seconds at pitch 1.
     float length() const { return static_cast<float>(frames()) / static_cast<float>(m_rate); }
     const std::vector<short>& samples() const { return m_samples; }
@@ -33,14 +33,20 @@ public:
     // The device buffer holding the samples (0 before a device exists or without one).
     unsigned Buffer() const;
 
+    // A run with no sound at all (the match simulator) keeps no samples: clips decoded while
+    // off keep their format and length only (samples() is empty, Buffer() 0).
+    static void SetKeepSamples(bool keep) { s_keepSamples = keep; }
+
 private:
     AudioClip() = default;
     std::string m_name;
     std::vector<short> m_samples;
+    size_t m_frames = 0;
     int m_channels = 1;
     int m_rate = 22050;
     mutable unsigned m_buffer = 0;
     mutable unsigned m_bufferDevice = 0; // device generation the buffer belongs to
+    static inline bool s_keepSamples = true;
 };
 
 } // namespace Engine

@@ -2,9 +2,12 @@
 // Scene objects: a name, an active flag (own and in hierarchy), a layer, a Transform and the
 // components it owns. Objects belong to the World; Destroy is deferred to the end of the
 // frame and deactivates the object at once.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Handle.h"
@@ -15,6 +18,28 @@ namespace Engine {
 
 class Component;
 class World;
+
+// The cast of a component to T, as dynamic_cast<T*> gives it, worked out once per class of
+// component: each T keeps, for every component class it was asked about, where its T part
+// lies in it (or that it has none). The look-ups of a frame then cost a type id and a short
+// search instead of a walk of the class hierarchy with name compares.
+template <class T>
+T* ComponentCast(Component* c) {
+    if (!c) return nullptr;
+    struct Known {
+        const std::type_info* type;
+        std::ptrdiff_t offset; // c_None: no T in that class
+    };
+    static constexpr std::ptrdiff_t c_None = PTRDIFF_MIN;
+    static std::vector<Known> known;
+    const std::type_info* type = &typeid(*c);
+    for (const Known& k : known)
+        if (k.type == type || *k.type == *type)
+            return k.offset == c_None ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + k.offset);
+    T* t = dynamic_cast<T*>(c);
+    known.push_back({type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : c_None});
+    return t;
+}
 
 class GameObject : public Object {
 public:
@@ -57,14 +82,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // This object and its descendants, depth first; inactive ones only when asked.
@@ -98,7 +123,7 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (includeInactive || m_activeInHierarchy)
             for (auto& c : m_components)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         for (Transform* ch : m_transform.children()) ch->gameObject()->CollectInChildren<T>(out, includeInactive);
     }
     Component* Attach(std::unique_ptr<Component> c);

@@ -208,6 +208,9 @@ std::map<std::string, Json>& Cache() {
     static std::map<std::string, Json> c;
     return c;
 }
+bool s_transient = false;
+int s_buildDepth = 0;
+std::vector<std::string> s_transientNames; // parsed while transient, to be dropped
 std::vector<std::string>& LayerNames() {
     static std::vector<std::string> n{"Default"};
     return n;
@@ -236,12 +239,36 @@ const Json& Templates::Get(const std::string& name) {
     auto j = Resources::LoadJson(res);
     if (!j) throw ContentError(res + ".json", "", "template not found");
     if (!j->IsObject()) throw ContentError(res + ".json", "/", "a template must be a JSON object");
+    if (s_transient) s_transientNames.push_back(name);
     return Cache()[name] = std::move(*j);
 }
 
 bool Templates::Exists(const std::string& name) { return Resources::Exists("templates/" + name, {".json"}); }
 
 void Templates::ClearCache() { Cache().clear(); }
+
+namespace {
+
+void DropTransient() {
+    for (const std::string& name : s_transientNames) Cache().erase(name);
+    s_transientNames.clear();
+}
+
+// One build in progress; the outermost one drops the transient templates when it ends.
+struct BuildScope {
+    BuildScope() { ++s_buildDepth; }
+    ~BuildScope() {
+        if (--s_buildDepth == 0 && s_transient) DropTransient();
+    }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+};
+} // namespace
+
+void Templates::SetTransient(bool on) {
+    s_transient = on;
+    if (!on && s_buildDepth == 0) DropTransient();
+}
 
 namespace {
 const std::set<std::string> c_NodeKeys{"name",  "active",     "layer",    "tag",      "position", "rotation",
@@ -365,11 +392,13 @@ GameObject* Templates::Instantiate(const Json& node, const std::string& file, Tr
 }
 
 GameObject* Templates::Instantiate(const std::string& name, Transform* parent) {
+    BuildScope scope;
     const Json& node = Get(name);
     return Instantiate(node, "templates/" + name + ".json", parent);
 }
 
 void Templates::Validate(const std::string& name) {
+    BuildScope scope;
     World scratch;
     GameObject* root = nullptr;
     {

@@ -121,6 +121,10 @@ public:
     // Builds and discards a template in a scratch world: the load check used at start-up.
     static void Validate(const std::string& name);
     static void ClearCache();
+    // While on, a template parsed by a build (Instantiate, Validate) is dropped from the cache
+    // again when the outermost build ends, and all of them when it is switched off: a check
+    // that builds every template once (start-up's) keeps no more than one parsed at a time.
+    static void SetTransient(bool on);
 };
 
 // Copies a live object and its children; see World::Clone.

@@ -136,13 +136,19 @@ void Transform::RemoveWatch(TransformWatch* w) {
     w->next = nullptr;
 }
 
+void Transform::Refresh() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
+                      glm::scale(glm::mat4(1.0f), m_localScale);
+    m_world = m_parent ? m_parent->localToWorldMatrix() * local : local;
+    glm::quat q = m_localRotation;
+    for (const Transform* p = m_parent; p; p = p->m_parent) q = p->m_localRotation * q;
+    m_worldRotation = q;
+    m_axesKnown = 0;
+    m_dirty = false;
+}
+
 const glm::mat4& Transform::localToWorldMatrix() const {
-    if (m_dirty) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
-                          glm::scale(glm::mat4(1.0f), m_localScale);
-        m_world = m_parent ? m_parent->localToWorldMatrix() * local : local;
-        m_dirty = false;
-    }
+    if (m_dirty) Refresh();
     return m_world;
 }
 
@@ -170,9 +176,8 @@ void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(Euler
 glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
 
 glm::quat Transform::rotation() const {
-    glm::quat q = m_localRotation;
-    for (const Transform* p = m_parent; p; p = p->m_parent) q = p->m_localRotation * q;
-    return q;
+    if (m_dirty) Refresh();
+    return m_worldRotation;
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -211,9 +216,30 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
 glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(EulerToQuat(d)); }
 
-glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Transform::forward() const {
+    if (m_dirty) Refresh();
+    if (!(m_axesKnown & c_Forward)) {
+        m_forward = m_worldRotation * glm::vec3(0, 0, 1);
+        m_axesKnown |= c_Forward;
+    }
+    return m_forward;
+}
+glm::vec3 Transform::right() const {
+    if (m_dirty) Refresh();
+    if (!(m_axesKnown & c_Right)) {
+        m_right = m_worldRotation * glm::vec3(1, 0, 0);
+        m_axesKnown |= c_Right;
+    }
+    return m_right;
+}
+glm::vec3 Transform::up() const {
+    if (m_dirty) Refresh();
+    if (!(m_axesKnown & c_Up)) {
+        m_up = m_worldRotation * glm::vec3(0, 1, 0);
+        m_axesKnown |= c_Up;
+    }
+    return m_up;
+}
 void Transform::SetForward(const glm::vec3& dir) { SetRotation(LookRotation(dir)); }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& l) const {

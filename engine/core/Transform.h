@@ -19,7 +19,7 @@ class Transform;
 // scene where little moves costs little however much it holds.
 struct TransformWatch {
     Transform* transform = nullptr;
-    TransformWatch* next = nullptr;                 // the next watch on the same Transform
+    TransformWatch* next = nullptr;                // the next watch on the same Transform
     std::vector<TransformWatch*>* queue = nullptr; // where a change puts this watch
     bool queued = false;
 };
@@ -74,7 +74,7 @@ public:
     void SetEulerAngles(const glm::vec3& degrees);
     void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
 
-    // Unit direction vectors in world space.
+    // Unit direction vectors in world space (kept with the world matrix until a move).
     glm::vec3 forward() const;
     glm::vec3 right() const;
     glm::vec3 up() const;
@@ -123,6 +123,8 @@ private:
     // The local values that put this transform at a world position / rotation.
     glm::vec3 LocalPositionFor(const glm::vec3& worldPosition) const;
     glm::quat LocalRotationFor(const glm::quat& worldRotation) const;
+    // Brings the world matrix and rotation up to date (the parent's first).
+    void Refresh() const;
 
     GameObject* m_gameObject;
     Transform* m_parent = nullptr;
@@ -131,6 +133,16 @@ private:
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
     mutable glm::mat4 m_world{1.0f};
+    // The world rotation, rebuilt with the matrix: the local rotations multiplied up the
+    // parents from this one (the order a walk up the hierarchy multiplies them in, so the
+    // value is the one such a walk gives, bit for bit).
+    mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // The world axes, worked out from the world rotation when first asked after a rebuild.
+    enum AxisBit : unsigned char { c_Forward = 1, c_Right = 2, c_Up = 4 };
+    mutable unsigned char m_axesKnown = 0;
+    mutable glm::vec3 m_forward{0.0f, 0.0f, 1.0f};
+    mutable glm::vec3 m_right{1.0f, 0.0f, 0.0f};
+    mutable glm::vec3 m_up{0.0f, 1.0f, 0.0f};
     // Stale world matrix. A stale transform has only stale descendants (a matrix is rebuilt
     // from its parent's, which is rebuilt first), so a move stops marking where it meets one.
     mutable bool m_dirty = true;

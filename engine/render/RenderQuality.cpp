@@ -1,5 +1,6 @@
 #include "engine/render/RenderQuality.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -13,7 +14,10 @@ bool g_auto = true;
 int g_frames = 0;
 float g_sum = 0.0f;
 float g_average = 0.0f;
-int g_skip = 0; // frames not counted after a change (the new targets are being made)
+int g_skip = 0;         // frames not counted after a change (the new targets are being made)
+int g_cheapWindows = 0; // cheap windows in a row at this level
+int g_stepUpWindows = RenderQuality::c_StepUpWindows; // what the next step up needs
+int g_windowsSinceUp = -1;                            // since the last step up (-1: none pending)
 } // namespace
 
 RenderQuality::Values RenderQuality::ValuesOf(Level level) {
@@ -59,6 +63,7 @@ void RenderQuality::Set(Level level, bool automatic) {
 RenderQuality::Level RenderQuality::Current() { return g_level; }
 bool RenderQuality::Automatic() { return g_auto; }
 float RenderQuality::AverageFrameSeconds() { return g_average; }
+int RenderQuality::StepUpWindows() { return g_stepUpWindows; }
 
 void RenderQuality::Observe(float frameSeconds) {
     if (!std::isfinite(frameSeconds) || frameSeconds <= 0.0f) return;
@@ -72,10 +77,32 @@ void RenderQuality::Observe(float frameSeconds) {
     g_average = g_sum / static_cast<float>(g_frames);
     g_frames = 0;
     g_sum = 0.0f;
-    if (!g_auto || g_average <= c_BudgetSeconds || g_level == Level::Low) return;
-    Level next = static_cast<Level>(static_cast<int>(g_level) - 1);
-    Log::Info(std::string("[RenderQuality] ") + std::to_string(static_cast<int>(g_average * 1000.0f + 0.5f)) +
-              " ms a frame: quality " + Name(g_level) + " -> " + Name(next));
+    if (!g_auto) return;
+    const std::string ms = std::to_string(static_cast<int>(g_average * 1000.0f + 0.5f));
+    if (g_windowsSinceUp >= 0 && ++g_windowsSinceUp > c_RelapseWindows) {
+        // The level a step up reached held: the next step up needs the short stretch again.
+        g_windowsSinceUp = -1;
+        g_stepUpWindows = c_StepUpWindows;
+    }
+    if (g_average > c_BudgetSeconds) {
+        g_cheapWindows = 0;
+        if (g_level == Level::Low) return;
+        if (g_windowsSinceUp >= 0) g_stepUpWindows = std::min(2 * g_stepUpWindows, c_MaxStepUpWindows);
+        g_windowsSinceUp = -1;
+        Level next = static_cast<Level>(static_cast<int>(g_level) - 1);
+        Log::Info("[RenderQuality] " + ms + " ms a frame: quality " + Name(g_level) + " -> " + Name(next));
+        Set(next, true);
+        return;
+    }
+    if (g_average > c_StepUpSeconds || g_level == Level::High) {
+        g_cheapWindows = 0;
+        return;
+    }
+    if (++g_cheapWindows < g_stepUpWindows) return;
+    g_cheapWindows = 0;
+    g_windowsSinceUp = 0;
+    Level next = static_cast<Level>(static_cast<int>(g_level) + 1);
+    Log::Info("[RenderQuality] " + ms + " ms a frame: quality " + Name(g_level) + " -> " + Name(next));
     Set(next, true);
 }
 
@@ -83,6 +110,9 @@ void RenderQuality::Reset() {
     Set(Level::High, true);
     g_average = 0.0f;
     g_skip = 0;
+    g_cheapWindows = 0;
+    g_stepUpWindows = c_StepUpWindows;
+    g_windowsSinceUp = -1;
 }
 
 } // namespace Engine

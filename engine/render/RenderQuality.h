@@ -3,8 +3,11 @@
 // costly effects (the wide shadow filter, particle density). Three levels; on "auto" (the
 // default) the game starts at the top level and steps down, one level at a time, while the
 // measured frame time stays above the budget (33 ms: 30 frames per second), so a machine
-// without a GPU keeps a playable frame rate. Never steps up by itself: a level that was too
-// slow once would be again in the next busy moment.
+// without a GPU keeps a playable frame rate, and steps back up, one level at a time, once
+// frames have been cheap (under 20 ms) for c_StepUpWindows windows in a row: the busy moment
+// that cost a level is over. A level that proves too slow again soon after a step up (within
+// c_RelapseWindows) doubles the cheap stretch the next step up needs (up to c_MaxStepUpWindows),
+// so the quality does not swing between two levels; a level kept long enough resets it.
 #include <string>
 
 namespace Engine {
@@ -28,13 +31,20 @@ public:
     static Level Current();
     static bool Automatic();
     // One frame's wall-clock cost in seconds. Averaged over windows of c_Window frames;
-    // a window above the budget steps the level down (automatic only).
+    // a window above the budget steps the level down, a long enough run of cheap windows
+    // steps it up (automatic only).
     static void Observe(float frameSeconds);
     // The average frame time of the last full window (0 before the first).
     static float AverageFrameSeconds();
 
     static constexpr float c_BudgetSeconds = 1.0f / 30.0f;
     static constexpr int c_Window = 30;
+    static constexpr float c_StepUpSeconds = 0.020f;
+    static constexpr int c_StepUpWindows = 4;
+    static constexpr int c_MaxStepUpWindows = 64;
+    static constexpr int c_RelapseWindows = 8;
+    // Cheap windows in a row the next step up needs now.
+    static int StepUpWindows();
 
     // Back to automatic at the top level, nothing measured (tests).
     static void Reset();

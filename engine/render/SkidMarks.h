@@ -17,6 +17,9 @@ class DynamicGeometry;
 class SkidMarks : public ComponentT<SkidMarks>, public Drawn<SkidMarks> {
 public:
     static constexpr const char* c_TypeName = "SkidMarks";
+    // False in a run that draws nothing (the match simulator): the cars lay no marks there.
+    static bool Laid() { return s_laid; }
+    static void SetLaid(bool laid) { s_laid = laid; }
     // Drawn only while enabled (see Drawn).
     void OnEnable() override { JoinFrames(); }
     void OnDisable() override { LeaveFrames(); }
@@ -53,6 +56,7 @@ private:
     size_t m_next = 0;
     size_t m_count = 0;
     unsigned m_serial = 0;
+    static inline bool s_laid = true;
 };
 
 } // namespace Engine

@@ -163,14 +163,35 @@ SpritePtr Build(const std::string& name) {
 }
 } // namespace
 
+namespace {
+bool g_keepPixels = true;
+
+void DropPixels(const SpritePtr& s) {
+    if (!s || !s->texture) return;
+    // The texture is never uploaded: its pixels can go, its size stays.
+    std::vector<uint8_t>().swap(s->texture->pixels);
+}
+} // namespace
+
 SpritePtr SpriteLibrary::Get(const std::string& name) {
     if (name.empty()) return nullptr;
     auto it = g_sprites.find(name);
     if (it != g_sprites.end()) return it->second;
     SpritePtr s = Build(name);
     if (!s && g_warned.insert(name).second) Log::Warning("[UI] Unknown sprite : " + name);
-    if (s) g_sprites[name] = s;
+    if (s) {
+        // A sprite's pixels never change: the renderer's copy is enough once uploaded.
+        if (s->texture) s->texture->keepPixels = false;
+        if (!g_keepPixels) DropPixels(s);
+        g_sprites[name] = s;
+    }
     return s;
+}
+
+void SpriteLibrary::SetKeepPixels(bool keep) {
+    g_keepPixels = keep;
+    if (!keep)
+        for (auto& [name, s] : g_sprites) DropPixels(s);
 }
 
 bool SpriteLibrary::Exists(const std::string& name) { return Get(name) != nullptr; }

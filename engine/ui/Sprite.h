@@ -28,6 +28,10 @@ public:
     static SpritePtr Get(const std::string& name);
     static bool Exists(const std::string& name);
     static void Clear();
+    // A run that draws nothing (the match simulator) keeps no sprite pixels: off drops the
+    // pixels of every sprite made so far and of each one made later (sizes, borders and uvs
+    // stay, so layout is the same).
+    static void SetKeepPixels(bool keep);
 };
 
 } // namespace Engine

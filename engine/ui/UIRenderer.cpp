@@ -146,6 +146,7 @@ GLuint TextureOf(const UITexture* t) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         tex->uploadedVersion = tex->version;
+        if (!tex->keepPixels) std::vector<uint8_t>().swap(tex->pixels);
     }
     return tex->glId;
 }

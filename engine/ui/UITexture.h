@@ -13,6 +13,8 @@ struct UITexture {
     std::vector<uint8_t> pixels;
     unsigned version = 1;
     bool linear = true; // bilinear filtering
+    // False for pixels that never change (the library's sprites): they go once uploaded.
+    bool keepPixels = true;
     // Renderer's handle, opaque here.
     unsigned glId = 0;
     unsigned uploadedVersion = 0;

@@ -27,6 +27,7 @@
 #include "game/boss/BossManager.h"
 #include "game/ui/WalletView.h"
 #include "game/progression/ProgressionManager.h"
+#include "engine/audio/AudioClip.h"
 #include "game/services/BackendManager.h"
 #include "game/drivers/DriveConsole.h"
 #include "game/flow/LevelLauncher.h"
@@ -113,13 +114,21 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         }
         if (!has("--verbose")) args.push_back("--quiet");
         hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
+        hooks.silent = true; // nobody listens to a balancing run
+        Engine::AudioClip::SetKeepSamples(false);
         // A balancing run posts nothing online: no player, no scores, no times.
         BackendManager::SetWritesEnabled(false);
     }
     DriveConsole::Register();
     hooks.buildScene = [simulate](Engine::App& a) {
         if (simulate) MatchSimulator::SceneBuilding();
-        ValidateContent();
+        // Content does not change while the program runs: the simulator's later scenes skip
+        // the check the first one passed.
+        static bool checked = false;
+        if (!checked) {
+            ValidateContent();
+            checked = true;
+        }
         GameConsole::Register();
         MatchConsole::Register();
         UIConsole::Register();
@@ -183,6 +192,12 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
 
 void GameBoot::ValidateContent() {
     Engine::Physics::LoadSettings();
+    // The check builds every template; the game parses again those it builds, so the check
+    // keeps none parsed (the arenas of every level need not stay in memory, nor all at once).
+    Engine::Templates::SetTransient(true);
+    struct Untransient {
+        ~Untransient() { Engine::Templates::SetTransient(false); }
+    } untransient;
     // Every identifier list and template must load: a broken file stops the game here, with
     // its name and place, instead of failing later in a match.
     for (const std::string& name : Engine::Resources::List("ids")) {

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/app/App.h"
 #include "engine/audio/AudioDevice.h"
@@ -17,6 +20,8 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/render/SkidMarks.h"
+#include "engine/ui/Sprite.h"
 #include "game/bonuses/BonusManager.h"
 #include "game/boss/Boss.h"
 #include "game/boss/BossManager.h"
@@ -55,6 +60,14 @@ struct Record {
     glm::vec3 outAt{0.0f};                 // where it was when it left
     std::string lastWeapon;                // the weapon of the last credited hit when it left
 };
+
+// Start-up parses and builds far more than a match keeps (the content check, the menus):
+// what it freed goes back to the system before the match, not kept by the allocator.
+void ReleaseFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // A whole number written out in full: no sign but '-', no spaces, no overflow.
 bool ParseInt(const std::string& s, long long& out) {
@@ -427,6 +440,9 @@ double MatchSimulator::Median(std::vector<double> v) {
 int MatchSimulator::Run(Engine::App& app) {
     // Nobody listens to a balancing run: no mixing on its clock.
     Engine::AudioDevice::Close();
+    // Nor looks at it: the interface's sprites need their sizes, not their pixels.
+    Engine::SpriteLibrary::SetKeepPixels(false);
+    Engine::SkidMarks::SetLaid(false);
     LevelManager* lm = LevelManager::Instance();
     if (!lm) {
         std::fprintf(stderr, "skidlark simulate: the scene has no level manager\n");
@@ -498,6 +514,7 @@ int MatchSimulator::Run(Engine::App& app) {
             [sm] { return sm && (sm->CurrentState() == StateId::Menu || sm->CurrentState() == StateId::Gdpr); }, 60.0);
     };
     startUp();
+    ReleaseFreeMemory();
     o.boss = app.Flag("--boss");
     if (o.boss && !lm->GetLevelFromId(o.level)->HasBoss()) {
         std::fprintf(stderr, "skidlark simulate: --boss: level '%s' has no boss\n", o.level.c_str());
@@ -509,6 +526,7 @@ int MatchSimulator::Run(Engine::App& app) {
         if (i > 0) {
             if (int brc = app.RebuildWorld(c_StartUpSeed)) return brc;
             startUp();
+            ReleaseFreeMemory();
         }
         // Each match's director is built afresh: --boss goes to every one of them.
         if (CarsManager* cm = CarsManager::Instance()) cm->m_forceBoss = o.boss;

@@ -67,7 +67,7 @@ void CarSkid::LateUpdate() {
         float dt = Engine::Time::deltaTime;
         m_quantity = std::clamp(m_quantity + (sliding ? c_Rise * dt : -c_Fall * dt), 0.0f, 1.0f);
         if (m_quantity >= c_MarkFrom) {
-            if (m_marksEnabled) {
+            if (m_marksEnabled && Engine::SkidMarks::Laid()) {
                 Mark(m_wheelL, m_colL.Get(), lastSkidLeft);
                 Mark(m_wheelR, m_colR.Get(), lastSkidRight);
             }

@@ -226,6 +226,13 @@ TEST(AudioClipFiles, WavAndOggDecodeAndBadFilesAreNamed) {
     EXPECT_EQ(clip->frames(), 4u);
     EXPECT_EQ(clip->sampleRate(), 8000);
     EXPECT_EQ(clip->samples()[3], 32767);
+    // A run with no sound keeps a clip's length, not its samples; bad files still fail.
+    AudioClip::SetKeepSamples(false);
+    auto bare = AudioClip::Decode("four.wav", wav);
+    AudioClip::SetKeepSamples(true);
+    EXPECT_EQ(bare->frames(), 4u);
+    EXPECT_FLOAT_EQ(bare->length(), clip->length());
+    EXPECT_TRUE(bare->samples().empty());
 
     Resources::SetRoots({SKIDLARK_CONTENT_DIR});
     auto ogg = AudioClip::Load("audio/sfx/gear.ogg");

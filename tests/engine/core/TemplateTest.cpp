@@ -193,3 +193,34 @@ TEST(TransformTest, PositiveYawTurnsRightAndEulerRoundTrips) {
     go->transform()->SetEulerAngles({20, 0, 0});
     EXPECT_LT(go->transform()->forward().y, 0.0f); // positive pitch puts the nose down
 }
+
+// Start-up's check builds every template once; while transient, what a build parsed leaves
+// the cache when the build ends (a changed file reads anew), what was cached before stays.
+TEST(TemplatesTest, TransientBuildsKeepNothingTheyParsed) {
+    const TestSupport::TempDir tmp("transient");
+    std::filesystem::create_directories(tmp.File("templates"));
+    auto write = [&tmp](const std::string& name, const std::string& text) {
+        std::ofstream(tmp.File("templates/" + name + ".json")) << text;
+    };
+    write("kept", R"({"name":"kept","tag":"old"})");
+    write("inner", R"({"name":"inner","tag":"old"})");
+    write("outer", R"({"name":"outer","children":[{"template":"inner"}]})");
+    Resources::SetRoots({tmp.path()});
+    Templates::ClearCache();
+    EXPECT_EQ(Templates::Get("kept").GetString("tag"), "old");
+
+    Templates::SetTransient(true);
+    Templates::Validate("outer");
+    write("kept", R"({"name":"kept","tag":"new"})");
+    write("inner", R"({"name":"inner","tag":"new"})");
+    EXPECT_EQ(Templates::Get("inner").GetString("tag"), "new"); // parsed again
+    EXPECT_EQ(Templates::Get("kept").GetString("tag"), "old");  // still the cached one
+    write("inner", R"({"name":"inner","tag":"newer"})");
+    Templates::SetTransient(false); // drops what was parsed while transient
+    EXPECT_EQ(Templates::Get("inner").GetString("tag"), "newer");
+    write("inner", R"({"name":"inner","tag":"newest"})");
+    EXPECT_EQ(Templates::Get("inner").GetString("tag"), "newer"); // cached as usual again
+
+    Templates::ClearCache();
+    Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+}

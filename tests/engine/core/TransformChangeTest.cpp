@@ -3,6 +3,7 @@
 // that reach a watched transform through stale ones.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -20,6 +21,23 @@ glm::mat4 Expected(const Transform* t) {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), t->localPosition()) * glm::mat4_cast(t->localRotation()) *
                       glm::scale(glm::mat4(1.0f), t->localScale());
     return t->parent() ? Expected(t->parent()) * local : local;
+}
+
+// The world rotation as a walk up the parents multiplies it, with no cache.
+glm::quat ExpectedRotation(const Transform* t) {
+    glm::quat q = t->localRotation();
+    for (const Transform* p = t->parent(); p; p = p->parent()) q = p->localRotation() * q;
+    return q;
+}
+
+// The kept rotation and axes are the walk's values bit for bit (the matches depend on it).
+bool SameRotationAndAxes(const Transform* t) {
+    const glm::quat q = ExpectedRotation(t);
+    const glm::quat r = t->rotation();
+    const glm::vec3 f = q * glm::vec3(0, 0, 1), u = q * glm::vec3(0, 1, 0), x = q * glm::vec3(1, 0, 0);
+    const glm::vec3 tf = t->forward(), tu = t->up(), tx = t->right();
+    return std::memcmp(&q, &r, sizeof q) == 0 && std::memcmp(&f, &tf, sizeof f) == 0 &&
+           std::memcmp(&u, &tu, sizeof u) == 0 && std::memcmp(&x, &tx, sizeof x) == 0;
 }
 
 bool Near(const glm::mat4& a, const glm::mat4& b) {
@@ -41,7 +59,8 @@ struct Chain {
 } // namespace
 
 // Random moves, re-parentings and reads over a small forest: every matrix read matches one
-// rebuilt from scratch, whichever transforms were stale when their ancestors moved.
+// rebuilt from scratch, and every rotation and axis the walk up the parents, whichever
+// transforms were stale when their ancestors moved.
 TEST(TransformChange, WorldMatricesStayRightThroughStaleSubtrees) {
     World world;
     std::vector<Transform*> all;
@@ -57,17 +76,23 @@ TEST(TransformChange, WorldMatricesStayRightThroughStaleSubtrees) {
         switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
         case 0: t->SetLocalPosition({value(), value(), value()}); break;
         case 1: t->SetLocalEulerAngles({value() * 30, value() * 30, value() * 30}); break;
-        case 2: t->SetPositionAndRotation({value(), value(), value()}, EulerToQuat({value() * 30, value() * 30, 0})); break;
+        case 2:
+            t->SetPositionAndRotation({value(), value(), value()}, EulerToQuat({value() * 30, value() * 30, 0}));
+            break;
         case 3: t->SetLocalScale({1.0f + value() * 0.1f, 1.0f, 1.0f}); break;
         case 4: t->SetParent(std::uniform_int_distribution<int>(0, 3)(rng) ? pick() : nullptr, step % 2 == 0); break;
         case 5: t->SetLocalPosition(t->localPosition()); break; // changes nothing
         default: {
             Transform* r = pick();
             ASSERT_TRUE(Near(r->localToWorldMatrix(), Expected(r))) << "step " << step << " " << r->Path();
+            ASSERT_TRUE(SameRotationAndAxes(r)) << "step " << step << " " << r->Path();
         }
         }
     }
-    for (Transform* t : all) EXPECT_TRUE(Near(t->localToWorldMatrix(), Expected(t))) << t->Path();
+    for (Transform* t : all) {
+        EXPECT_TRUE(Near(t->localToWorldMatrix(), Expected(t))) << t->Path();
+        EXPECT_TRUE(SameRotationAndAxes(t)) << t->Path();
+    }
 }
 
 TEST(TransformChange, VersionsMoveOnForTheMovedSubtreeOnly) {
@@ -85,19 +110,47 @@ TEST(TransformChange, VersionsMoveOnForTheMovedSubtreeOnly) {
         std::function<void()> act;
         std::vector<bool> moved; // t[0..3], other
     };
-    const std::vector<Case> cases = {
-        {"root moves", [&] { c.t[0]->SetLocalPosition({1, 0, 0}); }, {true, true, true, true, false}},
-        {"middle turns", [&] { c.t[2]->SetLocalEulerAngles({0, 40, 0}); }, {false, false, true, true, false}},
-        {"same value again", [&] { c.t[2]->SetLocalEulerAngles({0, 40, 0}); }, {false, false, false, false, false}},
+    const std::vector<Case> cases =
+        {
+            {"root moves",
+             [&] {
+        c.t[0]->SetLocalPosition({1, 0, 0});
+             },
+             {true, true, true, true, false}},
+            {"middle turns",
+             [&] {
+        c.t[2]->SetLocalEulerAngles({0, 40, 0});
+             },
+             {false, false, true, true, false}},
+                            {"same value again",
+                             [&] {
+        c.t[2]->SetLocalEulerAngles({0, 40, 0});
+                             },
+                             {false, false, false, false, false}},
         {"same world place", [&] { c.t[0]->SetPosition(c.t[0]->position()); }, {false, false, false, false, false}},
-        {"leaf scales", [&] { c.t[3]->SetLocalScale({2, 2, 2}); }, {false, false, false, true, false}},
-        {"both at once", [&] { c.t[1]->SetPositionAndRotation({0, 3, 0}, AngleAxis(10, {1, 0, 0})); },
+        {"leaf scales",
+         [&] {
+        c.t[3]->SetLocalScale({2, 2, 2});
+         },
+         {false, false, false, true, false}},
+        {"both at once",
+         [&] {
+        c.t[1]->SetPositionAndRotation({0, 3, 0}, AngleAxis(10, {1, 0, 0}));
+         },
          {false, true, true, true, false}},
         {"middle re-parented", [&] { c.t[2]->SetParent(other); }, {false, false, true, true, false}},
-        {"new parent moves", [&] { other->SetLocalPosition({0, 0, 9}); }, {false, false, true, true, true}},
-        {"old parent moves", [&] { c.t[1]->SetLocalPosition({5, 5, 5}); }, {false, true, false, false, false}},
+        {"new parent moves",
+         [&] {
+        other->SetLocalPosition({0, 0, 9});
+         },
+         {false, false, true, true, true}},
+        {"old parent moves",
+         [&] {
+        c.t[1]->SetLocalPosition({5, 5, 5});
+         },
+         {false, true, false, false, false}},
         {"back to the root", [&] { c.t[2]->SetParent(nullptr, false); }, {false, false, true, true, false}},
-    };
+        };
     std::vector<std::vector<unsigned>> seen{versions()};
     for (const Case& k : cases) {
         std::vector<unsigned> before = versions();

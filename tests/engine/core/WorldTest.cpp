@@ -81,6 +81,17 @@ public:
     void OnTriggerEnter(Collider*) override { g_calls.push_back("trigger"); }
 };
 
+// An interface beside Component, as the car's driver seat is: look-ups cross to it.
+class Seat {
+public:
+    virtual ~Seat() = default;
+    int seat = 7;
+};
+class Seated : public ComponentT<Seated, UpdatingBase>, public Seat {
+public:
+    static constexpr const char* c_TypeName = "TestSeated";
+};
+
 class WorldTest : public TestSupport::WorldFixture {
 protected:
     void SetUp() override {
@@ -138,22 +149,34 @@ TEST_F(WorldTest, HooksAClassDoesNotOverrideAreKnownBeforeItsFirstCall) {
     };
     const Case cases[] = {
         {via, Component::c_HookUpdate, true}, // overridden by the base
-        {via, Component::c_HookFixedUpdate, false},
-        {via, Component::c_HookLateUpdate, false},
-        {via, Component::c_HookTriggerEnter, false},
-        {trigger, Component::c_HookTriggerEnter, true},
-        {trigger, Component::c_HookTriggerExit, false},
-        {trigger, Component::c_HookCollisionStay, false},
-        {trigger, Component::c_HookUpdate, false},
-        {all, Component::c_HookFixedUpdate, true},
-        {all, Component::c_HookUpdate, true},
-        {all, Component::c_HookLateUpdate, true},
+        {via, Component::c_HookFixedUpdate, false},     {via, Component::c_HookLateUpdate, false},
+        {via, Component::c_HookTriggerEnter, false},    {trigger, Component::c_HookTriggerEnter, true},
+        {trigger, Component::c_HookTriggerExit, false}, {trigger, Component::c_HookCollisionStay, false},
+        {trigger, Component::c_HookUpdate, false},      {all, Component::c_HookFixedUpdate, true},
+        {all, Component::c_HookUpdate, true},           {all, Component::c_HookLateUpdate, true},
     };
     for (const Case& k : cases) EXPECT_EQ(k.c->MayOverride(k.hook), k.may) << k.c->TypeName() << " hook " << k.hook;
     go->SetActive(true);
     Frames(1, 0.02f);
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "base.Update"), 1);
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.FixedUpdate"), 1);
+}
+
+// Look-ups find what dynamic_cast finds, by base class or a second base, every time asked.
+TEST_F(WorldTest, ComponentLookUpsFindBasesAndInterfacesAsACastWould) {
+    GameObject* a = m_world->CreateObject("A");
+    a->AddComponent<Recorder>();
+    auto* seated = a->AddComponent<Seated>();
+    a->AddComponent<ViaBase>();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a->GetComponent<Seated>(), seated);
+        EXPECT_EQ(a->GetComponent<UpdatingBase>(), static_cast<UpdatingBase*>(seated));
+        EXPECT_EQ(a->GetComponent<Seat>(), static_cast<Seat*>(seated));
+        EXPECT_EQ(a->GetComponent<Seat>()->seat, 7);
+        EXPECT_EQ(a->GetComponents<UpdatingBase>().size(), 2u);
+        EXPECT_EQ(a->GetComponents<Seat>().size(), 1u);
+        EXPECT_EQ(a->GetComponent<TriggerOnly>(), nullptr);
+    }
 }
 
 TEST_F(WorldTest, ClearingTheSceneCopesWithADestroyedObjectMovedToTheRoot) {

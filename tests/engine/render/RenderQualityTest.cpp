@@ -60,9 +60,42 @@ TEST_F(RenderQualityTest, SlowFramesStepDownOneLevelAtATimeAndStopAtTheBottom) {
     EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
     Frames(0.045f, 3);
     EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
-    Frames(0.005f, 3); // fast again: no step up
-    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
     EXPECT_TRUE(RenderQuality::Automatic());
+}
+
+TEST_F(RenderQualityTest, CheapFramesStepBackUpAndARelapseWaitsLongerNextTime) {
+    // Frames of one cost until the level changes: about how many windows that took (frames
+    // skipped after a change and a partial window left over blur it by one; -1: no change).
+    auto windowsToChange = [](float seconds, int maxWindows) {
+        const RenderQuality::Level at = RenderQuality::Current();
+        for (int i = 1; i <= maxWindows * RenderQuality::c_Window; ++i) {
+            RenderQuality::Observe(seconds);
+            if (RenderQuality::Current() != at) return i / RenderQuality::c_Window;
+        }
+        return -1;
+    };
+    const int up = RenderQuality::c_StepUpWindows;
+    ASSERT_NEAR(windowsToChange(0.045f, 3), 1, 1);
+    ASSERT_NEAR(windowsToChange(0.045f, 3), 1, 1);
+    ASSERT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
+    // Fair frames (25 ms: within the budget, not cheap) never step up.
+    EXPECT_EQ(windowsToChange(0.025f, 3 * up), -1);
+    EXPECT_NEAR(windowsToChange(0.010f, 3 * up), up, 1);
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Medium);
+    EXPECT_FLOAT_EQ(RenderSettings::ResolutionScale(), 0.75f);
+    // Too slow again right after the step up: down, and the next step up needs twice as long.
+    EXPECT_NEAR(windowsToChange(0.045f, 3), 1, 1);
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Low);
+    EXPECT_EQ(RenderQuality::StepUpWindows(), 2 * up);
+    EXPECT_NEAR(windowsToChange(0.010f, 6 * up), 2 * up, 1);
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::Medium);
+    // Held long enough: the stretch is short again, and cheap frames reach the top and stay.
+    EXPECT_EQ(windowsToChange(0.025f, RenderQuality::c_RelapseWindows + 2), -1);
+    EXPECT_EQ(RenderQuality::StepUpWindows(), up);
+    EXPECT_NEAR(windowsToChange(0.010f, 3 * up), up, 1);
+    EXPECT_EQ(RenderQuality::Current(), RenderQuality::Level::High);
+    EXPECT_FLOAT_EQ(RenderSettings::ResolutionScale(), 1.0f);
+    EXPECT_EQ(windowsToChange(0.005f, 3 * up), -1);
 }
 
 TEST_F(RenderQualityTest, OneStallOrABadMeasureDoesNotCountAndAFixedLevelStays) {

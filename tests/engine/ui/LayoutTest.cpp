@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/ui/UITestUtil.h"
+#include "engine/core/Resources.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Sprite.h"
 #include "game/ui/SafeAreaRectTransform.h"
 
 using namespace Engine;
@@ -135,4 +137,23 @@ TEST_F(LayoutTest, AHorizontalRowCentresAndAGridWrapsIntoRows) {
     EXPECT_NEAR(cells[4]->ScreenBounds().min.x, gr.min.x + 210, 1e-3f);
     EXPECT_NEAR(cells[4]->ScreenBounds().max.y, gr.max.y - 110, 1e-3f);
     EXPECT_EQ(cells[6]->size(), glm::vec2(200, 100));
+}
+
+// A run that draws nothing drops sprite pixels, made before or after, and keeps their sizes.
+TEST(SpriteLibraryTest, WithoutPixelsSpritesKeepTheirSizes) {
+    Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    Engine::SpriteLibrary::Clear();
+    Engine::SpritePtr before = Engine::SpriteLibrary::Get("fa:plus");
+    ASSERT_TRUE(before && before->texture);
+    const glm::vec2 size = before->size;
+    EXPECT_FALSE(before->texture->pixels.empty());
+    Engine::SpriteLibrary::SetKeepPixels(false);
+    EXPECT_TRUE(before->texture->pixels.empty());
+    EXPECT_EQ(before->size, size);
+    Engine::SpritePtr after = Engine::SpriteLibrary::Get("fa:arrow-left");
+    ASSERT_TRUE(after && after->texture);
+    EXPECT_TRUE(after->texture->pixels.empty());
+    EXPECT_GT(after->size.x, 0.0f);
+    Engine::SpriteLibrary::SetKeepPixels(true);
+    Engine::SpriteLibrary::Clear();
 }

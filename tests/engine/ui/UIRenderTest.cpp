@@ -94,6 +94,15 @@ TEST_F(UIRenderTest, TheLoadingViewDrawsItsArtBarAndTitle) {
     EXPECT_GT(left.r, 200);
     EXPECT_GT(left.r, left.b + 80) << "orange fill";
     EXPECT_LT(right.r, 80) << "dark track beyond the fill";
+    // The library's sprites keep no pixels once uploaded; the next frame draws the same.
+    int drawnSprites = 0;
+    for (Engine::UIImage* img : view->GetComponentsInChildren<Engine::UIImage>())
+        if (img->sprite() && img->sprite()->texture && img->sprite()->texture->glId) {
+            ++drawnSprites;
+            EXPECT_TRUE(img->sprite()->texture->pixels.empty()) << img->sprite()->name;
+        }
+    EXPECT_GT(drawnSprites, 0);
+    EXPECT_EQ(Render(), px);
 }
 
 TEST_F(UIRenderTest, AMaskClipsItsChildrenAndAnInvertedMaskCutsAHole) {
