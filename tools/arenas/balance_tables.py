@@ -70,6 +70,10 @@ def stalled(m, cars_at_least=4, span=60.0):
     return False
 
 
+def seeds_of(ms):
+    return "%d-%d" % (ms[0]["seed"], ms[-1]["seed"]) if ms else "-"
+
+
 def rank_of(path):
     """The rank in a file name written as LEVEL_rRANK_sSEED..., else "?"."""
     for part in os.path.basename(path).split("_"):
@@ -92,18 +96,19 @@ def fights(lid, ms, out, rank="?"):
     wins = sum(1 for m in ms for c in m["cars"] if c["player"] and c["position"] == 1)
     pkills = sum(c["kills"] for c in players)
     stalls = sum(stalled(m) for m in ms)
-    row = {"level": lid, "rank": rank, "matches": len(ms), "cars": len(cars), "wrecks": wrecks, "falls": falls,
+    p_falls = sum(1 for c in players if c["out"] == "fall" and 0 <= c["time_out"] < 10.0)
+    row = {"level": lid, "rank": rank, "seeds": seeds_of(ms), "matches": len(ms), "cars": len(cars), "wrecks": wrecks, "falls": falls,
            "wreck%": round(100.0 * wrecks / max(1, wrecks + falls)),
            "len": "%.0f / %.0f / %.0f" % (min(lengths), median(lengths), max(lengths)),
            "out<10s": "%d (%.1f %%)" % (early, 100.0 * early / max(1, len(cars))), "falls<10s": early_falls,
-           "player out<10s": p_early, "stalls": stalls, "time_up": sum(m.get("time_up", False) for m in ms),
+           "player out<10s (falls)": "%d (%d)" % (p_early, p_falls), "stalls": stalls, "time_up": sum(m.get("time_up", False) for m in ms),
            "player wins": wins, "player bottom half": bottom, "player kills": pkills,
            "pay / match": round(statistics.mean(pay(m, rank) for m in ms))}
     out["fights"].append(row)
     # The boss fights that followed won fights.
     bf = [m for m in ms if m.get("boss_fight")]
     if bf:
-        out["boss"].append({"level": lid, "rank": rank, "kind": "after a won fight", "fights": len(bf),
+        out["boss"].append({"level": lid, "rank": rank, "seeds": seeds_of(ms), "kind": "after a won fight", "fights": len(bf),
                             "killed": sum(m["boss_killed"] for m in bf),
                             "median s": round(median([m["boss_length"] for m in bf]))})
     # Falling tiles: where and when the cars fell.
@@ -119,7 +124,7 @@ def fights(lid, ms, out, rank="?"):
                 edge += 1
             if c["time_out"] < HEX_FIRST_DROP:
                 before += 1
-        out["hex"].append({"level": lid, "matches": len(ms), "falls through tiles": tile, "over the edge": edge,
+        out["hex"].append({"level": lid, "rank": rank, "seeds": seeds_of(ms), "matches": len(ms), "falls through tiles": tile, "over the edge": edge,
                            "falls before the first drop": before,
                            "wrecks before the first drop": sum(1 for c in cars if c["out"] == "wreck"
                                                                and c["time_out"] < HEX_FIRST_DROP)})
@@ -136,7 +141,7 @@ def fights(lid, ms, out, rank="?"):
         share = entries[k] / total_e
         ratio = (won[k] / max(1, total_w)) / share
         worst = max(worst, ratio)
-    out["cars"].append({"level": lid, "rank": rank, "types": " ".join("%s %d/%d" % (k.replace("car_", ""), won[k], entries[k])
+    out["cars"].append({"level": lid, "rank": rank, "seeds": seeds_of(ms), "types": " ".join("%s %d/%d" % (k.replace("car_", ""), won[k], entries[k])
                                                         for k in sorted(entries)),
                         "highest wins / share": round(worst, 2)})
     if lid == "arena_football":
@@ -144,7 +149,7 @@ def fights(lid, ms, out, rank="?"):
         credited = sum(m.get("goals_credited", 0) for m in ms)
         blast = sum(c["kills_by"].get("goal", 0) for m in ms for c in m["cars"])
         hurt = sum(1 for m in ms if m.get("goals", 0))
-        out["football"].append({"level": lid, "rank": rank, "matches": len(ms), "goals": goals,
+        out["football"].append({"level": lid, "rank": rank, "seeds": seeds_of(ms), "matches": len(ms), "goals": goals,
                                 "goals per match": round(goals / len(ms), 2), "credited to the scorer": credited,
                                 "matches with a goal": hurt, "cars wrecked by a goal blast": blast})
 
@@ -167,7 +172,7 @@ def races(lid, ms, out, rank="?"):
     wrecks = sum(c["out"] == "wreck" for m in ms for c in m["cars"])
     mine_wrecks = sum(c["kills_by"].get("landmine", 0) for m in ms for c in m["cars"])
     out["races"].append({
-        "level": lid, "rank": rank, "races": n, "medals b/s/g": "%d/%d/%d" % (b, s, g),
+        "level": lid, "rank": rank, "seeds": seeds_of(ms), "races": n, "medals b/s/g": "%d/%d/%d" % (b, s, g),
         "best computer min/med/max": "%.1f / %.1f / %.1f" % (min(best), median(best), max(best)) if best else "-",
         "best computer beats gold": "%d/%d" % (sum(t <= g for t in best), n),
         "player min/med/max": "%.1f / %.1f / %.1f" % (min(ptimes), median(ptimes), max(ptimes)) if ptimes else "-",
@@ -224,7 +229,7 @@ def main(paths):
         if ms[0]["mode"] == "race":
             races(lid, ms, out, rank_of(p))
         elif boss_only:
-            out["boss"].append({"level": lid, "rank": rank_of(p), "kind": "--boss", "fights": len(ms),
+            out["boss"].append({"level": lid, "rank": rank_of(p), "seeds": seeds_of(ms), "kind": "--boss", "fights": len(ms),
                                 "killed": sum(m["boss_killed"] for m in ms),
                                 "median s": round(median([m["boss_length"] for m in ms]))})
         else:

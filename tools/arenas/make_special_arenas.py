@@ -33,7 +33,7 @@ def root(name, kind, comment, radius, use_radius, fields, children):
 # ------------------------------------------------------------------ football
 
 PITCH_X, PITCH_Z = 36.0, 56.0   # half sizes
-GOAL_HALF = 11.0                # half width of a goal mouth
+GOAL_HALF = 13.0                # half width of a goal mouth
 GOAL_DEPTH = 8.0
 WALL_H = 7.0
 
