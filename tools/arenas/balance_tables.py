@@ -128,14 +128,19 @@ def fights(lid, ms, out, rank="?"):
                            "falls before the first drop": before,
                            "wrecks before the first drop": sum(1 for c in cars if c["out"] == "wreck"
                                                                and c["time_out"] < HEX_FIRST_DROP)})
-    # Car types: entries and wins (the car placed first).
+    # Car types of the computer cars: entries and wins (the car placed first). The player's
+    # car, always the starter car driven by another driver, is left out.
     entries, won = collections.Counter(), collections.Counter()
     for m in ms:
         for c in m["cars"]:
+            if c["player"]:
+                continue
             entries[c.get("car", "?")] += 1
             if c["position"] == 1:
                 won[c.get("car", "?")] += 1
     total_e, total_w = sum(entries.values()), sum(won.values())
+    if not total_e:
+        return
     worst = 0.0
     for k in entries:
         share = entries[k] / total_e

@@ -1,8 +1,9 @@
 """Crate spawn points of the arenas, added to each arena by make_arenas.py.
 
 A point is a node with a BonusSpawn under the arena's root, on the ground (the crate floats
-above it), at least 10 from every car's start: a car that stays where it starts (or is left
-there) does not have the crates brought to it. Fight arenas get six points clear of their props; race tracks one on every third
+above it), at least 10 from the player's car's start (and but on the football pitch from every
+car's): a car that stays where it starts (or is left there) does not have crates brought to
+it. Fight arenas get six points clear of their props; race tracks one on every third
 control point after the start. The foundry, where a boss fight may follow, also has points
 that only serve the boss phase. Arenas where a boss may come get the BossSpawn where it
 rises.

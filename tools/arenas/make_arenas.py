@@ -191,11 +191,11 @@ def rooftop():
             box("Helipad", "Default", [0, -0.48, 0], [20, 1, 20], "#e8e8e8", collider=False)]
     for i, (x, z) in enumerate([(-25, -25), (25, 25), (-25, 25), (25, -25)]):
         kids.append(prop("Vent%d" % i, [x, 1.25, z], [6, 2.5, 6], "#9aa0aa"))
-    # Parapets 3.5 high all round, with an 8 wide gap in the east side 30 north of its middle
-    # and in the west side 30 south of it: the cars start on a circle facing its centre, the
-    # player's car at the south, and none of them faces a gap across the roof (the nearest line
+    # Parapets 3.5 high all round, with an 8 wide gap in the east and the west side, 30 north
+    # of their middles: the cars start on a circle facing its centre, the player's car at the
+    # south, far from both, and none of them faces a gap across the roof (the nearest line
     # meets the parapet 11 from a gap's edge); the first clash, in the middle, is far from both.
-    for side, (x, z) in {"N": (0, 45.5), "S": (0, -45.5), "E": (45.5, 30), "W": (-45.5, -30)}.items():
+    for side, (x, z) in {"N": (0, 45.5), "S": (0, -45.5), "E": (45.5, 30), "W": (-45.5, 30)}.items():
         if side in "EW":
             lo, hi = -46.0, 46.0  # the parapet runs from corner to corner, but for the gap
             for k, (a, b) in enumerate(((lo, z - 4.0), (z + 4.0, hi))):
