@@ -3,7 +3,7 @@
 the binaries' runs alternating, so a slow phase of the machine hits both alike.
 
     bench/simulate_speed.py [--level arena_foundry] [--matches 5] [--seed 1] [--runs 3]
-                            [--cores 2,3] BINARY [BINARY ...]
+                            [--cores 2,3] [--extra "--rank 30"] BINARY [BINARY ...]
 
 For each run: game seconds simulated (the sum of the matches' lengths) per second of the
 process's CPU time (user + system, start-up and every scene build included), and the
@@ -13,14 +13,14 @@ replay the same matches print "rows: identical".
 import argparse
 import json
 import os
-import resource
-import subprocess
+import shlex
 import sys
+import threading
 
 
 def run_once(binary, core, args):
     cmd = ["taskset", "-c", str(core), binary, "simulate", "--level", args.level, "--matches",
-           str(args.matches), "--seed", str(args.seed), "--json"] + args.extra
+           str(args.matches), "--seed", str(args.seed), "--json"] + shlex.split(args.extra)
     pid = os.fork()
     if pid == 0:
         out = os.open(args.scratch + f"/{os.getpid()}.out", os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
@@ -47,7 +47,7 @@ def main():
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--cores", default="2,3")
-    p.add_argument("--extra", nargs="*", default=[], help="more simulate options")
+    p.add_argument("--extra", default="", help='more simulate options, one string ("--rank 30")')
     p.add_argument("--scratch", default="/tmp")
     p.add_argument("binaries", nargs="+")
     args = p.parse_args()
@@ -60,8 +60,6 @@ def main():
         procs = []
         for i, b in enumerate(order):
             procs.append((b, cores[i % len(cores)]))
-        pids = {}
-        import threading
         out = {}
 
         def work(b, core):

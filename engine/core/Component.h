@@ -151,6 +151,11 @@ private:
     bool m_enabledCalled = false; // OnEnable ran without a matching OnDisable
     bool m_destroyQueued = false;
     bool m_startQueued = false;
+    // Where the World lists the component (all components, then the three frame-hook lists),
+    // so that forgetting one needs no search; c_NotListed when not listed.
+    static constexpr uint32_t c_NotListed = UINT32_MAX;
+    uint32_t m_worldIndex = c_NotListed;
+    uint32_t m_hookIndex[3] = {c_NotListed, c_NotListed, c_NotListed};
     std::string m_sourceFile, m_sourcePlace;
 };
 

@@ -11,6 +11,7 @@ struct LogState {
     std::mutex mutex;
     std::deque<LogLine> lines;
     uint64_t next = 0;
+    size_t keep = Log::c_Keep;
     bool echo = true;
     LogLevel minEcho = LogLevel::Info;
     FILE* file = nullptr;
@@ -61,13 +62,20 @@ void Log::Write(LogLevel level, const std::string& raw) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.lines.push_back({s.next++, level, text});
-    if (s.lines.size() > c_Keep) s.lines.pop_front();
+    while (s.lines.size() > s.keep) s.lines.pop_front();
     if (s.echo && level >= s.minEcho) {
         static const char* tags[] = {"I", "W", "E"};
         FILE* out = s.file ? s.file : stderr;
         std::fprintf(out, "%s %s\n", tags[static_cast<int>(level)], text.c_str());
         if (level != LogLevel::Info || s.file) std::fflush(out);
     }
+}
+
+void Log::SetKeep(size_t lines) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.keep = lines;
+    while (s.lines.size() > s.keep) s.lines.pop_front();
 }
 
 void Log::Info(const std::string& text) { Write(LogLevel::Info, text); }

@@ -27,6 +27,9 @@ public:
 
     // Lines with index >= since (at most the last c_Keep lines are kept).
     static std::vector<LogLine> Since(uint64_t since);
+    // How many lines stay in memory (c_Keep unless set): a long run that nobody reads back
+    // (the match simulator) keeps few, so its memory does not grow with its length.
+    static void SetKeep(size_t lines);
     // Index the next line will get.
     static uint64_t NextIndex();
 

@@ -140,11 +140,19 @@ void Transform::Refresh() const {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
                       glm::scale(glm::mat4(1.0f), m_localScale);
     m_world = m_parent ? m_parent->localToWorldMatrix() * local : local;
-    glm::quat q = m_localRotation;
-    for (const Transform* p = m_parent; p; p = p->m_parent) q = p->m_localRotation * q;
-    m_worldRotation = q;
     m_axesKnown = 0;
     m_dirty = false;
+}
+
+const glm::quat& Transform::WorldRotation() const {
+    if (m_dirty) Refresh();
+    if (!(m_axesKnown & c_Rotation)) {
+        glm::quat q = m_localRotation;
+        for (const Transform* p = m_parent; p; p = p->m_parent) q = p->m_localRotation * q;
+        m_worldRotation = q;
+        m_axesKnown |= c_Rotation;
+    }
+    return m_worldRotation;
 }
 
 const glm::mat4& Transform::localToWorldMatrix() const {
@@ -175,10 +183,7 @@ void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(Euler
 
 glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
 
-glm::quat Transform::rotation() const {
-    if (m_dirty) Refresh();
-    return m_worldRotation;
-}
+glm::quat Transform::rotation() const { return WorldRotation(); }
 
 glm::vec3 Transform::lossyScale() const {
     glm::vec3 s = m_localScale;
@@ -219,7 +224,7 @@ void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(EulerToQuat(d))
 glm::vec3 Transform::forward() const {
     if (m_dirty) Refresh();
     if (!(m_axesKnown & c_Forward)) {
-        m_forward = m_worldRotation * glm::vec3(0, 0, 1);
+        m_forward = WorldRotation() * glm::vec3(0, 0, 1);
         m_axesKnown |= c_Forward;
     }
     return m_forward;
@@ -227,7 +232,7 @@ glm::vec3 Transform::forward() const {
 glm::vec3 Transform::right() const {
     if (m_dirty) Refresh();
     if (!(m_axesKnown & c_Right)) {
-        m_right = m_worldRotation * glm::vec3(1, 0, 0);
+        m_right = WorldRotation() * glm::vec3(1, 0, 0);
         m_axesKnown |= c_Right;
     }
     return m_right;
@@ -235,7 +240,7 @@ glm::vec3 Transform::right() const {
 glm::vec3 Transform::up() const {
     if (m_dirty) Refresh();
     if (!(m_axesKnown & c_Up)) {
-        m_up = m_worldRotation * glm::vec3(0, 1, 0);
+        m_up = WorldRotation() * glm::vec3(0, 1, 0);
         m_axesKnown |= c_Up;
     }
     return m_up;

@@ -123,8 +123,10 @@ private:
     // The local values that put this transform at a world position / rotation.
     glm::vec3 LocalPositionFor(const glm::vec3& worldPosition) const;
     glm::quat LocalRotationFor(const glm::quat& worldRotation) const;
-    // Brings the world matrix and rotation up to date (the parent's first).
+    // Brings the world matrix up to date (the parent's first); the rotation and axes are
+    // worked out again when next asked.
     void Refresh() const;
+    const glm::quat& WorldRotation() const;
 
     GameObject* m_gameObject;
     Transform* m_parent = nullptr;
@@ -133,12 +135,12 @@ private:
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
     mutable glm::mat4 m_world{1.0f};
-    // The world rotation, rebuilt with the matrix: the local rotations multiplied up the
-    // parents from this one (the order a walk up the hierarchy multiplies them in, so the
-    // value is the one such a walk gives, bit for bit).
+    // The world rotation, worked out when first asked after a rebuild of the matrix: the local
+    // rotations multiplied up the parents from this one (the order a walk up the hierarchy
+    // multiplies them in, so the value is the one such a walk gives, bit for bit).
     mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     // The world axes, worked out from the world rotation when first asked after a rebuild.
-    enum AxisBit : unsigned char { c_Forward = 1, c_Right = 2, c_Up = 4 };
+    enum AxisBit : unsigned char { c_Forward = 1, c_Right = 2, c_Up = 4, c_Rotation = 8 };
     mutable unsigned char m_axesKnown = 0;
     mutable glm::vec3 m_forward{0.0f, 0.0f, 1.0f};
     mutable glm::vec3 m_right{1.0f, 0.0f, 0.0f};

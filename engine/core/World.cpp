@@ -86,21 +86,40 @@ GameObject* World::Clone(GameObject* original, Transform* parent, bool keepWorld
 }
 
 void World::RegisterComponent(Component* c) {
+    c->m_worldIndex = static_cast<uint32_t>(m_components.size());
     m_components.push_back(c);
     c->m_noHooks |= c->DefaultHooks();
     static constexpr unsigned c_ListHooks[3] = {Component::c_HookFixedUpdate, Component::c_HookUpdate,
                                                 Component::c_HookLateUpdate};
     for (int i = 0; i < 3; ++i)
-        if (c->MayOverride(c_ListHooks[i])) m_hookLists[i].push_back(c);
+        if (c->MayOverride(c_ListHooks[i])) {
+            c->m_hookIndex[i] = static_cast<uint32_t>(m_hookLists[i].size());
+            m_hookLists[i].push_back(c);
+        }
 }
 
-void World::ForgetComponent(Component* c) {
-    auto pos = std::find(m_components.begin(), m_components.end(), c);
-    if (pos != m_components.end()) *pos = nullptr;
-    for (auto& list : m_hookLists) {
+namespace {
+// Clears c's entry of a list at its noted place (searching only if the note is stale).
+void ClearEntry(std::vector<Component*>& list, Component* c, uint32_t& index) {
+    if (index < list.size() && list[index] == c) {
+        list[index] = nullptr;
+    } else if (index != UINT32_MAX) {
         auto at = std::find(list.begin(), list.end(), c);
         if (at != list.end()) *at = nullptr;
     }
+    index = UINT32_MAX; // not listed
+}
+} // namespace
+
+void World::ReindexComponents() {
+    for (size_t i = 0; i < m_components.size(); ++i) m_components[i]->m_worldIndex = static_cast<uint32_t>(i);
+    for (int k = 0; k < 3; ++k)
+        for (size_t i = 0; i < m_hookLists[k].size(); ++i) m_hookLists[k][i]->m_hookIndex[k] = static_cast<uint32_t>(i);
+}
+
+void World::ForgetComponent(Component* c) {
+    ClearEntry(m_components, c, c->m_worldIndex);
+    for (int k = 0; k < 3; ++k) ClearEntry(m_hookLists[k], c, c->m_hookIndex[k]);
 }
 
 void World::Wake(Component* c) {
@@ -150,7 +169,7 @@ void World::RunStarts() {
 
 void World::ForEachComponent(int hook) {
     static constexpr void (Component::*c_Hooks[3])() = {&Component::FixedUpdate, &Component::Update,
-                                                          &Component::LateUpdate};
+                                                        &Component::LateUpdate};
     const unsigned bit = 1u << hook;
     auto& list = m_hookLists[hook];
     const size_t n = list.size();
@@ -168,7 +187,15 @@ void World::ForEachComponent(int hook) {
             (c->*c_Hooks[hook])();
     }
     // Entries still in the list are alive (destruction clears them), so their flags can be read.
-    if (prune) std::erase_if(list, [bit](Component* c) { return c && (c->m_noHooks & bit); });
+    if (prune) {
+        std::erase_if(list, [bit, hook](Component* c) {
+            if (!c || !(c->m_noHooks & bit)) return false;
+            c->m_hookIndex[hook] = Component::c_NotListed;
+            return true;
+        });
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]) list[i]->m_hookIndex[hook] = static_cast<uint32_t>(i);
+    }
 }
 
 void World::BeginFrame(float realDt) {
@@ -431,6 +458,7 @@ void World::Compact() {
     if (!m_componentsDirty) return;
     std::erase(m_components, nullptr);
     for (auto& list : m_hookLists) std::erase(list, nullptr);
+    ReindexComponents();
     size_t w = 0;
     for (size_t r = 0; r < m_objects.size(); ++r) {
         if (!m_objects[r]) continue;

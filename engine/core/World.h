@@ -136,6 +136,8 @@ private:
     void ForEachComponent(int hook);
     // Drops a destroyed component from every frame list.
     void ForgetComponent(Component* c);
+    // Notes in every listed component where it now stands (after a compaction).
+    void ReindexComponents();
     void Compact();
 
     static World* s_current;

@@ -443,6 +443,8 @@ int MatchSimulator::Run(Engine::App& app) {
     // Nor looks at it: the interface's sprites need their sizes, not their pixels.
     Engine::SpriteLibrary::SetKeepPixels(false);
     Engine::SkidMarks::SetLaid(false);
+    // Nor reads its log back (no console): the last lines are enough.
+    Engine::Log::SetKeep(256);
     LevelManager* lm = LevelManager::Instance();
     if (!lm) {
         std::fprintf(stderr, "skidlark simulate: the scene has no level manager\n");

@@ -56,7 +56,13 @@ bool Bonus::CanTake(const Car& car) { return car.Alive() && car.OnGround(); }
 void Bonus::Init(BonusSpawn* spawn, BonusManager* manager) {
     m_spawn.Reset(spawn);
     m_manager.Reset(manager);
+    BonusManager::NoteCratesChanged(); // placed under the crates node
 }
+
+// The manager's list of live crates follows every coming and going.
+void Bonus::OnEnable() { BonusManager::NoteCratesChanged(); }
+void Bonus::OnDisable() { BonusManager::NoteCratesChanged(); }
+void Bonus::OnDestroy() { BonusManager::NoteCratesChanged(); }
 
 void Bonus::EnterPreviewMode() {
     FindParts();
@@ -68,6 +74,7 @@ void Bonus::PoolInit() {
     FindParts();
     if (m_halo) m_halo->gameObject()->SetActive(true);
     m_taken = false;
+    BonusManager::NoteCratesChanged();
     if (m_crate) {
         m_crate->gameObject()->SetActive(true);
         m_crate->SetLocalScale(glm::vec3(0.2f));
@@ -103,11 +110,13 @@ void Bonus::OnTriggerEnter(Engine::Collider* other) {
     if (!manager) return;
     // Marked before anything else: a second car entering in the same step passes through.
     m_taken = true;
+    BonusManager::NoteCratesChanged();
     manager->OnCrateTaken(*car, *this);
 }
 
 void Bonus::Take() {
     m_taken = true;
+    BonusManager::NoteCratesChanged();
     BonusManager* manager = m_manager.Get();
     CarContext* ctx = manager ? manager->Context() : nullptr;
     if (!m_takeParticle.empty() && ctx)

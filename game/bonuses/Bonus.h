@@ -30,6 +30,9 @@ public:
 
     void Deserialize(const Engine::Fields& f) override;
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
     void Update() override;
     void OnTriggerEnter(Engine::Collider* other) override;
 

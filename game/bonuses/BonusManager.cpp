@@ -245,11 +245,14 @@ void BonusManager::OnCrateTaken(Car& car, Bonus& crate) {
 
 Engine::Transform* BonusManager::CratesNode() const { return transform(); }
 
-std::vector<Bonus*> BonusManager::LiveCrates() const {
-    std::vector<Bonus*> out;
-    for (Bonus* b : gameObject()->GetComponentsInChildren<Bonus>(false))
-        if (!b->Taken()) out.push_back(b);
-    return out;
+const std::vector<Bonus*>& BonusManager::LiveCrates() const {
+    if (m_liveCratesAt != s_crateChanges) {
+        m_liveCrates.clear();
+        for (Bonus* b : gameObject()->GetComponentsInChildren<Bonus>(false))
+            if (!b->Taken()) m_liveCrates.push_back(b);
+        m_liveCratesAt = s_crateChanges;
+    }
+    return m_liveCrates;
 }
 
 bool BonusManager::NearestCrate(const glm::vec3& from, float maxDistance, glm::vec3& at) const {

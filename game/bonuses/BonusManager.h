@@ -78,8 +78,12 @@ public:
     void OnCrateTaken(Car& car, Bonus& crate);
     // The nearest crate lying in the arena within maxDistance of a point; false when none.
     bool NearestCrate(const glm::vec3& from, float maxDistance, glm::vec3& at) const;
-    // Crates lying in the arena now.
-    std::vector<Bonus*> LiveCrates() const;
+    // Crates lying in the arena now, in the order of the hierarchy. Kept from ask to ask
+    // until a crate says it changed (NoteCratesChanged).
+    const std::vector<Bonus*>& LiveCrates() const;
+    // Called by a crate when it may have come or gone: enabled, disabled, placed under the
+    // crates node, taken, put back in play or destroyed.
+    static void NoteCratesChanged() { ++s_crateChanges; }
     Engine::Transform* CratesNode() const;
     CarContext* Context() const { return m_context; }
     const Engine::PhysicMaterial& IcePhysics() const { return m_icePhysics; }
@@ -118,4 +122,7 @@ private:
     CarContext* m_context = nullptr;
     bool m_ready = false;
     bool m_spawning = false;
+    mutable std::vector<Bonus*> m_liveCrates;
+    mutable unsigned long long m_liveCratesAt = ~0ull; // s_crateChanges when m_liveCrates was made
+    static inline unsigned long long s_crateChanges = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "tests/support/TestUtil.h"
 #include "engine/core/Event.h"
+#include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -330,4 +331,17 @@ TEST(EventTest, SubscriptionsDuringDispatchAreSafe) {
     calls.clear();
     ev.Invoke(3);
     EXPECT_EQ(calls, std::vector<std::string>{"late3"}); // the token ended with its scope
+}
+
+// The log keeps its last lines only, as many as it is told (a long simulator batch keeps few).
+TEST(LogTest, KeepsTheLastLinesItIsToldTo) {
+    Engine::Log::SetKeep(3);
+    const uint64_t first = Engine::Log::NextIndex();
+    for (int i = 0; i < 5; ++i) Engine::Log::Write(Engine::LogLevel::Info, "line " + std::to_string(i));
+    std::vector<Engine::LogLine> kept = Engine::Log::Since(first);
+    Engine::Log::SetKeep(Engine::Log::c_Keep);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.front().text, "line 2");
+    EXPECT_EQ(kept.back().text, "line 4");
+    EXPECT_EQ(kept.back().index, first + 4);
 }

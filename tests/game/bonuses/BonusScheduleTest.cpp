@@ -214,3 +214,40 @@ TEST_F(BonusScheduleTest, CleanReturnsTheCratesAndStopsThePoints) {
     EXPECT_EQ(Crates(m_manager), 0);
 }
 } // namespace
+
+// The kept list of live crates is always what a walk of the crates node finds, whatever
+// comes and goes between two asks (new crates, taken, hidden, shown, the whole node off).
+TEST_F(BonusScheduleTest, TheLiveCrateListFollowsEveryComingAndGoing) {
+    Point({-10, 0, 0});
+    Point({10, 0, 0});
+    Point({0, 0, 10});
+    Prepare({"bonus_heal"}, 0.5f, 1.0f);
+    m_manager->InitSpawns("game");
+    auto walk = [this] {
+        std::vector<Bonus*> out;
+        for (Bonus* b : m_manager->CratesNode()->gameObject()->GetComponentsInChildren<Bonus>(false))
+            if (!b->Taken()) out.push_back(b);
+        return out;
+    };
+    EXPECT_TRUE(m_manager->LiveCrates().empty());
+    Seconds(0.6f);
+    ASSERT_EQ(m_manager->LiveCrates(), walk());
+    ASSERT_EQ(m_manager->LiveCrates().size(), 3u);
+    std::vector<Bonus*> crates = m_manager->LiveCrates();
+    crates[1]->Take();
+    EXPECT_EQ(m_manager->LiveCrates(), walk());
+    EXPECT_EQ(m_manager->LiveCrates().size(), 2u);
+    Seconds(2.5f); // frames pass, the crates bob: nothing comes or goes
+    EXPECT_EQ(m_manager->LiveCrates(), walk());
+    crates = m_manager->LiveCrates();
+    crates[0]->gameObject()->SetActive(false);
+    EXPECT_EQ(m_manager->LiveCrates(), walk());
+    crates[0]->gameObject()->SetActive(true);
+    EXPECT_EQ(m_manager->LiveCrates(), walk());
+    m_manager->gameObject()->SetActive(false);
+    EXPECT_EQ(m_manager->LiveCrates(), walk());
+    EXPECT_TRUE(m_manager->LiveCrates().empty());
+    m_manager->gameObject()->SetActive(true);
+    EXPECT_EQ(m_manager->LiveCrates(), walk());
+    EXPECT_EQ(m_manager->LiveCrates().size(), 2u);
+}
