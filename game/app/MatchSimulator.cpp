@@ -59,6 +59,7 @@ struct Record {
     std::map<std::string, int> killsBy;    // kills by what dealt the last hit ("ram", "gun"...)
     std::map<std::string, int> bonusKinds; // crates taken (and freezes), by bonus id
     glm::vec3 outAt{0.0f};                 // where it was when it left
+    std::string lastWeapon;                // the weapon of the last credited hit when it left
 };
 
 // Start-up parses and builds far more than a match keeps (the content check, the menus):
@@ -113,7 +114,10 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
         Record* r = find(out.car.Get());
         if (!r || !r->alive || r->finished) return;
         r->timeOut = out.time;
-        if (Car* c = out.car.Get()) r->outAt = c->GetPosition();
+        if (Car* c = out.car.Get()) {
+            r->outAt = c->GetPosition();
+            r->lastWeapon = c->m_lastWeapon;
+        }
         if (out.cause == CarOutCause::Finish) {
             r->finished = true;
             return;
@@ -172,6 +176,7 @@ Json CarResult(const Record& r, bool race) {
     for (auto& [id, n] : r.bonusKinds) kinds[id] = n;
     j["bonus_kinds"] = kinds;
     j["out_at"] = Json::MakeArray({r.outAt.x, r.outAt.y, r.outAt.z});
+    j["last_weapon"] = r.lastWeapon;
     j["alive"] = r.alive;
     j["finished"] = race && rp && rp->HasFinishedRace();
     j["race_time"] = race && rp && rp->HasFinishedRace() ? static_cast<double>(rp->RaceTime()) : 0.0;

@@ -240,7 +240,11 @@ void GunBonusEffect::Shoot() {
     t->SetLocalScale(glm::vec3(1.0f));
     t->SetPosition(muzzle->position());
     bullet->SetContext(&ctx);
-    bullet->Init(car->GetDirection(), car);
+    // Level with the ground: a car's nose tipped a degree or two down by a bump sent every
+    // shot into the floor a few car lengths ahead.
+    glm::vec3 heading = car->GetDirection();
+    heading.y = 0.0f;
+    bullet->Init(heading, car);
     ++m_shots;
     ctx.SoundAt("gun_shot", muzzle->position(), 1.0f);
     if (m_haptics) PlayerHaptic(static_cast<int>(CarHaptic::Light));

@@ -48,12 +48,16 @@ void CarCollider::Resolve(const Engine::Collision& c, bool begin) {
     if (layer == m_carLayer) {
         Car* otherCar = other->gameObject()->GetComponentInParent<Car>();
         if (!otherCar || otherCar == m_car) return;
+        // A car that stands still with nobody driving it hits nobody: it neither hurts nor is
+        // credited with a car that runs into it (the hit is the runner's). Moving cars, and
+        // cars driving against each other in a pile, hit each other.
+        const bool idle = Idle(otherCar->GetVelocity(), otherCar->GetSpeed());
         m_car->ApplyCollision({.contactPosition = contact,
                                .direction = dir,
-                               .damage = distance,
+                               .damage = idle ? 0.0f : distance,
                                .bump = std::min(distance, c_MaxBump),
                                .newCollision = begin,
-                               .attacker = otherCar});
+                               .attacker = idle ? nullptr : otherCar});
     } else if (layer == m_wallLayer) {
         if (!begin && m_wallSkip++ < c_WallSkip) return;
         m_car->ApplyCollision(

@@ -1,6 +1,7 @@
 #pragma once
 // Contact resolution on a car's box body: when it touches another car, a wall or the boss,
 // works out the separation direction and depth and turns the contact into a hit on its own car.
+#include <cmath>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -17,6 +18,13 @@ public:
     // overlap until the spheres part them and the penetration can reach metres; as a push that
     // would fling cars across the arena. The damage keeps the full depth.
     static constexpr float c_MaxBump = 0.6f;
+    // Whether a car moving at velocity with that throttle (its speed factor) stands idle:
+    // slower than c_IdleSpeed (metres a second) with the throttle off.
+    static constexpr float c_IdleSpeed = 3.0f;
+    static bool Idle(const glm::vec3& velocity, float throttle) {
+        return velocity.x * velocity.x + velocity.z * velocity.z < c_IdleSpeed * c_IdleSpeed &&
+               std::fabs(throttle) < 0.1f;
+    }
 
     void Start() override;
     void OnCollisionEnter(const Engine::Collision& c) override { Resolve(c, true); }

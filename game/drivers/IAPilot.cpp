@@ -12,6 +12,7 @@
 #include "game/cars/Car.h"
 #include "game/cars/CarDamages.h"
 #include "game/drivers/CarSensor.h"
+#include "game/drivers/RivalGrowth.h"
 #include "game/drivers/RubberBanding.h"
 #include "game/progression/GeneralSettings.h"
 
@@ -60,6 +61,13 @@ void IAPilot::Setup() {
     if (std::optional<CarDriverTuning> tuning = car->Context().DriverTuning()) {
         m_agressivity = tuning->agressivity;
         m_skill = tuning->skill.value();
+        // Rivals of a higher-ranked player drive better and harder; the player's own car
+        // (the simulator's autopilot) drives as it always does.
+        if (!m_autopilot) {
+            const float t = RivalGrowth::Driving(car->Context().PlayerRank());
+            m_skill = std::min(1.0f, m_skill + RivalGrowth::c_RankSkill * t);
+            m_agressivity = std::min(1.0f, m_agressivity + RivalGrowth::c_RankAgressivity * t);
+        }
     }
 }
 
@@ -154,10 +162,14 @@ void IAPilot::ResolveSensors() {
 
     std::optional<glm::vec3> target;
     bool raceTarget = false;
+    bool stillPrey = false; // the target is a car standing still: hunted as in a showdown
+    bool armed = false;     // the target is a car to aim a weapon at
     bool keepStraight = false;
     if (std::optional<glm::vec3> b = BonusTarget(*car, closest, distance, showdown, keepStraight)) {
         target = b;
         raceTarget = true; // followed without the aggressiveness draw
+        // A weapon that hits what is ahead (the guns, the hammer) is aimed as a hunter aims.
+        armed = Aims(car->ActiveBonus());
     } else if (keepStraight) {
         m_steer = 0.0f;
         return;
@@ -168,8 +180,13 @@ void IAPilot::ResolveSensors() {
         // The arena's own game first (the football arena's ball), but not in a showdown: the
         // last cars go for each other, or a match of ball players never ends.
         target = objective;
+    } else if (Car* still = showdown || m_agressivity <= 0.0f ? nullptr : StillPrey(*car, closest, distance)) {
+        // (A driver with no aggressiveness at all flees every car, a still one too.)
+        target = still->GetPosition();
+        stillPrey = true;
     } else if (closest && Chases(distance, showdown)) {
         target = closest->GetPosition();
+        stillPrey = m_agressivity > 0.0f && IsStill(closest->GetVelocity());
         // In a showdown it aims where the prey will be and keeps its nose on it: two cars that
         // only steer at each other's present position end up circling for ever.
         if (showdown) *target += closest->GetVelocity() * InterceptLead(distance, glm::length(car->GetVelocity()));
@@ -202,8 +219,8 @@ void IAPilot::ResolveSensors() {
     float d = glm::dot(fwd, to);
     // Close to its prey but not facing it, a hunter takes a run-up instead of turning on the
     // spot beside it (two hunters turning at each other circle side by side).
-    const bool hunting = showdown && !raceTarget;
-    const bool aimed = d >= (raceTarget || showdown ? 0.99f : 0.66f) && (!hunting || OnAim(d, tl));
+    const bool hunting = ((showdown || stillPrey) && !raceTarget) || armed;
+    const bool aimed = d >= (raceTarget || hunting ? 0.99f : 0.66f) && (!hunting || OnAim(d, tl));
     const float yaw = glm::degrees(std::atan2(fwd.x, fwd.z));
     float turned = m_hadYaw ? yaw - m_lastYaw : 0.0f;
     if (turned > 180.0f) turned -= 360.0f;
@@ -213,17 +230,38 @@ void IAPilot::ResolveSensors() {
     if (!hunting || aimed) m_circleTurn = 0.0f;
     const double now = Engine::Time::time;
     if (hunting && !aimed && TurnedFullCircle(turned)) m_breakOffUntil = now + c_BreakOffTime;
-    if (aimed || (showdown && RunsUp(distance, d)) || (hunting && now < m_breakOffUntil)) {
+    if (aimed || (hunting && RunsUp(distance, d)) || (hunting && now < m_breakOffUntil)) {
         m_steer = 0.0f;
         return;
     }
     // Positive when the target is to the right (a positive turn about Y is clockwise from above).
     bool right = glm::cross(fwd, to).y > 0.0f;
-    bool pursue = raceTarget || showdown || Engine::Rng::Value() <= m_agressivity;
+    bool pursue = raceTarget || hunting || Engine::Rng::Value() <= m_agressivity;
     float k = d < 0.6f ? 1.0f : 1.0f - std::fabs(d);
-    if (hunting) k = std::max(k, c_AimSteer);
+    // A hunter turns onto its prey firmly until it is nearly in line: the gentle 1 - d of an
+    // ordinary chase leaves it circling a car that stands still, 15 m off, for minutes.
+    if (hunting) k = std::max({k, c_AimSteer, std::min(1.0f, (1.0f - d) * 10.0f)});
     float s = (right ? 2.0f : -2.0f) * k;
     m_steer = pursue ? s : -s;
+}
+
+Car* IAPilot::StillPrey(const Car& car, const Car* closest, float closestDistance) const {
+    Car* best = nullptr;
+    float bestDistance = c_StillPreyReach;
+    for (const Engine::Handle<Car>& h : car.Context().Cars()) {
+        Car* other = h.Get();
+        if (!other || other == &car || !other->Alive() || !IsStill(other->GetVelocity())) continue;
+        const float d = glm::distance(other->GetPosition(), car.GetPosition());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = other;
+        }
+    }
+    // A moving car much nearer is still the one to deal with first.
+    if (best && closest && closest != best && closestDistance < c_ChaseDistance &&
+        closestDistance * 2.0f < bestDistance)
+        return nullptr;
+    return best;
 }
 
 void IAPilot::RamBoss(Car& car, const glm::vec3& boss) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -37,6 +38,16 @@ public:
     // Seconds ahead of its prey a hunter aims: the time to cover the distance at its own
     // speed, at most c_MaxLead.
     static constexpr float c_MaxLead = 1.5f;
+    // A car slower than this (metres a second) stands still: easy prey, hunted as the last
+    // cars of a fight hunt (always pursued, nose kept on it), never circled or fled.
+    static constexpr float c_StillSpeed = 3.0f;
+    static bool IsStill(const glm::vec3& velocity) {
+        return velocity.x * velocity.x + velocity.z * velocity.z < c_StillSpeed * c_StillSpeed;
+    }
+    // Weapons that hit only what lies straight ahead of the car: their carrier aims.
+    static bool Aims(const std::string& bonus) { return bonus == "bonus_gun" || bonus == "bonus_hammer"; }
+    // A still car this close (metres) draws the hunters, unless a moving one is much nearer.
+    static constexpr float c_StillPreyReach = 60.0f;
     static constexpr float c_RunUpDistance = 14.0f;
     static bool RunsUp(float distance, float facing) { return distance < c_RunUpDistance && facing < 0.5f; }
     static float InterceptLead(float distance, float ownSpeed) {
@@ -121,6 +132,8 @@ public:
 private:
     void ResolveSensors();
     void RamBoss(Car& car, const glm::vec3& boss);
+    // The nearest living car standing still within c_StillPreyReach, or nullptr.
+    Car* StillPrey(const Car& car, const Car* closest, float closestDistance) const;
     void ResolveRaceTarget();
     void UpdateRubberBanding();
     bool Blocked(CarSensor* s) const;

@@ -29,6 +29,7 @@
 #include "game/core/SaveManager.h"
 #include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
+#include "game/drivers/RivalGrowth.h"
 #include "game/drivers/IAPilot.h"
 #include "game/drivers/Player.h"
 #include "game/match/LevelData.h"
@@ -569,7 +570,7 @@ void CarsManager::DressComputerCar(Car* car, const CarStats& stats, const LevelD
     pilot->SetCanDrive(level.OpponentsCanMove);
     car->gameObject()->GetComponent<CarRaceProgress>()->InitRace(checkpoints, level.RaceLaps, level.LevelId);
     int speed = stats.BaseSpeed, steer = stats.BaseSteer, strength = stats.BaseStrength;
-    int extra = level.OpponentsExtraStats.value();
+    int extra = level.OpponentsExtraStats.value() + RivalGrowth::ExtraStats(pm->Road().GetRank());
     for (int e = 0; e < extra; ++e) {
         int which = Engine::Rng::Range(0, 3);
         if (which == 0)

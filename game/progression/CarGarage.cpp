@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "game/core/ConstantKeys.h"
+#include "game/core/SaveManager.h"
 #include "game/progression/CarStatsRange.h"
 #include "game/progression/ProgressionShared.h"
 #include "game/progression/ProgressionStore.h"
@@ -175,8 +176,17 @@ void CarGarage::SetCarSticker(const std::string& stickerId) {
     if (InventoryManager* inv = Inventory()) inv->EquipItem(stickerId);
 }
 
+float CarGarage::RankPayFactor(int rank) {
+    return std::min(c_RankPayMax, 1.0f + c_RankPayStep * static_cast<float>(std::max(0, rank - 1)));
+}
+
+int CarGarage::RankPay(int coins) const {
+    const int rank = SaveManager::Instance() ? SaveManager::Instance()->GetLevel() : 1;
+    return static_cast<int>(std::lround(static_cast<float>(coins) * RankPayFactor(rank)));
+}
+
 void CarGarage::AddPlayerKill() {
-    if (InventoryManager* inv = Inventory()) inv->AddTempCurrency(c_Coin, m_settings.CoinsPerKill);
+    if (InventoryManager* inv = Inventory()) inv->AddTempCurrency(c_Coin, RankPay(m_settings.CoinsPerKill));
 }
 
 void CarGarage::AddBossKill() {
@@ -190,7 +200,7 @@ int CarGarage::GetCoinsPerPosition(int p) const {
         if (it->Position < p) break;
         value = it->Coins;
     }
-    return value;
+    return RankPay(value);
 }
 
 CarGarage::DrivingValues CarGarage::GetDrivingValues(const CarStats& car, int speed, int steer, int strength,

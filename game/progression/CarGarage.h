@@ -54,6 +54,13 @@ public:
     CarSticker* GetCarSticker();
     void SetCarSticker(const std::string& stickerId);
 
+    // A match pays more as the rank rises (its opponents are tougher): the position and kill
+    // coins times 1 + c_RankPayStep per rank above the first, at most c_RankPayMax.
+    static constexpr float c_RankPayStep = 0.05f;
+    static constexpr float c_RankPayMax = 2.0f;
+    static float RankPayFactor(int rank);
+    // Coins scaled by the player's rank (RankPayFactor).
+    int RankPay(int coins) const;
     void AddPlayerKill();
     void AddBossKill();
     int GetCoinsPerPosition(int playerPosition) const;

@@ -284,12 +284,12 @@ TEST_F(CareerScenario, BoardsShowTopThreeAndThePlayersPlaceWithBothFilters) {
 }
 
 TEST_F(CareerScenario, TheServersBetterTimeReplacesTheLocalBestAndItsMedals) {
-    // The player's time on the server is 1:05:00 (the Loop's gold is 66 s, its dev time 60 s).
+    // The player's time on the server is 0:50:00 (the Loop's gold is 51 s, its dev time 47 s).
     struct Case {
         float local, kept;
         bool gold;
     };
-    const Case cases[] = {{0.0f, 65.0f, true}, {70.0f, 65.0f, true}, {60.5f, 60.5f, true}, {59.0f, 59.0f, true}};
+    const Case cases[] = {{0.0f, 50.0f, true}, {70.0f, 50.0f, true}, {48.5f, 48.5f, true}, {46.0f, 46.0f, true}};
     bool posted = false;
     for (const Case& c : cases) {
         SCOPED_TRACE("local best " + std::to_string(c.local));
@@ -298,7 +298,7 @@ TEST_F(CareerScenario, TheServersBetterTimeReplacesTheLocalBestAndItsMedals) {
         if (!posted) {
             Connect(*game);
             UnlockTheLoop(*game);
-            Pilot(playerId, playerName, "US", 0, 6500);
+            Pilot(playerId, playerName, "US", 0, 5000);
             posted = true;
         }
         // From the stage select's own button, on the Loop.
@@ -314,7 +314,7 @@ TEST_F(CareerScenario, TheServersBetterTimeReplacesTheLocalBestAndItsMedals) {
         EXPECT_EQ(Text(*game, c_Board, "SafeArea/PlayerCell/Name"), playerName);
         EXPECT_FLOAT_EQ(Prefs(*game)["race_pb_race_loop"].GetDouble("value"), c.kept);
         EXPECT_EQ(Shown(*game, c_Board, "SafeArea/LabelTitle/Medals/Gold"), c.gold);
-        EXPECT_EQ(Shown(*game, c_Board, "SafeArea/LabelTitle/Medals/Dev"), c.kept <= 60.0f);
+        EXPECT_EQ(Shown(*game, c_Board, "SafeArea/LabelTitle/Medals/Dev"), c.kept <= 47.0f);
         Click(*game, "wallet", "SafeArea/Header/Back");
         Until(*game, "stageselect");
         game->Send(R"({"cmd":"quit"})");

@@ -15,8 +15,28 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WEAPONS = {"hammer": "bonus_hammer", "gun": "bonus_gun", "ball": "bonus_ball", "landmine": "bonus_landmine",
            "fire": "bonus_fire"}
-HEX_FIRST_DROP = 10 + 5 + 0.5 + 0.25  # the first tile is picked at 10 s and gone 5.75 s later
+HEX_FIRST_DROP = 12 + 5 + 0.5 + 0.25  # the first tile is picked at 12 s and gone 5.75 s later
 HEX_FLOOR_R = 33.0                     # the tiles cover at least this radius; the rim lies beyond
+
+
+def settings():
+    with open(os.path.join(ROOT, "content", "progression", "settings.json")) as f:
+        return json.load(f)
+
+
+def pay(m, rank):
+    """Coins the player's car earned: its position's and kills' coins scaled by the rank (as
+    ProgressionManager::RankPay does) and the boss kill's."""
+    s = settings()
+    p = next(c for c in m["cars"] if c["player"])
+    coins = 0
+    for row in reversed(s["CoinsPerPosition"]):
+        if row["Position"] < m["player_position"]:
+            break
+        coins = row["Coins"]
+    factor = min(2.0, 1.0 + 0.05 * max(0, rank - 1)) if isinstance(rank, int) else 1.0
+    return round(coins * factor) + round(s["CoinsPerKill"] * factor) * p["kills"] + \
+        (s["CoinsPerBossKill"] if m.get("boss_killed") else 0)
 
 
 def median(v):
@@ -50,6 +70,10 @@ def stalled(m, cars_at_least=4, span=60.0):
     return False
 
 
+def seeds_of(ms):
+    return "%d-%d" % (ms[0]["seed"], ms[-1]["seed"]) if ms else "-"
+
+
 def rank_of(path):
     """The rank in a file name written as LEVEL_rRANK_sSEED..., else "?"."""
     for part in os.path.basename(path).split("_"):
@@ -72,17 +96,19 @@ def fights(lid, ms, out, rank="?"):
     wins = sum(1 for m in ms for c in m["cars"] if c["player"] and c["position"] == 1)
     pkills = sum(c["kills"] for c in players)
     stalls = sum(stalled(m) for m in ms)
-    row = {"level": lid, "rank": rank, "matches": len(ms), "cars": len(cars), "wrecks": wrecks, "falls": falls,
+    p_falls = sum(1 for c in players if c["out"] == "fall" and 0 <= c["time_out"] < 10.0)
+    row = {"level": lid, "rank": rank, "seeds": seeds_of(ms), "matches": len(ms), "cars": len(cars), "wrecks": wrecks, "falls": falls,
            "wreck%": round(100.0 * wrecks / max(1, wrecks + falls)),
            "len": "%.0f / %.0f / %.0f" % (min(lengths), median(lengths), max(lengths)),
            "out<10s": "%d (%.1f %%)" % (early, 100.0 * early / max(1, len(cars))), "falls<10s": early_falls,
-           "player out<10s": p_early, "stalls": stalls, "time_up": sum(m.get("time_up", False) for m in ms),
-           "player wins": wins, "player bottom half": bottom, "player kills": pkills}
+           "player out<10s (falls)": "%d (%d)" % (p_early, p_falls), "stalls": stalls, "time_up": sum(m.get("time_up", False) for m in ms),
+           "player wins": wins, "player bottom half": bottom, "player kills": pkills,
+           "pay / match": round(statistics.mean(pay(m, rank) for m in ms))}
     out["fights"].append(row)
     # The boss fights that followed won fights.
     bf = [m for m in ms if m.get("boss_fight")]
     if bf:
-        out["boss"].append({"level": lid, "rank": rank, "kind": "after a won fight", "fights": len(bf),
+        out["boss"].append({"level": lid, "rank": rank, "seeds": seeds_of(ms), "kind": "after a won fight", "fights": len(bf),
                             "killed": sum(m["boss_killed"] for m in bf),
                             "median s": round(median([m["boss_length"] for m in bf]))})
     # Falling tiles: where and when the cars fell.
@@ -98,24 +124,29 @@ def fights(lid, ms, out, rank="?"):
                 edge += 1
             if c["time_out"] < HEX_FIRST_DROP:
                 before += 1
-        out["hex"].append({"level": lid, "matches": len(ms), "falls through tiles": tile, "over the edge": edge,
+        out["hex"].append({"level": lid, "rank": rank, "seeds": seeds_of(ms), "matches": len(ms), "falls through tiles": tile, "over the edge": edge,
                            "falls before the first drop": before,
                            "wrecks before the first drop": sum(1 for c in cars if c["out"] == "wreck"
                                                                and c["time_out"] < HEX_FIRST_DROP)})
-    # Car types: entries and wins (the car placed first).
+    # Car types of the computer cars: entries and wins (the car placed first). The player's
+    # car, always the starter car driven by another driver, is left out.
     entries, won = collections.Counter(), collections.Counter()
     for m in ms:
         for c in m["cars"]:
+            if c["player"]:
+                continue
             entries[c.get("car", "?")] += 1
             if c["position"] == 1:
                 won[c.get("car", "?")] += 1
     total_e, total_w = sum(entries.values()), sum(won.values())
+    if not total_e:
+        return
     worst = 0.0
     for k in entries:
         share = entries[k] / total_e
         ratio = (won[k] / max(1, total_w)) / share
         worst = max(worst, ratio)
-    out["cars"].append({"level": lid, "rank": rank, "types": " ".join("%s %d/%d" % (k.replace("car_", ""), won[k], entries[k])
+    out["cars"].append({"level": lid, "rank": rank, "seeds": seeds_of(ms), "types": " ".join("%s %d/%d" % (k.replace("car_", ""), won[k], entries[k])
                                                         for k in sorted(entries)),
                         "highest wins / share": round(worst, 2)})
     if lid == "arena_football":
@@ -123,7 +154,7 @@ def fights(lid, ms, out, rank="?"):
         credited = sum(m.get("goals_credited", 0) for m in ms)
         blast = sum(c["kills_by"].get("goal", 0) for m in ms for c in m["cars"])
         hurt = sum(1 for m in ms if m.get("goals", 0))
-        out["football"].append({"level": lid, "rank": rank, "matches": len(ms), "goals": goals,
+        out["football"].append({"level": lid, "rank": rank, "seeds": seeds_of(ms), "matches": len(ms), "goals": goals,
                                 "goals per match": round(goals / len(ms), 2), "credited to the scorer": credited,
                                 "matches with a goal": hurt, "cars wrecked by a goal blast": blast})
 
@@ -146,7 +177,7 @@ def races(lid, ms, out, rank="?"):
     wrecks = sum(c["out"] == "wreck" for m in ms for c in m["cars"])
     mine_wrecks = sum(c["kills_by"].get("landmine", 0) for m in ms for c in m["cars"])
     out["races"].append({
-        "level": lid, "rank": rank, "races": n, "medals b/s/g": "%d/%d/%d" % (b, s, g),
+        "level": lid, "rank": rank, "seeds": seeds_of(ms), "races": n, "medals b/s/g": "%d/%d/%d" % (b, s, g),
         "best computer min/med/max": "%.1f / %.1f / %.1f" % (min(best), median(best), max(best)) if best else "-",
         "best computer beats gold": "%d/%d" % (sum(t <= g for t in best), n),
         "player min/med/max": "%.1f / %.1f / %.1f" % (min(ptimes), median(ptimes), max(ptimes)) if ptimes else "-",
@@ -154,7 +185,7 @@ def races(lid, ms, out, rank="?"):
         "player silver": "%d/%d" % (sum(t <= s for t in ptimes), n),
         "player gold": "%d/%d" % (sum(t <= g for t in ptimes), n),
         "player wins": sum(1 for m in ms for c in m["cars"] if c["player"] and c["position"] == 1),
-        "no finisher": no_finisher, "wrecks": wrecks, "mine wrecks / race": round(mine_wrecks / max(1, n), 2)})
+        "no finisher": no_finisher, "wrecks": wrecks, "pay / race": round(statistics.mean(pay(m, rank) for m in ms)), "mine wrecks / race": round(mine_wrecks / max(1, n), 2)})
 
 
 def weapons(all_ms, out):
@@ -203,7 +234,7 @@ def main(paths):
         if ms[0]["mode"] == "race":
             races(lid, ms, out, rank_of(p))
         elif boss_only:
-            out["boss"].append({"level": lid, "rank": rank_of(p), "kind": "--boss", "fights": len(ms),
+            out["boss"].append({"level": lid, "rank": rank_of(p), "seeds": seeds_of(ms), "kind": "--boss", "fights": len(ms),
                                 "killed": sum(m["boss_killed"] for m in ms),
                                 "median s": round(median([m["boss_length"] for m in ms]))})
         else:

@@ -1,20 +1,22 @@
 """Crate spawn points of the arenas, added to each arena by make_arenas.py.
 
 A point is a node with a BonusSpawn under the arena's root, on the ground (the crate floats
-above it). Fight arenas get six points clear of their props; race tracks one on every third
+above it), at least 10 from the player's car's start (and but on the football pitch from every
+car's): a car that stays where it starts (or is left there) does not have crates brought to
+it. Fight arenas get six points clear of their props; race tracks one on every third
 control point after the start. The foundry, where a boss fight may follow, also has points
 that only serve the boss phase. Arenas where a boss may come get the BossSpawn where it
 rises.
 """
 
 FIGHTS = {
-    "crater": [(20, 20), (-20, -20), (30, -22), (-30, 22), (0, 35), (0, -35)],
-    "docks": [(-20, -10), (15, -12), (-45, -5), (20, 28), (45, 5), (-50, 30)],
+    "crater": [(14, 0), (-7, 12.12), (-7, -12.12), (8.89, 24.43), (-26, 0), (14.91, -21.3)],
+    "docks": [(-20, -10), (15, -12), (-35, -20), (20, 28), (45, 5), (-50, 30)],
     "rooftop": [(0, 15), (0, -15), (15, 0), (-15, 0), (34, 0), (-34, 0)],
     "foundry": [(20, 0), (-20, 0), (0, 20), (0, -20), (14, 14), (-14, -14)],
     "football": [(22, 30), (-22, 30), (22, -30), (-22, -30), (28, 0), (-28, 0)],
-    "hextiles": [(15, 9), (-15, -9), (0, 26), (0, -26), (-22, 13), (22, -13)],
-    "moon": [(20, 20), (-20, -20), (30, -22), (-30, 22), (0, 40), (0, -40)],
+    "hextiles": [(24, 14), (-24, -14), (0, 26), (0, -26), (-26, 15), (22, -13)],
+    "moon": [(14, 14), (-14, -14), (30, -22), (-30, 22), (0, 18), (0, -18)],
 }
 BOSS = {"foundry": [(26, 26), (-26, -26)], "crater": [(24, -24), (-24, 24)]}
 # Where the boss rises in the arenas that have one (x, z, the yaw it faces).

@@ -192,13 +192,16 @@ def rooftop():
             box("Helipad", "Default", [0, -0.48, 0], [20, 1, 20], "#e8e8e8", collider=False)]
     for i, (x, z) in enumerate([(-25, -25), (25, 25), (-25, 25), (25, -25)]):
         kids.append(prop("Vent%d" % i, [x, 1.25, z], [6, 2.5, 6], "#9aa0aa"))
-    # Parapets 3.5 high all round, with an 8 wide gap in the middle of the east and west sides:
-    # the cars start on a circle facing its centre, the player's car at the south, and none of
-    # them faces a gap across the roof (the nearest line passes 15 from a gap's middle).
-    for side, (x, z) in {"N": (0, 45.5), "S": (0, -45.5), "E": (45.5, 0), "W": (-45.5, 0)}.items():
+    # Parapets 3.5 high all round, with an 8 wide gap in the east and the west side, 30 north
+    # of their middles: the cars start on a circle facing its centre, the player's car at the
+    # south, far from both, and none of them faces a gap across the roof (the nearest line
+    # meets the parapet 11 from a gap's edge); the first clash, in the middle, is far from both.
+    for side, (x, z) in {"N": (0, 45.5), "S": (0, -45.5), "E": (45.5, 30), "W": (-45.5, 30)}.items():
         if side in "EW":
-            for k, off in enumerate((-24.5, 24.5)):
-                kids.append(box("Parapet%s%d" % (side, k), "Wall", [x, 1.75, off], [1, 3.5, 41], "#c0c4cc"))
+            lo, hi = -46.0, 46.0  # the parapet runs from corner to corner, but for the gap
+            for k, (a, b) in enumerate(((lo, z - 4.0), (z + 4.0, hi))):
+                kids.append(box("Parapet%s%d" % (side, k), "Wall", [x, 1.75, (a + b) / 2.0], [1, 3.5, b - a],
+                                "#c0c4cc"))
         else:
             kids.append(box("Parapet%s0" % side, "Wall", [0, 1.75, z], [92, 3.5, 1], "#c0c4cc"))
     kids += [{"name": "Spawner", "components": [{"type": "CircleSpawner", "m_spawnRadius": 30}]},
@@ -427,11 +430,12 @@ def main():
               ExtraXPFirstPlay=120, BossData="boss/robot", BossAppearanceRate=0.5, BossUnlockRankOffset=2,
               **BOSS_REPAIR),
     ]
-    # Medal times (bronze, silver, gold, dev) from simulated races (skidlark simulate, six seeds
-    # each): the best computer driver finishes the loop in 65-71 s, the canyon in 87-96 s and
-    # the harbour in 80-85 s. Gold asks for the best computer driver's best; bronze is within
-    # reach of the best computer driver on every seed.
-    medals = {"loop": (82, 72, 66, 60), "canyon": (108, 96, 88, 80), "harbour": (98, 88, 80, 74)}
+    # Medal times (bronze, silver, gold, dev) from simulated races (skidlark simulate, 60 races
+    # each, seeds 1000-1029 and 2000-2029, docs/journal/balance.md): gold is the best computer
+    # driver's median time, so the best computer car beats it in about half the races, dev
+    # its best tenth; bronze is within reach of the starter car driven by the computer in
+    # three races of four and silver in one of five (its slowest and fastest fifths).
+    medals = {"loop": (77, 72, 51, 47), "canyon": (101, 95, 71, 67), "harbour": (90, 85, 59, 56)}
     for key, rid in (("loop", "race_loop"), ("canyon", "race_canyon"), ("harbour", "race_harbour")):
         b, s, g, dev = medals[key]
         levels.append(level(rid, key, key.capitalize(), "Three laps. Beat the clock.", OpponentsCount=8,

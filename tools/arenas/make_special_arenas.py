@@ -34,7 +34,7 @@ def root(name, kind, comment, radius, use_radius, fields, children):
 # ------------------------------------------------------------------ football
 
 PITCH_X, PITCH_Z = 36.0, 56.0   # half sizes
-GOAL_HALF = 11.0                # half width of a goal mouth
+GOAL_HALF = 13.0                # half width of a goal mouth
 GOAL_DEPTH = 8.0
 WALL_H = 7.0
 
@@ -172,7 +172,7 @@ def hextiles():
              base.camera_intro([[0, 60, -80], [60, 40, 0], [0, 25, 55]])]
     # No radius rule: the drivers' sensors look for floor under them, so they see the holes.
     return root("ArenaHextiles", "HexaArena", "A floor of %d hexagonal tiles that drop away one by one." % n,
-                34, False, {"m_firstRemoveInterval": 10, "m_removeInterval": 5, "m_fallTime": 5,
+                34, False, {"m_firstRemoveInterval": 12, "m_removeInterval": 6, "m_fallTime": 5,
                            "m_respawnTime": 5, "m_fallColor": "#ff0000", "m_tileRadius": HEX_R}, kids), n
 
 
@@ -226,7 +226,7 @@ def main():
                    OpponentsAgressivity=0.7, ExtraXPFirstPlay=90),
         base.level("arena_hextiles", "hextiles", "Hive", "Don't stand on the red ones.", Mode="hextiles",
                    OpponentsCount=9, OpponentsCars=cars, OpponentsExtraStats={"min": 1, "max": 4},
-                   OpponentsAgressivity=0.75, ExtraXPFirstPlay=100),
+                   OpponentsAgressivity=0.75, DamageMultiplier=0.7, ExtraXPFirstPlay=100),
         base.level("arena_moon", "moon", "Moon Base", "Half the gravity, twice the air.", Mode="moon",
                    OpponentsCount=10, OpponentsCars=cars, OpponentsExtraStats={"min": 2, "max": 5},
                    OpponentsAgressivity=0.95, DamageMultiplier=1.5, ExtraXPFirstPlay=110),

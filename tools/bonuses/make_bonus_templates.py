@@ -146,18 +146,20 @@ def weapons():
                        node("Handle", [1.4, 0, 0], mesh("box", size=[2.8, 0.22, 0.22]), "#8a5a30"),
                        {"name": "Head", "position": [2.9, 0, 0], "layer": "Weapon", "components": [
                            renderer(mesh("bevel_box", size=[0.8, 0.8, 1.4], bevel=0.1), "#b8b8c0"),
-                           {"type": "BoxCollider", "isTrigger": True, "size": [1.6, 1.6, 2.2]},
+                           # The blow's reach is wider than the head drawn: a car in front
+                           # is hit, not only one exactly under it.
+                           {"type": "BoxCollider", "isTrigger": True, "size": [2.6, 2.6, 3.4]},
                            {"type": "HammerHead"}]}]}]}
     w["gun_bullet"] = {"name": "gun_bullet", "layer": "Bullet",
                        "components": [{"type": "GunBullet", "m_poolId": "gun_bullet", "m_speed": 70,
-                                       "m_timeAlive": 1.2, "m_damage": 0.1, "m_bossDamage": 0.1},
+                                       "m_timeAlive": 1.2, "m_damage": 0.6, "m_bossDamage": 0.1},
                                       renderer(mesh("sphere", radius=0.18, segments=8), "#ffe070", cast=False,
                                                emission="#ffe070"),
                                       {"type": "TrailRenderer", "time": 0.08, "width": 0.2, "endWidth": 0,
                                        "color": "#ffe070", "endColor": "#ff800000", "minVertexDistance": 0.3,
                                        "additive": True, "emitting": True}]}
     w["landmine"] = {"name": "landmine", "layer": "Weapon",
-                     "components": [{"type": "Landmine", "m_poolId": "landmine", "m_damage": 4, "m_bossDamage": 2,
+                     "components": [{"type": "Landmine", "m_poolId": "landmine", "m_damage": 1, "m_bossDamage": 2,
                                      "m_ownerFactor": 0.2},
                                     {"type": "SphereCollider", "isTrigger": True, "radius": 0.95}],
                      "children": [node("Disc", [0, -0.88, 0], mesh("cylinder", radius=0.7, height=0.22, segments=12),
