@@ -186,13 +186,20 @@ void SettingsPopUp::StepVolume(const std::string& group, int steps) {
     RefreshVolumes();
 }
 
+std::string SettingsPopUp::QualityChoice() {
+    // The stored choice (a run without a window, which draws nothing, does not apply it).
+    const std::string stored = Engine::Prefs::Current().GetString(Engine::RenderQuality::c_ChoiceKey, "");
+    for (const char* q : c_Qualities)
+        if (stored == q) return stored;
+    return Engine::RenderQuality::Choice();
+}
+
 void SettingsPopUp::RefreshQualityLabel() {
-    if (Engine::Text* t = m_qualityLabel.Get())
-        t->SetText(Engine::Localize("settings.quality_" + Engine::RenderQuality::Choice()));
+    if (Engine::Text* t = m_qualityLabel.Get()) t->SetText(Engine::Localize("settings.quality_" + QualityChoice()));
 }
 
 void SettingsPopUp::NextQuality() {
-    const std::string current = Engine::RenderQuality::Choice();
+    const std::string current = QualityChoice();
     size_t next = 0;
     for (size_t i = 0; i < std::size(c_Qualities); ++i)
         if (current == c_Qualities[i]) next = (i + 1) % std::size(c_Qualities);

@@ -50,6 +50,8 @@ public:
     void StepVolume(const std::string& group, int steps);
     // The next drawing quality: automatic, high, medium, low, automatic...
     void NextQuality();
+    // "auto", "high", "medium" or "low": the player's choice.
+    static std::string QualityChoice();
     void ApplyFullscreen(bool on);
     void ApplyColorBlind(bool on);
     void ApplyLargeText(bool on);

@@ -12,6 +12,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIImage.h"
@@ -102,6 +103,15 @@ Json ClickCommand(const Json& c) {
     Engine::Canvas::ForceUpdateCanvases();
     auto* rt = go->GetComponent<Engine::RectTransform>();
     if (!rt) throw ConsoleError("'" + PathOf(go) + "' is not a UI element");
+    // An element scrolled out of its list's view is scrolled into it first, as a player would.
+    if (auto* list = go->GetComponentInParent<Engine::ScrollRect>(); list && !list->m_snapToChildren)
+        if (Engine::RectTransform* view = list->viewport()) {
+            const Engine::UIRect b = rt->ScreenBounds();
+            if (!view->ScreenBounds().Contains((b.min + b.max) * 0.5f)) {
+                list->ScrollToShow(rt);
+                Engine::Canvas::ForceUpdateCanvases();
+            }
+        }
     glm::vec2 centre = glm::vec2(go->transform()->TransformPoint({rt->rect().center(), 0.0f}));
     Engine::EventSystem* es = Engine::EventSystem::current();
     if (!es) throw ConsoleError("there is no event system");

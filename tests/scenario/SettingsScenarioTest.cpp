@@ -55,12 +55,12 @@ TEST(SettingsScenario, SwitchesOffSurviveARelaunchAndANewNameReachesTheBackend) 
         Click(game, "wallet", "SafeArea/Header/Settings");
         Advance(game, 0.6);
         for (const char* s : {"SoundToggle", "HapticsToggle", "NotificationToggle"})
-            Click(game, "settings", std::string("Popup/Content/") + s);
+            Click(game, "settings", std::string("Popup/Scroll/Content/") + s);
         // The click lands on the next frame, and the mixer ramps the gain down over its first
         // block (a few milliseconds): after that, nothing at all.
         Advance(game, 0.05);
         EXPECT_EQ(Loudest(game), 0.0) << "muted is silence";
-        Click(game, "settings", "Popup/Content/ButtonsPart/NicknameButton");
+        Click(game, "settings", "Popup/Scroll/Content/ButtonsPart/NicknameButton");
         Advance(game, 0.6);
         Click(game, "edit_name", "Popup/PlayerName");
         game.Send(R"({"cmd":"type","text":" Night Rider "})");
@@ -91,8 +91,73 @@ TEST(SettingsScenario, SwitchesOffSurviveARelaunchAndANewNameReachesTheBackend) 
     // The settings show the saved positions; sound on again is heard again.
     Click(game, "wallet", "SafeArea/Header/Settings");
     Advance(game, 0.6);
-    Click(game, "settings", "Popup/Content/SoundToggle");
+    Click(game, "settings", "Popup/Scroll/Content/SoundToggle");
     EXPECT_GT(Loudest(game), 0.01);
+    game.Send(R"({"cmd":"quit"})");
+    EXPECT_EQ(game.Wait(), 0);
+}
+
+// Volumes, drawing quality and the display options set by clicks are found again after a
+// relaunch (every group at 0 % is silence from the first frame); a confirmed progress reset starts
+// the game again, fresh, with those settings kept.
+TEST(SettingsScenario, OptionsSurviveARelaunchAndAResetStartsFreshKeepingThem) {
+    const TestSupport::TempDir tmp("settings_options");
+    {
+        GameProcess game({"--seed", "3"}, tmp.path());
+        ToMenu(game);
+        Click(game, "edit_name", "Popup/Close");
+        game.Send(R"({"cmd":"wallet","action":"add","id":"coin","amount":500})");
+        Click(game, "wallet", "SafeArea/Header/Settings");
+        Advance(game, 0.6);
+        for (const char* row : {"MusicVolume", "EffectsVolume", "VoiceVolume"})
+            for (int i = 0; i < 10; ++i) Click(game, "settings", std::string("Popup/Scroll/Content/") + row + "/Minus");
+        Click(game, "settings", "Popup/Scroll/Content/EffectsVolume/Plus");
+        for (int i = 0; i < 3; ++i) Click(game, "settings", "Popup/Scroll/Content/Quality"); // auto, high, medium, low
+        Click(game, "settings", "Popup/Scroll/Content/ColorBlindToggle");
+        Click(game, "settings", "Popup/Scroll/Content/LargeTextToggle");
+        Advance(game, 0.2);
+        EXPECT_EQ(Text(game, "settings", "Popup/Scroll/Content/MusicVolume/Value"), "0%");
+        EXPECT_EQ(Text(game, "settings", "Popup/Scroll/Content/EffectsVolume/Value"), "10%");
+        Click(game, "settings", "Popup/Scroll/Content/EffectsVolume/Minus");
+        EXPECT_EQ(Text(game, "settings", "Popup/Scroll/Content/Quality/Value"), "LOW");
+        game.Send(R"({"cmd":"quit"})");
+        ASSERT_EQ(game.Wait(), 0);
+    }
+    GameProcess game({"--seed", "3"}, tmp.path());
+    ToMenu(game);
+    Json prefs = game.Send(R"({"cmd":"prefs"})")["prefs"];
+    EXPECT_EQ(prefs["volume_Music"].GetDouble("value", -1), 0.0);
+    EXPECT_EQ(prefs["volume_Effects"].GetDouble("value", -1), 0.0);
+    EXPECT_EQ(prefs["volume_Voices"].GetDouble("value", -1), 0.0);
+    EXPECT_EQ(prefs["display_quality"].GetString("value"), "low");
+    EXPECT_EQ(PrefInt(game, "colorblind_damage"), 1);
+    EXPECT_EQ(PrefInt(game, "large_text"), 1);
+    EXPECT_EQ(Loudest(game), 0.0) << "every group at 0 % from the start: silence";
+    EXPECT_EQ(game.Send(R"({"cmd":"wallet"})")["balances"].GetInt("coin", -1), 500);
+    Click(game, "wallet", "SafeArea/Header/Settings");
+    Advance(game, 0.6);
+    EXPECT_EQ(Text(game, "settings", "Popup/Scroll/Content/MusicVolume/Value"), "0%");
+    EXPECT_EQ(Text(game, "settings", "Popup/Scroll/Content/Quality/Value"), "LOW");
+    // Reset: the question first; keep changes nothing.
+    Click(game, "settings", "Popup/Scroll/Content/ButtonsPart/ResetButton");
+    Advance(game, 0.5);
+    Click(game, "reset_progress", "Panel/Cancel");
+    Advance(game, 0.5);
+    EXPECT_EQ(game.Send(R"({"cmd":"wallet"})")["balances"].GetInt("coin", -1), 500);
+    Click(game, "settings", "Popup/Scroll/Content/ButtonsPart/ResetButton");
+    Advance(game, 0.5);
+    Click(game, "reset_progress", "Panel/Confirm");
+    // The game shuts down and starts again in the same process, on the same console.
+    ASSERT_TRUE(game.Send(R"({"cmd":"until","state":"menu","timeout":30})").GetBool("ok"));
+    Advance(game, 1.0);
+    EXPECT_EQ(game.Send(R"({"cmd":"wallet"})")["balances"].GetInt("coin", -1), 0) << "the coins are gone";
+    Json views = game.Send(R"({"cmd":"state"})")["views"];
+    EXPECT_NE(views.Dump().find("edit_name"), std::string::npos) << "a fresh player is asked for a name";
+    prefs = game.Send(R"({"cmd":"prefs"})")["prefs"];
+    EXPECT_EQ(prefs["volume_Music"].GetDouble("value", -1), 0.0) << "the settings stay";
+    EXPECT_EQ(prefs["display_quality"].GetString("value"), "low");
+    EXPECT_EQ(PrefInt(game, "large_text"), 1);
+    EXPECT_EQ(PrefInt(game, "reset_progress_pending"), -1) << "the reset is done once";
     game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);
 }

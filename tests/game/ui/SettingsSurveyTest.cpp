@@ -57,7 +57,7 @@ protected:
         WorldFixture::TearDown();
     }
     ToggleButton* Switch(const char* name) {
-        auto* t = ui->GetView(ViewId::Settings)->transform()->Find(std::string("Popup/Content/") + name);
+        auto* t = ui->GetView(ViewId::Settings)->transform()->Find(std::string("Popup/Scroll/Content/") + name);
         return t ? t->gameObject()->GetComponent<ToggleButton>() : nullptr;
     }
     template <class T>
@@ -147,7 +147,7 @@ TEST_F(SettingsSurveyTest, TheSettingsLeadToTheNameEditorAndABlankNameKeepsTheOl
     ProgressionManager* pm = ProgressionManager::Instance();
     pm->Profile().SetPlayerName("Old Name");
     OpenSettings();
-    ASSERT_TRUE(Node<Engine::Button>(ViewId::Settings, "Popup/Content/ButtonsPart/NicknameButton")->Click());
+    ASSERT_TRUE(Node<Engine::Button>(ViewId::Settings, "Popup/Scroll/Content/ButtonsPart/NicknameButton")->Click());
     Seconds(0.5f);
     EXPECT_FALSE(ui->GetView(ViewId::Settings)->IsOpened());
     ASSERT_TRUE(ui->GetView(ViewId::EditName)->IsOpened());
