@@ -32,6 +32,7 @@ class GameObject;
 class Car;
 class CarDamages;
 class CarRaceProgress;
+class FootArena;
 namespace Veko::Inputs {
 class VirtualStick;
 }
@@ -70,8 +71,14 @@ public:
     float m_logAutoRemove = 3.0f; // seconds, game time, between removals
     float m_logSpacing = 10.0f;   // canvas units
     float m_pointerMargin = 0.06f;
-    float m_stickZoneTop = 0.8f; // screen fraction from the bottom where a touch takes the stick    // viewport
-                                 // fraction kept between an edge pointer and the border
+    float m_stickZoneTop = 0.8f; // screen fraction from the bottom where a touch takes the stick
+    // The edge warning (fights): the ground is looked for ahead along the car's motion, as far
+    // as it goes in m_edgeLookSeconds (at least m_edgeLookMin units), and all around within
+    // m_edgeRingRadius; the sign stays m_edgeHoldSeconds after the last edge seen.
+    float m_edgeLookSeconds = 0.8f;
+    float m_edgeLookMin = 8.0f;
+    float m_edgeRingRadius = 5.0f;
+    float m_edgeHoldSeconds = 0.5f;
 
     void Deserialize(const Engine::Fields& f) override;
     void BindNodes() override;
@@ -103,6 +110,10 @@ public:
     bool GameStarted() const { return m_gameStarted; }
     bool Pausable() const { return m_pausable; }
     bool CountingDown() const { return m_countingDown; }
+    bool EdgeWarningShown() const;
+    // The football scoreboard: the player's goals and the others' (both 0 outside football).
+    int ScorePlayer() const { return m_scoreShown[0]; }
+    int ScoreRivals() const { return m_scoreShown[1]; }
     const std::string& CountDownText() const { return m_countText; }
     int LogLines() const { return static_cast<int>(m_log.size()); }
 
@@ -113,6 +124,12 @@ public:
     static std::string FormatCarsCounter(int alive, int total);
     // Pointer rotation (degrees) for an off-screen point p, screen size (w, h).
     static float PointerAngle(glm::vec2 p, glm::vec2 size);
+    // A kill by the player counts as close (cheers, a banner) within that distance.
+    static bool IsCloseKill(const glm::vec3& killer, const glm::vec3& victim, float maxDistance);
+    // The points the edge warning looks at for a car at position moving with velocity: ahead
+    // along its horizontal motion (none when it barely moves) and a ring around it.
+    static std::vector<glm::vec3> EdgeProbes(const glm::vec3& position, const glm::vec3& velocity, float lookSeconds,
+                                             float lookMin, float ringRadius);
 
 private:
     struct LogLine {
@@ -140,6 +157,8 @@ private:
     void OnCarOut(const CarOutRecord& r);
     void OnBonusTaken(Car* car, const std::string& bonusId);
     void OnLapChanged(float lapTime, bool best);
+    void UpdateEdgeWarning(float dt);
+    void RefreshScore();
     // message is a localised text with "{0}" where the pilot's name goes.
     void AddLog(const std::string& name, glm::vec4 color, const std::string& message);
     void RemoveOldestLog();
@@ -167,6 +186,14 @@ private:
     Engine::Handle<Engine::Button> m_pauseButton;
     Engine::Handle<VirtualStick> m_stick;
     Engine::Handle<Engine::GameObject> m_indicatorAnchor;
+    Engine::Handle<Engine::GameObject> m_score, m_edge;
+    Engine::Handle<Engine::Text> m_scoreLabel;
+    Engine::Handle<Engine::RectTransform> m_edgeArrow;
+    Engine::Handle<Engine::CanvasGroup> m_edgeGroup;
+    Engine::Handle<FootArena> m_football;
+    int m_scoreShown[2] = {0, 0};
+    float m_edgeHold = 0.0f;
+    float m_edgeTime = 0.0f;
 
     // The match shown.
     MatchView* m_match = nullptr;
