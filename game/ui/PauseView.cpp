@@ -11,6 +11,7 @@
 #include "game/ui/FadingShape.h"
 #include "game/ui/InGameView.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UISound.h"
 
 REGISTER_COMPONENT(PauseView)
 
@@ -40,6 +41,7 @@ void PauseView::Open(std::any parameters) {
 void PauseView::OnResumeClicked() {
     if (m_busy) return;
     m_busy = true;
+    UISound::Haptic("light");
     UIManager* ui = Ctx().screens.Get();
     if (ui) ui->CloseView(ViewId::Pause);
     // Time stays stopped: the match's resume countdown restarts it.
@@ -57,6 +59,7 @@ void PauseView::OnRetryClicked() {
     // pause menu's place (time stays stopped): it replays once a video paid the energy, or
     // brings the pause menu back.
     m_busy = true;
+    UISound::Haptic("light");
     if (ui) ui->CloseView(ViewId::Pause);
     if (!pm || !pm->ConsumeEnergyToPlay()) {
         Engine::Log::Info("[PauseView] Not enough energy to retry");
@@ -75,6 +78,7 @@ void PauseView::OnRetryClicked() {
 void PauseView::OnExitClicked() {
     if (m_busy) return;
     m_busy = true;
+    UISound::Haptic("light");
     if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(false);
     if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Pause);
     if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Menu);

@@ -84,7 +84,7 @@ TEST(HudRules, ATrackSignShowsOncePerLapOrOncePerRace) {
     EXPECT_EQ(shown, 3);
 }
 
-TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
+TEST(HudRules, EachRewardKindHasItsTitlePictureAndButton) {
     TestSupport::UseLocale("English");
     struct Case {
         UnlockType type;
@@ -94,10 +94,11 @@ TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
         const char* button;
     };
     for (const Case& c :
-         {Case{UnlockType::Bonus, "bonus_hammer", "Weapon unlocked|Hammer", "fa:gavel", "CONTINUE"},
-          Case{UnlockType::Car, "car_van", "Car unlocked|car_van", "fa:car", "EQUIP"},
-          Case{UnlockType::Race, "race_loop", "Arena unlocked|race_loop", "fa:flag-checkered", "CONTINUE"},
-          Case{UnlockType::Coins, "250", "You received|250 <sprite name=\"circle\">", "fa:money", "CLAIM"}}) {
+         {Case{UnlockType::Bonus, "bonus_hammer", "Weapon unlocked|Hammer", "ui/bonus/bonus_hammer", "CONTINUE"},
+          Case{UnlockType::Car, "car_van", "Car unlocked|car_van", "ui/cars/car_van", "EQUIP"},
+          Case{UnlockType::Race, "race_loop", "Arena unlocked|race_loop", "", "CONTINUE"},
+          Case{UnlockType::Coins, "250", "You received|250 <sprite name=\"circle\">", "ui/icon_coin", "CLAIM"},
+          Case{UnlockType::Energy, "2", "You received|2 <sprite name=\"bolt\">", "ui/icon_energy", "CLAIM"}}) {
         UnlockContent content;
         content.Type = c.type;
         content.Value = c.value;
