@@ -15,6 +15,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -838,9 +839,14 @@ void InGameView::UpdateEdgeWarning(float dt) {
         const glm::vec3 p = car->GetPosition();
         const CarContext& ctx = car->Context();
         // The nearest point without ground (or on a warned floor) wins.
+        static const int walls = Engine::Layers::Mask({"Wall"});
         for (const glm::vec3& probe :
              EdgeProbes(p, car->GetVelocity(), m_edgeLookSeconds, m_edgeLookMin, m_edgeRingRadius)) {
             if (ctx.GroundBelow(probe) && !ctx.IsHazard(probe)) continue;
+            // Void behind a wall is no edge to fall from.
+            const glm::vec3 from = p + glm::vec3(0.0f, 1.0f, 0.0f);
+            const glm::vec3 to(probe.x, from.y, probe.z);
+            if (Engine::Physics::Raycast(from, to - from, glm::distance(from, to), walls)) continue;
             if (!found || glm::distance(probe, p) < glm::distance(edgeAt, p)) edgeAt = probe;
             found = true;
         }
@@ -872,7 +878,7 @@ void InGameView::UpdateEdgeWarning(float dt) {
     }
     if (sign->activeSelf()) {
         m_edgeTime += dt;
-        if (Engine::CanvasGroup* g = m_edgeGroup.Get()) g->alpha = 0.7f + 0.3f * std::cos(m_edgeTime * 12.566f);
+        if (Engine::CanvasGroup* g = m_edgeGroup.Get()) g->alpha = 0.85f + 0.15f * std::cos(m_edgeTime * 12.566f);
     }
 }
 
