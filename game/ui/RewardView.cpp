@@ -103,7 +103,7 @@ void RewardView::Fill(const UnlockContent& c) {
         // An arena's preview is a wide landscape, a car's picture a little wider than high.
         if (auto* rt = img->gameObject()->GetComponent<Engine::RectTransform>())
             rt->SetSizeDelta(c.Type == UnlockType::Race  ? glm::vec2(620.0f, 388.0f)
-                             : c.Type == UnlockType::Car ? glm::vec2(600.0f, 450.0f)
+                             : c.Type == UnlockType::Car ? glm::vec2(520.0f, 390.0f)
                                                          : glm::vec2(420.0f, 420.0f));
         Engine::Transform* tr = img->transform();
         Engine::Tweens::Kill(tr);

@@ -32,6 +32,7 @@ void UISound::AnnounceCount(int count) {
 }
 
 void UISound::Haptic(const std::string& kind) {
+    Engine::Log::Info("[UISound] haptic " + kind);
     HapticManager* h = HapticManager::Instance();
     if (!h) return;
     if (kind == "heavy")
