@@ -242,7 +242,7 @@ void GunBonusEffect::Shoot() {
     bullet->SetContext(&ctx);
     bullet->Init(car->GetDirection(), car);
     ++m_shots;
-    ctx.SoundAt("gun_shot", muzzle->position(), 1.0f);
+    ctx.SoundAt("bullet", muzzle->position(), 1.0f);
     if (m_haptics) PlayerHaptic(static_cast<int>(CarHaptic::Light));
 }
 
