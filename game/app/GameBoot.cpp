@@ -42,6 +42,7 @@
 #include "game/services/ConsentManager.h"
 #include "game/services/RemoteConfigManager.h"
 #include "game/ui/FadingShape.h"
+#include "game/ui/GarageContent.h"
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
@@ -295,6 +296,7 @@ void GameBoot::WireScene() {
         ctx.backend.Reset(BackendManager::Instance());
         ctx.mix.Reset(AudioSnapshotActivator::Instance());
         ctx.music.Reset(MusicManager::Instance());
+        ctx.garage.Reset(GarageContent::Instance());
         ui->SetContext(ctx);
     }
     // The boss director sits below the screens and the announcer: the boss fight drives the

@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIImage.h"
 #include "game/camera/PhotoBooth.h"
+#include "game/ui/GarageContent.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/drivers/InputManager.h"
@@ -108,11 +109,18 @@ void GarageView::Initialize() {
     }));
 }
 
-PhotoBooth* GarageView::Booth() const { return BoothOf(Ctx().levels.Get()); }
+PhotoBooth* GarageView::Booth() const { return BoothOf(Ctx()); }
 
-PhotoBooth* GarageView::BoothOf(const LevelManager* lm) {
+PhotoBooth* GarageView::BoothOf(const ScreenContext& ctx) {
+    if (GarageContent* stage = ctx.garage.Get())
+        if (stage->Shown()) return stage->Booth();
+    PhotoBooth* booth = ArenaBooth(ctx.levels.Get());
+    return booth && booth->gameObject()->activeInHierarchy() ? booth : nullptr;
+}
+
+PhotoBooth* GarageView::ArenaBooth(const LevelManager* lm) {
     Arena* arena = lm ? lm->GetArena() : nullptr;
-    return arena ? arena->gameObject()->GetComponentInChildren<PhotoBooth>(false) : nullptr;
+    return arena ? arena->gameObject()->GetComponentInChildren<PhotoBooth>(true) : nullptr;
 }
 
 bool GarageView::Owns(const std::string& carId) {
@@ -141,6 +149,12 @@ void GarageView::Open(std::any parameters) {
     auto it = std::find(m_cars.begin(), m_cars.end(), start);
     m_index = it == m_cars.end() ? 0 : static_cast<int>(it - m_cars.begin());
     m_currentCarId.clear();
+    // The garage's own stage takes the camera from the menu arena's booth while it is open.
+    if (GarageContent* stage = Ctx().garage.Get()) {
+        if (PhotoBooth* arenaBooth = ArenaBooth(Ctx().levels.Get())) arenaBooth->SetShowroomActive(false);
+        stage->Clear();
+        stage->Show(true);
+    }
     if (PhotoBooth* booth = Booth(); booth && !m_lookAtSaved) {
         m_savedLookAt = booth->m_lookAtOffset;
         m_lookAtSaved = true;
@@ -176,6 +190,11 @@ void GarageView::Close() {
         if (m_lookAtSaved) booth->m_lookAtOffset = m_savedLookAt;
     }
     m_lookAtSaved = false;
+    // The menu arena's booth takes the camera back.
+    if (GarageContent* stage = Ctx().garage.Get(); stage && stage->Shown()) {
+        stage->Hide();
+        if (PhotoBooth* arenaBooth = ArenaBooth(Ctx().levels.Get())) arenaBooth->SetShowroomActive(true);
+    }
     ScreenView::Close();
 }
 
@@ -232,7 +251,8 @@ void GarageView::Refresh() {
     CarSticker* sticker = pm->GetCarSticker();
     m_stickerBadge->gameObject()->SetActive(owned && sticker);
     if (sticker) m_stickerBadge->SetSprite(sticker->Icon);
-    m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker")) : "");
+    m_stickerName->SetText(owned ? (sticker ? ContentText::Name(sticker->Id) : Engine::Localize("garage.no_sticker"))
+                                 : "");
     RefreshStats();
 }
 
@@ -252,7 +272,8 @@ void GarageView::RefreshStats() {
         Engine::UITweens::FillAmount(bar.fill.Get(), shown, 0.3f)->SetEase(Engine::Ease::OutQuad)->SetUpdate(true);
         bool max = level >= ProgressionManager::c_MaxUpgradeLevel;
         int cost = pm->GetUpgradeCost(level + 1);
-        bar.cost->SetText(max ? Engine::Localize("garage.max") : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
+        bar.cost->SetText(max ? Engine::Localize("garage.max")
+                              : std::to_string(cost) + " <color=#ffd23f><sprite name=\"circle\"></color>");
         bar.cost->SetColor((!max && coins < cost) ? m_warningColor : glm::vec4(1.0f));
         bar.button->SetInteractable(!max && owned);
     }

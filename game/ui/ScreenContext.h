@@ -27,6 +27,7 @@ class BackendManager;
 }
 class AdManager;
 class AudioSnapshotActivator;
+class GarageContent;
 class ConsentManager;
 class GameManager;
 class LevelManager;
@@ -50,6 +51,9 @@ struct ScreenContext {
     Engine::Handle<Game::Backend::BackendManager> backend;
     Engine::Handle<AudioSnapshotActivator> mix;
     Engine::Handle<MusicManager> music;
+    // The garage's own stage (the car on its turntable); without one the garage uses the
+    // menu arena's photo booth.
+    Engine::Handle<GarageContent> garage;
 };
 
 // The context of the screens a component belongs to: its UI manager's (the scene's UI manager

@@ -155,3 +155,37 @@ TEST(HudScenario, AnUnlockOnTheRewardScreenMovesOnByItselfAndAClaimBangs) {
     game.Send(R"({"cmd":"quit"})");
     game.Wait();
 }
+
+TEST(HudScenario, TheGarageShowsTheCarOnItsOwnTurningStageAndGivesTheMenuItsBoothBack) {
+    const TestSupport::TempDir tmp("hud_garage");
+    TestSupport::GameProcess game({"--seed", "5"}, tmp.path());
+    Until(game, "menu");
+    Click(game, "edit_name", "Popup/Close");
+    EXPECT_EQ(game.Send(R"({"cmd":"showroom"})").GetString("stage"), "arena");
+    Click(game, "menu", "SafeArea/Bottom/Garage");
+    Until(game, "garage");
+    Json room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("stage"), "garage") << room.Dump();
+    EXPECT_EQ(room.GetString("car"), "cars/car_rally");
+    // The turntable turns by itself, about 30 degrees a second.
+    const double a = room.GetDouble("turn");
+    Advance(game, 0.5);
+    const double b = game.Send(R"({"cmd":"showroom"})").GetDouble("turn");
+    const double turned = std::fmod(b - a + 360.0, 360.0);
+    EXPECT_NEAR(turned, 15.0, 3.0) << a << " -> " << b;
+    // A car not owned yet stands there as a silhouette.
+    Click(game, "garage", "SafeArea/Right");
+    Advance(game, 0.3);
+    room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("stage"), "garage");
+    EXPECT_TRUE(room.GetBool("silhouette"));
+    // Back on the menu, the arena's booth shows the equipped car again.
+    Click(game, "wallet", "SafeArea/Header/Back");
+    Until(game, "menu");
+    room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("stage"), "arena") << room.Dump();
+    EXPECT_EQ(room.GetString("car"), "cars/car_rally");
+    EXPECT_FALSE(room.GetBool("silhouette"));
+    game.Send(R"({"cmd":"quit"})");
+    game.Wait();
+}
