@@ -699,6 +699,8 @@ void InGameView::FixedUpdate() {
     const bool race = IsRace();
     Car* player = PlayerCar();
     auto* prp = player ? player->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    std::vector<Engine::RectTransform*> edgeRects;
+    std::vector<glm::vec2> edgePoints;
     for (auto& p : m_pointerList) {
         Engine::GameObject* go = p.go.Get();
         Car* car = p.car.Get();
@@ -738,10 +740,47 @@ void InGameView::FixedUpdate() {
         if (v.z < 0) s = glm::vec2(1.0f) - s; // behind the camera: mirrored
         const float m = m_pointerMargin;
         s = glm::clamp(s, glm::vec2(m), glm::vec2(1.0f - m));
-        if (rt) rt->SetAnchors(s, s);
+        if (rt) {
+            edgeRects.push_back(rt);
+            edgePoints.push_back(s);
+        }
         const float angle = PointerAngle(s * size, size);
         if (off) off->SetLocalRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));
         upright(go->transform());
+    }
+    // Pointers on the same edge are moved apart so that none hides another.
+    SpreadAlongEdges(edgePoints, size, m_pointerMargin, c_PointerSpacing);
+    for (size_t i = 0; i < edgeRects.size(); ++i) edgeRects[i]->SetAnchors(edgePoints[i], edgePoints[i]);
+}
+
+void InGameView::SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size, float margin, float spacing) {
+    if (size.x <= 0.0f || size.y <= 0.0f) return;
+    const float eps = 1e-4f;
+    // 0 left, 1 right, 2 bottom, 3 top: the sides run along y, the bottom and top along x.
+    auto edgeOf = [&](glm::vec2 p) {
+        if (p.x <= margin + eps) return 0;
+        if (p.x >= 1.0f - margin - eps) return 1;
+        if (p.y <= margin + eps) return 2;
+        return 3;
+    };
+    for (int edge = 0; edge < 4; ++edge) {
+        const int axis = edge < 2 ? 1 : 0;
+        const float gap = spacing / (axis == 1 ? size.y : size.x);
+        std::vector<size_t> idx;
+        for (size_t i = 0; i < points.size(); ++i)
+            if (edgeOf(points[i]) == edge) idx.push_back(i);
+        if (idx.size() < 2) continue;
+        std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return points[a][axis] < points[b][axis]; });
+        const float lo = margin, hi = 1.0f - margin;
+        for (size_t k = 1; k < idx.size(); ++k)
+            points[idx[k]][axis] = std::max(points[idx[k]][axis], points[idx[k - 1]][axis] + gap);
+        // Pushed past the end: back from the end, as far as the edge allows.
+        if (points[idx.back()][axis] > hi) {
+            points[idx.back()][axis] = hi;
+            for (size_t k = idx.size() - 1; k-- > 0;)
+                points[idx[k]][axis] = std::min(points[idx[k]][axis], points[idx[k + 1]][axis] - gap);
+        }
+        for (size_t i : idx) points[i][axis] = std::clamp(points[i][axis], lo, hi);
     }
 }
 

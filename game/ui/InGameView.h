@@ -124,6 +124,10 @@ public:
     static std::string FormatCarsCounter(int alive, int total);
     // Pointer rotation (degrees) for an off-screen point p, screen size (w, h).
     static float PointerAngle(glm::vec2 p, glm::vec2 size);
+    // Off-screen pointers (viewport points, clamped to margin) on the same screen edge, moved
+    // apart along it to at least spacing canvas units, within the margins; size in canvas units.
+    static void SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size, float margin, float spacing);
+    static constexpr float c_PointerSpacing = 112.0f;
     // A kill by the player counts as close (cheers, a banner) within that distance.
     static bool IsCloseKill(const glm::vec3& killer, const glm::vec3& victim, float maxDistance);
     // The points the edge warning looks at for a car at position moving with velocity: ahead

@@ -3,6 +3,10 @@
 // message of a position, and how often a track sign shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "game/match/Indicator.h"
@@ -53,6 +57,33 @@ TEST(HudRules, AnOffScreenPointerTurnsTowardsItsCar) {
     EXPECT_NEAR(InGameView::PointerAngle({500, 0}, screen), -90.0f, 1e-3f);   // bottom edge: negative
     EXPECT_NEAR(InGameView::PointerAngle({0, 1000}, screen), -180.0f, 1e-2f); // left edge
     EXPECT_GT(InGameView::PointerAngle({1000, 1900}, screen), 0.0f);
+}
+
+TEST(HudRules, OffScreenPointersOnOneEdgeKeepApartWithinTheMargins) {
+    const glm::vec2 size(1125.0f, 2436.0f);
+    const float m = 0.06f, spacing = 112.0f;
+    const float gapY = spacing / size.y, gapX = spacing / size.x;
+    // Five cars off the left edge at the same height, two off the top near the right corner,
+    // one alone off the right edge, and three squeezed at the bottom of the left edge.
+    std::vector<glm::vec2> p = {{m, 0.5f}, {m, 0.5f},        {m, 0.5f},         {m, 0.5f},
+                                {m, 0.5f}, {0.9f, 1.0f - m}, {0.93f, 1.0f - m}, {1.0f - m, 0.3f}};
+    InGameView::SpreadAlongEdges(p, size, m, spacing);
+    std::vector<float> left;
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(p[i].x, m);
+        left.push_back(p[i].y);
+    }
+    std::sort(left.begin(), left.end());
+    for (size_t i = 1; i < left.size(); ++i) EXPECT_GE(left[i] - left[i - 1], gapY - 1e-5f);
+    EXPECT_FLOAT_EQ(left.front(), 0.5f) << "the first one stays where its car is";
+    EXPECT_GE(std::abs(p[6].x - p[5].x), gapX - 1e-5f);
+    EXPECT_LE(std::max(p[5].x, p[6].x), 1.0f - m + 1e-6f) << "pushed back inside the corner";
+    EXPECT_EQ(p[7], glm::vec2(1.0f - m, 0.3f)) << "a pointer alone is not moved";
+
+    std::vector<glm::vec2> low = {{m, m}, {m, m}, {m, m}};
+    InGameView::SpreadAlongEdges(low, size, m, spacing);
+    for (const glm::vec2& q : low) EXPECT_GE(q.y, m - 1e-6f);
+    EXPECT_NE(low[0].y, low[1].y);
 }
 
 TEST(HudRules, ARaceTimeShowsTheBestMedalItBeatsAndOnlyThatOne) {
