@@ -93,6 +93,7 @@ void InGameView::Deserialize(const Engine::Fields& f) {
     f.Get("m_logAutoRemove", m_logAutoRemove);
     f.Get("m_logSpacing", m_logSpacing);
     f.Get("m_pointerMargin", m_pointerMargin);
+    f.Get("m_pointerTopBand", m_pointerTopBand);
     f.Get("m_stickZoneTop", m_stickZoneTop);
     f.Get("m_edgeLookSeconds", m_edgeLookSeconds);
     f.Get("m_edgeLookMin", m_edgeLookMin);
@@ -563,7 +564,7 @@ void InGameView::AddLog(const std::string& name, glm::vec4 color, const std::str
     Engine::GameObject* go = Engine::Templates::Instantiate("ui/widgets/log_line", logs->transform());
     if (!go) return;
     if (auto* t = go->GetComponentInChildren<Engine::Text>(true))
-        t->SetText(Engine::FormatText(message, {"<color=#" + Hex(color) + ">" + name + "</color>"}));
+        t->SetText(Engine::FormatText(message, {"<color=#" + Hex(ReadableOnDark(color)) + ">" + name + "</color>"}));
     LogLine line;
     line.go.Reset(go);
     line.y = -static_cast<float>(m_log.size()) * 80.0f - 80.0f;
@@ -738,8 +739,9 @@ void InGameView::FixedUpdate() {
         if (!wanted) continue;
         glm::vec2 s(v.x, v.y);
         if (v.z < 0) s = glm::vec2(1.0f) - s; // behind the camera: mirrored
+        // Kept below the top band of the HUD's widgets and off the borders.
         const float m = m_pointerMargin;
-        s = glm::clamp(s, glm::vec2(m), glm::vec2(1.0f - m));
+        s = glm::clamp(s, glm::vec2(m), glm::vec2(1.0f - m, PointerTop()));
         if (rt) {
             edgeRects.push_back(rt);
             edgePoints.push_back(s);
@@ -749,11 +751,14 @@ void InGameView::FixedUpdate() {
         upright(go->transform());
     }
     // Pointers on the same edge are moved apart so that none hides another.
-    SpreadAlongEdges(edgePoints, size, m_pointerMargin, c_PointerSpacing);
+    SpreadAlongEdges(edgePoints, size, m_pointerMargin, PointerTop(), c_PointerSpacing);
     for (size_t i = 0; i < edgeRects.size(); ++i) edgeRects[i]->SetAnchors(edgePoints[i], edgePoints[i]);
 }
 
-void InGameView::SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size, float margin, float spacing) {
+float InGameView::PointerTop() const { return std::clamp(1.0f - m_pointerTopBand, m_pointerMargin, 1.0f); }
+
+void InGameView::SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size, float margin, float top,
+                                  float spacing) {
     if (size.x <= 0.0f || size.y <= 0.0f) return;
     const float eps = 1e-4f;
     // 0 left, 1 right, 2 bottom, 3 top: the sides run along y, the bottom and top along x.
@@ -771,7 +776,7 @@ void InGameView::SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size
             if (edgeOf(points[i]) == edge) idx.push_back(i);
         if (idx.size() < 2) continue;
         std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return points[a][axis] < points[b][axis]; });
-        const float lo = margin, hi = 1.0f - margin;
+        const float lo = margin, hi = axis == 1 ? top : 1.0f - margin;
         for (size_t k = 1; k < idx.size(); ++k)
             points[idx[k]][axis] = std::max(points[idx[k]][axis], points[idx[k - 1]][axis] + gap);
         // Pushed past the end: back from the end, as far as the edge allows.
@@ -837,6 +842,16 @@ void InGameView::RefreshScore() {
 }
 
 // ------------------------------------------------------------------ edge warning
+
+glm::vec4 InGameView::ReadableOnDark(glm::vec4 c) {
+    // A dark car colour (navy, black) is lifted towards white until it reads on the HUD's dark
+    // panels; bright colours stay as they are.
+    const float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    const float floor = 0.45f;
+    if (luma >= floor) return c;
+    const float k = (floor - luma) / (1.0f - luma);
+    return glm::vec4(glm::vec3(c) + (glm::vec3(1.0f) - glm::vec3(c)) * k, c.a);
+}
 
 bool InGameView::IsCloseKill(const glm::vec3& killer, const glm::vec3& victim, float maxDistance) {
     return glm::distance(killer, victim) <= maxDistance;

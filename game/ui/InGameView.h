@@ -72,6 +72,9 @@ public:
     float m_logSpacing = 10.0f;   // canvas units
     float m_pointerMargin = 0.06f;
     float m_stickZoneTop = 0.8f; // screen fraction from the bottom where a touch takes the stick
+    // Off-screen pointers stay out of this top fraction of the screen, where the counters, lap
+    // times, log and damage diagram are.
+    float m_pointerTopBand = 0.28f;
     // The edge warning (fights): the ground is looked for ahead along the car's motion, as far
     // as it goes in m_edgeLookSeconds (at least m_edgeLookMin units), and all around within
     // m_edgeRingRadius; the sign stays m_edgeHoldSeconds after the last edge seen.
@@ -124,10 +127,14 @@ public:
     static std::string FormatCarsCounter(int alive, int total);
     // Pointer rotation (degrees) for an off-screen point p, screen size (w, h).
     static float PointerAngle(glm::vec2 p, glm::vec2 size);
-    // Off-screen pointers (viewport points, clamped to margin) on the same screen edge, moved
-    // apart along it to at least spacing canvas units, within the margins; size in canvas units.
-    static void SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size, float margin, float spacing);
+    // Off-screen pointers (viewport points, clamped to margin and below top) on the same
+    // screen edge, moved apart along it to at least spacing canvas units, within those limits;
+    // size in canvas units.
+    static void SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size, float margin, float top,
+                                 float spacing);
     static constexpr float c_PointerSpacing = 112.0f;
+    // A car's colour for a name written on the HUD: dark ones lifted to a luminance of 0.45.
+    static glm::vec4 ReadableOnDark(glm::vec4 color);
     // A kill by the player counts as close (cheers, a banner) within that distance.
     static bool IsCloseKill(const glm::vec3& killer, const glm::vec3& victim, float maxDistance);
     // The points the edge warning looks at for a car at position moving with velocity: ahead
@@ -174,6 +181,7 @@ private:
     void ShowStick(bool show);
     bool IsRace() const;
     Car* PlayerCar() const;
+    float PointerTop() const;
 
     // Nodes.
     Engine::Handle<Engine::CanvasGroup> m_damageOverlay, m_warningOverlay, m_countGroup;

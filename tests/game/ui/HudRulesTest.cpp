@@ -67,7 +67,7 @@ TEST(HudRules, OffScreenPointersOnOneEdgeKeepApartWithinTheMargins) {
     // one alone off the right edge, and three squeezed at the bottom of the left edge.
     std::vector<glm::vec2> p = {{m, 0.5f}, {m, 0.5f},        {m, 0.5f},         {m, 0.5f},
                                 {m, 0.5f}, {0.9f, 1.0f - m}, {0.93f, 1.0f - m}, {1.0f - m, 0.3f}};
-    InGameView::SpreadAlongEdges(p, size, m, spacing);
+    InGameView::SpreadAlongEdges(p, size, m, 1.0f - m, spacing);
     std::vector<float> left;
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_FLOAT_EQ(p[i].x, m);
@@ -81,9 +81,26 @@ TEST(HudRules, OffScreenPointersOnOneEdgeKeepApartWithinTheMargins) {
     EXPECT_EQ(p[7], glm::vec2(1.0f - m, 0.3f)) << "a pointer alone is not moved";
 
     std::vector<glm::vec2> low = {{m, m}, {m, m}, {m, m}};
-    InGameView::SpreadAlongEdges(low, size, m, spacing);
+    InGameView::SpreadAlongEdges(low, size, m, 1.0f - m, spacing);
     for (const glm::vec2& q : low) EXPECT_GE(q.y, m - 1e-6f);
     EXPECT_NE(low[0].y, low[1].y);
+
+    // Under a top band: a crowd at the top of the left edge is pushed down below it.
+    std::vector<glm::vec2> high = {{m, 0.72f}, {m, 0.72f}, {m, 0.72f}};
+    InGameView::SpreadAlongEdges(high, size, m, 0.72f, spacing);
+    for (const glm::vec2& q : high) EXPECT_LE(q.y, 0.72f + 1e-6f);
+    EXPECT_GE(std::abs(high[0].y - high[1].y), gapY - 1e-5f);
+}
+
+TEST(HudRules, ADarkCarsNameIsLiftedToReadOnTheHudAndABrightOneKeepsItsColour) {
+    auto luma = [](glm::vec4 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    for (glm::vec4 dark : {glm::vec4(0.1f, 0.08f, 0.3f, 1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)}) {
+        const glm::vec4 c = InGameView::ReadableOnDark(dark);
+        EXPECT_NEAR(luma(c), 0.45f, 0.01f);
+        EXPECT_GE(c.b, c.r) << "the hue stays"; // navy stays bluish
+    }
+    const glm::vec4 yellow(1.0f, 0.85f, 0.1f, 1.0f);
+    EXPECT_EQ(InGameView::ReadableOnDark(yellow), yellow);
 }
 
 TEST(HudRules, ARaceTimeShowsTheBestMedalItBeatsAndOnlyThatOne) {
