@@ -47,6 +47,7 @@
 #include "game/services/ConsentManager.h"
 #include "game/services/RemoteConfigManager.h"
 #include "game/ui/FadingShape.h"
+#include "game/ui/GarageContent.h"
 #include "game/flow/LevelLauncher.h"
 #include "game/flow/LevelManager.h"
 #include "game/match/CarsManager.h"
@@ -404,6 +405,7 @@ void GameBoot::WireScene() {
         ctx.haptics.Reset(HapticManager::Instance());
         ctx.input.Reset(InputManager::Instance());
         ctx.events.Reset(Engine::EventSystem::current());
+        ctx.garage.Reset(GarageContent::Instance());
         ui->SetContext(ctx);
     }
     // The boss director sits below the screens and the announcer: the boss fight drives the

@@ -58,6 +58,10 @@ void SoundManager::RegisterConsoleCommands() {
             for (const SoundAsset& a : sm->m_assets)
                 if (int n = sm->PlayingCount(a.id)) playing[a.id] = n;
         r["playing"] = playing;
+        Json started = Json::MakeObject();
+        if (sm)
+            for (const auto& [id, n] : sm->StartedCounts()) started[id] = n;
+        r["started"] = started;
         Json groups = Json::MakeObject();
         if (Engine::AudioMixer* m = Engine::AudioMixer::Main()) {
             r["snapshot"] = m->snapshot();
@@ -81,12 +85,15 @@ void SoundManager::RegisterConsoleCommands() {
             hap["played"] = h->PlayedCount();
             hap["last"] = HapticManager::Name(h->LastPlayed());
             hap["continuous"] = h->IsContinuous();
+            Json kinds = Json::MakeObject();
+            for (const auto& [type, n] : h->PlayedByType()) kinds[HapticManager::Name(type)] = n;
+            hap["byKind"] = kinds;
             r["haptics"] = hap;
         }
         return r;
         },
-        "the sound output, the mixer's snapshot and group gains, the sounds playing (id: sources), the music and "
-        "the haptics");
+        "the sound output, the mixer's snapshot and group gains, the sounds playing (id: sources) and started "
+        "(id: times), the music and the haptics");
     Engine::Console::Register(
         "play_sound",
         [](const Json& cmd) {

@@ -57,6 +57,7 @@ void HapticManager::Rumble(float low, float high, float seconds, const char* wha
 
 void HapticManager::Play(HapticType t) {
     m_last = t;
+    const int before = m_played;
     // Light to heavy: the small motor for the crisp ones, both for the heavy ones.
     switch (t) {
     case HapticType::Selection: Rumble(0.0f, 0.25f, 0.03f, Name(t)); break;
@@ -68,6 +69,7 @@ void HapticManager::Play(HapticType t) {
     case HapticType::HeavyImpact: Rumble(0.9f, 0.9f, 0.2f, Name(t)); break;
     case HapticType::None: break;
     }
+    if (m_played != before) ++m_byType[t];
 }
 
 void HapticManager::Vibrate() { Rumble(0.8f, 0.8f, 0.4f, "Vibrate"); }

@@ -2,6 +2,7 @@
 // The one place the game asks for vibration. On desktop the patterns drive a connected
 // gamepad's rumble motors; without a pad (or with the switch off) a request does nothing,
 // and says so in the log once.
+#include <map>
 #include <string>
 
 #include "game/core/SingletonMB.h"
@@ -51,6 +52,8 @@ public:
     // Requests that reached a motor or would have (pattern allowed, switch on), for checks.
     int PlayedCount() const { return m_played; }
     HapticType LastPlayed() const { return m_last; }
+    // The same requests by pattern.
+    const std::map<HapticType, int>& PlayedByType() const { return m_byType; }
 
     static const char* Name(HapticType t);
 
@@ -63,4 +66,5 @@ private:
     bool m_saidNoPad = false;
     int m_played = 0;
     HapticType m_last = HapticType::None;
+    std::map<HapticType, int> m_byType;
 };

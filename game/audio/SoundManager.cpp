@@ -218,6 +218,7 @@ Engine::AudioSource* SoundManager::PlaySound(const std::string& id, float volume
     s->SetLoop(asset->loop);
     s->SetPitch(pitch);
     s->Play();
+    ++m_started[id];
     return s;
 }
 

@@ -69,6 +69,8 @@ public:
     Engine::AudioSource* GetFreeAudioSource(const std::string& id);
     // How many sources of that id play now.
     int PlayingCount(const std::string& id) const;
+    // How many times each id was started this run (a sound dropped or silenced does not count).
+    const std::map<std::string, int>& StartedCounts() const { return m_started; }
     Engine::AudioMixer* Mixer() { return m_mixer.get(); }
     bool Built() const { return m_built; }
 
@@ -81,6 +83,7 @@ private:
     std::shared_ptr<Engine::AudioMixer> m_mixer;
     std::map<std::string, Engine::AudioMixerGroup*> m_mixerGroups;
     Veko::Core::SoundIds m_ids;
+    std::map<std::string, int> m_started;
     std::set<std::string> m_warned; // ids already reported, so a frame loop logs once
     bool m_active = true;
     bool m_built = false;

@@ -246,7 +246,7 @@ void GunBonusEffect::Shoot() {
     heading.y = 0.0f;
     bullet->Init(heading, car);
     ++m_shots;
-    ctx.SoundAt("gun_shot", muzzle->position(), 1.0f);
+    ctx.SoundAt("bullet", muzzle->position(), 1.0f);
     if (m_haptics) PlayerHaptic(static_cast<int>(CarHaptic::Light));
 }
 

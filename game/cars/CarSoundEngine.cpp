@@ -65,6 +65,12 @@ float CarSoundEngine::GetDistanceFromPlayer(float scale) const {
     return glm::dot(d, d) / scale;
 }
 
+void CarSoundEngine::OnCarStartup() {
+    if (m_ignited) return;
+    m_ignited = true;
+    if (Car* car = m_car.Get()) car->Context().Sound("ignition", 1.0f, 1.0f);
+}
+
 void CarSoundEngine::PlayFxAtDistance(const std::string& id, float baseVolume) {
     Car* car = m_car.Get();
     if (!car || !car->IsPlaying()) return;

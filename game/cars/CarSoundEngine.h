@@ -58,6 +58,9 @@ public:
     void OnCarImpact(bool big) override { ApplyImpact(big); }
     void OnCarShieldImpact() override { ApplyShieldImpact(); }
     void OnCarHonk() override { PlayHonk(); }
+    // The engine starts as the match opens (before the car plays): the ignition, once for
+    // the car's life (the match start asks for its shake again).
+    void OnCarStartup() override;
 
     // What the loops do now (checks, the match console).
     float EngineSpeed() const { return m_state.current; }
@@ -81,4 +84,5 @@ private:
     bool m_impactLocked = false;
     bool m_onClip = false;
     bool m_hasClip = false;
+    bool m_ignited = false;
 };

@@ -65,6 +65,7 @@ void FootArena::OnGoalScored(FootballBall* ball, Car* owner, Engine::Collider* g
     const glm::vec3 at = ball->transform()->position();
     ++m_goals;
     if (owner) ++m_creditedGoals;
+    if (owner && owner->IsPlayer()) ++m_playerGoals;
     ball->LaunchBall();
     if (goalTrigger)
         for (Engine::ParticleSystem* ps :

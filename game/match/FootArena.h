@@ -51,6 +51,8 @@ public:
     int Goals() const { return m_goals; }
     // Goals whose ball a car touched last: that car scored them (and the blast is its hit).
     int CreditedGoals() const { return m_creditedGoals; }
+    // Goals the player's car scored (the scoreboard: the player against the rest).
+    int PlayerGoals() const { return m_playerGoals; }
 
 private:
     Engine::Routine ZoomOut();
@@ -59,5 +61,6 @@ private:
     Engine::RoutineId m_zoom;
     int m_goals = 0;
     int m_creditedGoals = 0;
+    int m_playerGoals = 0;
     std::vector<glm::vec3> m_goals_; // the goal triggers' centres (world space)
 };

@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIImage.h"
 #include "game/camera/PhotoBooth.h"
+#include "game/ui/GarageContent.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/StateManager.h"
 #include "game/drivers/InputManager.h"
@@ -121,11 +122,18 @@ bool GarageView::OnBack() {
     return true;
 }
 
-PhotoBooth* GarageView::Booth() const { return BoothOf(Ctx().levels.Get()); }
+PhotoBooth* GarageView::Booth() const { return BoothOf(Ctx()); }
 
-PhotoBooth* GarageView::BoothOf(const LevelManager* lm) {
+PhotoBooth* GarageView::BoothOf(const ScreenContext& ctx) {
+    if (GarageContent* stage = ctx.garage.Get())
+        if (stage->Shown()) return stage->Booth();
+    PhotoBooth* booth = ArenaBooth(ctx.levels.Get());
+    return booth && booth->gameObject()->activeInHierarchy() ? booth : nullptr;
+}
+
+PhotoBooth* GarageView::ArenaBooth(const LevelManager* lm) {
     Arena* arena = lm ? lm->GetArena() : nullptr;
-    return arena ? arena->gameObject()->GetComponentInChildren<PhotoBooth>(false) : nullptr;
+    return arena ? arena->gameObject()->GetComponentInChildren<PhotoBooth>(true) : nullptr;
 }
 
 bool GarageView::Owns(const std::string& carId) {
@@ -156,6 +164,12 @@ void GarageView::Open(std::any parameters) {
     auto it = std::find(m_cars.begin(), m_cars.end(), start);
     m_index = it == m_cars.end() ? 0 : static_cast<int>(it - m_cars.begin());
     m_currentCarId.clear();
+    // The garage's own stage takes the camera from the menu arena's booth while it is open.
+    if (GarageContent* stage = Ctx().garage.Get()) {
+        if (PhotoBooth* arenaBooth = ArenaBooth(Ctx().levels.Get())) arenaBooth->SetShowroomActive(false);
+        stage->Clear();
+        stage->Show(true);
+    }
     if (PhotoBooth* booth = Booth(); booth && !m_lookAtSaved) {
         m_savedLookAt = booth->m_lookAtOffset;
         m_lookAtSaved = true;
@@ -191,6 +205,11 @@ void GarageView::Close() {
         if (m_lookAtSaved) booth->m_lookAtOffset = m_savedLookAt;
     }
     m_lookAtSaved = false;
+    // The menu arena's booth takes the camera back.
+    if (GarageContent* stage = Ctx().garage.Get(); stage && stage->Shown()) {
+        stage->Hide();
+        if (PhotoBooth* arenaBooth = ArenaBooth(Ctx().levels.Get())) arenaBooth->SetShowroomActive(true);
+    }
     ScreenView::Close();
 }
 

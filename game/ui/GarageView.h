@@ -48,8 +48,12 @@ public:
     void SelectColor(int index);
     void SelectSticker(const std::string& stickerId); // "" removes the sticker
     // The photo booth of the built arena (nullptr when none).
+    // The stand the garage shows its car on: the garage's own stage, or the menu arena's
+    // photo booth without one.
     PhotoBooth* Booth() const;
-    static PhotoBooth* BoothOf(const LevelManager* levels);
+    static PhotoBooth* BoothOf(const ScreenContext& ctx);
+    // The menu arena's photo booth (inactive ones too).
+    static PhotoBooth* ArenaBooth(const LevelManager* levels);
 
 private:
     struct StatBar {

@@ -16,6 +16,7 @@
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -33,12 +34,15 @@
 #include "game/drivers/Player.h"
 #include "game/drivers/VirtualStick.h"
 #include "game/match/Arena.h"
+#include "game/match/FootArena.h"
 #include "game/match/CarRaceProgress.h"
 #include "game/match/MatchHost.h"
 #include "game/match/MatchView.h"
 #include "game/match/LevelData.h"
+#include "game/progression/ProgressionManager.h"
 
 #include "game/ui/FadingShape.h"
+#include "game/ui/UISound.h"
 #include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(InGameView)
@@ -91,7 +95,12 @@ void InGameView::Deserialize(const Engine::Fields& f) {
     f.Get("m_logAutoRemove", m_logAutoRemove);
     f.Get("m_logSpacing", m_logSpacing);
     f.Get("m_pointerMargin", m_pointerMargin);
+    f.Get("m_pointerTopBand", m_pointerTopBand);
     f.Get("m_stickZoneTop", m_stickZoneTop);
+    f.Get("m_edgeLookSeconds", m_edgeLookSeconds);
+    f.Get("m_edgeLookMin", m_edgeLookMin);
+    f.Get("m_edgeRingRadius", m_edgeRingRadius);
+    f.Get("m_edgeHoldSeconds", m_edgeHoldSeconds);
 }
 
 void InGameView::BindNodes() {
@@ -133,6 +142,11 @@ void InGameView::BindNodes() {
     m_countLabel.Reset(RequireChild<Text>("CountDown/Text"));
     m_ready.Reset(RequireChild<GameObject>("CountDown/Ready"));
     m_stick.Reset(RequireChild<VirtualStick>("VirtualStick"));
+    m_score.Reset(RequireChild<GameObject>("SafeArea/Top/Score"));
+    m_scoreLabel.Reset(RequireChild<Text>("SafeArea/Top/Score/Label"));
+    m_edge.Reset(RequireChild<GameObject>("SafeArea/EdgeWarning"));
+    m_edgeGroup.Reset(RequireChild<CanvasGroup>("SafeArea/EdgeWarning"));
+    m_edgeArrow.Reset(RequireChild<Engine::RectTransform>("SafeArea/EdgeWarning/Arrow"));
 }
 
 void InGameView::Initialize() {
@@ -171,6 +185,9 @@ void InGameView::Open(std::any parameters) {
     Activate(m_banner, false);
     Activate(m_indicator, false);
     Activate(m_bossBar, false);
+    Activate(m_score, false);
+    Activate(m_edge, false);
+    m_edgeHold = 0.0f;
     Activate(m_carsCounter, true);
     Activate(m_damageState, true);
     if (Engine::CanvasGroup* w = m_warningOverlay.Get()) {
@@ -215,6 +232,9 @@ void InGameView::Clean() {
     m_leavingLines.clear();
     m_player.Reset();
     m_damages.Reset();
+    m_football.Reset();
+    Activate(m_edge, false);
+    m_edgeHold = 0.0f;
     m_gameStarted = false;
     m_pausable = false;
     m_countingDown = false;
@@ -256,6 +276,12 @@ Engine::Routine InGameView::SetupCameras() {
         if (auto* rp = car->gameObject()->GetComponent<CarRaceProgress>())
             m_lapSub = rp->OnLapChanged.Subscribe([this](float t, bool best) { OnLapChanged(t, best); });
     const bool race = IsRace();
+    m_football.Reset(nullptr);
+    if (MatchHost* host = cm ? cm->Host() : nullptr)
+        if (Arena* arena = host->HostedArena()) m_football.Reset(dynamic_cast<FootArena*>(arena));
+    m_scoreShown[0] = m_scoreShown[1] = -1;
+    Activate(m_score, m_football.Get() != nullptr);
+    RefreshScore();
     Activate(m_lapCounter, race);
     Activate(m_lapTimes, race);
     Activate(m_logs, !race);
@@ -321,9 +347,14 @@ Engine::Routine InGameView::CountDown(bool resume) {
     if (Engine::CanvasGroup* g = m_countGroup.Get()) g->alpha = 1.0f;
     // A fresh start waits 3 s first ("ready" after one), a resume goes straight to "3".
     Activate(m_ready, !resume);
-    for (int i = resume ? 3 : 6; i >= 4; --i) co_await Engine::WaitForSecondsRealtime(1.0f);
+    for (int i = resume ? 3 : 6; i >= 4; --i) {
+        co_await Engine::WaitForSecondsRealtime(1.0f);
+        if (i == 6) UISound::Announce("ready");
+    }
     Activate(m_ready, false);
     for (int i = 3; i >= 0; --i) {
+        UISound::Play(i > 0 ? "bip1" : "bip2", 0.2f);
+        UISound::AnnounceCount(i);
         m_countText = i > 0 ? std::to_string(i) : Engine::Localize("hud.go");
         if (label) label->SetText(m_countText);
         if (lt) {
@@ -497,6 +528,7 @@ void InGameView::OnLapChanged(float lapTime, bool best) {
     auto* rp = car ? car->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
     if (!rp) return;
     ShowBanner(LapBanner(rp->CurrentLaps(), rp->TotalLaps()), m_colorOther);
+    UISound::Play("lap");
     // The lap times: the lap just done, and only the best lap in colour.
     const size_t index = static_cast<size_t>(std::clamp(m_currentLap, 1, 3) - 1);
     if (Engine::Text* t = m_lapTimeLabels[index].Get()) {
@@ -516,8 +548,15 @@ void InGameView::OnCarOut(const CarOutRecord& r) {
     if (!car) return;
     if (r.cause == CarOutCause::Finish) return;
     Car* killer = r.killer.Get();
-    if (killer && killer == PlayerCar() && r.cause == CarOutCause::Wreck)
-        ShowBanner(Engine::Localize(c_KillTexts[Engine::Rng::Range(0, 4)]), m_colorKill);
+    if (killer && killer == PlayerCar() && r.cause == CarOutCause::Wreck) {
+        // Only a kill made close by is cheered.
+        ProgressionManager* pm = Ctx().progression.Get();
+        const float reach = pm ? pm->Settings().MaxKillDistanceForFeedbacks : 5.0f;
+        if (IsCloseKill(killer->GetPosition(), car->GetPosition(), reach)) {
+            if (Engine::Rng::Value() > 0.5f) UISound::Play("cheer2", 0.7f);
+            ShowBanner(Engine::Localize(c_KillTexts[Engine::Rng::Range(0, 4)]), m_colorKill);
+        }
+    }
     if (!IsRace()) AddLog(PilotName(car), car->Color(), Engine::Localize(c_OutTexts[Engine::Rng::Range(0, 6)]));
 }
 
@@ -527,7 +566,7 @@ void InGameView::AddLog(const std::string& name, glm::vec4 color, const std::str
     Engine::GameObject* go = Engine::Templates::Instantiate("ui/widgets/log_line", logs->transform());
     if (!go) return;
     if (auto* t = go->GetComponentInChildren<Engine::Text>(true))
-        t->SetText(Engine::FormatText(message, {"<color=#" + Hex(color) + ">" + name + "</color>"}));
+        t->SetText(Engine::FormatText(message, {"<color=#" + Hex(ReadableOnDark(color)) + ">" + name + "</color>"}));
     LogLine line;
     line.go.Reset(go);
     line.y = -static_cast<float>(m_log.size()) * 80.0f - 80.0f;
@@ -667,6 +706,8 @@ void InGameView::FixedUpdate() {
     const bool race = IsRace();
     Car* player = PlayerCar();
     auto* prp = player ? player->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    std::vector<Engine::RectTransform*> edgeRects;
+    std::vector<glm::vec2> edgePoints;
     for (auto& p : m_pointerList) {
         Engine::GameObject* go = p.go.Get();
         Car* car = p.car.Get();
@@ -704,12 +745,53 @@ void InGameView::FixedUpdate() {
         if (!wanted) continue;
         glm::vec2 s(v.x, v.y);
         if (v.z < 0) s = glm::vec2(1.0f) - s; // behind the camera: mirrored
+        // Kept below the top band of the HUD's widgets and off the borders.
         const float m = m_pointerMargin;
-        s = glm::clamp(s, glm::vec2(m), glm::vec2(1.0f - m));
-        if (rt) rt->SetAnchors(s, s);
+        s = glm::clamp(s, glm::vec2(m), glm::vec2(1.0f - m, PointerTop()));
+        if (rt) {
+            edgeRects.push_back(rt);
+            edgePoints.push_back(s);
+        }
         const float angle = PointerAngle(s * size, size);
         if (off) off->SetLocalRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));
         upright(go->transform());
+    }
+    // Pointers on the same edge are moved apart so that none hides another.
+    SpreadAlongEdges(edgePoints, size, m_pointerMargin, PointerTop(), c_PointerSpacing);
+    for (size_t i = 0; i < edgeRects.size(); ++i) edgeRects[i]->SetAnchors(edgePoints[i], edgePoints[i]);
+}
+
+float InGameView::PointerTop() const { return std::clamp(1.0f - m_pointerTopBand, m_pointerMargin, 1.0f); }
+
+void InGameView::SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size, float margin, float top,
+                                  float spacing) {
+    if (size.x <= 0.0f || size.y <= 0.0f) return;
+    const float eps = 1e-4f;
+    // 0 left, 1 right, 2 bottom, 3 top: the sides run along y, the bottom and top along x.
+    auto edgeOf = [&](glm::vec2 p) {
+        if (p.x <= margin + eps) return 0;
+        if (p.x >= 1.0f - margin - eps) return 1;
+        if (p.y <= margin + eps) return 2;
+        return 3;
+    };
+    for (int edge = 0; edge < 4; ++edge) {
+        const int axis = edge < 2 ? 1 : 0;
+        const float gap = spacing / (axis == 1 ? size.y : size.x);
+        std::vector<size_t> idx;
+        for (size_t i = 0; i < points.size(); ++i)
+            if (edgeOf(points[i]) == edge) idx.push_back(i);
+        if (idx.size() < 2) continue;
+        std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return points[a][axis] < points[b][axis]; });
+        const float lo = margin, hi = axis == 1 ? top : 1.0f - margin;
+        for (size_t k = 1; k < idx.size(); ++k)
+            points[idx[k]][axis] = std::max(points[idx[k]][axis], points[idx[k - 1]][axis] + gap);
+        // Pushed past the end: back from the end, as far as the edge allows.
+        if (points[idx.back()][axis] > hi) {
+            points[idx.back()][axis] = hi;
+            for (size_t k = idx.size() - 1; k-- > 0;)
+                points[idx[k]][axis] = std::min(points[idx[k]][axis], points[idx[k + 1]][axis] - gap);
+        }
+        for (size_t i : idx) points[i][axis] = std::clamp(points[i][axis], lo, hi);
     }
 }
 
@@ -742,6 +824,122 @@ void InGameView::ShowIndicator(IndicatorMessageType message, bool flipped) {
         Engine::Tweens::Scale(c, 1.0f, 0.25f)->SetEase(Engine::Ease::OutBack);
     }
     Invoke("HideIndicator", 1.0f, [this] { Activate(m_indicator, false); });
+    UISound::Haptic("light");
+    UISound::Play("indication");
+}
+
+// ------------------------------------------------------------------ football score
+
+void InGameView::RefreshScore() {
+    FootArena* foot = m_football.Get();
+    const int mine = foot ? foot->PlayerGoals() : 0;
+    const int theirs = foot ? std::max(0, foot->Goals() - mine) : 0;
+    if (mine == m_scoreShown[0] && theirs == m_scoreShown[1]) return;
+    const bool scored = m_scoreShown[0] >= 0 && (mine != m_scoreShown[0] || theirs != m_scoreShown[1]);
+    m_scoreShown[0] = mine;
+    m_scoreShown[1] = theirs;
+    if (Engine::Text* t = m_scoreLabel.Get()) t->SetText(std::to_string(mine) + " - " + std::to_string(theirs));
+    if (Engine::GameObject* board = m_score.Get(); board && scored) {
+        Engine::Transform* tr = board->transform();
+        Engine::Tweens::Kill(tr);
+        tr->SetLocalScale(glm::vec3(1.0f));
+        Engine::Tweens::PunchScale(tr, glm::vec3(0.25f), 0.5f);
+    }
+}
+
+// ------------------------------------------------------------------ edge warning
+
+glm::vec4 InGameView::ReadableOnDark(glm::vec4 c) {
+    // A dark car colour (navy, black) is lifted towards white until it reads on the HUD's dark
+    // panels; bright colours stay as they are.
+    const float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    const float floor = 0.45f;
+    if (luma >= floor) return c;
+    const float k = (floor - luma) / (1.0f - luma);
+    return glm::vec4(glm::vec3(c) + (glm::vec3(1.0f) - glm::vec3(c)) * k, c.a);
+}
+
+bool InGameView::IsCloseKill(const glm::vec3& killer, const glm::vec3& victim, float maxDistance) {
+    return glm::distance(killer, victim) <= maxDistance;
+}
+
+std::vector<glm::vec3> InGameView::EdgeProbes(const glm::vec3& position, const glm::vec3& velocity, float lookSeconds,
+                                              float lookMin, float ringRadius) {
+    const glm::vec3 v(velocity.x, 0.0f, velocity.z);
+    const float speed = glm::length(v);
+    std::vector<glm::vec3> out;
+    glm::vec3 dir(0.0f, 0.0f, 1.0f);
+    if (speed > 2.0f) {
+        // Ahead: a third, two thirds and all of the way covered in lookSeconds.
+        dir = v / speed;
+        const float reach = std::max(lookMin, speed * lookSeconds);
+        for (float k : {1.0f / 3.0f, 2.0f / 3.0f, 1.0f}) out.push_back(position + dir * (reach * k));
+    }
+    // All around, close by: an edge beside or behind a slow car.
+    const glm::vec3 side(dir.z, 0.0f, -dir.x);
+    for (int i = 0; i < 8; ++i) {
+        const float a = glm::radians(45.0f * static_cast<float>(i));
+        out.push_back(position + (dir * std::cos(a) + side * std::sin(a)) * ringRadius);
+    }
+    return out;
+}
+
+bool InGameView::EdgeWarningShown() const {
+    const Engine::GameObject* go = m_edge.Get();
+    return go && go->activeSelf();
+}
+
+void InGameView::UpdateEdgeWarning(float dt) {
+    Car* car = PlayerCar();
+    Engine::GameObject* sign = m_edge.Get();
+    if (!sign) return;
+    bool found = false;
+    glm::vec3 edgeAt(0.0f);
+    if (car && m_gameStarted && !IsRace() && car->Alive() && !car->AboveVoid()) {
+        const glm::vec3 p = car->GetPosition();
+        const CarContext& ctx = car->Context();
+        // The nearest point without ground (or on a warned floor) wins.
+        static const int walls = Engine::Layers::Mask({"Wall"});
+        for (const glm::vec3& probe :
+             EdgeProbes(p, car->GetVelocity(), m_edgeLookSeconds, m_edgeLookMin, m_edgeRingRadius)) {
+            if (ctx.GroundBelow(probe) && !ctx.IsHazard(probe)) continue;
+            // Void behind a wall is no edge to fall from.
+            const glm::vec3 from = p + glm::vec3(0.0f, 1.0f, 0.0f);
+            const glm::vec3 to(probe.x, from.y, probe.z);
+            if (Engine::Physics::Raycast(from, to - from, glm::distance(from, to), walls)) continue;
+            if (!found || glm::distance(probe, p) < glm::distance(edgeAt, p)) edgeAt = probe;
+            found = true;
+        }
+    }
+    if (found) {
+        m_edgeHold = m_edgeHoldSeconds;
+        if (!sign->activeSelf()) {
+            sign->SetActive(true);
+            m_edgeTime = 0.0f;
+        }
+        // The arrow points at the edge on the screen.
+        if (Engine::Camera* cam = Engine::Camera::Main())
+            if (Engine::RectTransform* arrow = m_edgeArrow.Get()) {
+                Engine::GameObject* root = m_pointers.Get();
+                auto* rootRect = root ? root->GetComponent<Engine::RectTransform>() : nullptr;
+                const glm::vec2 size = rootRect ? rootRect->size() : glm::vec2(1125.0f, 2436.0f);
+                const float aspect = size.y > 0.0f ? size.x / size.y : 0.46f;
+                const glm::vec3 a = cam->WorldToViewportPoint(car->GetPosition(), aspect);
+                const glm::vec3 b = cam->WorldToViewportPoint(edgeAt, aspect);
+                const glm::vec2 d((b.x - a.x) * size.x, (b.y - a.y) * size.y);
+                if (glm::length(d) > 1e-4f) {
+                    const float deg = glm::degrees(std::atan2(d.y, d.x)) - 90.0f;
+                    arrow->transform()->SetLocalRotation(glm::angleAxis(glm::radians(deg), glm::vec3(0, 0, 1)));
+                }
+            }
+    } else if (sign->activeSelf()) {
+        m_edgeHold -= dt;
+        if (m_edgeHold <= 0.0f) sign->SetActive(false);
+    }
+    if (sign->activeSelf()) {
+        m_edgeTime += dt;
+        if (Engine::CanvasGroup* g = m_edgeGroup.Get()) g->alpha = 0.85f + 0.15f * std::cos(m_edgeTime * 12.566f);
+    }
 }
 
 // ------------------------------------------------------------------ every frame
@@ -753,6 +951,8 @@ void InGameView::Update() {
     if (m_introRunning && IsRace() && Engine::Input::GetMouseButtonDown(0)) SkipIntro();
     RefreshCounter();
     UpdateLapTimes();
+    RefreshScore();
+    UpdateEdgeWarning(udt);
     // Blinking zones alternate every half second of real time.
     const bool dark = static_cast<long>(std::lround(Engine::Time::realtimeSinceStartup * 10.0 / 5.0)) % 2 == 1;
     for (size_t i = 0; i < m_zones.size(); ++i)

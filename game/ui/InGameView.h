@@ -32,6 +32,7 @@ class GameObject;
 class Car;
 class CarDamages;
 class CarRaceProgress;
+class FootArena;
 namespace Veko::Inputs {
 class VirtualStick;
 }
@@ -70,8 +71,17 @@ public:
     float m_logAutoRemove = 3.0f; // seconds, game time, between removals
     float m_logSpacing = 10.0f;   // canvas units
     float m_pointerMargin = 0.06f;
-    float m_stickZoneTop = 0.8f; // screen fraction from the bottom where a touch takes the stick    // viewport
-                                 // fraction kept between an edge pointer and the border
+    float m_stickZoneTop = 0.8f; // screen fraction from the bottom where a touch takes the stick
+    // Off-screen pointers stay out of this top fraction of the screen, where the counters, lap
+    // times, log and damage diagram are.
+    float m_pointerTopBand = 0.28f;
+    // The edge warning (fights): the ground is looked for ahead along the car's motion, as far
+    // as it goes in m_edgeLookSeconds (at least m_edgeLookMin units), and all around within
+    // m_edgeRingRadius; the sign stays m_edgeHoldSeconds after the last edge seen.
+    float m_edgeLookSeconds = 0.8f;
+    float m_edgeLookMin = 8.0f;
+    float m_edgeRingRadius = 5.0f;
+    float m_edgeHoldSeconds = 0.5f;
 
     void Deserialize(const Engine::Fields& f) override;
     void BindNodes() override;
@@ -103,6 +113,10 @@ public:
     bool GameStarted() const { return m_gameStarted; }
     bool Pausable() const { return m_pausable; }
     bool CountingDown() const { return m_countingDown; }
+    bool EdgeWarningShown() const;
+    // The football scoreboard: the player's goals and the others' (both 0 outside football).
+    int ScorePlayer() const { return m_scoreShown[0]; }
+    int ScoreRivals() const { return m_scoreShown[1]; }
     const std::string& CountDownText() const { return m_countText; }
     int LogLines() const { return static_cast<int>(m_log.size()); }
 
@@ -113,6 +127,20 @@ public:
     static std::string FormatCarsCounter(int alive, int total);
     // Pointer rotation (degrees) for an off-screen point p, screen size (w, h).
     static float PointerAngle(glm::vec2 p, glm::vec2 size);
+    // Off-screen pointers (viewport points, clamped to margin and below top) on the same
+    // screen edge, moved apart along it to at least spacing canvas units, within those limits;
+    // size in canvas units.
+    static void SpreadAlongEdges(std::vector<glm::vec2>& points, glm::vec2 size, float margin, float top,
+                                 float spacing);
+    static constexpr float c_PointerSpacing = 112.0f;
+    // A car's colour for a name written on the HUD: dark ones lifted to a luminance of 0.45.
+    static glm::vec4 ReadableOnDark(glm::vec4 color);
+    // A kill by the player counts as close (cheers, a banner) within that distance.
+    static bool IsCloseKill(const glm::vec3& killer, const glm::vec3& victim, float maxDistance);
+    // The points the edge warning looks at for a car at position moving with velocity: ahead
+    // along its horizontal motion (none when it barely moves) and a ring around it.
+    static std::vector<glm::vec3> EdgeProbes(const glm::vec3& position, const glm::vec3& velocity, float lookSeconds,
+                                             float lookMin, float ringRadius);
 
 private:
     struct LogLine {
@@ -140,6 +168,8 @@ private:
     void OnCarOut(const CarOutRecord& r);
     void OnBonusTaken(Car* car, const std::string& bonusId);
     void OnLapChanged(float lapTime, bool best);
+    void UpdateEdgeWarning(float dt);
+    void RefreshScore();
     // message is a localised text with "{0}" where the pilot's name goes.
     void AddLog(const std::string& name, glm::vec4 color, const std::string& message);
     void RemoveOldestLog();
@@ -151,6 +181,7 @@ private:
     void ShowStick(bool show);
     bool IsRace() const;
     Car* PlayerCar() const;
+    float PointerTop() const;
 
     // Nodes.
     Engine::Handle<Engine::CanvasGroup> m_damageOverlay, m_warningOverlay, m_countGroup;
@@ -167,6 +198,14 @@ private:
     Engine::Handle<Engine::Button> m_pauseButton;
     Engine::Handle<VirtualStick> m_stick;
     Engine::Handle<Engine::GameObject> m_indicatorAnchor;
+    Engine::Handle<Engine::GameObject> m_score, m_edge;
+    Engine::Handle<Engine::Text> m_scoreLabel;
+    Engine::Handle<Engine::RectTransform> m_edgeArrow;
+    Engine::Handle<Engine::CanvasGroup> m_edgeGroup;
+    Engine::Handle<FootArena> m_football;
+    int m_scoreShown[2] = {0, 0};
+    float m_edgeHold = 0.0f;
+    float m_edgeTime = 0.0f;
 
     // The match shown.
     MatchView* m_match = nullptr;

@@ -11,6 +11,7 @@
 #include "game/ui/FadingShape.h"
 #include "game/ui/InGameView.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UISound.h"
 
 REGISTER_COMPONENT(PauseView)
 
@@ -46,6 +47,7 @@ bool PauseView::OnBack() {
 void PauseView::OnResumeClicked() {
     if (m_busy) return;
     m_busy = true;
+    UISound::Haptic("light");
     UIManager* ui = Ctx().screens.Get();
     if (ui) ui->CloseView(ViewId::Pause);
     // Time stays stopped: the match's resume countdown restarts it.
@@ -63,6 +65,7 @@ void PauseView::OnRetryClicked() {
     // pause menu's place (time stays stopped): it replays once a video paid the energy, or
     // brings the pause menu back.
     m_busy = true;
+    UISound::Haptic("light");
     if (ui) ui->CloseView(ViewId::Pause);
     if (!meter || !meter->ConsumeEnergyToPlay()) {
         Engine::Log::Info("[PauseView] Not enough energy to retry");
@@ -81,6 +84,7 @@ void PauseView::OnRetryClicked() {
 void PauseView::OnExitClicked() {
     if (m_busy) return;
     m_busy = true;
+    UISound::Haptic("light");
     if (TimeManager* tm = Ctx().clock.Get()) tm->Pause(false);
     if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Pause);
     if (GameManager* gm = Ctx().flow.Get()) gm->FadeToState(GameState::Menu);

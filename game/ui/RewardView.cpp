@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIImage.h"
 #include "game/core/ConstantKeys.h"
@@ -12,9 +13,20 @@
 #include "game/progression/InventoryManager.h"
 #include "game/progression/CarGarage.h"
 #include "game/progression/EnergyMeter.h"
+#include "game/progression/RankRoad.h"
+#include "game/progression/ProgressionManager.h"
+#include "game/ui/MenuRules.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UISound.h"
 
 REGISTER_COMPONENT(RewardView)
+
+void RewardView::Deserialize(const Engine::Fields& f) {
+    UIView::Deserialize(f);
+    f.Get("m_autoSkip", m_autoSkip);
+    f.Get("m_autoSkipSeconds", m_autoSkipSeconds);
+    if (m_autoSkipSeconds < 0.0f) f.Fail("m_autoSkipSeconds", "must be 0 or more");
+}
 
 void RewardView::BindNodes() {
     UIView::BindNodes();
@@ -30,58 +42,71 @@ void RewardView::Initialize() {
     if (Engine::Button* b = m_button.Get()) m_sub = b->onClick.Subscribe([this] { OnButton(); });
 }
 
-std::string RewardView::TitleFor(const ScreenContext& ctx, const UnlockContent& c, std::string& button,
-                                 std::string& icon) {
-    button = Engine::Localize("common.continue");
+std::string RewardView::PictureFor(const ScreenContext& ctx, const UnlockContent& c) {
     switch (c.Type) {
     case UnlockType::Race: {
         LevelManager* lm = ctx.levels.Get();
         const LevelData* level = lm ? lm->GetLevelFromId(c.Value) : nullptr;
-        icon = "fa:flag-checkered";
+        return level ? level->Preview : "";
+    }
+    case UnlockType::Bonus:
+    case UnlockType::Car: {
+        if (RankRoad* road = ctx.Road()) return road->GetPreviewForUnlock(c, MenuRules::BonusFamilyOf);
+        // Without the progression (a bare test scene) the own picture's name is the rule.
+        return std::string(c.Type == UnlockType::Bonus ? "ui/bonus/" : "ui/cars/") + c.Value;
+    }
+    case UnlockType::Coins: return "ui/icon_coin";
+    case UnlockType::Energy: return "ui/icon_energy";
+    case UnlockType::None: break;
+    }
+    return "";
+}
+
+std::string RewardView::TitleFor(const ScreenContext& ctx, const UnlockContent& c, std::string& button,
+                                 std::string& picture) {
+    button = Engine::Localize("common.continue");
+    picture = PictureFor(ctx, c);
+    switch (c.Type) {
+    case UnlockType::Race: {
+        LevelManager* lm = ctx.levels.Get();
+        const LevelData* level = lm ? lm->GetLevelFromId(c.Value) : nullptr;
         return Engine::Localize("reward.arena_unlocked") + "|" + (level ? ContentText::Name(level->LevelId) : c.Value);
     }
-    case UnlockType::Bonus: {
-        static const std::pair<const char*, const char*> icons[] = {
-            {"bonus_hammer", "fa:gavel"},  {"bonus_gun", "fa:crosshairs"}, {"bonus_landmine", "fa:bomb"},
-            {"bonus_shield", "fa:shield"}, {"bonus_heal", "fa:wrench"},    {"bonus_fire", "fa:fire"},
-            {"bonus_ball", "fa:futbol-o"}, {"bonus_size", "fa:expand"},    {"bonus_icecube", "fa:snowflake-o"}};
-        icon = "fa:bolt";
-        for (const auto& [id, glyph] : icons)
-            if (c.Value == id) icon = glyph;
-        return Engine::Localize("reward.weapon_unlocked") + "|" + ContentText::Name(c.Value);
-    }
+    case UnlockType::Bonus: return Engine::Localize("reward.weapon_unlocked") + "|" + ContentText::Name(c.Value);
     case UnlockType::Car: {
         CarGarage* cars = ctx.Garage();
         CarStats* car = cars ? cars->GetCarStats(c.Value) : nullptr;
-        icon = "fa:car";
         button = Engine::Localize("reward.equip");
         return Engine::Localize("reward.car_unlocked") + "|" + (car ? ContentText::Name(car->Id) : c.Value);
     }
     case UnlockType::Coins:
-        icon = "fa:money";
         button = Engine::Localize("common.claim");
         return Engine::Localize("reward.you_received") + "|" + c.Value + " <sprite name=\"circle\">";
     case UnlockType::Energy:
-        icon = "fa:battery-full";
         button = Engine::Localize("common.claim");
         return Engine::Localize("reward.you_received") + "|" + c.Value + " <sprite name=\"bolt\">";
     case UnlockType::None: break;
     }
-    icon = "fa:star";
     return "|";
 }
 
 void RewardView::Fill(const UnlockContent& c) {
     m_current = c;
     if (Engine::GameObject* h = m_header.Get()) h->SetActive(true);
-    std::string button, icon;
-    std::string title = TitleFor(Ctx(), c, button, icon);
+    std::string button, picture;
+    std::string title = TitleFor(Ctx(), c, button, picture);
     const size_t bar = title.find('|');
     if (Engine::Text* t = m_subtitle.Get()) t->SetText(title.substr(0, bar));
     if (Engine::Text* t = m_title.Get()) t->SetText(title.substr(bar + 1));
     if (Engine::Text* t = m_buttonText.Get()) t->SetText(button);
     if (Engine::UIImage* img = m_image.Get()) {
-        img->SetSprite(icon);
+        img->SetSprite(picture);
+        img->gameObject()->SetActive(!picture.empty());
+        // An arena's preview is a wide landscape, a car's picture a little wider than high.
+        if (auto* rt = img->gameObject()->GetComponent<Engine::RectTransform>())
+            rt->SetSizeDelta(c.Type == UnlockType::Race  ? glm::vec2(620.0f, 388.0f)
+                             : c.Type == UnlockType::Car ? glm::vec2(520.0f, 390.0f)
+                                                         : glm::vec2(420.0f, 420.0f));
         Engine::Transform* tr = img->transform();
         Engine::Tweens::Kill(tr);
         tr->SetLocalScale(glm::vec3(0.3f));
@@ -94,6 +119,15 @@ void RewardView::SetupUnlock(const UnlockContent& content) {
     Fill(content);
     if (!m_bOpened)
         if (UIManager* ui = Ctx().screens.Get()) ui->OpenViewAdditive(ViewId::Reward);
+    if (m_skipRoutine) StopRoutine(m_skipRoutine);
+    m_skipRoutine = {};
+    if (m_autoSkip) m_skipRoutine = StartRoutine(AutoSkip());
+}
+
+Engine::Routine RewardView::AutoSkip() {
+    co_await Engine::WaitForSecondsRealtime(m_fadingTime + m_autoSkipSeconds);
+    m_skipRoutine = {};
+    Next(true);
 }
 
 void RewardView::SetupCoins(int value, bool credit) {
@@ -109,6 +143,8 @@ void RewardView::SetupEnergy(int value, bool credit) {
 }
 
 void RewardView::ShowGift(const UnlockContent& c) {
+    if (m_skipRoutine) StopRoutine(m_skipRoutine);
+    m_skipRoutine = {};
     Fill(c);
     if (Engine::GameObject* h = m_header.Get()) h->SetActive(false);
     if (!m_bOpened)
@@ -130,12 +166,24 @@ bool RewardView::OnBack() {
     return true;
 }
 
-void RewardView::OnButton() {
+void RewardView::OnButton() { Next(false); }
+
+void RewardView::Next(bool skipped) {
+    if (!m_bOpened) return;
+    if (m_skipRoutine) StopRoutine(m_skipRoutine);
+    m_skipRoutine = {};
+    if (!skipped) UISound::Play("bang");
     if (!m_queue.empty()) {
         UnlockContent next = m_queue.front();
         m_queue.pop_front();
-        Fill(next);
+        SetupUnlock(next);
         return;
     }
     if (UIManager* ui = Ctx().screens.Get()) ui->CloseView(ViewId::Reward);
+}
+
+void RewardView::Close() {
+    if (m_skipRoutine) StopRoutine(m_skipRoutine);
+    m_skipRoutine = {};
+    UIView::Close();
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The reward screen, on top of the others: what a rank reached unlocked (an arena, a car, a
-// weapon) or a gift of coins or energy, with its icon, name and one button. Rewards handed
-// over together are shown one after the other. What a reward grants is applied by whoever
-// claims it (the progression); this screen only shows it.
+// weapon) or a gift of coins or energy, with its picture (the arena's preview, the car's or
+// weapon's own picture, the coin or energy icon), name and one button. Rewards handed over
+// together are shown one after the other; an unlock moves on by itself after
+// m_autoSkipSeconds (the button goes faster), a gift waits for its button. What a reward
+// grants is applied by whoever claims it (the progression); this screen only shows it.
 #include <deque>
 
 #include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
 #include "game/progression/UnlockData.h"
 #include "game/ui/UIView.h"
 
@@ -19,8 +22,15 @@ class GameObject;
 class RewardView : public Engine::ComponentT<RewardView, UIView> {
 public:
     static constexpr const char* c_TypeName = "RewardView";
+    // Unlocks move on by themselves (editor value), this long after the screen has faded in
+    // (real time).
+    bool m_autoSkip = true;
+    float m_autoSkipSeconds = 2.5f;
+
+    void Deserialize(const Engine::Fields& f) override;
     void BindNodes() override;
     void Initialize() override;
+    void Close() override;
 
     // Shows the rewards one after the other (opens the view on top).
     void ShowUnlocks(const std::vector<UnlockContent>& rewards);
@@ -36,19 +46,29 @@ public:
     const UnlockContent& Current() const { return m_current; }
     size_t Waiting() const { return m_queue.size(); }
 
-    // Title and button texts of a reward, by its kind.
+    // An unlock on screen moves on by itself (false for a gift, and once it did).
+    bool AutoSkipPending() const { return static_cast<bool>(m_skipRoutine); }
+
+    // Title and button texts of a reward, by its kind; picture is its sprite.
     static std::string TitleFor(const ScreenContext& ctx, const UnlockContent& c, std::string& button,
-                                std::string& icon);
+                                std::string& picture);
+    // The picture of a reward: an arena's preview, a weapon's or a car's own picture (its
+    // family's without one), the coin or the energy icon.
+    static std::string PictureFor(const ScreenContext& ctx, const UnlockContent& c);
 
 private:
     void Fill(const UnlockContent& c);
     // A gift (shop coins, refill energy) has no "rank up" banner.
     void ShowGift(const UnlockContent& c);
+    // Shows the next reward waiting, or closes the screen; skipped: by the timer.
+    void Next(bool skipped);
+    Engine::Routine AutoSkip();
     Engine::Handle<Engine::GameObject> m_header;
     Engine::Handle<Engine::Text> m_title, m_subtitle, m_buttonText;
     Engine::Handle<Engine::UIImage> m_image;
     Engine::Handle<Engine::Button> m_button;
     Engine::Subscription m_sub;
+    Engine::RoutineId m_skipRoutine;
     std::deque<UnlockContent> m_queue;
     UnlockContent m_current;
 };

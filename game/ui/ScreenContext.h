@@ -41,6 +41,7 @@ class EnergyMeter;
 class PlayerProfile;
 class RankRoad;
 class AudioSnapshotActivator;
+class GarageContent;
 class ConsentManager;
 class GameManager;
 class HapticManager;
@@ -76,6 +77,9 @@ struct ScreenContext {
     CarGarage* Garage() const;
     // The pointer, key and pad router (the match screen turns key navigation off).
     Engine::Handle<Engine::EventSystem> events;
+    // The garage's own stage (the car on its turntable); without one the garage uses the
+    // menu arena's photo booth.
+    Engine::Handle<GarageContent> garage;
 };
 
 // The context of the screens a component belongs to: its UI manager's (the scene's UI manager

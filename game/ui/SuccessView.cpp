@@ -18,24 +18,13 @@
 #include "game/flow/LevelManager.h"
 #include "game/ui/RewardView.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UISound.h"
 
 REGISTER_COMPONENT(UnlockGauge)
 REGISTER_COMPONENT(SuccessView)
 REGISTER_COMPONENT(FailedView)
 
 namespace {
-const char* IconFor(UnlockType t) {
-    switch (t) {
-    case UnlockType::Bonus: return "fa:bolt";
-    case UnlockType::Car: return "fa:car";
-    case UnlockType::Race: return "fa:flag-checkered";
-    case UnlockType::Coins: return "fa:money";
-    case UnlockType::Energy: return "fa:battery-full";
-    case UnlockType::None: break;
-    }
-    return "fa:star";
-}
-
 void Show(const Engine::Handle<Engine::GameObject>& h, bool on) {
     if (Engine::GameObject* go = h.Get()) go->SetActive(on);
 }
@@ -61,8 +50,12 @@ void UnlockGauge::RepaintRank(int rank) {
     if (Engine::Text* t = m_left.Get()) t->SetText(ContentText::RankGauge(rank));
     if (Engine::Text* t = m_right.Get()) t->SetText(ContentText::RankGauge(rank + 1));
     if (Engine::UIImage* icon = m_rightIcon.Get()) {
+        // The picture of what the next rank unlocks (none past the reward road).
         RankRoad* road = Ctx().Road();
-        icon->SetSprite(IconFor(road ? road->GetContentUnlockedAtRank(rank + 1).Type : UnlockType::None));
+        const UnlockContent next = road ? road->GetContentUnlockedAtRank(rank + 1) : UnlockContent{};
+        const std::string picture = next.Type == UnlockType::None ? "" : RewardView::PictureFor(Ctx(), next);
+        icon->SetSprite(picture);
+        icon->gameObject()->SetActive(!picture.empty());
     }
 }
 
@@ -260,6 +253,8 @@ Engine::Routine SuccessView::RunBar(std::vector<RankRoad::ExperienceStep> steps)
         co_await Engine::WaitForSecondsRealtime(span);
         if (s.rankUp) {
             rankedUp = true;
+            UISound::Haptic("medium");
+            UISound::Play("bang");
             g->RepaintRank(s.rank + 1);
             g->SetFill(0.0f, 0.0f);
             Show(m_confetti, true);
@@ -270,6 +265,12 @@ Engine::Routine SuccessView::RunBar(std::vector<RankRoad::ExperienceStep> steps)
         }
     }
     m_barDone = true;
+    // A win is cheered once the bar is full.
+    if (m_shown && std::max(1, m_shown->position) == 1) {
+        UISound::Play("cheer");
+        UISound::Play("bang");
+        Show(m_confetti, true);
+    }
     if (rankedUp) ShowRewards();
 }
 
@@ -311,6 +312,7 @@ void SuccessView::Update() {
 void SuccessView::OnNextLevelButtonClick() {
     if (m_pressed) return;
     m_pressed = true;
+    UISound::Play("bang");
     // Banked now, in one flush with the erased record: a second press or a later launch
     // finds nothing left to pay.
     const int coins = MatchResultLedger::Credit(ResultReporter::Game(Ctx().progression.Get()));

@@ -19,6 +19,7 @@
 #include "game/flow/LevelManager.h"
 #include "engine/ui/Sprite.h"
 #include "game/camera/PhotoBooth.h"
+#include "game/ui/GarageContent.h"
 #include "game/ui/GarageView.h"
 #include "game/ui/UIManager.h"
 
@@ -292,18 +293,25 @@ Json ButtonsCommand(const Json& c) {
     return r;
 }
 Json ShowroomCommand(const Json&) {
-    PhotoBooth* booth = GarageView::BoothOf(LevelManager::Instance());
+    UIManager* ui = UIManager::Instance();
+    PhotoBooth* booth = ui ? GarageView::BoothOf(ScreenContextOf(*ui)) : nullptr;
     Json r = Json::MakeObject();
     r["active"] = booth != nullptr;
     r["car"] = booth ? booth->ShownTemplate() : "";
     r["silhouette"] = booth ? booth->ShownSilhouette() : false;
+    // The garage's own stage, when the garage shows it.
+    const GarageContent* stage = ui ? ScreenContextOf(*ui).garage.Get() : nullptr;
+    r["stage"] = stage && stage->Shown() ? "garage" : booth ? "arena" : "";
+    if (stage && stage->Shown()) r["turn"] = double(stage->TurnAngle());
     return r;
 }
 } // namespace
 
 void UIConsole::Register() {
-    Console::Register("showroom", ShowroomCommand,
-                      "the photo booth's stand: active (an arena shows it), car (the template on it), silhouette");
+    Console::Register(
+        "showroom", ShowroomCommand,
+        "the stand the car is shown on: active, stage (\"garage\": the garage's own stage, \"arena\": the menu "
+        "arena's booth), car (the template on it), silhouette, turn (the garage turntable's angle)");
     Console::Register("buttons", ButtonsCommand,
                       "every interactable button of the open views (top view first): view, path, label; "
                       "\"view\" limits it to one view");

@@ -92,9 +92,20 @@ TEST(LoopScenario, ARacePaysOnceAndItsRecordReachesTheBackend) {
         EXPECT_NEAR(best, pending.GetDouble("race_time"), 1e-3);
         EXPECT_EQ(Text(game, "success", "SafeArea/bgInfos/TimeMessage/TimeLabel").empty(), false);
 
-        // The bar fills through the rank-up, then the reward of the new rank shows.
+        // The bar fills through the rank-up (a bang and a medium tap), then the reward of the
+        // new rank shows.
+        const int bangs = game.Send(R"({"cmd":"audio"})")["started"].GetInt("bang", 0);
+        const int logFrom = game.Send(R"({"cmd":"log","since":0})").GetInt("next");
         game.Send(R"({"cmd":"advance","seconds":4})");
         EXPECT_EQ(Experience(game).first, rank0 + 1);
+        EXPECT_GE(game.Send(R"({"cmd":"audio"})")["started"].GetInt("bang", 0), bangs + 1);
+        {
+            Json lines = game.Send(R"({"cmd":"log","since":)" + std::to_string(logFrom) + "}")["lines"];
+            int taps = 0;
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].GetString("text").find("[UISound] haptic medium") != std::string::npos) ++taps;
+            EXPECT_EQ(taps, 1) << "one rank climbed, one tap";
+        }
         Json views = game.Send(R"({"cmd":"views"})")["open"];
         ASSERT_TRUE(views.size() > 0 && views[0].AsString("") == "reward") << views.Dump();
         EXPECT_FALSE(Text(game, "reward", "SafeArea/RewardedTitle").empty());

@@ -260,8 +260,6 @@ def effects():
     fx("impact2", sources=3)(lambda r: hit(r, 0.7, 60, 3500, 1.2))
     fx("impact-small1", sources=3)(lambda r: hit(r, 0.25, 140, 4000, 0.4))
     fx("impact-small2", sources=3)(lambda r: hit(r, 0.3, 120, 3000, 0.5))
-    fx("crash_light", sources=3)(lambda r: hit(r, 0.3, 130, 3500, 0.5))
-    fx("crash_heavy", sources=3)(lambda r: hit(r, 0.8, 55, 3000, 1.3))
     fx("impact-shield", sources=2)(lambda r: metal_ring(r, 0.6, 620))
     # explosions
     fx("explosion1", sources=3)(lambda r: explosion(r, 1.6))
@@ -287,8 +285,6 @@ def effects():
     # weapons and bonuses
     fx("bullet", volume=0.8, sources=6)(lambda r: mix(env(highpass(noise(0.12, r), 1200), 0.001, 0.025),
                                                     env(tone(300, 0.12, "square", 90), 0.001, 0.03)))
-    fx("gun_shot", volume=0.8, sources=6)(lambda r: mix(env(highpass(noise(0.15, r), 900), 0.001, 0.03),
-                                                      env(tone(240, 0.15, "square", 70), 0.001, 0.04)))
     fx("reload", sources=2)(lambda r: mix(metal_ring(r, 0.12, 1800), at(metal_ring(r, 0.15, 1400), 0.18)))
     fx("chains", sources=2)(lambda r: mix(*[at(metal_ring(r, 0.15, r.uniform(1500, 2600)), r.uniform(0, 0.6))
                                            for _ in range(9)]))
@@ -310,7 +306,6 @@ def effects():
     fx("bonus_pickup", sources=2)(lambda r: arpeggio([784, 988, 1175, 1568], 0.05, "triangle"))
     # interface
     fx("select", volume=0.7, sources=3)(lambda r: beep(1200, 0.05, "triangle"))
-    fx("ui_click", volume=0.7, sources=3)(lambda r: env(beep(900, 0.04, "square"), 0.001, 0.01))
     fx("bang", sources=2)(lambda r: mix(hit(r, 0.35, 90, 5000, 1.0), gain(arpeggio([1047, 1568], 0.04, "triangle"), 0.4)))
     fx("spray", sources=1)(lambda r: env(bandpass(noise(0.7, r), 2500, 8000), 0.02, None, 1.0, 0.15))
     # The crowds: espeak-ng shouts and applause in the arena's hall.
@@ -322,8 +317,6 @@ def effects():
     fx("bip1", sources=2)(lambda r: countdown_tone([880], 0.22))
     fx("bip2", sources=2)(lambda r: countdown_tone([1760, 2637], 0.7))
     fx("error", sources=2)(lambda r: arpeggio([392, 262], 0.09, "square", 0.35))
-    fx("countdown_beep", sources=2)(lambda r: beep(880, 0.15))
-    fx("countdown_go", sources=2)(lambda r: beep(1760, 0.45))
     fx("whistle", sources=1)(lambda r: env(am(tone(2600, 0.7, "sine"), 30, 0.5), 0.01, None, 1.0, 0.08))
     fx("foot-kick", sources=2)(lambda r: hit(r, 0.2, 160, 2500, 0.8))
     # the boss

@@ -3,6 +3,10 @@
 // message of a position, and how often a track sign shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "game/match/Indicator.h"
@@ -55,6 +59,50 @@ TEST(HudRules, AnOffScreenPointerTurnsTowardsItsCar) {
     EXPECT_GT(InGameView::PointerAngle({1000, 1900}, screen), 0.0f);
 }
 
+TEST(HudRules, OffScreenPointersOnOneEdgeKeepApartWithinTheMargins) {
+    const glm::vec2 size(1125.0f, 2436.0f);
+    const float m = 0.06f, spacing = 112.0f;
+    const float gapY = spacing / size.y, gapX = spacing / size.x;
+    // Five cars off the left edge at the same height, two off the top near the right corner,
+    // one alone off the right edge, and three squeezed at the bottom of the left edge.
+    std::vector<glm::vec2> p = {{m, 0.5f}, {m, 0.5f},        {m, 0.5f},         {m, 0.5f},
+                                {m, 0.5f}, {0.9f, 1.0f - m}, {0.93f, 1.0f - m}, {1.0f - m, 0.3f}};
+    InGameView::SpreadAlongEdges(p, size, m, 1.0f - m, spacing);
+    std::vector<float> left;
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(p[i].x, m);
+        left.push_back(p[i].y);
+    }
+    std::sort(left.begin(), left.end());
+    for (size_t i = 1; i < left.size(); ++i) EXPECT_GE(left[i] - left[i - 1], gapY - 1e-5f);
+    EXPECT_FLOAT_EQ(left.front(), 0.5f) << "the first one stays where its car is";
+    EXPECT_GE(std::abs(p[6].x - p[5].x), gapX - 1e-5f);
+    EXPECT_LE(std::max(p[5].x, p[6].x), 1.0f - m + 1e-6f) << "pushed back inside the corner";
+    EXPECT_EQ(p[7], glm::vec2(1.0f - m, 0.3f)) << "a pointer alone is not moved";
+
+    std::vector<glm::vec2> low = {{m, m}, {m, m}, {m, m}};
+    InGameView::SpreadAlongEdges(low, size, m, 1.0f - m, spacing);
+    for (const glm::vec2& q : low) EXPECT_GE(q.y, m - 1e-6f);
+    EXPECT_NE(low[0].y, low[1].y);
+
+    // Under a top band: a crowd at the top of the left edge is pushed down below it.
+    std::vector<glm::vec2> high = {{m, 0.72f}, {m, 0.72f}, {m, 0.72f}};
+    InGameView::SpreadAlongEdges(high, size, m, 0.72f, spacing);
+    for (const glm::vec2& q : high) EXPECT_LE(q.y, 0.72f + 1e-6f);
+    EXPECT_GE(std::abs(high[0].y - high[1].y), gapY - 1e-5f);
+}
+
+TEST(HudRules, ADarkCarsNameIsLiftedToReadOnTheHudAndABrightOneKeepsItsColour) {
+    auto luma = [](glm::vec4 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    for (glm::vec4 dark : {glm::vec4(0.1f, 0.08f, 0.3f, 1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)}) {
+        const glm::vec4 c = InGameView::ReadableOnDark(dark);
+        EXPECT_NEAR(luma(c), 0.45f, 0.01f);
+        EXPECT_GE(c.b, c.r) << "the hue stays"; // navy stays bluish
+    }
+    const glm::vec4 yellow(1.0f, 0.85f, 0.1f, 1.0f);
+    EXPECT_EQ(InGameView::ReadableOnDark(yellow), yellow);
+}
+
 TEST(HudRules, ARaceTimeShowsTheBestMedalItBeatsAndOnlyThatOne) {
     // dev 15, gold 30, silver 60, bronze 120
     struct Case {
@@ -84,7 +132,7 @@ TEST(HudRules, ATrackSignShowsOncePerLapOrOncePerRace) {
     EXPECT_EQ(shown, 3);
 }
 
-TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
+TEST(HudRules, EachRewardKindHasItsTitlePictureAndButton) {
     TestSupport::UseLocale("English");
     struct Case {
         UnlockType type;
@@ -94,10 +142,11 @@ TEST(HudRules, EachRewardKindHasItsTitleIconAndButton) {
         const char* button;
     };
     for (const Case& c :
-         {Case{UnlockType::Bonus, "bonus_hammer", "Weapon unlocked|Hammer", "fa:gavel", "CONTINUE"},
-          Case{UnlockType::Car, "car_van", "Car unlocked|car_van", "fa:car", "EQUIP"},
-          Case{UnlockType::Race, "race_loop", "Arena unlocked|race_loop", "fa:flag-checkered", "CONTINUE"},
-          Case{UnlockType::Coins, "250", "You received|250 <sprite name=\"circle\">", "fa:money", "CLAIM"}}) {
+         {Case{UnlockType::Bonus, "bonus_hammer", "Weapon unlocked|Hammer", "ui/bonus/bonus_hammer", "CONTINUE"},
+          Case{UnlockType::Car, "car_van", "Car unlocked|car_van", "ui/cars/car_van", "EQUIP"},
+          Case{UnlockType::Race, "race_loop", "Arena unlocked|race_loop", "", "CONTINUE"},
+          Case{UnlockType::Coins, "250", "You received|250 <sprite name=\"circle\">", "ui/icon_coin", "CLAIM"},
+          Case{UnlockType::Energy, "2", "You received|2 <sprite name=\"bolt\">", "ui/icon_energy", "CLAIM"}}) {
         UnlockContent content;
         content.Type = c.type;
         content.Value = c.value;

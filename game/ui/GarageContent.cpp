@@ -1,0 +1,57 @@
+#include "game/ui/GarageContent.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "game/camera/PhotoBooth.h"
+
+REGISTER_COMPONENT(GarageContent)
+
+void GarageContent::Deserialize(const Engine::Fields& f) {
+    SingletonMB::Deserialize(f);
+    f.Get("m_turnSpeed", m_turnSpeed);
+}
+
+void GarageContent::BindNodes() {
+    m_booth.Reset(RequireChild<PhotoBooth>("Booth"));
+    m_turning.Reset(RequireChild<Engine::GameObject>("Booth/CarDummy"));
+    m_shadow.Reset(RequireChild<Engine::GameObject>("Booth/Shadow"));
+}
+
+void GarageContent::Update() {
+    if (!Shown()) return;
+    if (Engine::GameObject* t = m_turning.Get())
+        t->transform()->Rotate({0.0f, m_turnSpeed * static_cast<float>(Engine::Time::deltaTime), 0.0f});
+}
+
+void GarageContent::Show(bool withShadow) {
+    if (PhotoBooth* booth = m_booth.Get()) booth->SetShowroomActive(true);
+    if (Engine::GameObject* s = m_shadow.Get()) s->SetActive(withShadow);
+}
+
+void GarageContent::Hide() {
+    Clear();
+    if (PhotoBooth* booth = m_booth.Get()) booth->SetShowroomActive(false);
+}
+
+void GarageContent::Clear() {
+    if (Engine::GameObject* t = m_turning.Get()) t->transform()->SetLocalEulerAngles({0.0f, 0.0f, 0.0f});
+}
+
+bool GarageContent::Shown() const {
+    const PhotoBooth* booth = m_booth.Get();
+    return booth && booth->gameObject()->activeInHierarchy();
+}
+
+Engine::Transform* GarageContent::Root() const {
+    Engine::GameObject* t = m_turning.Get();
+    return t ? t->transform() : nullptr;
+}
+
+float GarageContent::TurnAngle() const {
+    Engine::GameObject* t = m_turning.Get();
+    if (!t) return 0.0f;
+    const glm::vec3 f = t->transform()->localRotation() * glm::vec3(0, 0, 1);
+    return glm::degrees(std::atan2(f.x, f.z));
+}
