@@ -170,6 +170,16 @@ Module['arguments'] = Module['arguments'] || [];
     if (Module['_skidlark_web_visibility'] && Module['calledRun']) Module['_skidlark_web_visibility'](0);
   });
 
+  // ---- touches the browser sends as uncancelable (in full screen while a frame is slow):
+  // the page's CSS already keeps them from scrolling or zooming, so SDL's preventDefault on
+  // them is left out instead of being refused with a console error.
+  if (typeof TouchEvent !== 'undefined' && TouchEvent.prototype.preventDefault) {
+    var touchPreventDefault = TouchEvent.prototype.preventDefault;
+    TouchEvent.prototype.preventDefault = function () {
+      if (this.cancelable) touchPreventDefault.call(this);
+    };
+  }
+
   // ---- the first touch: sound unlocked (the browsers' autoplay rule), full screen, portrait
   var wantFullscreen = params.get('fullscreen') !== '0';
   var askedFullscreen = false;

@@ -721,6 +721,8 @@ int App::RunLoop() {
 void App::PageFocus(bool focused) {
     if (focused == m_pageFocused || !m_world) return;
     m_pageFocused = focused;
+    Log::Info(focused ? "[App] The page is back: focus regained"
+                      : "[App] The page is hidden or left: focus lost, saved");
     HandleFocus(focused);
 }
 
