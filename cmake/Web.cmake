@@ -65,9 +65,14 @@ list(APPEND GAME_SOURCES ${CMAKE_SOURCE_DIR}/web/game/EmbeddedBackend.cpp ${CMAK
 add_library(skidlark_game STATIC ${GAME_SOURCES})
 target_link_libraries(skidlark_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,skidlark_engine>")
 
-set(SKIDLARK_PCH ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
-target_precompile_headers(skidlark_engine PRIVATE ${SKIDLARK_PCH})
-target_precompile_headers(skidlark_game PRIVATE ${SKIDLARK_PCH})
+# A precompiled header speeds a build from nothing, but it holds the folder's absolute paths:
+# with ccache (build-web.sh turns it off) objects are then shared by every clone instead.
+option(SKIDLARK_WEB_PCH "Precompiled outside headers in the web build" ON)
+if(SKIDLARK_WEB_PCH)
+  set(SKIDLARK_PCH ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
+  target_precompile_headers(skidlark_engine PRIVATE ${SKIDLARK_PCH})
+  target_precompile_headers(skidlark_game PRIVATE ${SKIDLARK_PCH})
+endif()
 
 # The page: skidlark.html (from web/shell.html), .js, .wasm and .data (content and fonts).
 add_executable(skidlark ${CMAKE_SOURCE_DIR}/game/app/main.cpp)

@@ -37,13 +37,16 @@ print(";".join(f + "@" + f for f in out))
 EOF
 )
 
-# ccache keeps the objects of earlier builds (a fresh clone builds in a fraction of the time).
+# ccache keeps the objects of earlier builds in the cache folder (a fresh clone then builds in
+# a fraction of the time).
 LAUNCHER=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_DIR=${CCACHE_DIR:-$CACHE/ccache}
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-  LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Without a precompiled header (it holds the folder's absolute paths) the objects serve
+  # every clone, wherever it is.
+  LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DSKIDLARK_WEB_PCH=OFF)
 fi
 
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then

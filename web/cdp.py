@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A small driver for headless Chromium over its DevTools protocol (python3-websocket), for
 trying the browser build by hand: it opens the page as a phone (412x915 CSS pixels, device
 scale 2.625, touch), waits for the game, runs console commands, taps and drags, and writes

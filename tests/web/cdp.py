@@ -50,7 +50,7 @@ class Browser:
             "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--no-first-run", "--no-default-browser-check", "--disable-default-apps",
-            "--disable-extensions", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
+            "--disable-extensions", "--mute-audio",
             # Timers of a page without focus or on screen are not slowed: the game runs its
             # frames as it would in a phone's front tab.
             "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
