@@ -175,6 +175,24 @@ void ProgressionManager::SetCarSticker(const std::string& stickerId) {
     if (InventoryManager* inv = Inventory()) inv->EquipItem(stickerId);
 }
 
+std::string ProgressionManager::NextVideoSticker() {
+    InventoryManager* inv = Inventory();
+    if (!inv) return "";
+    for (InventoryItem* item : inv->GetItems(c_StickerType, InventoryItemState::NONE))
+        if (item->CurrencyType == "rewarded") return item->Id;
+    return "";
+}
+
+std::string ProgressionManager::GrantVideoSticker() {
+    InventoryManager* inv = Inventory();
+    const std::string id = NextVideoSticker();
+    if (!inv || id.empty() || !inv->BuyItem(id, true)) return "";
+    // Watched for it: it goes on the car at once (the garage can take it off).
+    inv->EquipItem(id);
+    Store::ForceSave();
+    return id;
+}
+
 void ProgressionManager::AddPlayerKill() {
     if (InventoryManager* inv = Inventory()) inv->AddTempCurrency(c_Coin, m_settings.CoinsPerKill);
 }

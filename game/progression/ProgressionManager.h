@@ -162,6 +162,21 @@ public:
     std::string GetLastCarUnlocked();
     // Grants (free) every road car whose rank the player has reached.
     void RefreshCarsBought();
+    // A road car the player bought for coins before reaching its rank: when the road then
+    // gives it, the price is paid back (once). The road's own grants are marked, so that only
+    // a car bought with coins is refunded.
+    struct CarRefund {
+        std::string carId;
+        int coins = 0;
+    };
+    static constexpr const char* c_CarGrantedPrefix = "car_road_granted_";
+    static constexpr const char* c_CarRefundedPrefix = "car_refunded_";
+    static constexpr const char* c_CarMarksKey = "car_road_marks";
+    // The refunds paid since the last call (the screens tell the player), then none.
+    std::vector<CarRefund> TakeCarRefunds();
+    // Profiles from before the marks: the road cars they own at or below their rank came
+    // from the road (once per profile).
+    void MarkRoadCarsOnce();
     std::vector<std::string> ValidateUnlocks(const UnlockData::Known& known) const;
 
     // ---------------------------------------------------------------- cars
@@ -195,9 +210,17 @@ public:
     glm::vec4 GetColor();
     CarSticker* GetCarSticker();
     void SetCarSticker(const std::string& stickerId);
+    // The first sticker a rewarded video pays for that the player does not own ("" when none).
+    std::string NextVideoSticker();
+    // A rewarded video watched for it: that sticker, owned and put on the car; "" when none
+    // was left to give.
+    std::string GrantVideoSticker();
 
     void AddPlayerKill();
     void AddBossKill();
+    // The refund due when the road gives this car: its coin price when the player bought it,
+    // 0 when the road granted it, it was refunded already, or it is not owned.
+    int CarRefundDue(const std::string& carId);
     int GetCoinsPerPosition(int playerPosition) const;
 
     // Driving values of a car in a match, from its profile and levels.
@@ -238,6 +261,7 @@ private:
     int64_t m_pauseTime = 0; // Unix seconds of the last pause
     bool m_hasPauseTime = false;
     bool m_started = false;
+    std::vector<CarRefund> m_carRefunds; // paid, not told yet
     int m_gamesCount = 0;
     int m_maxEnergyCapacity = 0;
     int m_energyArenaCost = 0;

@@ -49,6 +49,7 @@ void ProgressionManager::CheckPlayerProfile() {
     std::string car = GetEquipedCar();
     InventoryManager* inv = Inventory();
     if (inv && !inv->GetItem(car)) inv->EquipItem(m_defaultCar);
+    MarkRoadCarsOnce();
     RefreshCarsBought();
     RestoreEnergyOnLaunch();
 }

@@ -204,6 +204,14 @@ void ProgressionManager::ApplyReward(const UnlockContent& c) {
     case UnlockType::None:
     case UnlockType::Bonus: break;
     case UnlockType::Car:
+        if (const int coins = CarRefundDue(c.Value); coins > 0) {
+            // Bought before the road gave it: the road pays the price back instead.
+            Store::SetBool(std::string(c_CarRefundedPrefix) + c.Value, true);
+            if (InventoryManager* inv = Inventory()) inv->AddCurrency(c_Coin, coins);
+            m_carRefunds.push_back({c.Value, coins});
+            Engine::Log::Info("[Progression] Car bought before its rank, refunded : " + c.Value + " " +
+                              std::to_string(coins));
+        }
         RefreshCarsBought();
         SetLastCarUnlocked(c.Value);
         if (OwnsCar(c.Value)) EquipCar(c.Value);
@@ -249,7 +257,35 @@ void ProgressionManager::RefreshCarsBought() {
     if (!inv) return;
     const int rank = GetRank();
     for (const UnlockContent& u : m_unlocks.Unlocks)
-        if (u.Type == UnlockType::Car && u.Rank <= rank && !OwnsCar(u.Value)) inv->BuyItem(u.Value, true);
+        if (u.Type == UnlockType::Car && u.Rank <= rank && !OwnsCar(u.Value) && inv->BuyItem(u.Value, true))
+            Store::SetBool(std::string(c_CarGrantedPrefix) + u.Value, true);
+}
+
+int ProgressionManager::CarRefundDue(const std::string& carId) {
+    InventoryManager* inv = Inventory();
+    InventoryItem* item = inv ? inv->GetItem(carId) : nullptr;
+    if (!item || !OwnsCar(carId) || item->CurrencyType != "currency" || item->Currency != c_Coin ||
+        item->CurrencyAmount <= 0)
+        return 0;
+    if (Store::GetBool(std::string(c_CarGrantedPrefix) + carId, false) ||
+        Store::GetBool(std::string(c_CarRefundedPrefix) + carId, false))
+        return 0;
+    return item->CurrencyAmount;
+}
+
+std::vector<ProgressionManager::CarRefund> ProgressionManager::TakeCarRefunds() {
+    std::vector<CarRefund> out;
+    out.swap(m_carRefunds);
+    return out;
+}
+
+void ProgressionManager::MarkRoadCarsOnce() {
+    if (Store::GetBool(c_CarMarksKey, false)) return;
+    const int rank = GetRank();
+    for (const UnlockContent& u : m_unlocks.Unlocks)
+        if (u.Type == UnlockType::Car && u.Rank <= rank && OwnsCar(u.Value))
+            Store::SetBool(std::string(c_CarGrantedPrefix) + u.Value, true);
+    Store::SetBool(c_CarMarksKey, true);
 }
 
 std::vector<std::string> ProgressionManager::ValidateUnlocks(const UnlockData::Known& known) const {
