@@ -16,6 +16,7 @@
 #include "game/progression/InventoryManager.h"
 #include "game/progression/ProgressionShared.h"
 #include "game/progression/ProgressionStore.h"
+#include "game/services/ReviewDialogManager.h"
 
 namespace Store = ProgressionStore;
 using Engine::Json;
@@ -38,6 +39,8 @@ Json MatchResult::ToJson() const {
     j["race_time"] = static_cast<double>(raceTime);
     j["personal_best"] = personalBest;
     j["rank_before"] = rankBefore;
+    j["cars"] = cars;
+    j["out"] = out;
     j["counted"] = counted;
     return j;
 }
@@ -63,6 +66,8 @@ std::optional<MatchResult> MatchResult::FromJson(const std::string& text) {
     r.raceTime = static_cast<float>(j.GetDouble("race_time"));
     r.personalBest = j.GetBool("personal_best");
     r.rankBefore = j.GetInt("rank_before", 1);
+    r.cars = std::max(0, j.GetInt("cars", 0));
+    r.out = j.GetString("out");
     r.counted = j.GetBool("counted");
     // A match earns, it never costs: a record holding less than nothing (edited or damaged)
     // pays nothing instead of taking coins or experience away.
@@ -160,6 +165,7 @@ MatchResultLedger::Counting MatchResultLedger::Count(const ResultReporter& repor
         reporter.postTime(r->level, static_cast<int>(std::lround(r->raceTime * 100.0f)));
     Store::ForceSave();
     if (ProgressionManager* pm = reporter.progression.Get()) out.steps = pm->Road().CollectExperience(r->experience);
+    ReviewDialogManager::RecordResult(r->position);
     if (reporter.logLevel) reporter.logLevel(*r);
     Store::ForceSave();
     return out;
@@ -190,6 +196,10 @@ MatchResult MatchResultLedger::FromMatch(const CarsManager& cars, const LevelMan
     r.race = cars.Rules().FollowsTrack();
     r.position = cars.PlayerPosition();
     r.kills = cars.PlayerKills();
+    r.cars = cars.CarsTotal();
+    if (const Car* player = cars.GetPlayerCar())
+        for (const CarOutRecord& o : cars.OutRecords())
+            if (o.car.Get() == player) r.out = CarOutCauseName(o.cause);
     r.rankBefore = pm.Road().GetRank();
     r.killCoins = r.kills * pm.Settings().CoinsPerKill;
     r.bossKilled = boss && cars.HasBoss() && boss->BossKilled();

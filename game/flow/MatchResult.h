@@ -36,6 +36,8 @@ struct MatchResult {
     float raceTime = 0.0f; // seconds
     bool personalBest = false;
     int rankBefore = 1;
+    int cars = 0;         // cars at the start, the player's included (0: not known)
+    std::string out;      // how the player's car left: "wreck", "fall", "finish"; "" still in
     bool counted = false; // experience applied, score posted, level logged
 
     Engine::Json ToJson() const;

@@ -176,6 +176,24 @@ void CarGarage::SetCarSticker(const std::string& stickerId) {
     if (InventoryManager* inv = Inventory()) inv->EquipItem(stickerId);
 }
 
+std::string CarGarage::NextVideoSticker() {
+    InventoryManager* inv = Inventory();
+    if (!inv) return "";
+    for (InventoryItem* item : inv->GetItems(c_StickerType, InventoryItemState::NONE))
+        if (item->CurrencyType == "rewarded") return item->Id;
+    return "";
+}
+
+std::string CarGarage::GrantVideoSticker() {
+    InventoryManager* inv = Inventory();
+    const std::string id = NextVideoSticker();
+    if (!inv || id.empty() || !inv->BuyItem(id, true)) return "";
+    // Watched for it: it goes on the car at once (the garage can take it off).
+    inv->EquipItem(id);
+    Store::ForceSave();
+    return id;
+}
+
 float CarGarage::RankPayFactor(int rank) {
     return std::min(c_RankPayMax, 1.0f + c_RankPayStep * static_cast<float>(std::max(0, rank - 1)));
 }

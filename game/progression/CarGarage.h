@@ -61,6 +61,11 @@ public:
     static float RankPayFactor(int rank);
     // Coins scaled by the player's rank (RankPayFactor).
     int RankPay(int coins) const;
+    // The first sticker a rewarded video pays for that the player does not own ("" when none).
+    std::string NextVideoSticker();
+    // A rewarded video watched for it: that sticker, owned and put on the car; "" when none
+    // was left to give.
+    std::string GrantVideoSticker();
     void AddPlayerKill();
     void AddBossKill();
     int GetCoinsPerPosition(int playerPosition) const;

@@ -59,6 +59,7 @@ void ProgressionManager::CheckPlayerProfile() {
     std::string car = m_garage.GetEquipedCar();
     InventoryManager* inv = ProgressionShared::Inventory();
     if (inv && !inv->GetItem(car)) inv->EquipItem(m_defaultCar);
+    m_road.MarkRoadCarsOnce();
     m_road.RefreshCarsBought();
     m_energy.RestoreEnergyOnLaunch();
 }

@@ -206,6 +206,14 @@ void RankRoad::ApplyReward(const UnlockContent& c) {
     case UnlockType::None:
     case UnlockType::Bonus: break;
     case UnlockType::Car:
+        if (const int coins = CarRefundDue(c.Value); coins > 0) {
+            // Bought before the road gave it: the road pays the price back instead.
+            Store::SetBool(std::string(c_CarRefundedPrefix) + c.Value, true);
+            if (InventoryManager* inv = Inventory()) inv->AddCurrency(c_Coin, coins);
+            m_carRefunds.push_back({c.Value, coins});
+            Engine::Log::Info("[Progression] Car bought before its rank, refunded : " + c.Value + " " +
+                              std::to_string(coins));
+        }
         RefreshCarsBought();
         SetLastCarUnlocked(c.Value);
         if (m_garage.OwnsCar(c.Value)) m_garage.EquipCar(c.Value);
@@ -250,7 +258,35 @@ void RankRoad::RefreshCarsBought() {
     if (!inv) return;
     const int rank = GetRank();
     for (const UnlockContent& u : m_unlocks.Unlocks)
-        if (u.Type == UnlockType::Car && u.Rank <= rank && !m_garage.OwnsCar(u.Value)) inv->BuyItem(u.Value, true);
+        if (u.Type == UnlockType::Car && u.Rank <= rank && !m_garage.OwnsCar(u.Value) && inv->BuyItem(u.Value, true))
+            Store::SetBool(std::string(c_CarGrantedPrefix) + u.Value, true);
+}
+
+int RankRoad::CarRefundDue(const std::string& carId) {
+    InventoryManager* inv = Inventory();
+    InventoryItem* item = inv ? inv->GetItem(carId) : nullptr;
+    if (!item || !m_garage.OwnsCar(carId) || item->CurrencyType != "currency" || item->Currency != c_Coin ||
+        item->CurrencyAmount <= 0)
+        return 0;
+    if (Store::GetBool(std::string(c_CarGrantedPrefix) + carId, false) ||
+        Store::GetBool(std::string(c_CarRefundedPrefix) + carId, false))
+        return 0;
+    return item->CurrencyAmount;
+}
+
+std::vector<RankRoad::CarRefund> RankRoad::TakeCarRefunds() {
+    std::vector<CarRefund> out;
+    out.swap(m_carRefunds);
+    return out;
+}
+
+void RankRoad::MarkRoadCarsOnce() {
+    if (Store::GetBool(c_CarMarksKey, false)) return;
+    const int rank = GetRank();
+    for (const UnlockContent& u : m_unlocks.Unlocks)
+        if (u.Type == UnlockType::Car && u.Rank <= rank && m_garage.OwnsCar(u.Value))
+            Store::SetBool(std::string(c_CarGrantedPrefix) + u.Value, true);
+    Store::SetBool(c_CarMarksKey, true);
 }
 
 std::vector<std::string> RankRoad::ValidateUnlocks(const UnlockData::Known& known) const {

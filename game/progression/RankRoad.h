@@ -85,6 +85,24 @@ public:
     std::string GetLastCarUnlocked();
     // Grants (free) every road car whose rank the player has reached.
     void RefreshCarsBought();
+    // A road car the player bought for coins before reaching its rank: when the road then
+    // gives it, the price is paid back (once). The road's own grants are marked, so that only
+    // a car bought with coins is refunded.
+    struct CarRefund {
+        std::string carId;
+        int coins = 0;
+    };
+    static constexpr const char* c_CarGrantedPrefix = "car_road_granted_";
+    static constexpr const char* c_CarRefundedPrefix = "car_refunded_";
+    static constexpr const char* c_CarMarksKey = "car_road_marks";
+    // The refunds paid since the last call (the screens tell the player), then none.
+    std::vector<CarRefund> TakeCarRefunds();
+    // Profiles from before the marks: the road cars they own at or below their rank came
+    // from the road (once per profile).
+    void MarkRoadCarsOnce();
+    // The refund due when the road gives this car: its coin price when the player bought it,
+    // 0 when the road granted it, it was refunded already, or it is not owned.
+    int CarRefundDue(const std::string& carId);
     std::vector<std::string> ValidateUnlocks(const UnlockData::Known& known) const;
 
 private:
@@ -93,4 +111,5 @@ private:
     const UnlockData& m_unlocks;
     CarGarage& m_garage;
     EnergyMeter& m_energy;
+    std::vector<CarRefund> m_carRefunds; // paid, not told yet
 };

@@ -166,7 +166,7 @@ bool BackendManager::EnsureBackend() {
     if (m_settings.embedded && (!m_embedded || !m_embedded->Running())) {
         m_embedded = std::make_shared<EmbeddedBackend>();
         std::string error;
-        if (m_embedded->Start(Engine::Application::ProfileDir(), error)) {
+        if (m_embedded->Start(Engine::Application::ProfileDir(), error, m_settings.rivals)) {
             m_settings.endpoint = m_embedded->Endpoint();
             m_settings.token = m_embedded->Token();
             m_settings.keyHex = m_embedded->KeyHex();

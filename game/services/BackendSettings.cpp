@@ -32,6 +32,10 @@ BackendSettings BackendSettings::Resolve(const std::string& profileDir, const st
     s.endpoint = backendOption.empty() ? SkidlarkServer::SettingsFile::Lookup(c_UrlName, file) : backendOption;
     if (s.endpoint.empty()) {
         s.embedded = true;
+        const std::string rivals = SkidlarkServer::SettingsFile::Lookup(c_RivalsName, file);
+        if (!rivals.empty() && rivals != "0" && rivals != "1")
+            Engine::Log::Warning(std::string("[BackendManager] ") + c_RivalsName + " is 0 or 1; the rivals stay");
+        s.rivals = rivals != "0";
         return s;
     }
     s.token = SkidlarkServer::SettingsFile::Lookup(c_TokenName, file);

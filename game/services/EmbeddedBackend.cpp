@@ -6,14 +6,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Crypto.h"
 #include "game/services/BackendSettings.h"
+#include "game/services/RivalBoards.h"
 #include "server/BackendServer.h"
 #include "server/SettingsFile.h"
+#include "server/Store.h"
 
 namespace Game::Backend {
 
@@ -63,7 +66,7 @@ bool EmbeddedBackend::LoadOrCreateCredentials(const std::string& folder, std::st
     return true;
 }
 
-bool EmbeddedBackend::Start(const std::string& profileDir, std::string& error) {
+bool EmbeddedBackend::Start(const std::string& profileDir, std::string& error, bool rivals) {
     Stop();
     const std::string folder = profileDir + "/" + c_Folder;
     std::error_code ec;
@@ -74,6 +77,8 @@ bool EmbeddedBackend::Start(const std::string& profileDir, std::string& error) {
     }
     ::chmod(folder.c_str(), 0700);
     if (!LoadOrCreateCredentials(folder, m_token, m_key, error)) return false;
+
+    if (rivals) SeedRivals(folder + "/" + c_Database);
 
     SkidlarkServer::ServerOptions o;
     o.dbPath = folder + "/" + c_Database;
@@ -95,6 +100,22 @@ bool EmbeddedBackend::Start(const std::string& profileDir, std::string& error) {
     }
     Engine::Log::Info("[BackendManager] Local backend listening on " + m_server->BaseUrl());
     return true;
+}
+
+void EmbeddedBackend::SeedRivals(const std::string& database) {
+    // The boards of a machine with one player would be empty: the computer rivals fill them.
+    // Done before the server opens the file; a failure leaves the boards as they are.
+    std::string error;
+    try {
+        std::unique_ptr<SkidlarkServer::Store> store = SkidlarkServer::Store::Open("sqlite:" + database, "", error);
+        if (!store) {
+            Engine::Log::Warning("[BackendManager] No computer rivals on the local boards: " + error);
+            return;
+        }
+        RivalBoards::Seed(*store, RivalBoards::RacesOfContent(), static_cast<int64_t>(std::time(nullptr)));
+    } catch (const std::exception& e) {
+        Engine::Log::Warning(std::string("[BackendManager] No computer rivals on the local boards: ") + e.what());
+    }
 }
 
 void EmbeddedBackend::Stop() {

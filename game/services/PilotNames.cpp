@@ -8,6 +8,7 @@
 #include "game/core/ListUtils.h"
 #include "game/core/SaveManager.h"
 #include "game/services/BackendManager.h"
+#include "game/services/RivalBoards.h"
 
 using Engine::Trim;
 
@@ -53,7 +54,10 @@ void PilotNames::OnPilotsReceived(const std::string& error,
     SaveManager* save = SaveManager::Instance();
     const std::string self = save ? save->GetPlayerName() : "";
     for (const auto& p : pilots) {
-        if (p.Nickname.rfind("Player#", 0) == 0 || p.Nickname == self) continue;
+        // The local boards' computer rivals already drive under their names without the mark.
+        if (p.Nickname.rfind("Player#", 0) == 0 || p.Nickname == self ||
+            Game::Backend::RivalBoards::IsRival(p.Nickname))
+            continue;
         m_nickmanes.push_back(p.Nickname);
     }
     ListUtils::Shuffle(m_nickmanes);

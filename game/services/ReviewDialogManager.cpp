@@ -1,11 +1,28 @@
 #include "game/services/ReviewDialogManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
+#include "engine/core/Template.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
 #include "game/services/RemoteConfigManager.h"
 
 REGISTER_COMPONENT(ReviewDialogManager)
+
+void ReviewDialogManager::Deserialize(const Engine::Fields& f) { f.Get("m_minWinStreak", m_minWinStreak); }
+
+void ReviewDialogManager::RecordResult(int position) {
+    SaveManager* save = SaveManager::Instance();
+    if (!save) return;
+    const int streak = position == 1 ? std::max(0, save->GetInt(c_WinStreakKey, 0)) + 1 : 0;
+    save->SetInt(c_WinStreakKey, streak);
+}
+
+int ReviewDialogManager::WinStreak() {
+    SaveManager* save = SaveManager::Instance();
+    return save ? std::max(0, save->GetInt(c_WinStreakKey, 0)) : 0;
+}
 
 bool ReviewDialogManager::CanShowRatingReview() const {
     SaveManager* save = SaveManager::Instance();
@@ -13,6 +30,7 @@ bool ReviewDialogManager::CanShowRatingReview() const {
     const int rank = save ? save->GetLevel() : 1;
     const int minRank = rc ? rc->GetIntValue(ConstantKeys::RC_ReviewMinRank) : 2;
     if (rank < minRank) return false;
+    if (WinStreak() < m_minWinStreak) return false;
     if (save && save->GetBool(ConstantKeys::PP_ShowReviewDialog, false)) {
         const int step = rc ? rc->GetIntValue(ConstantKeys::RC_ReviewGamesStep) : 10;
         const int games = m_gamesCount ? m_gamesCount() : 0;

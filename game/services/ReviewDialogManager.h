@@ -2,6 +2,8 @@
 // When the game may ask for a rating, and asking. A phone opens the store's review dialog;
 // the desktop game opens its own rating pop-up (view "review"), which the UI launches through
 // m_launchFlow and which reports back when the player has answered or dismissed it.
+// The game asks only at a happy moment: after a streak of won matches (m_minWinStreak first
+// places in a row, counted once per match by RecordResult), never after a run of losses.
 #include <functional>
 
 #include "game/core/SingletonMB.h"
@@ -10,8 +12,16 @@ class ReviewDialogManager : public Engine::ComponentT<ReviewDialogManager, Singl
 public:
     static constexpr const char* c_TypeName = "ReviewDialogManager";
     void Awake() override { RegisterSingleton(); }
+    void Deserialize(const Engine::Fields& f) override;
+
+    static constexpr const char* c_WinStreakKey = "review_win_streak";
+    // Won matches in a row needed before the rating is asked for.
+    int m_minWinStreak = 2;
 
     bool CanShowRatingReview() const;
+    // A match counted: a first place lengthens the streak of wins, any other place ends it.
+    static void RecordResult(int position);
+    static int WinStreak();
     bool RequestRatingReviewIfNeeded();
     // Prepares the review request (the flow can only be launched with one).
     void PreloadAndroidReview();

@@ -57,7 +57,10 @@ void EnergyRefillPopup::OnRewardReceived() {
     if (!m_open || m_hasEarnedEnergy) return;
     StateManager* sm = Ctx().states.Get();
     const bool inMatch = sm && sm->Current() == GameState::Game;
-    if (!inMatch)
+    // On the stage select the point goes straight into the match ("play now"): no reward
+    // screen in between.
+    const bool playsNow = sm && sm->Current() == GameState::StageSelect;
+    if (!inMatch && !playsNow)
         if (UIManager* ui = Ctx().screens.Get())
             if (RewardView* reward = ui->GetView<RewardView>(ViewId::Reward)) reward->SetupEnergy(1, false);
     // The point is granted now, so that quitting before the pop-up closes loses nothing.

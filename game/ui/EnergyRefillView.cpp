@@ -2,11 +2,13 @@
 
 #include "engine/core/Log.h"
 #include "game/core/ConstantKeys.h"
+#include "game/core/StateManager.h"
 #include "game/core/TimeManager.h"
 #include "game/flow/GameManager.h"
 #include "game/progression/EnergyMeter.h"
 #include "game/ui/EnergyRefillPopup.h"
 #include "game/ui/FadingShape.h"
+#include "game/ui/StageSelectView.h"
 #include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(EnergyRefillView)
@@ -34,8 +36,17 @@ void EnergyRefillView::OnPopupClosed() {
     if (ui) ui->CloseView(ViewId::EnergyRefill);
     const std::string origin = m_origin;
     m_origin.clear();
-    if (origin != ViewId::Pause) return;
     EnergyRefillPopup* p = m_popup.Get();
+    if (origin != ViewId::Pause) {
+        // "Play now": the energy earned on the stage select starts the arena it was asked for.
+        StateManager* sm = Ctx().states.Get();
+        if (p && p->HasEarnedEnergy() && ui && sm && sm->Current() == GameState::StageSelect)
+            if (StageSelectView* stages = ui->GetView<StageSelectView>(ViewId::StageSelect)) {
+                Engine::Log::Info("[EnergyRefill] Energy earned: playing now");
+                stages->Play();
+            }
+        return;
+    }
     EnergyMeter* meter = Ctx().Energy();
     // Earned but still short of a match's cost (a remote cost above one point): the pause
     // menu comes back rather than leaving a frozen match with no menu.

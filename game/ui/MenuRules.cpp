@@ -48,6 +48,24 @@ int NthUnlocked(const std::vector<bool>& unlocked, int pick) {
     return -1;
 }
 
+std::string ResultTitleKey(int position, bool race, const std::string& out) {
+    if (position <= 1) return "success.victory";
+    if (race) return "success.race_over";
+    if (out == "fall") return "success.fell";
+    if (out == "wreck") return "success.wrecked";
+    return "success.match_over";
+}
+
+std::string ResultMessageKey(int position, int cars) {
+    if (position <= 1) return "success.incredible";
+    if (cars > 1 && position >= cars) return "success.try_again";
+    if (position <= 3) return "success.well_done";
+    const int notBadUpTo = cars > 0 ? (cars + 1) / 2 : 10;
+    return position <= notBadUpTo ? "success.not_bad" : "success.try_again";
+}
+
+bool ShowsDestroyedRow(bool race) { return !race; }
+
 BonusFamily BonusFamilyOf(const std::string& id) {
     if (id == "bonus_heal") return BonusFamily::Heal;
     if (id == "bonus_shield") return BonusFamily::Defense;

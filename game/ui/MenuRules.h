@@ -43,4 +43,15 @@ BonusFamily BonusFamilyOf(const std::string& bonusId);
 // one of <>"). The key "name.error.long" takes maxLength as its {0}.
 std::string CleanNickname(const std::string& typed, int maxLength, std::string& errorKey);
 
+// The results screen's words for what happened, as localisation keys. The title: a win, the
+// end of a race, a fall ("success.fell"), a wreck, or a match that ended with the car still in
+// ("success.match_over"); out is how the player's car left ("wreck", "fall", "finish", "").
+std::string ResultTitleKey(int position, bool race, const std::string& out);
+// The message by place among the cars of the match (cars 0: not known, the place alone
+// decides): "Incredible" for a win, "Well Done" for a podium, "Not bad" for the top half,
+// "Try again" below it and always for the last place.
+std::string ResultMessageKey(int position, int cars);
+// The wrecked cars' row: fights only (a race wrecks nobody).
+bool ShowsDestroyedRow(bool race);
+
 } // namespace MenuRules

@@ -2,16 +2,26 @@
 
 #include <string>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Template.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/ads/AdManager.h"
-#include "game/ui/UISound.h"
+#include "engine/ui/UIImage.h"
+#include "game/ui/ShopView.h"
 
 REGISTER_COMPONENT(ShopCellRewarded)
+
+void ShopCellRewarded::Deserialize(const Engine::Fields& f) {
+    f.Get("m_offer", m_offer);
+    if (m_offer != "coins" && m_offer != "energy" && m_offer != "sticker")
+        f.Fail("m_offer", "expected \"coins\", \"energy\" or \"sticker\"");
+}
 
 void ShopCellRewarded::BindNodes() {
     m_valueText.Reset(RequireChild<Engine::Text>("PackValue/ValueText"));
     m_button.Reset(RequireChild<Engine::Button>("WatchButton"));
+    m_icon.Reset(RequireChild<Engine::UIImage>("Icon"));
 }
 
 void ShopCellRewarded::Awake() {
@@ -20,12 +30,19 @@ void ShopCellRewarded::Awake() {
 
 void ShopCellRewarded::OnDestroy() { m_clickSub.Reset(); }
 
-void ShopCellRewarded::SetValue(int coins) {
-    if (Engine::Text* t = m_valueText.Get()) t->SetText(std::to_string(coins) + " <sprite name=\"circle\">");
+void ShopCellRewarded::SetValue(int coins) { SetValueText(std::to_string(coins) + " <sprite name=\"circle\">"); }
+
+void ShopCellRewarded::SetValueText(const std::string& text) {
+    if (Engine::Text* t = m_valueText.Get()) t->SetText(text);
+}
+
+void ShopCellRewarded::SetIcon(const std::string& sprite) {
+    if (Engine::UIImage* i = m_icon.Get(); i && !sprite.empty()) i->SetSprite(sprite);
 }
 
 void ShopCellRewarded::OnWatchClicked() {
-    // With no video ready the ad manager shows the apology and loads one for next time.
-    if (AdManager* ads = Ctx().ads.Get()) ads->ShowRewarded();
-    UISound::Play("select");
+    if (ShopView* shop = gameObject()->GetComponentInParent<ShopView>())
+        shop->Watch(m_offer);
+    else
+        Engine::Log::Warning("[Shop] An offer outside the shop : " + m_offer);
 }

@@ -16,7 +16,9 @@
 #include "game/core/ConstantKeys.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/LevelManager.h"
+#include "game/ui/MenuRules.h"
 #include "game/ui/RewardView.h"
+#include "game/ui/TrophyRoadView.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISound.h"
 
@@ -132,12 +134,7 @@ std::string SuccessView::PositionText(int p) {
     return std::to_string(p) + "<size=55%>" + ContentText::OrdinalSuffix(p) + "</size>";
 }
 
-std::string SuccessView::PositionMessage(int p) {
-    if (p <= 1) return Engine::Localize("success.incredible");
-    if (p <= 3) return Engine::Localize("success.well_done");
-    if (p <= 10) return Engine::Localize("success.not_bad");
-    return Engine::Localize("success.try_again");
-}
+std::string SuccessView::PositionMessage(int p) { return Engine::Localize(MenuRules::ResultMessageKey(p, 0)); }
 
 std::string SuccessView::MedalFor(float t, float dev, float gold, float silver, float bronze) {
     if (t <= 0.1f) return "";
@@ -159,9 +156,9 @@ std::string SuccessView::ExpText(int experience) {
 void SuccessView::PaintTexts() {
     const MatchResult r = m_shown.value_or(MatchResult{});
     const int p = std::max(1, r.position);
-    Set(m_title, Engine::Localize(p == 1 ? "success.victory" : r.race ? "success.race_over" : "success.wrecked"));
+    Set(m_title, Engine::Localize(MenuRules::ResultTitleKey(p, r.race, r.out)));
     Set(m_position, PositionText(p));
-    Set(m_message, PositionMessage(p));
+    Set(m_message, Engine::Localize(MenuRules::ResultMessageKey(p, r.cars)));
     if (r.race) {
         CarGarage* garage = Ctx().Garage();
         const float best = garage ? garage->GetPB(r.level) : 0.0f;
@@ -214,7 +211,7 @@ void SuccessView::Open(std::any parameters) {
             m->SetColor(colors[index]);
         }
     }
-    Show(m_destroyedBloc, true);
+    Show(m_destroyedBloc, MenuRules::ShowsDestroyedRow(r.race));
     Set(m_destroyedLabel, std::to_string(r.kills));
     Set(m_destroyedCoins, "+" + std::to_string(r.killCoins) + " " + c_Coin);
     Show(m_bossBloc, r.bossKilled);
@@ -288,6 +285,7 @@ void SuccessView::ShowRewards() {
         if (c->Type != UnlockType::None) claimed.push_back(*c);
     }
     if (view && !claimed.empty()) view->ShowUnlocks(claimed);
+    TrophyRoadView::TellCarRefunds(Ctx());
 }
 
 void SuccessView::Update() {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "game/ui/ContentText.h"
+#include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
 #include "engine/core/Log.h"
 
@@ -49,11 +50,25 @@ std::string TrophyRoadView::Picture(const ScreenContext& ctx, const UnlockConten
     return ranks ? ranks->GetPreviewForUnlock(c, MenuRules::BonusFamilyOf) : "";
 }
 
+std::string TrophyRoadView::CarRefundText(const std::string& carId, int coins) {
+    return Engine::LocalizeFormat("reward.car_refund", {ContentText::Name(carId), Engine::Formats::Number(coins)}) +
+           " <color=#ffd23f><sprite name=\"circle\"></color>";
+}
+
+void TrophyRoadView::TellCarRefunds(const ScreenContext& ctx) {
+    RankRoad* road = ctx.Road();
+    if (!road) return;
+    for (const RankRoad::CarRefund& r : road->TakeCarRefunds()) MessageView::Show(ctx, CarRefundText(r.carId, r.coins));
+}
+
 std::string TrophyRoadView::Describe(const UnlockContent& c) {
     switch (c.Type) {
-    case UnlockType::Bonus: return "<size=60%>" + Engine::Localize("reward.weapon_unlocked") + "</size>\n" + ContentText::Name(c.Value);
-    case UnlockType::Car: return "<size=60%>" + Engine::Localize("reward.car_unlocked") + "</size>\n" + ContentText::Name(c.Value);
-    case UnlockType::Race: return "<size=60%>" + Engine::Localize("reward.arena_unlocked") + "</size>\n" + ContentText::Name(c.Value);
+    case UnlockType::Bonus:
+        return "<size=60%>" + Engine::Localize("reward.weapon_unlocked") + "</size>\n" + ContentText::Name(c.Value);
+    case UnlockType::Car:
+        return "<size=60%>" + Engine::Localize("reward.car_unlocked") + "</size>\n" + ContentText::Name(c.Value);
+    case UnlockType::Race:
+        return "<size=60%>" + Engine::Localize("reward.arena_unlocked") + "</size>\n" + ContentText::Name(c.Value);
     case UnlockType::Coins:
         return "<size=60%>" + Engine::Localize("reward.you_received") + "</size>\n" + c.Value +
                " <color=#ffd23f><sprite name=\"circle\"></color>";
@@ -213,6 +228,7 @@ bool TrophyRoadView::Claim() {
         view->ShowUnlocks({*got});
     else
         MessageView::Show(Ctx(), Describe(*got));
+    TellCarRefunds(Ctx());
     RefreshStates();
     return true;
 }

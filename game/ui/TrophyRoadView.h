@@ -36,6 +36,10 @@ public:
     int ToClaim() const { return m_toClaim; }
     // A player-readable line for a reward ("Car unlocked: Buggy").
     static std::string Describe(const UnlockContent& content);
+    // Tells the player of every car the road gave that they had bought for coins before: its
+    // price came back ("reward.car_refund"). Called after a claim, here and on the results.
+    static void TellCarRefunds(const ScreenContext& ctx);
+    static std::string CarRefundText(const std::string& carId, int coins);
     // The picture of a reward: its kind's icon, or the arena's preview.
     static std::string Picture(const ScreenContext& ctx, const UnlockContent& content);
 

@@ -88,6 +88,8 @@ protected:
         std::vector<std::string> all{"--seed", "3"};
         all.insert(all.end(), args.begin(), args.end());
         env.push_back({"LC_ALL", "en_US.UTF-8"});
+        // The boards of these pilots only: no computer rivals on the local backend.
+        env.push_back({"SKIDLARK_BACKEND_RIVALS", "0"});
         auto game = std::make_unique<TestSupport::GameProcess>(all, tmp.path(), env);
         Json c = Json::MakeObject();
         c["cmd"] = "until";

@@ -46,7 +46,10 @@ std::vector<std::tuple<std::string, std::string, int>> BackendScores(const std::
         return rows;
     }
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT kind, arena, score FROM score_posts ORDER BY id", -1, &st, nullptr) == SQLITE_OK)
+    // The player's own posts: the local backend's computer rivals post theirs too.
+    if (sqlite3_prepare_v2(
+            db, "SELECT kind, arena, score FROM score_posts WHERE unique_id NOT LIKE 'cpu-rival-%' ORDER BY id", -1,
+            &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW)
             rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_int(st, 2));

@@ -168,27 +168,16 @@ TEST(MenuScenario, PlayWithoutEnergyOpensTheRefillAndAWatchedVideoPaysTheMatch) 
     EXPECT_EQ(game.Send(R"({"cmd":"progression"})").GetInt("games_count"), 0);
     EXPECT_EQ(Text(game, "energy_refill", "Popup/Title"), "OUT OF ENERGY");
 
-    // The video watched to its end pays one point and shows it on the reward screen.
+    // The video watched to its end pays one point, and that point plays the arena at once.
     Click(game, "energy_refill", "Popup/Watch");
     Advance(game, 0.2);
     EXPECT_EQ(game.Send(R"({"cmd":"views"})")["open"][0].AsString(), "ad");
     EXPECT_EQ(Balance(game, "energy"), 0) << "nothing before the video ends";
     Advance(game, 6.0);
     Click(game, "ad", "SafeArea/Close");
-    Advance(game, 0.5);
-    EXPECT_EQ(Balance(game, "energy"), 1);
-    Json views = game.Send(R"({"cmd":"views"})")["open"];
-    ASSERT_EQ(views[0].AsString(), "reward") << views.Dump();
-    EXPECT_EQ(Text(game, "reward", "SafeArea/RewardedTitle").substr(0, 1), "1");
-    Click(game, "reward", "All/PlayButton");
-    Advance(game, 1.0);
-    EXPECT_EQ(Balance(game, "energy"), 1) << "the reward screen shows the point, it does not add another";
-
-    // The point pays the match.
-    Click(game, "stageselect", "All/PlayButton");
     Json g = game.Send(R"({"cmd":"until","state":"game","timeout":10})");
     ASSERT_TRUE(g.GetBool("ok")) << g.Dump();
-    EXPECT_EQ(Balance(game, "energy"), 0);
+    EXPECT_EQ(Balance(game, "energy"), 0) << "the point paid the match";
     EXPECT_EQ(game.Send(R"({"cmd":"progression"})").GetInt("games_count"), 1);
     game.Send(R"({"cmd":"quit"})");
     EXPECT_EQ(game.Wait(), 0);

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "game/flow/MatchResult.h"
+#include "game/services/ReviewDialogManager.h"
 #include "tests/game/progression/ProgressionFixture.h"
 
 namespace {
@@ -181,4 +182,30 @@ TEST_F(MatchResultTest, EachMatchHasItsOwnIdentityKeptUntilItIsPaid) {
     MatchResultLedger::Settle(Result(10, 0), Leftover());
     EXPECT_NE(MatchResultLedger::Pending()->id, id);
     MatchResultLedger::Credit(rep.Reporter());
+}
+
+TEST_F(MatchResultTest, TheRecordKeepsHowTheMatchEndedAndCountsTheWinStreak) {
+    MatchResult r = Result(10, 0);
+    r.cars = 8;
+    r.out = "fall";
+    std::optional<MatchResult> back = MatchResult::FromJson(r.ToJson().Dump());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->cars, 8);
+    EXPECT_EQ(back->out, "fall");
+    // Each match counted once moves the streak of wins the rating prompt waits for.
+    save->SetInt(ReviewDialogManager::c_WinStreakKey, 0);
+    for (int position : {1, 1}) {
+        MatchResult m = Result(10, 0);
+        m.position = position;
+        MatchResultLedger::Settle(m, Leftover());
+        Reports rep;
+        MatchResultLedger::Count(rep.Reporter());
+        MatchResultLedger::Count(rep.Reporter()); // a second display counts nothing
+        MatchResultLedger::Credit(rep.Reporter());
+    }
+    EXPECT_EQ(ReviewDialogManager::WinStreak(), 2);
+    MatchResultLedger::Settle(Result(10, 0), Leftover()); // second place
+    Reports rep;
+    MatchResultLedger::Credit(rep.Reporter());
+    EXPECT_EQ(ReviewDialogManager::WinStreak(), 0);
 }

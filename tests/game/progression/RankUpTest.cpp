@@ -186,6 +186,57 @@ TEST_F(ProgressionFixture, ValidateUnlocksReportsAuthoringErrors) {
     EXPECT_EQ(errors.size(), 5u);
 }
 
+TEST_F(ProgressionFixture, ACarBoughtBeforeItsRankIsPaidBackWhenTheRoadGivesIt) {
+    Launch();
+    const int buggyRank = prog->Road().GetContentUnlockRank("car_buggy");
+    const int price = inv->GetItem("car_buggy")->CurrencyAmount;
+    ASSERT_GT(buggyRank, 1);
+    ASSERT_GT(price, 0);
+    // Bought with coins at rank 1, long before its rank.
+    inv->SetCurrency("coin", price + 40);
+    ASSERT_TRUE(inv->BuyItem("car_buggy", false));
+    EXPECT_EQ(inv->GetCurrency("coin"), 40);
+    // The ranks come; the game is started again on the way (the profile check runs).
+    save->SetLevel(buggyRank);
+    Relaunch();
+    while (prog->Road().GetUnlockRank() < buggyRank - 1) prog->Road().ClaimNextReward();
+    const int before = inv->GetCurrency("coin");
+    std::optional<UnlockContent> got = prog->Road().ClaimNextReward();
+    ASSERT_TRUE(got && got->Type == UnlockType::Car && got->Value == "car_buggy");
+    EXPECT_EQ(inv->GetCurrency("coin"), before + price) << "the price comes back";
+    std::vector<RankRoad::CarRefund> told = prog->Road().TakeCarRefunds();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].carId, "car_buggy");
+    EXPECT_EQ(told[0].coins, price);
+    EXPECT_TRUE(prog->Road().TakeCarRefunds().empty()) << "told once";
+    EXPECT_EQ(prog->Road().CarRefundDue("car_buggy"), 0) << "paid once";
+
+    // A car the road itself gave pays nothing back.
+    const int vanRank = prog->Road().GetContentUnlockRank("car_van");
+    save->SetLevel(vanRank);
+    Relaunch();
+    EXPECT_TRUE(prog->Garage().OwnsCar("car_van"));
+    const int coins = inv->GetCurrency("coin");
+    while (prog->Road().GetUnlockRank() < vanRank) prog->Road().ClaimNextReward();
+    EXPECT_TRUE(prog->Road().TakeCarRefunds().empty());
+    EXPECT_GE(inv->GetCurrency("coin"), coins); // the road's own coin rewards on the way, nothing for the van
+    EXPECT_EQ(prog->Road().CarRefundDue("car_van"), 0);
+}
+
+TEST_F(ProgressionFixture, AProfileFromBeforeTheMarksKeepsTheRoadsCarsAsGiven) {
+    // Saved by an earlier version: the buggy came from the road (rank reached), the van was
+    // bought (its rank is far).
+    Launch();
+    save->SetInt(RankRoad::c_CarMarksKey, 0);
+    ASSERT_TRUE(inv->BuyItem("car_buggy", true));
+    ASSERT_TRUE(inv->BuyItem("car_van", true));
+    save->SetInt(std::string(RankRoad::c_CarGrantedPrefix) + "car_buggy", 0);
+    save->SetLevel(prog->Road().GetContentUnlockRank("car_buggy"));
+    Relaunch();
+    EXPECT_EQ(prog->Road().CarRefundDue("car_buggy"), 0);
+    EXPECT_EQ(prog->Road().CarRefundDue("car_van"), inv->GetItem("car_van")->CurrencyAmount);
+}
+
 TEST_F(ProgressionFixture, CarsOfTheRankAreGrantedAtTheProfileCheck) {
     Launch();
     EXPECT_FALSE(prog->Garage().OwnsCar("car_buggy"));

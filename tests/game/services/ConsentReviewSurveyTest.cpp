@@ -40,7 +40,8 @@ protected:
         QA::Analytics::Reset();
         QA::Attribution::Reset();
         Engine::Notifications::Reset();
-        Engine::Notifications::SetDeliverer([this](const Engine::ScheduledNotification& n) { delivered.push_back(n.title); });
+        Engine::Notifications::SetDeliverer(
+            [this](const Engine::ScheduledNotification& n) { delivered.push_back(n.title); });
     }
     void TearDown() override {
         Engine::Notifications::Reset();
@@ -99,7 +100,7 @@ TEST_F(ServicesTest, OutsideConsentCountriesTheGameAgreesForThePlayerAndSaysSo) 
     EXPECT_TRUE(QA::Attribution::IsOptedIn());
 }
 
-TEST_F(ServicesTest, TheReviewPromptFollowsRankAndGameSteps) {
+TEST_F(ServicesTest, TheReviewPromptFollowsRankGameStepsAndAWinStreak) {
     BootToMenu();
     ReviewDialogManager* review = ReviewDialogManager::Instance();
     SaveManager* save = SaveManager::Instance();
@@ -109,16 +110,37 @@ TEST_F(ServicesTest, TheReviewPromptFollowsRankAndGameSteps) {
         int rank;
         bool shownBefore;
         int games;
+        int streak;
         bool allowed;
     };
-    const Case cases[] = {{1, false, 0, false}, {2, false, 3, true},  {2, true, 10, true},
-                          {2, true, 15, false}, {2, true, 20, true},  {3, true, 30, true}};
+    const Case cases[] = {{1, false, 0, 2, false}, {2, false, 3, 2, true},  {2, true, 10, 2, true},
+                          {2, true, 15, 2, false}, {2, true, 20, 3, true},  {3, true, 30, 2, true},
+                          {2, false, 3, 0, false}, {2, false, 3, 1, false}, {2, true, 10, 1, false}};
     for (const Case& c : cases) {
         save->SetLevel(c.rank);
         save->SetBool(ConstantKeys::PP_ShowReviewDialog, c.shownBefore);
+        save->SetInt(ReviewDialogManager::c_WinStreakKey, c.streak);
         games = c.games;
-        EXPECT_EQ(review->CanShowRatingReview(), c.allowed) << c.rank << " " << c.games;
+        EXPECT_EQ(review->CanShowRatingReview(), c.allowed) << c.rank << " " << c.games << " " << c.streak;
     }
+    // The streak as matches are counted: three losses and a rank-up ask nothing; two wins in a
+    // row do; a loss starts the count again.
+    save->SetLevel(2);
+    save->SetBool(ConstantKeys::PP_ShowReviewDialog, false);
+    save->SetInt(ReviewDialogManager::c_WinStreakKey, 0);
+    for (int position : {5, 8, 3}) ReviewDialogManager::RecordResult(position);
+    EXPECT_EQ(ReviewDialogManager::WinStreak(), 0);
+    EXPECT_FALSE(review->RequestRatingReviewIfNeeded()) << "not after three lost matches";
+    ReviewDialogManager::RecordResult(1);
+    EXPECT_FALSE(review->CanShowRatingReview()) << "one win is not a streak";
+    ReviewDialogManager::RecordResult(1);
+    EXPECT_EQ(ReviewDialogManager::WinStreak(), 2);
+    EXPECT_TRUE(review->CanShowRatingReview());
+    ReviewDialogManager::RecordResult(2);
+    EXPECT_EQ(ReviewDialogManager::WinStreak(), 0);
+    EXPECT_FALSE(review->CanShowRatingReview());
+    ReviewDialogManager::RecordResult(1);
+    ReviewDialogManager::RecordResult(1);
     // The whole flow: prepared, launched as our own pop-up, answered, remembered.
     save->SetLevel(2);
     save->SetBool(ConstantKeys::PP_ShowReviewDialog, false);

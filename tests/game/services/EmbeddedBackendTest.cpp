@@ -9,6 +9,7 @@
 #include "game/services/BackendManager.h"
 #include "game/services/BackendSettings.h"
 #include "game/services/EmbeddedBackend.h"
+#include "game/services/RivalBoards.h"
 #include "tests/support/BackendTestSupport.h"
 
 using Game::Backend::BackendSettings;
@@ -71,14 +72,22 @@ TEST(EmbeddedBackend, StartsOnLoopbackWithPrivateCredentialsMadeOnce) {
         EXPECT_EQ(text.substr(text.find("TOKEN=") + 6, 32), token);
         int rank = 0;
         bool done = false;
+        std::vector<Game::Backend::RankedPlayerData> board;
         s.backend->GetLeaderboard("me", "World", false, false, "",
-                                  [&](const std::string& e, int r, int, const std::string&, const auto&) {
+                                  [&](const std::string& e, int r, int, const std::string&, const auto& list) {
             EXPECT_EQ(e, "");
             rank = r;
+            board = list;
             done = true;
         });
         ASSERT_TRUE(TestSupport::PumpUntil(s.world, [&] { return done; }));
-        EXPECT_EQ(rank, 1);
+        // The player's 3 kills are kept, below the computer rivals (8 kills and more each).
+        EXPECT_EQ(rank, Game::Backend::RivalBoards::c_Count + 1);
+        ASSERT_EQ(board.size(), static_cast<size_t>(Game::Backend::RivalBoards::c_Count + 1));
+        for (size_t i = 0; i + 1 < board.size(); ++i)
+            EXPECT_TRUE(Game::Backend::RivalBoards::IsRival(board[i].Nickname)) << board[i].Nickname;
+        EXPECT_EQ(board.back().Nickname, "Ann");
+        EXPECT_EQ(board.back().Score, 3);
     }
 }
 

@@ -102,3 +102,38 @@ TEST(MenuRules, TheDoubleExperiencePickCountsOnlyUnlockedArenas) {
     EXPECT_EQ(NthUnlocked(unlocked, -1), -1) << "no double experience this time";
     EXPECT_EQ(NthUnlocked({}, 0), -1);
 }
+
+TEST(MenuRules, TheResultsSayWhatHappened) {
+    struct Title {
+        int position;
+        bool race;
+        const char* out;
+        const char* key;
+    } titles[] = {{1, false, "", "success.victory"},        {1, true, "finish", "success.victory"},
+                  {3, true, "finish", "success.race_over"}, {6, true, "", "success.race_over"},
+                  {4, false, "fall", "success.fell"},       {4, false, "wreck", "success.wrecked"},
+                  {2, false, "", "success.match_over"}};
+    for (const Title& t : titles) EXPECT_EQ(ResultTitleKey(t.position, t.race, t.out), t.key) << t.position << t.out;
+    struct Message {
+        int position, cars;
+        const char* key;
+    } messages[] = {{1, 8, "success.incredible"},
+                    {2, 8, "success.well_done"},
+                    {3, 8, "success.well_done"},
+                    {4, 8, "success.not_bad"},
+                    {5, 8, "success.try_again"},
+                    {8, 8, "success.try_again"},
+                    // The last place is never "Not bad" nor "Well Done", however few the cars.
+                    {2, 2, "success.try_again"},
+                    {3, 3, "success.try_again"},
+                    {2, 3, "success.well_done"},
+                    {6, 12, "success.not_bad"},
+                    {7, 12, "success.try_again"},
+                    // Cars not known (a record from before): the place alone decides.
+                    {10, 0, "success.not_bad"},
+                    {11, 0, "success.try_again"}};
+    for (const Message& m : messages)
+        EXPECT_EQ(ResultMessageKey(m.position, m.cars), m.key) << m.position << "/" << m.cars;
+    EXPECT_TRUE(ShowsDestroyedRow(false));
+    EXPECT_FALSE(ShowsDestroyedRow(true)) << "a race wrecks nobody";
+}
