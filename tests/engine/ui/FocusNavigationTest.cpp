@@ -76,7 +76,7 @@ TEST_F(FocusNavigationTest, ArrowsMoveToTheNearestButtonAndEnterSpaceAndPadAClic
     PressPad(GamepadButton::DPadDown);
     EXPECT_EQ(Focused(), bc->gameObject()) << "D is off: C is the one below";
     bc->gameObject()->SetActive(false);
-    Frames(1);
+    Seconds(0.4f); // what is left settles first
     EXPECT_EQ(Focused(), ba->gameObject()) << "back to the first element";
     Press(Key::Return);
     EXPECT_EQ(a, 3);
@@ -90,7 +90,7 @@ TEST_F(FocusNavigationTest, APopUpKeepsTheFocusAndAPointerOrASuspensionHidesIt) 
     // A pop-up opens: its backdrop covers the screen, its buttons take the focus.
     UIImage* dim = Box("Dim", nullptr, {0, 0}, {1125, 2436});
     Button* ok = MakeButton("Ok", dim->transform(), {0, -200}, {400, 150}, &onTop);
-    Frames(3);
+    Seconds(0.4f);
     EXPECT_EQ(Focused(), ok->gameObject()) << "the covered button lost the focus to the pop-up's";
     Press(Key::Up);
     EXPECT_EQ(Focused(), ok->gameObject()) << "nothing under the backdrop is reachable";
