@@ -195,7 +195,12 @@ std::string SettingsPopUp::QualityChoice() {
 }
 
 void SettingsPopUp::RefreshQualityLabel() {
-    if (Engine::Text* t = m_qualityLabel.Get()) t->SetText(Engine::Localize("settings.quality_" + QualityChoice()));
+    const std::string choice = QualityChoice();
+    const char* key = choice == "high"     ? "settings.quality_high"
+                      : choice == "medium" ? "settings.quality_medium"
+                      : choice == "low"    ? "settings.quality_low"
+                                           : "settings.quality_auto";
+    if (Engine::Text* t = m_qualityLabel.Get()) t->SetText(Engine::Localize(key));
 }
 
 void SettingsPopUp::NextQuality() {
