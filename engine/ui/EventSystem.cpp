@@ -359,6 +359,11 @@ void EventSystem::ProcessNavigation() {
     // moves to what is on top now once that has settled (a screen fading in is not ready
     // yet), to its main button or its first element.
     if (!IsNavigable(m_focus.Get())) {
+        // Kept: when what covers it closes, the focus goes back to it.
+        if (m_focus) {
+            m_covered.emplace_back(m_focus.Get());
+            if (m_covered.size() > c_CoveredKept) m_covered.erase(m_covered.begin());
+        }
         m_focus.Reset();
         if (GameObject* f = m_frame.Get()) f->SetActive(false);
         std::vector<GameObject*> targets = NavigationTargets();
@@ -370,6 +375,15 @@ void EventSystem::ProcessNavigation() {
         }
         if (now - m_settlingSince < c_SettleSeconds) return;
         m_settling.clear();
+        // Back to the element a closed pop-up had covered (the latest first), else the
+        // screen's main button or first element.
+        for (size_t i = m_covered.size(); i-- > 0;)
+            if (GameObject* back = m_covered[i].Get(); back && IsNavigable(back)) {
+                m_covered.erase(m_covered.begin() + static_cast<std::ptrdiff_t>(i), m_covered.end());
+                SetFocus(back);
+                m_pickedAt = -1e9; // the player's own place: no main button takes it
+                return;
+            }
         SetFocus(FirstInView(targets));
         m_pickedAt = now;
         return;

@@ -110,6 +110,9 @@ private:
     // When the focus last moved by itself; for a while after, a main button may still take it.
     double m_pickedAt = -1e9;
     static constexpr double c_LateDefaultSeconds = 1.5;
+    // Focused elements that something opened over, the latest last.
+    std::vector<Handle<GameObject>> m_covered;
+    static constexpr size_t c_CoveredKept = 8;
 };
 
 } // namespace Engine

@@ -106,6 +106,10 @@ TEST_F(FocusNavigationTest, APopUpKeepsTheFocusAndAPointerOrASuspensionHidesIt) 
     EXPECT_EQ(onTop, 1) << "Enter clicks nothing while the focus is hidden";
     Press(Key::Left);
     EXPECT_EQ(Focused(), ok->gameObject());
+    // The pop-up closes: the focus goes back to the button it had covered.
+    dim->gameObject()->SetActive(false);
+    Seconds(0.4f);
+    EXPECT_EQ(Focused(), under->gameObject());
 
     // Suspended (a match steers with the arrows): no focus, no clicks.
     m_events->SetNavigationSuspended(true);
@@ -113,13 +117,14 @@ TEST_F(FocusNavigationTest, APopUpKeepsTheFocusAndAPointerOrASuspensionHidesIt) 
     Press(Key::Down);
     Press(Key::Return);
     EXPECT_EQ(Focused(), nullptr);
-    EXPECT_EQ(onTop, 1);
+    EXPECT_EQ(below, 0);
     m_events->SetNavigationSuspended(false);
     // A button that opts out is never focused.
+    dim->gameObject()->SetActive(true);
     ok->m_navigable = false;
-    dim->gameObject()->SetActive(false);
+    Seconds(0.2f);
     Press(Key::Down);
-    EXPECT_EQ(Focused(), under->gameObject());
+    EXPECT_EQ(Focused(), nullptr) << "nothing on the pop-up may take it";
 }
 
 TEST_F(FocusNavigationTest, AnItemOutOfTheListsViewIsReachedAndScrolledIntoView) {
