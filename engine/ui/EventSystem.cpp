@@ -160,8 +160,11 @@ static bool InView(GameObject* go) {
     return true;
 }
 
-// The focus a first press shows: the first element in reading order that is in view.
+// The focus a first press shows: the screen's main button, else the first element in reading
+// order that is in view.
 static GameObject* FirstInView(const std::vector<GameObject*>& targets) {
+    for (GameObject* go : targets)
+        if (auto* sel = go->GetComponent<Selectable>(); sel && sel->m_defaultFocus && InView(go)) return go;
     for (GameObject* go : targets)
         if (InView(go)) return go;
     return targets.empty() ? nullptr : targets.front();
@@ -353,12 +356,45 @@ void EventSystem::ProcessNavigation() {
         return;
     }
     // The focused element went away (its panel closed, another opened over it): the focus
-    // moves to the first element of what is on top now, as soon as there is one.
+    // moves to what is on top now once that has settled (a screen fading in is not ready
+    // yet), to its main button or its first element.
     if (!IsNavigable(m_focus.Get())) {
-        m_focus.Reset(FirstInView(NavigationTargets()));
-        if (GameObject* f = m_frame.Get(); f && !m_focus) f->SetActive(false);
-        if (m_focus) SetFocus(m_focus.Get());
+        // Kept: when what covers it closes, the focus goes back to it.
+        if (m_focus) {
+            m_covered.emplace_back(m_focus.Get());
+            if (m_covered.size() > c_CoveredKept) m_covered.erase(m_covered.begin());
+        }
+        m_focus.Reset();
+        if (GameObject* f = m_frame.Get()) f->SetActive(false);
+        std::vector<GameObject*> targets = NavigationTargets();
+        const double now = Time::unscaledTime;
+        if (targets.empty() || targets != m_settling) {
+            m_settling = std::move(targets);
+            m_settlingSince = now;
+            return;
+        }
+        if (now - m_settlingSince < c_SettleSeconds) return;
+        m_settling.clear();
+        // Back to the element a closed pop-up had covered (the latest first), else the
+        // screen's main button or first element.
+        for (size_t i = m_covered.size(); i-- > 0;)
+            if (GameObject* back = m_covered[i].Get(); back && IsNavigable(back)) {
+                m_covered.erase(m_covered.begin() + static_cast<std::ptrdiff_t>(i), m_covered.end());
+                SetFocus(back);
+                m_pickedAt = -1e9; // the player's own place: no main button takes it
+                return;
+            }
+        SetFocus(FirstInView(targets));
+        m_pickedAt = now;
         return;
+    }
+    // A screen's main button that shows up a moment later (it pops in) takes the focus the
+    // screen's first element had been given meanwhile.
+    if (Time::unscaledTime - m_pickedAt < c_LateDefaultSeconds) {
+        auto* sel = m_focus->GetComponent<Selectable>();
+        if (!sel || !sel->m_defaultFocus)
+            if (GameObject* first = FirstInView(NavigationTargets()); first && first != m_focus.Get())
+                if (auto* fs = first->GetComponent<Selectable>(); fs && fs->m_defaultFocus) SetFocus(first);
     }
     ShowFrame();
 }

@@ -103,6 +103,16 @@ private:
     bool m_navigating = false;
     bool m_navigationSuspended = false;
     glm::vec2 m_lastMouse{-1.0f};
+    // While the focus looks for a new place: the targets seen (compared only) and since when.
+    std::vector<GameObject*> m_settling;
+    double m_settlingSince = 0.0;
+    static constexpr double c_SettleSeconds = 0.25;
+    // When the focus last moved by itself; for a while after, a main button may still take it.
+    double m_pickedAt = -1e9;
+    static constexpr double c_LateDefaultSeconds = 1.5;
+    // Focused elements that something opened over, the latest last.
+    std::vector<Handle<GameObject>> m_covered;
+    static constexpr size_t c_CoveredKept = 8;
 };
 
 } // namespace Engine

@@ -88,6 +88,7 @@ void Selectable::Deserialize(const Fields& f) {
     f.Get("m_disabledColor", m_disabledColor);
     f.Get("m_pressScale", m_pressScale);
     f.Get("m_navigable", m_navigable);
+    f.Get("m_defaultFocus", m_defaultFocus);
 }
 
 void Button::OnPointerClick(PointerEventData&) { Click(); }

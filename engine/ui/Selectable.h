@@ -35,6 +35,9 @@ public:
     // The key and pad focus may land on it (off for a match's own buttons, which the arrows
     // would reach while they steer).
     bool m_navigable = true;
+    // Where the focus goes first on its screen (its main button) rather than the first
+    // element in reading order.
+    bool m_defaultFocus = false;
 
     void Awake() override;
     void Update() override;

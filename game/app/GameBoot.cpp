@@ -65,20 +65,18 @@
 #include <string>
 #include <vector>
 
-#if defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-#else
+#if !defined(__EMSCRIPTEN__)
 #include <unistd.h>
 #endif
 #include <cerrno>
 
 namespace {
 // Starts the program again in this process with the options it was launched with (a link it
-// was started with is not delivered twice). Returns only when that fails.
+// was started with is not delivered twice). Returns only when that fails. (The browser build
+// offers no restart: its settings have no progress reset.)
 void RestartProgram(const std::vector<std::string>& launchArgs) {
 #if defined(__EMSCRIPTEN__)
     (void)launchArgs;
-    emscripten_run_script("location.reload()");
 #else
     std::vector<std::string> keep;
     for (const std::string& a : launchArgs)

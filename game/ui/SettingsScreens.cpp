@@ -80,6 +80,12 @@ std::vector<std::string> CreditsView::Reflow(const std::vector<std::string>& lin
             joinable = false;
             continue;
         }
+        // A rule under a heading, as wide as the file: as wide as a short line here.
+        if (l.find_first_not_of("=-") == std::string::npos) {
+            out.push_back(l.substr(0, 32));
+            joinable = false;
+            continue;
+        }
         if (joinable && indent(l) == lastIndent && !startsItem(l)) {
             out.back() += " " + l.substr(indent(l));
         } else {

@@ -122,6 +122,8 @@ void SettingsPopUp::Awake() {
     // In a browser the page's own full-screen key does that; a phone's vibration works.
     m_fullscreenToggle->gameObject()->SetActive(false);
     m_hapticsNote->SetActive(false);
+    // The reset starts the program again, which a page cannot do for itself.
+    m_resetButton->gameObject()->SetActive(false);
 #endif
     m_languageButton->gameObject()->SetActive(m_languages.size() > 1);
     m_subs.Add(m_languageButton->onClick.Subscribe([this] { NextLanguage(); }));
@@ -195,7 +197,12 @@ std::string SettingsPopUp::QualityChoice() {
 }
 
 void SettingsPopUp::RefreshQualityLabel() {
-    if (Engine::Text* t = m_qualityLabel.Get()) t->SetText(Engine::Localize("settings.quality_" + QualityChoice()));
+    const std::string choice = QualityChoice();
+    const char* key = choice == "high"     ? "settings.quality_high"
+                      : choice == "medium" ? "settings.quality_medium"
+                      : choice == "low"    ? "settings.quality_low"
+                                           : "settings.quality_auto";
+    if (Engine::Text* t = m_qualityLabel.Get()) t->SetText(Engine::Localize(key));
 }
 
 void SettingsPopUp::NextQuality() {

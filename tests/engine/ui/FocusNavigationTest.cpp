@@ -76,7 +76,7 @@ TEST_F(FocusNavigationTest, ArrowsMoveToTheNearestButtonAndEnterSpaceAndPadAClic
     PressPad(GamepadButton::DPadDown);
     EXPECT_EQ(Focused(), bc->gameObject()) << "D is off: C is the one below";
     bc->gameObject()->SetActive(false);
-    Frames(1);
+    Seconds(0.4f); // what is left settles first
     EXPECT_EQ(Focused(), ba->gameObject()) << "back to the first element";
     Press(Key::Return);
     EXPECT_EQ(a, 3);
@@ -90,7 +90,7 @@ TEST_F(FocusNavigationTest, APopUpKeepsTheFocusAndAPointerOrASuspensionHidesIt) 
     // A pop-up opens: its backdrop covers the screen, its buttons take the focus.
     UIImage* dim = Box("Dim", nullptr, {0, 0}, {1125, 2436});
     Button* ok = MakeButton("Ok", dim->transform(), {0, -200}, {400, 150}, &onTop);
-    Frames(3);
+    Seconds(0.4f);
     EXPECT_EQ(Focused(), ok->gameObject()) << "the covered button lost the focus to the pop-up's";
     Press(Key::Up);
     EXPECT_EQ(Focused(), ok->gameObject()) << "nothing under the backdrop is reachable";
@@ -106,6 +106,10 @@ TEST_F(FocusNavigationTest, APopUpKeepsTheFocusAndAPointerOrASuspensionHidesIt) 
     EXPECT_EQ(onTop, 1) << "Enter clicks nothing while the focus is hidden";
     Press(Key::Left);
     EXPECT_EQ(Focused(), ok->gameObject());
+    // The pop-up closes: the focus goes back to the button it had covered.
+    dim->gameObject()->SetActive(false);
+    Seconds(0.4f);
+    EXPECT_EQ(Focused(), under->gameObject());
 
     // Suspended (a match steers with the arrows): no focus, no clicks.
     m_events->SetNavigationSuspended(true);
@@ -113,13 +117,14 @@ TEST_F(FocusNavigationTest, APopUpKeepsTheFocusAndAPointerOrASuspensionHidesIt) 
     Press(Key::Down);
     Press(Key::Return);
     EXPECT_EQ(Focused(), nullptr);
-    EXPECT_EQ(onTop, 1);
+    EXPECT_EQ(below, 0);
     m_events->SetNavigationSuspended(false);
     // A button that opts out is never focused.
+    dim->gameObject()->SetActive(true);
     ok->m_navigable = false;
-    dim->gameObject()->SetActive(false);
+    Seconds(0.2f);
     Press(Key::Down);
-    EXPECT_EQ(Focused(), under->gameObject());
+    EXPECT_EQ(Focused(), nullptr) << "nothing on the pop-up may take it";
 }
 
 TEST_F(FocusNavigationTest, AnItemOutOfTheListsViewIsReachedAndScrolledIntoView) {

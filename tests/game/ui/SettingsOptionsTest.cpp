@@ -49,9 +49,10 @@ TEST(CreditsView, ReflowJoinsCutLinesOfAParagraphOnly) {
         {{cut, " .", "c"}, {cut, "", "c"}},     // " ." is the file's blank line
         {{cut, "- item"}, {cut, "- item"}},     // a list item starts a line
         {{cut, "2) item"}, {cut, "2) item"}},
-        {{"    " + cut, "    d"}, {"    " + cut + " d"}}, // same indentation: joined
-        {{cut, "    e"}, {cut, "    e"}},                 // deeper: a quote, kept
-        {{cut + ":", "f"}, {cut + ":", "f"}},             // a colon announces what follows
+        {{"    " + cut, "    d"}, {"    " + cut + " d"}},           // same indentation: joined
+        {{cut, "    e"}, {cut, "    e"}},                           // deeper: a quote, kept
+        {{cut + ":", "f"}, {cut + ":", "f"}},                       // a colon announces what follows
+        {{std::string(78, '='), "g"}, {std::string(32, '='), "g"}}, // a rule is cut short
     };
     for (const Case& c : cases) EXPECT_EQ(CreditsView::Reflow(c.in), c.out) << c.in.front();
 }
