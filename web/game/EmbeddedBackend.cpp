@@ -21,7 +21,7 @@ bool EmbeddedBackend::LoadOrCreateCredentials(const std::string&, std::string&, 
     return false;
 }
 
-bool EmbeddedBackend::Start(const std::string&, std::string& error) {
+bool EmbeddedBackend::Start(const std::string&, std::string& error, bool) {
     error = "a page runs no local backend (the page names the backend at its origin); playing offline";
     return false;
 }
