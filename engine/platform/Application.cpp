@@ -110,7 +110,7 @@ namespace {
 std::string XdgFolder(const char* variable, const char* fallback) {
     if (g_profileGiven) return Application::ProfileDir();
     const char* xdg = std::getenv(variable);
-    // The base directory specification ignores relative paths.
+    // XDG base directories ignore relative paths.
     if (xdg && *xdg == '/') return std::string(xdg) + "/skidlark";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/" + fallback + "/skidlark";
