@@ -88,7 +88,8 @@ const TextLayout& Text::Layout() {
 std::string Text::LinkAt(glm::vec2 local) {
     const TextLayout& lay = Layout();
     for (const TextSpan& a : lay.linkAreas)
-        if (a.rect.Contains(local) && a.link >= 0 && size_t(a.link) < lay.links.size()) return lay.links[size_t(a.link)];
+        if (a.rect.Contains(local) && a.link >= 0 && size_t(a.link) < lay.links.size())
+            return lay.links[size_t(a.link)];
     return "";
 }
 
@@ -157,7 +158,8 @@ void Text::PopulateMesh(std::vector<UIMesh>& out) {
                 emit({0, 0}, nullptr);
                 if (!lay.underlines.empty()) {
                     UIMesh lines;
-                    for (const TextSpan& u : lay.underlines) lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
+                    for (const TextSpan& u : lay.underlines)
+                        lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
                     out.push_back(std::move(lines));
                 }
                 return;

@@ -40,7 +40,8 @@ protected:
         QA::Analytics::Reset();
         QA::Attribution::Reset();
         Engine::Notifications::Reset();
-        Engine::Notifications::SetDeliverer([this](const Engine::ScheduledNotification& n) { delivered.push_back(n.title); });
+        Engine::Notifications::SetDeliverer(
+            [this](const Engine::ScheduledNotification& n) { delivered.push_back(n.title); });
     }
     void TearDown() override {
         Engine::Notifications::Reset();
@@ -111,8 +112,8 @@ TEST_F(ServicesTest, TheReviewPromptFollowsRankAndGameSteps) {
         int games;
         bool allowed;
     };
-    const Case cases[] = {{1, false, 0, false}, {2, false, 3, true},  {2, true, 10, true},
-                          {2, true, 15, false}, {2, true, 20, true},  {3, true, 30, true}};
+    const Case cases[] = {{1, false, 0, false}, {2, false, 3, true}, {2, true, 10, true},
+                          {2, true, 15, false}, {2, true, 20, true}, {3, true, 30, true}};
     for (const Case& c : cases) {
         save->SetLevel(c.rank);
         save->SetBool(ConstantKeys::PP_ShowReviewDialog, c.shownBefore);
