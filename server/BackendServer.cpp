@@ -141,9 +141,9 @@ void AppendBoard(std::string& out, const Board& b) {
     out += "]}";
 }
 
-void SendText(httplib::Response& res, std::string body) {
+void SendText(httplib::Response& res, const std::string& body) {
     res.status = 200;
-    res.set_content(std::move(body), "application/json");
+    res.set_content(body, "application/json");
 }
 
 } // namespace
@@ -598,7 +598,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
             SendJson(res, res.status, json{{"error", reason}});
         }
     });
-    h.set_exception_handler([impl](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    h.set_exception_handler([impl](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         impl->Log(2, "request failed with an exception");
         SendJson(res, 500, json{{"error", "internal error"}});
     });

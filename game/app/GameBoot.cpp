@@ -209,6 +209,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         "                   [--timeout S] [--rank R] [--verbose] [--boss] [--driver computer|idle]\n"
         "                   | skidlark simulate --list";
     std::vector<char*> argvv;
+    argvv.reserve(args.size() + 1);
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);
     int rc = app.Main(static_cast<int>(args.size()), argvv.data(), hooks);

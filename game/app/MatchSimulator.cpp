@@ -149,6 +149,7 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
 // Final places from the director's standings (the match rules rank the cars still in).
 void RankRecords(const CarsManager& cm, std::vector<Record>& records) {
     std::vector<CarStanding> standings;
+    standings.reserve(records.size());
     for (auto& r : records) standings.push_back({r.car.Get(), !r.alive, r.position});
     cm.Rules().FinalStandings(standings);
     for (size_t i = 0; i < records.size(); ++i) records[i].position = standings[i].position;

@@ -69,7 +69,7 @@ protected:
         ui->OpenViewAdditive(ViewId::Settings);
         Seconds(0.5f);
     }
-    void SetRemote(const std::string& key, RemoteValue value) {
+    void SetRemote(const std::string& key, const RemoteValue& value) {
         auto table = RemoteConfigManager::DefaultTable();
         m_overrides[key] = value;
         for (auto& [k, v] : m_overrides) table[k] = v;
