@@ -27,7 +27,8 @@ public:
     virtual void OnResume() = 0;
     virtual void SetAnalyticsConsent(Consent consent) = 0;
     virtual void LogEvent(const std::string& eventName) = 0;
-    virtual void LogEvent(const std::string& eventName, const std::string& parameterName, const Engine::Json& value) = 0;
+    virtual void LogEvent(const std::string& eventName, const std::string& parameterName,
+                          const Engine::Json& value) = 0;
     virtual void LogEvent(const std::string& eventName, const Engine::Json& parameters) = 0;
     virtual void LogLevelStart(const std::string& world, const std::string& level, const std::string& sublevel) = 0;
     virtual void LogLevelEnd(bool success, const std::string& world, const std::string& level,

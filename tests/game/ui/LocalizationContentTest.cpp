@@ -127,7 +127,8 @@ TEST(LocalizationContent, EveryLanguageHasExactlyTheEnglishKeysInTheHouseForm) {
         std::string house = "{\"strings\": [\n";
         size_t n = 0;
         for (const auto& [key, value] : strings)
-            house += "{\"key\": " + Quote(key) + ", \"value\": " + Quote(value) + "}" + (++n < strings.size() ? ",\n" : "\n");
+            house += "{\"key\": " + Quote(key) + ", \"value\": " + Quote(value) + "}" +
+                     (++n < strings.size() ? ",\n" : "\n");
         house += "]}\n";
         EXPECT_TRUE(ReadFile(c_Content + "/Localizations/" + locale + ".json") == house)
             << locale << ".json is not in the house form: run tools/localization/format_strings.py";
@@ -147,8 +148,8 @@ TEST(LocalizationContent, TemplateLabelsThatShowWordsAreKeysThatExist) {
         }
         // Walks the node tree; other string values that look like keys (a list of tips, the
         // reminders) must exist too.
-        std::function<void(const Engine::Json&, const std::string&)> node = [&](const Engine::Json& n,
-                                                                              const std::string& path) {
+        std::function<void(const Engine::Json&, const std::string&)> node =
+            [&](const Engine::Json& n, const std::string& path) {
             if (!n.IsObject()) return;
             const Engine::Json& comps = n["components"];
             const Engine::Json* text = nullptr;
@@ -161,8 +162,10 @@ TEST(LocalizationContent, TemplateLabelsThatShowWordsAreKeysThatExist) {
             if (localizer) {
                 ++labels;
                 const std::string key = (*localizer)["stringKey"].AsString("");
-                if (key.empty()) ADD_FAILURE() << rel << " " << path << ": a TextStaticLocalizer without stringKey";
-                else if (!English().count(key)) ADD_FAILURE() << rel << " " << path << ": no English text for '" << key << "'";
+                if (key.empty())
+                    ADD_FAILURE() << rel << " " << path << ": a TextStaticLocalizer without stringKey";
+                else if (!English().count(key))
+                    ADD_FAILURE() << rel << " " << path << ": no English text for '" << key << "'";
                 else if (text && (*text)["text"].AsString("") != English().at(key))
                     ADD_FAILURE() << rel << " " << path << ": the authored text is not the English one of '" << key
                                   << "'";
@@ -170,7 +173,8 @@ TEST(LocalizationContent, TemplateLabelsThatShowWordsAreKeysThatExist) {
             } else if (text) {
                 const std::string t = (*text)["text"].AsString("");
                 if (HasLetters(t) && !c_NotWords.count(t)) {
-                    if (c_PendingTemplates.count(rel)) pendingWithWords.insert(rel);
+                    if (c_PendingTemplates.count(rel))
+                        pendingWithWords.insert(rel);
                     else
                         ADD_FAILURE() << rel << " " << path << ": the label '" << t
                                       << "' has no TextStaticLocalizer (a label set from code has no authored words)";
@@ -217,8 +221,8 @@ TEST(LocalizationContent, TranslatedRemindersHaveEveryVariant) {
                     for (const char* field : {"title", "body"}) {
                         const std::string key = MobileNotificationManager::PrepareId(c[field].AsString(""), i);
                         ++checked;
-                        EXPECT_TRUE(English().count(key)) << "main.json: reminder '" << c["id"].AsString("")
-                                                          << "' needs the key '" << key << "'";
+                        EXPECT_TRUE(English().count(key))
+                            << "main.json: reminder '" << c["id"].AsString("") << "' needs the key '" << key << "'";
                     }
             }
         for (const auto& [k, v] : n.members()) find(v);
@@ -230,14 +234,15 @@ TEST(LocalizationContent, TranslatedRemindersHaveEveryVariant) {
 TEST(LocalizationContent, ContentShownByNameHasItsKeys) {
     struct Source {
         const char* file;
-        const char* list;   // "" for a file holding one item
+        const char* list; // "" for a file holding one item
         const char* idField;
         bool tagLine;
     };
     std::vector<Source> sources = {{"progression/cars.json", "cars", "Id", true},
                                    {"progression/stickers.json", "stickers", "Id", false}};
     std::vector<std::string> levels;
-    for (const fs::path& p : Files(c_Content + "/levels", {".json"})) levels.push_back("levels/" + p.filename().string());
+    for (const fs::path& p : Files(c_Content + "/levels", {".json"}))
+        levels.push_back("levels/" + p.filename().string());
     int checked = 0;
     auto need = [&](const std::string& where, const std::string& key) {
         ++checked;
@@ -275,13 +280,18 @@ std::string Argument(const std::string& src, size_t open) {
     for (size_t i = open; i < src.size(); ++i) {
         const char c = src[i];
         if (str) {
-            if (c == '\\') ++i;
-            else if (c == '"') str = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                str = false;
             continue;
         }
-        if (c == '"') str = true;
-        else if (c == '(') ++depth;
-        else if (c == ')' && --depth == 0) return src.substr(open + 1, i - open - 1);
+        if (c == '"')
+            str = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return src.substr(open + 1, i - open - 1);
     }
     return src.substr(open + 1);
 }
@@ -344,8 +354,8 @@ TEST(LocalizationContent, CodeAsksForKeysThatExistAndWritesNoEnglishItself) {
                 ++setters;
                 for (const std::string& lit : Literals(arg))
                     if (HasLetters(lit))
-                        ADD_FAILURE() << rel << ":" << LineOf(src, open) << ": " << (*it)[1].str() << " is given the text \""
-                                      << lit << "\" (use a key with Engine::Localize)";
+                        ADD_FAILURE() << rel << ":" << LineOf(src, open) << ": " << (*it)[1].str()
+                                      << " is given the text \"" << lit << "\" (use a key with Engine::Localize)";
             }
         }
     EXPECT_GT(keys, 20);
