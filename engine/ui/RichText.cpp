@@ -115,7 +115,7 @@ RichText ParseRichText(const std::string& text, float size, glm::vec4 color, boo
                     std::string rest = tag.substr(6);
                     size_t eq = rest.find('=');
                     std::string name = eq == std::string::npos ? "" : Unquote(rest.substr(eq + 1));
-                    if (name.empty() || !(rest.rfind(" name=", 0) == 0 || rest.rfind("=", 0) == 0))
+                    if (name.empty() || !(rest.rfind(" name=", 0) == 0 || rest.rfind('=', 0) == 0))
                         handled = false;
                     else {
                         RichGlyph g;

@@ -284,8 +284,8 @@ void RemoteServicesEventsEngine::LogSpendVirtualCurrency(const std::string& curr
 
 // ------------------------------------------------------------------ facade
 
-void Analytics::Setup(Consent consent, std::vector<std::unique_ptr<AnalyticsEngine>> engines, ReadyCallback onReady,
-                      std::function<Consent()> consentNow) {
+void Analytics::Setup(Consent consent, std::vector<std::unique_ptr<AnalyticsEngine>> engines,
+                      const ReadyCallback& onReady, const std::function<Consent()>& consentNow) {
     Engines().clear();
     for (auto& e : engines) Engines().push_back(std::move(e));
     for (auto& e : Engines()) {

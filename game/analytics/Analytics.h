@@ -135,8 +135,8 @@ public:
     // Registers the engines in order and sets each up; when one reports ready it gets the
     // consent stored at that moment (read through consentNow, so a newer choice wins over the
     // one at set-up time), then onReady hears of it.
-    static void Setup(Consent consent, std::vector<std::unique_ptr<AnalyticsEngine>> engines, ReadyCallback onReady,
-                      std::function<Consent()> consentNow = {});
+    static void Setup(Consent consent, std::vector<std::unique_ptr<AnalyticsEngine>> engines,
+                      const ReadyCallback& onReady, const std::function<Consent()>& consentNow = {});
     static bool IsSetup();
     static void SetAnalyticsConsent(Consent consent);
     static void OnResume();

@@ -130,7 +130,7 @@ TEST(LocalizationContent, EveryLanguageHasExactlyTheEnglishKeysInTheHouseForm) {
             house += "{\"key\": " + Quote(key) + ", \"value\": " + Quote(value) + "}" +
                      (++n < strings.size() ? ",\n" : "\n");
         house += "]}\n";
-        EXPECT_TRUE(ReadFile(c_Content + "/Localizations/" + locale + ".json") == house)
+        EXPECT_TRUE(ReadFile(std::string(c_Content).append("/Localizations/").append(locale).append(".json")) == house)
             << locale << ".json is not in the house form: run tools/localization/format_strings.py";
     }
 }
@@ -258,7 +258,7 @@ TEST(LocalizationContent, ContentShownByNameHasItsKeys) {
         }
     }
     for (const std::string& file : levels) {
-        auto doc = Engine::Json::ParseOrNull(ReadFile(c_Content + "/" + file));
+        auto doc = Engine::Json::ParseOrNull(ReadFile(std::string(c_Content).append("/").append(file)));
         const std::string id = doc["LevelId"].AsString("");
         need(file, ContentText::NameKey(id));
         need(file, ContentText::TagLineKey(id));
