@@ -333,9 +333,11 @@ void AddComponentNode(GameObject* obj, const Json& cj, const std::string& file, 
 }
 
 void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const std::string& place, int depth) {
-    for (auto& [k, v] : node.members())
-        if (!c_NodeKeys.count(k))
-            throw ContentError(file, place + "/" + k, std::string("unknown node key '").append(k).append("'"));
+    for (auto& [k, v] : node.members()) {
+        if (c_NodeKeys.count(k)) continue;
+        const std::string where = std::string(place).append("/").append(k);
+        throw ContentError(file, where, "unknown node key '" + k + "'");
+    }
     Fields f(node, file, place);
     std::string name = obj->name();
     f.Get("name", name);

@@ -242,16 +242,17 @@ bool EndsWithTemplate(const std::string& key) {
 // Every member named "...Template" (any case) holding a name names an existing template.
 void CheckTemplateReferences(const Engine::Json& j, const std::string& file, const std::string& place) {
     if (j.IsArray()) {
-        for (size_t i = 0; i < j.size(); ++i) CheckTemplateReferences(j[i], file, place + "/" + std::to_string(i));
+        for (size_t i = 0; i < j.size(); ++i)
+            CheckTemplateReferences(j[i], file, std::string(place).append("/").append(std::to_string(i)));
         return;
     }
     if (!j.IsObject()) return;
     for (const auto& [key, value] : j.members()) {
+        const std::string where = std::string(place).append("/").append(key);
         if (EndsWithTemplate(key) && value.IsString() && !value.AsString().empty() &&
             !Engine::Templates::Exists(value.AsString()))
-            throw Engine::ContentError(file, place + "/" + key,
-                                       "the template '" + value.AsString() + "' does not exist");
-        CheckTemplateReferences(value, file, place + "/" + key);
+            throw Engine::ContentError(file, where, "the template '" + value.AsString() + "' does not exist");
+        CheckTemplateReferences(value, file, where);
     }
 }
 } // namespace
