@@ -20,10 +20,10 @@ PLAY=(
   zlib1g-dev openssl chromium python3-websocket
 )
 # Testing: the test and benchmark libraries, the sanitizer runtime, a display server for the
-# window tests, the content generators' tools, the load-test client and the Redis store, and
-# the package and metainfo checks.
+# window tests, the content generators' tools, the load-test client and the Redis store, the
+# package and metainfo checks, and the formatter and static checker (scripts/lint.sh).
 TEST=(
-  git libclang-rt-14-dev
+  git libclang-rt-14-dev clang-format clang-tidy
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils libgles2 mesa-utils
   python3 espeak-ng sox imagemagick fluid-soundfont-gm

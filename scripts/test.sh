@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the include order between modules, builds (warnings are
-# errors) and runs every test, then builds the game for the browser and runs the browser
-# tests (scripts/test-web.sh). Then, unless SKIDLARK_SKIP_SANITIZE=1, builds the tests with
-# address and undefined-behaviour sanitizers and runs them again, and builds the server tests
-# with the thread sanitizer and runs those (ctest -L server).
+# errors), runs the format and static checks over the build (scripts/lint.sh) and every test,
+# then builds the game for the browser and runs the browser tests (scripts/test-web.sh). Then,
+# unless SKIDLARK_SKIP_SANITIZE=1, builds the tests with address and undefined-behaviour
+# sanitizers and runs them again, and builds the server tests with the thread sanitizer and
+# runs those (ctest -L server).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 python3 scripts/check-layers.py
 bash scripts/build.sh -DSKIDLARK_WERROR=ON -DSKIDLARK_TESTS=ON -DSKIDLARK_BENCH=ON
+bash scripts/lint.sh
 JOBS=$(nproc)
 # Software GL without a display: SDL's offscreen driver over EGL.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}

@@ -141,9 +141,9 @@ void AppendBoard(std::string& out, const Board& b) {
     out += "]}";
 }
 
-void SendText(httplib::Response& res, std::string body) {
+void SendText(httplib::Response& res, const std::string& body) {
     res.status = 200;
-    res.set_content(std::move(body), "application/json");
+    res.set_content(body, "application/json");
 }
 
 } // namespace
@@ -333,7 +333,7 @@ struct BackendServer::Impl {
         std::string out;
         out.reserve(16 * 1024);
         AppendBoard(out, board);
-        SendText(res, std::move(out));
+        SendText(res, out);
     }
     void Career(const std::string& periodSegment, const httplib::Request& req, httplib::Response& res) {
         std::string period = Period(periodSegment, Now());
@@ -357,7 +357,7 @@ struct BackendServer::Impl {
         std::string out = "{\"kills\":";
         AppendBoard(out, store->ReadBoard(BoardKind::Kills, "", period, country, id, c_CareerBoardSize));
         out += ",\"times\":{" + times + "}}";
-        SendText(res, std::move(out));
+        SendText(res, out);
     }
     void Pilots(const std::string& sizeSegment, httplib::Response& res) {
         Require(!sizeSegment.empty() && sizeSegment.size() <= 3 &&
@@ -377,6 +377,49 @@ struct BackendServer::Impl {
         res.set_content("{\"values\":" + values + "}", "application/json");
     }
 
+    // Before any body is read: the framing, the game's own files, the token, then the
+    // declared size. A request refused here is answered at once and its connection closed,
+    // so its body is never read.
+    httplib::Server::HandlerResponse Admit(const httplib::Request& req, httplib::Response& res) {
+        // Framing first: a head whose body boundary is in doubt ends its connection.
+        if (std::string framing = GuardedHttp::FramingError(req); !framing.empty()) {
+            GuardedHttp::CloseAfterAnswer(res);
+            SendJson(res, 400, json{{"error", framing}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const bool chunked = req.has_header("Transfer-Encoding");
+        if (!chunked && !req.has_header("Content-Length")) GuardedHttp::NoBody();
+        // The game's own files need no token (WebFiles.h says which paths they are).
+        if (web && web->Answer(req, res)) {
+            if (options.logRequests) Log(0, req.method + " " + req.path + " " + std::to_string(res.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.path == "/health") return httplib::Server::HandlerResponse::Unhandled;
+        try {
+            Authorize(req);
+        } catch (const Reject& r) {
+            GuardedHttp::CloseAfterAnswer(res);
+            SendJson(res, r.status, json{{"error", r.reason}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const size_t limit = options.maxBodyBytes;
+        if (req.has_header("Content-Length")) {
+            const std::string& text = req.get_header_value("Content-Length");
+            bool digits = !text.empty() && text.size() <= 12 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoull(text) > limit) {
+                GuardedHttp::CloseAfterAnswer(res);
+                SendJson(res, digits ? 413 : 400, json{{"error", digits ? "body too large" : "bad Content-Length"}});
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            GuardedHttp::AllowBody(std::stoull(text));
+        } else if (chunked) {
+            // A chunked body: its size is known only while it is read, so at most the limit and
+            // the chunk framing are read; past that the request is cut and answered 413.
+            GuardedHttp::AllowBody(limit + limit / 4 + 512);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
     // --- routing ---------------------------------------------------------------------
     void Dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res) {
         Route(method, req, res);
@@ -384,60 +427,65 @@ struct BackendServer::Impl {
             Log(0, "store reachable again");
         if (options.logRequests) Log(0, method + " " + req.path + " " + std::to_string(res.status));
     }
+    // The handler of a request's path and method.
+    void Serve(const std::string& method, const httplib::Request& req, httplib::Response& res) {
+        std::vector<std::string> s = Segments(req.path);
+        if (s.size() == 1 && s[0] == "health") {
+            if (method != "GET") throw Reject{405, "use GET"};
+            SendJson(res, 200, json{{"ok", true}});
+            return;
+        }
+        Authorize(req);
+        for (const std::string& seg : s)
+            if (seg.empty()) throw Reject{404, "no such resource"};
+        auto only = [&](const char* allowed) {
+            if (method != allowed) {
+                res.set_header("Allow", allowed);
+                throw Reject{405, std::string("use ") + allowed};
+            }
+        };
+        const size_t n = s.size();
+        if (n >= 1 && s[0] == "players") {
+            if (n == 1) {
+                only("POST");
+                return CreatePlayer(req, res);
+            }
+            if (n == 3 && s[1] == "random" && method == "GET") return Pilots(s[2], res);
+            if (n == 2) {
+                only("PUT");
+                return UpdatePlayer(s[1], req, res);
+            }
+            if (n == 3 && s[2] == "car") {
+                only("PUT");
+                return UpdateCar(s[1], req, res);
+            }
+        } else if (n >= 2 && s[0] == "scores") {
+            if (n == 2 && s[1] == "kills") {
+                only("POST");
+                return PostScore(BoardKind::Kills, req, res);
+            }
+            if (n == 2 && s[1] == "times") {
+                only("POST");
+                return PostScore(BoardKind::Times, req, res);
+            }
+            if (n == 3 && s[1] == "career") {
+                only("POST");
+                return Career(s[2], req, res);
+            }
+            if ((n == 6 || n == 7) && s[3] == "player") {
+                only("GET");
+                return Leaderboard(s, res);
+            }
+        } else if (n == 1 && s[0] == "config") {
+            only("GET");
+            return Config(res);
+        }
+        throw Reject{404, "no such resource"};
+    }
+    // Serves the request; a refusal or a failure becomes its JSON answer.
     void Route(const std::string& method, const httplib::Request& req, httplib::Response& res) {
         try {
-            std::vector<std::string> s = Segments(req.path);
-            if (s.size() == 1 && s[0] == "health") {
-                if (method != "GET") throw Reject{405, "use GET"};
-                SendJson(res, 200, json{{"ok", true}});
-                return;
-            }
-            Authorize(req);
-            for (const std::string& seg : s)
-                if (seg.empty()) throw Reject{404, "no such resource"};
-            auto only = [&](const char* allowed) {
-                if (method != allowed) {
-                    res.set_header("Allow", allowed);
-                    throw Reject{405, std::string("use ") + allowed};
-                }
-            };
-            const size_t n = s.size();
-            if (n >= 1 && s[0] == "players") {
-                if (n == 1) {
-                    only("POST");
-                    return CreatePlayer(req, res);
-                }
-                if (n == 3 && s[1] == "random" && method == "GET") return Pilots(s[2], res);
-                if (n == 2) {
-                    only("PUT");
-                    return UpdatePlayer(s[1], req, res);
-                }
-                if (n == 3 && s[2] == "car") {
-                    only("PUT");
-                    return UpdateCar(s[1], req, res);
-                }
-            } else if (n >= 2 && s[0] == "scores") {
-                if (n == 2 && s[1] == "kills") {
-                    only("POST");
-                    return PostScore(BoardKind::Kills, req, res);
-                }
-                if (n == 2 && s[1] == "times") {
-                    only("POST");
-                    return PostScore(BoardKind::Times, req, res);
-                }
-                if (n == 3 && s[1] == "career") {
-                    only("POST");
-                    return Career(s[2], req, res);
-                }
-                if ((n == 6 || n == 7) && s[3] == "player") {
-                    only("GET");
-                    return Leaderboard(s, res);
-                }
-            } else if (n == 1 && s[0] == "config") {
-                only("GET");
-                return Config(res);
-            }
-            throw Reject{404, "no such resource"};
+            Serve(method, req, res);
         } catch (const Reject& r) {
             SendJson(res, r.status, json{{"error", r.reason}});
         } catch (const StoreOutcomeUnknown& e) {
@@ -480,6 +528,45 @@ std::string BackendServer::CheckCredentials(const std::string& token, const std:
     return "";
 }
 
+namespace {
+// The connection limits of the options, with the defaults for those left at 0.
+HttpLimits LimitsOf(const ServerOptions& options) {
+    HttpLimits limits;
+    limits.maxHeadBytes = options.maxHeadBytes;
+    limits.maxBodyBytes = options.maxBodyBytes;
+    limits.requestSeconds = options.requestSeconds > 0 ? options.requestSeconds : 10;
+    limits.idleSeconds = options.idleSeconds > 0 ? options.idleSeconds : 2;
+    limits.maxRequestsPerConnection = options.keepAlive ? std::max(1, options.maxRequestsPerConnection) : 1;
+    limits.minThreads = options.threads > 0 ? options.threads : 8;
+    limits.maxThreads = std::max(limits.minThreads, options.maxThreads);
+    limits.maxConnectionsPerAddress = std::max(0, options.maxConnectionsPerAddress);
+    return limits;
+}
+
+// Every request, whatever its method, goes to Dispatch.
+template <class Impl>
+void RouteEveryMethod(GuardedHttp& h, Impl* impl) {
+    for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        std::string verb = method;
+        auto handler = [impl, verb](const httplib::Request& req, httplib::Response& res) {
+            impl->Dispatch(verb, req, res);
+        };
+        if (verb == "GET")
+            h.Get(".*", handler);
+        else if (verb == "POST")
+            h.Post(".*", handler);
+        else if (verb == "PUT")
+            h.Put(".*", handler);
+        else if (verb == "DELETE")
+            h.Delete(".*", handler);
+        else if (verb == "PATCH")
+            h.Patch(".*", handler);
+        else
+            h.Options(".*", handler);
+    }
+}
+} // namespace
+
 bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     Stop();
     m = std::make_unique<Impl>();
@@ -509,15 +596,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     m->store = Store::Open(address, options.storePassword, error);
     if (!m->store) return false;
 
-    HttpLimits limits;
-    limits.maxHeadBytes = options.maxHeadBytes;
-    limits.maxBodyBytes = options.maxBodyBytes;
-    limits.requestSeconds = options.requestSeconds > 0 ? options.requestSeconds : 10;
-    limits.idleSeconds = options.idleSeconds > 0 ? options.idleSeconds : 2;
-    limits.maxRequestsPerConnection = options.keepAlive ? std::max(1, options.maxRequestsPerConnection) : 1;
-    limits.minThreads = options.threads > 0 ? options.threads : 8;
-    limits.maxThreads = std::max(limits.minThreads, options.maxThreads);
-    limits.maxConnectionsPerAddress = std::max(0, options.maxConnectionsPerAddress);
+    const HttpLimits limits = LimitsOf(options);
     m->http = std::make_unique<GuardedHttp>(limits);
     GuardedHttp& h = *m->http;
     if (tls) h.UseTls(tls);
@@ -526,66 +605,9 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
     h.set_keep_alive_max_count(static_cast<size_t>(limits.maxRequestsPerConnection));
     h.set_keep_alive_timeout(limits.idleSeconds);
     Impl* impl = m.get();
-    // Before any body is read: the token, then the declared size. A request refused here is
-    // answered at once and its connection closed, so its body is never read.
-    h.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
-        // Framing first: a head whose body boundary is in doubt ends its connection.
-        if (std::string framing = GuardedHttp::FramingError(req); !framing.empty()) {
-            GuardedHttp::CloseAfterAnswer(res);
-            SendJson(res, 400, json{{"error", framing}});
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        const bool chunked = req.has_header("Transfer-Encoding");
-        if (!chunked && !req.has_header("Content-Length")) GuardedHttp::NoBody();
-        // The game's own files need no token (WebFiles.h says which paths they are).
-        if (impl->web && impl->web->Answer(req, res)) {
-            if (impl->options.logRequests) impl->Log(0, req.method + " " + req.path + " " + std::to_string(res.status));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.path == "/health") return httplib::Server::HandlerResponse::Unhandled;
-        try {
-            impl->Authorize(req);
-        } catch (const Reject& r) {
-            GuardedHttp::CloseAfterAnswer(res);
-            SendJson(res, r.status, json{{"error", r.reason}});
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        const size_t limit = impl->options.maxBodyBytes;
-        if (req.has_header("Content-Length")) {
-            const std::string& text = req.get_header_value("Content-Length");
-            bool digits = !text.empty() && text.size() <= 12 &&
-                          text.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits || std::stoull(text) > limit) {
-                GuardedHttp::CloseAfterAnswer(res);
-                SendJson(res, digits ? 413 : 400, json{{"error", digits ? "body too large" : "bad Content-Length"}});
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            GuardedHttp::AllowBody(std::stoull(text));
-        } else if (chunked) {
-            // A chunked body: its size is known only while it is read, so at most the limit and
-            // the chunk framing are read; past that the request is cut and answered 413.
-            GuardedHttp::AllowBody(limit + limit / 4 + 512);
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
-        std::string verb = method;
-        auto handler = [impl, verb](const httplib::Request& req, httplib::Response& res) {
-            impl->Dispatch(verb, req, res);
-        };
-        if (verb == "GET")
-            h.Get(".*", handler);
-        else if (verb == "POST")
-            h.Post(".*", handler);
-        else if (verb == "PUT")
-            h.Put(".*", handler);
-        else if (verb == "DELETE")
-            h.Delete(".*", handler);
-        else if (verb == "PATCH")
-            h.Patch(".*", handler);
-        else
-            h.Options(".*", handler);
-    }
+    h.set_pre_routing_handler(
+        [impl](const httplib::Request& req, httplib::Response& res) { return impl->Admit(req, res); });
+    RouteEveryMethod(h, impl);
     // Statuses produced by the library itself (413, 400 on a broken request line) get a JSON body too.
     // Such a request was not read whole, so its connection is closed after the answer.
     h.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -598,7 +620,7 @@ bool BackendServer::Start(const ServerOptions& options, std::string& error) {
             SendJson(res, res.status, json{{"error", reason}});
         }
     });
-    h.set_exception_handler([impl](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    h.set_exception_handler([impl](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         impl->Log(2, "request failed with an exception");
         SendJson(res, 500, json{{"error", "internal error"}});
     });

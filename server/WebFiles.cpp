@@ -234,7 +234,7 @@ std::string WebFiles::Resolve(const std::string& requestPath) const {
         char real[PATH_MAX];
         const std::string joined = m_root + c;
         if (!::realpath(joined.c_str(), real)) continue;
-        const std::string resolved = real;
+        std::string resolved = real;
         // Inside the folder once every symbolic link is followed.
         if (resolved.size() <= m_root.size() + 1 || resolved.compare(0, m_root.size(), m_root) != 0 ||
             resolved[m_root.size()] != '/')

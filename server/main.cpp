@@ -100,6 +100,28 @@ int Migrate(const std::string& from, const std::string& to, const std::string& p
     return 0;
 }
 
+// The options that take a whole number in a range.
+struct CountOption {
+    const char* name;
+    int min, max;
+    int SkidlarkServer::ServerOptions::*field;
+    const char* range; // as the fault says it
+};
+
+const CountOption* FindCountOption(const std::string& name) {
+    using O = SkidlarkServer::ServerOptions;
+    static const CountOption c_Options[] = {
+        {"--max-threads", 1, 4096, &O::maxThreads, "1 to 4096"},
+        {"--max-connections-per-address", 0, 65535, &O::maxConnectionsPerAddress, "0 to 65535"},
+        {"--request-timeout", 1, 3600, &O::requestSeconds, "1 to 3600 seconds"},
+        {"--checksum-window", 1, 86400, &O::checksumWindowSeconds, "1 to 86400 seconds"},
+        {"--threads", 1, 256, &O::threads, "1 to 256"},
+    };
+    for (const CountOption& c : c_Options)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,22 +150,10 @@ int main(int argc, char** argv) {
             value(migrateFrom);
             value(migrateTo);
             migrate = true;
-        } else if (a == "--max-threads") {
+        } else if (const CountOption* c = FindCountOption(a)) {
             value(v);
-            if (!ParseCount(v, 1, 4096, options.maxThreads)) {
-                std::fprintf(stderr, "skidlark-server: --max-threads takes 1 to 4096\n");
-                return 2;
-            }
-        } else if (a == "--max-connections-per-address") {
-            value(v);
-            if (!ParseCount(v, 0, 65535, options.maxConnectionsPerAddress)) {
-                std::fprintf(stderr, "skidlark-server: --max-connections-per-address takes 0 to 65535\n");
-                return 2;
-            }
-        } else if (a == "--request-timeout") {
-            value(v);
-            if (!ParseCount(v, 1, 3600, options.requestSeconds)) {
-                std::fprintf(stderr, "skidlark-server: --request-timeout takes 1 to 3600 seconds\n");
+            if (!ParseCount(v, c->min, c->max, options.*(c->field))) {
+                std::fprintf(stderr, "skidlark-server: %s takes %s\n", c->name, c->range);
                 return 2;
             }
         } else if (a == "--listen") {
@@ -156,18 +166,6 @@ int main(int argc, char** argv) {
             value(options.configPath);
         } else if (a == "--settings") {
             value(settingsPath);
-        } else if (a == "--checksum-window") {
-            value(v);
-            if (!ParseCount(v, 1, 86400, options.checksumWindowSeconds)) {
-                std::fprintf(stderr, "skidlark-server: --checksum-window takes 1 to 86400 seconds\n");
-                return 2;
-            }
-        } else if (a == "--threads") {
-            value(v);
-            if (!ParseCount(v, 1, 256, options.threads)) {
-                std::fprintf(stderr, "skidlark-server: --threads takes 1 to 256\n");
-                return 2;
-            }
         } else if (a == "--web") {
             value(options.webRoot);
         } else if (a == "--tls-cert") {

@@ -142,6 +142,10 @@ void Animator::Advance(float dt) {
     auto hk = m_hooks.find(stateName);
     if (hk != m_hooks.end() && hk->second.onUpdate) hk->second.onUpdate(m_time);
     if (!self || m_state != stateName) return;
+    FollowTransitions();
+}
+
+void Animator::FollowTransitions() {
     // Transitions in order; the first that applies wins.
     for (const Transition& t : transitions) {
         if (t.from != "*" && t.from != m_state) continue;

@@ -68,6 +68,8 @@ private:
     const State* FindState(const std::string& name) const;
     const AnimationClip* ClipOf(const State* s) const;
     void Enter(const std::string& name);
+    // Enters the state of the first transition out of the current state that applies.
+    void FollowTransitions();
     std::string m_state;
     float m_time = 0.0f;
     bool m_fresh = false;

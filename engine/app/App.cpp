@@ -549,22 +549,52 @@ void App::Shutdown() {
     Prefs::Current().Close();
 }
 
-void App::RegisterEngineCommands() {
-    Console::Register(
-        "locale",
-        [](const Json& c) {
-        const std::string wanted = Console::String(c, "name", "");
-        if (!wanted.empty()) {
-            if (!Resources::IsSafeName(wanted) ||
-                !Resources::Exists(Localizer::Settings().LocalizationFolder + wanted, {".json"}))
-                throw ConsoleError("no string file for the locale '" + wanted + "'");
-            Localizer::SelectLocale(wanted);
+namespace {
+// The console's "locale": switches to the named locale, if any, and says the current one.
+Json LocaleCommand(const Json& c) {
+    const std::string wanted = Console::String(c, "name", "");
+    if (!wanted.empty()) {
+        if (!Resources::IsSafeName(wanted) ||
+            !Resources::Exists(Localizer::Settings().LocalizationFolder + wanted, {".json"}))
+            throw ConsoleError("no string file for the locale '" + wanted + "'");
+        Localizer::SelectLocale(wanted);
+    }
+    Json r = Json::MakeObject();
+    r["locale"] = Localizer::Instance().CurrentLocale();
+    return r;
+}
+
+// The console's "prefs": every key of the store with its kind and value (secrets hidden).
+Json PrefsCommand() {
+    Json r = Json::MakeObject();
+    Json keys = Json::MakeObject();
+    for (auto& e : Prefs::Current().All()) {
+        Json v = Json::MakeObject();
+        switch (e.kind) {
+        case Prefs::Kind::Int:
+            v["kind"] = "int";
+            v["value"] = e.i;
+            break;
+        case Prefs::Kind::Float:
+            v["kind"] = "float";
+            v["value"] = e.f;
+            break;
+        case Prefs::Kind::String:
+            v["kind"] = "string";
+            v["value"] = Prefs::IsSecretKey(e.key) ? "(hidden)" : e.s;
+            break;
         }
-        Json r = Json::MakeObject();
-        r["locale"] = Localizer::Instance().CurrentLocale();
-        return r;
-        },
-        "the current locale; with \"name\" (English, French, German, Spanish) switch to it");
+        keys[e.key] = v;
+    }
+    r["prefs"] = keys;
+    r["save_problem"] = Prefs::Current().saveProblem();
+    return r;
+}
+} // namespace
+
+void App::RegisterEngineCommands() {
+    Console::Register("locale", LocaleCommand,
+                      "the current locale; with \"name\" (English, French, German, Spanish) switch to it");
     Console::Register(
         "advance",
         [this](const Json& c) {
@@ -578,32 +608,7 @@ void App::RegisterEngineCommands() {
         },
         "advance S seconds of real time in 1/60 s frames");
     Console::Register(
-        "prefs",
-        [](const Json&) {
-        Json r = Json::MakeObject();
-        Json keys = Json::MakeObject();
-        for (auto& e : Prefs::Current().All()) {
-            Json v = Json::MakeObject();
-            switch (e.kind) {
-            case Prefs::Kind::Int:
-                v["kind"] = "int";
-                v["value"] = e.i;
-                break;
-            case Prefs::Kind::Float:
-                v["kind"] = "float";
-                v["value"] = e.f;
-                break;
-            case Prefs::Kind::String:
-                v["kind"] = "string";
-                v["value"] = Prefs::IsSecretKey(e.key) ? "(hidden)" : e.s;
-                break;
-            }
-            keys[e.key] = v;
-        }
-        r["prefs"] = keys;
-        r["save_problem"] = Prefs::Current().saveProblem();
-        return r;
-        },
+        "prefs", [](const Json&) { return PrefsCommand(); },
         "every key of the preference store with its kind and value");
     Console::Register(
         "key",

@@ -240,10 +240,11 @@ AudioMixer AudioMixer::FromJson(const Json& j, const std::string& file) {
     if (const Json* snaps = j.Find("snapshots")) {
         if (!snaps->IsObject()) throw ContentError(file, "snapshots", "an object of snapshots is needed");
         for (const auto& [name, gains] : snaps->members()) {
-            if (!gains.IsObject()) throw ContentError(file, "snapshots." + name, "an object of group gains is needed");
+            if (!gains.IsObject())
+                throw ContentError(file, std::string("snapshots.").append(name), "an object of group gains is needed");
             std::map<std::string, float> g;
             for (const auto& [group, gain] : gains.members()) {
-                std::string place = "snapshots." + name + "." + group;
+                std::string place = std::string("snapshots.").append(name).append(".").append(group);
                 if (!gain.IsNumber() || gain.AsDouble() < 0.0 || gain.AsDouble() > 1.0)
                     throw ContentError(file, place, "a gain is a number from 0 to 1");
                 if (m.FindMatchingGroups(group).empty()) throw ContentError(file, place, "no such group");

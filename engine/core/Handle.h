@@ -14,7 +14,9 @@ class Object {
 public:
     Object() : m_life(std::make_shared<LifeToken>()) {}
     Object(const Object&) : m_life(std::make_shared<LifeToken>()) {}
-    Object& operator=(const Object&) { return *this; }
+    // An assigned object keeps its own token: handles follow the object, not its value (so
+    // assigning to itself has nothing to guard either).
+    Object& operator=(const Object&) { return *this; } // NOLINT(bugprone-unhandled-self-assignment)
     virtual ~Object() { m_life->alive = false; }
     const std::shared_ptr<LifeToken>& Life() const { return m_life; }
 

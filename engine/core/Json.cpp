@@ -443,7 +443,7 @@ void Json::DumpTo(std::string& out, int indent, int depth) const {
     auto newline = [&](int d) {
         if (indent < 0) return;
         out.push_back('\n');
-        out.append(static_cast<size_t>(indent * d), ' ');
+        out.append(static_cast<size_t>(indent) * static_cast<size_t>(d), ' ');
     };
     switch (m_type) {
     case Type::Null: out += "null"; break;

@@ -41,7 +41,7 @@ const char* Log::LevelName(LogLevel level) {
 namespace {
 // Control characters written out ("\n" as the two characters \ and n): a quoted input cannot
 // start a line of its own in the log (a forged "E [...]" line) or send terminal escapes.
-std::string OneLine(std::string s) {
+std::string OneLine(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (char ch : s) {
@@ -164,7 +164,7 @@ std::string Log::OpenRunFile(const std::string& folder, size_t keep, std::string
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    const std::string path = folder + "/skidlark-" + stamp + "-" + std::to_string(::getpid()) + ".log";
+    std::string path = folder + "/skidlark-" + stamp + "-" + std::to_string(::getpid()) + ".log";
     if (!SetFile(path)) {
         error = path + ": cannot be written";
         return "";
@@ -192,7 +192,6 @@ std::string Log::OpenRunFile(const std::string& folder, size_t keep, std::string
 }
 
 LogCapture::LogCapture() : m_start(Log::NextIndex()) {}
-LogCapture::~LogCapture() = default;
 
 std::vector<LogLine> LogCapture::Lines() const { return Log::Since(m_start); }
 

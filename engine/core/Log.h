@@ -56,7 +56,7 @@ public:
 class LogCapture {
 public:
     LogCapture();
-    ~LogCapture();
+    ~LogCapture() = default;
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 

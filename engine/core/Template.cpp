@@ -293,9 +293,51 @@ GameObject* BuildNode(const Json& node, const std::string& file, const std::stri
     return obj;
 }
 
+// A node's "layer": a layer's name or its number.
+int ReadLayer(const Json& l, const std::string& file, const std::string& place) {
+    if (l.IsString()) {
+        int idx = Layers::NameToLayer(l.AsString());
+        if (idx < 0) throw ContentError(file, place + "/layer", "unknown layer '" + l.AsString() + "'");
+        return idx;
+    }
+    if (l.IsInt() && l.AsInt() >= 0 && l.AsInt() < 32) return l.AsInt();
+    throw ContentError(file, place + "/layer", "expected a layer name or a number from 0 to 31");
+}
+
+// A node's "scale": one number for all three axes, or a vector.
+glm::vec3 ReadScale(const Fields& f, const Json& s, const std::string& file, const std::string& place) {
+    if (s.IsNumber()) {
+        if (!Fields::Plausible(s.AsDouble())) throw ContentError(file, place + "/scale", Fields::c_RangeError);
+        return glm::vec3(s.AsFloat());
+    }
+    glm::vec3 sc;
+    f.Get("scale", sc);
+    return sc;
+}
+
+// One element of a node's "components": made by its type's name and read from its fields.
+void AddComponentNode(GameObject* obj, const Json& cj, const std::string& file, const std::string& cplace) {
+    if (!cj.IsObject()) throw ContentError(file, cplace, "a component must be an object");
+    const Json& type = cj.At("type");
+    if (!type.IsString()) throw ContentError(file, cplace + "/type", "missing component type");
+    std::unique_ptr<Component> c = ComponentRegistry::Create(type.AsString());
+    if (!c) throw ContentError(file, cplace + "/type", "unknown component type '" + type.AsString() + "'");
+    Fields cf(cj, file, cplace);
+    bool enabled = true;
+    cf.Get("enabled", enabled);
+    c->Deserialize(cf);
+    cf.CheckAllRead({"type", "comment"});
+    c->SetSource(file, cplace);
+    Component* raw = obj->AddComponent(std::move(c));
+    if (!enabled) raw->SetEnabled(false);
+}
+
 void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const std::string& place, int depth) {
-    for (auto& [k, v] : node.members())
-        if (!c_NodeKeys.count(k)) throw ContentError(file, place + "/" + k, "unknown node key '" + k + "'");
+    for (auto& [k, v] : node.members()) {
+        if (c_NodeKeys.count(k)) continue;
+        const std::string where = std::string(place).append("/").append(k);
+        throw ContentError(file, where, "unknown node key '" + k + "'");
+    }
     Fields f(node, file, place);
     std::string name = obj->name();
     f.Get("name", name);
@@ -303,18 +345,7 @@ void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const
     std::string tag = obj->tag();
     f.Get("tag", tag);
     obj->SetTag(tag);
-    if (f.Has("layer")) {
-        const Json& l = node.At("layer");
-        if (l.IsString()) {
-            int idx = Layers::NameToLayer(l.AsString());
-            if (idx < 0) throw ContentError(file, place + "/layer", "unknown layer '" + l.AsString() + "'");
-            obj->SetLayer(idx);
-        } else if (l.IsInt() && l.AsInt() >= 0 && l.AsInt() < 32) {
-            obj->SetLayer(l.AsInt());
-        } else {
-            throw ContentError(file, place + "/layer", "expected a layer name or a number from 0 to 31");
-        }
-    }
+    if (f.Has("layer")) obj->SetLayer(ReadLayer(node.At("layer"), file, place));
     Transform* t = obj->transform();
     glm::vec3 pos = t->localPosition();
     f.Get("position", pos);
@@ -324,40 +355,15 @@ void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const
         f.Get("rotation", q);
         t->SetLocalRotation(q);
     }
-    if (f.Has("scale")) {
-        const Json& s = node.At("scale");
-        if (s.IsNumber()) {
-            if (!Fields::Plausible(s.AsDouble())) throw ContentError(file, place + "/scale", Fields::c_RangeError);
-            t->SetLocalScale(glm::vec3(s.AsFloat()));
-        } else {
-            glm::vec3 sc;
-            f.Get("scale", sc);
-            t->SetLocalScale(sc);
-        }
-    }
+    if (f.Has("scale")) t->SetLocalScale(ReadScale(f, node.At("scale"), file, place));
     bool active = true;
     f.Get("active", active);
     if (f.Has("active")) obj->SetActive(active);
 
     if (const Json* comps = node.Find("components")) {
         if (!comps->IsArray()) throw ContentError(file, place + "/components", "expected an array");
-        for (size_t i = 0; i < comps->size(); ++i) {
-            const Json& cj = (*comps)[i];
-            std::string cplace = place + "/components/" + std::to_string(i);
-            if (!cj.IsObject()) throw ContentError(file, cplace, "a component must be an object");
-            const Json& type = cj.At("type");
-            if (!type.IsString()) throw ContentError(file, cplace + "/type", "missing component type");
-            std::unique_ptr<Component> c = ComponentRegistry::Create(type.AsString());
-            if (!c) throw ContentError(file, cplace + "/type", "unknown component type '" + type.AsString() + "'");
-            Fields cf(cj, file, cplace);
-            bool enabled = true;
-            cf.Get("enabled", enabled);
-            c->Deserialize(cf);
-            cf.CheckAllRead({"type", "comment"});
-            c->SetSource(file, cplace);
-            Component* raw = obj->AddComponent(std::move(c));
-            if (!enabled) raw->SetEnabled(false);
-        }
+        for (size_t i = 0; i < comps->size(); ++i)
+            AddComponentNode(obj, (*comps)[i], file, place + "/components/" + std::to_string(i));
     }
     if (const Json* kids = node.Find("children")) {
         if (!kids->IsArray()) throw ContentError(file, place + "/children", "expected an array");

@@ -369,7 +369,7 @@ void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
 
 std::string Transform::Path() const {
     std::string p = m_gameObject->name();
-    for (const Transform* t = m_parent; t; t = t->m_parent) p = t->m_gameObject->name() + "/" + p;
+    for (const Transform* t = m_parent; t; t = t->m_parent) p.insert(0, t->m_gameObject->name() + "/");
     return p;
 }
 

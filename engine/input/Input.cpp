@@ -421,6 +421,26 @@ void Input::InitPlatformDevices() {
     SDL_StopTextInput();
 }
 
+namespace {
+// The first gamepad plugged in is the one read; others are left alone.
+void GamepadAdded(int deviceIndex) {
+    if (g_controller) return;
+    g_controller = SDL_GameControllerOpen(deviceIndex);
+    if (!g_controller) return;
+    Log::Info(std::string("[Input] Gamepad connected: ") +
+              (SDL_GameControllerName(g_controller) ? SDL_GameControllerName(g_controller) : "?"));
+    Input::SetGamepadConnected(true);
+}
+
+void GamepadRemoved(SDL_JoystickID instance) {
+    if (!g_controller || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_controller)) != instance) return;
+    SDL_GameControllerClose(g_controller);
+    g_controller = nullptr;
+    Input::SetGamepadConnected(false);
+    Log::Info("[Input] Gamepad disconnected");
+}
+} // namespace
+
 void Input::HandlePlatformEvent(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     switch (e.type) {
@@ -473,24 +493,8 @@ void Input::HandlePlatformEvent(const void* raw) {
     case SDL_TEXTINPUT:
         if (g_textActive) TypeText(e.text.text);
         break;
-    case SDL_CONTROLLERDEVICEADDED:
-        if (!g_controller) {
-            g_controller = SDL_GameControllerOpen(e.cdevice.which);
-            if (g_controller) {
-                Log::Info(std::string("[Input] Gamepad connected: ") +
-                          (SDL_GameControllerName(g_controller) ? SDL_GameControllerName(g_controller) : "?"));
-                SetGamepadConnected(true);
-            }
-        }
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        if (g_controller && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_controller)) == e.cdevice.which) {
-            SDL_GameControllerClose(g_controller);
-            g_controller = nullptr;
-            SetGamepadConnected(false);
-            Log::Info("[Input] Gamepad disconnected");
-        }
-        break;
+    case SDL_CONTROLLERDEVICEADDED: GamepadAdded(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: GamepadRemoved(e.cdevice.which); break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
         int b = ButtonIndex(e.cbutton.button);

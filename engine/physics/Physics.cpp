@@ -124,8 +124,7 @@ void RayAgainstShape(const btTransform& rayFrom, const btTransform& rayTo, btCol
     case ShapeRayResult::Hit: {
         if (!(hit.fraction < cb.m_closestHitFraction)) return;
         btCollisionWorld::LocalShapeInfo info{-1, child};
-        btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, tr.getBasis() * hit.normal,
-                                           hit.fraction);
+        btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, tr.getBasis() * hit.normal, hit.fraction);
         cb.addSingleResult(r, true);
         return;
     }
@@ -136,6 +135,39 @@ void RayAgainstShape(const btTransform& rayFrom, const btTransform& rayTo, btCol
         btCollisionWorld::rayTestSingle(rayFrom, rayTo, obj, shape, tr, adder);
     } else {
         btCollisionWorld::rayTestSingle(rayFrom, rayTo, obj, shape, tr, cb);
+    }
+}
+
+// The ray against each shape of one object (each child of a compound).
+void RayAgainstObject(const btTransform& rayFrom, const btTransform& rayTo, btCollisionObject* obj, RayCollector& cb) {
+    const btCollisionShape* shape = obj->getCollisionShape();
+    const btTransform& tr = obj->getWorldTransform();
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+        RayAgainstShape(rayFrom, rayTo, obj, shape, tr, -1, cb);
+        return;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+        RayAgainstShape(rayFrom, rayTo, obj, compound->getChildShape(i), tr * compound->getChildTransform(i), i, cb);
+}
+
+// Queues the children of n that the ray enters, the nearer on top, to be walked first.
+template <class Enters, class Push>
+void QueueChildren(const btDbvtNode* n, const Enters& enters, const Push& push) {
+    btScalar t0, t1;
+    const bool h0 = enters(n->childs[0], t0), h1 = enters(n->childs[1], t1);
+    if (h0 && h1) {
+        if (t0 <= t1) {
+            push(n->childs[1], t1);
+            push(n->childs[0], t0);
+        } else {
+            push(n->childs[0], t0);
+            push(n->childs[1], t1);
+        }
+    } else if (h0) {
+        push(n->childs[0], t0);
+    } else if (h1) {
+        push(n->childs[1], t1);
     }
 }
 
@@ -184,38 +216,13 @@ void CastRay(PhysicsWorldImpl& w, const btVector3& from, const btVector3& to, Ra
             const Entry e = stack[--depth];
             if (!(e.enter < reach())) continue; // a nearer hit came up since it was queued
             if (e.node->isinternal()) {
-                btScalar t0, t1;
-                const bool h0 = enters(e.node->childs[0], t0), h1 = enters(e.node->childs[1], t1);
-                if (h0 && h1) {
-                    // The nearer child on top, to be walked first.
-                    if (t0 <= t1) {
-                        push(e.node->childs[1], t1);
-                        push(e.node->childs[0], t0);
-                    } else {
-                        push(e.node->childs[0], t0);
-                        push(e.node->childs[1], t1);
-                    }
-                } else if (h0) {
-                    push(e.node->childs[0], t0);
-                } else if (h1) {
-                    push(e.node->childs[1], t1);
-                }
+                QueueChildren(e.node, enters, push);
                 continue;
             }
             if (cb.m_closestHitFraction == 0) return;
             auto* proxy = static_cast<btBroadphaseProxy*>(e.node->data);
             if (!cb.needsCollision(proxy)) continue;
-            auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-            const btCollisionShape* shape = obj->getCollisionShape();
-            const btTransform& tr = obj->getWorldTransform();
-            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-                const auto* compound = static_cast<const btCompoundShape*>(shape);
-                for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                    RayAgainstShape(rayFrom, rayTo, obj, compound->getChildShape(i),
-                                    tr * compound->getChildTransform(i), i, cb);
-            } else {
-                RayAgainstShape(rayFrom, rayTo, obj, shape, tr, -1, cb);
-            }
+            RayAgainstObject(rayFrom, rayTo, static_cast<btCollisionObject*>(proxy->m_clientObject), cb);
         }
     }
 }

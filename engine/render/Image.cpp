@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <glm/vec4.hpp>
+
 // The one translation unit holding the stb image implementations.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -83,6 +85,92 @@ std::optional<Image> Image::Load(const std::string& name) {
     return LoadFile(*path);
 }
 
+namespace {
+// A facade: 8 x 8 windows, some lit, on a darker wall (tinted by the colour).
+glm::vec4 WindowsPixel(float u, float v) {
+    int wx = static_cast<int>(u * 8.0f), wy = static_cast<int>(v * 8.0f);
+    float fx = std::fmod(u * 8.0f, 1.0f), fy = std::fmod(v * 8.0f, 1.0f);
+    bool pane = fx > 0.2f && fx < 0.8f && fy > 0.25f && fy < 0.8f;
+    bool lit = ((wx * 7 + wy * 13) % 5) < 2;
+    if (!pane) return {0.55f, 0.55f, 0.55f, 1.0f};
+    return {lit ? 1.0f : 0.18f, lit ? 0.9f : 0.22f, lit ? 0.6f : 0.3f, 1.0f};
+}
+
+// The colour of one pixel of a built-in pattern: (u, v) in [0, 1] down the image, (cx, cy)
+// the same point in [-1, 1] with y up; x, y and size in pixels.
+glm::vec4 BuiltinPixel(const std::string& pattern, int x, int y, int size, float u, float v, float cx, float cy) {
+    float r = 1, g = 1, b = 1, a = 0;
+    if (pattern == "checker") {
+        bool on = ((x * 8 / size) + (y * 8 / size)) % 2 == 0;
+        r = g = b = on ? 1.0f : 0.1f;
+        a = 1;
+    } else if (pattern == "stripes") {
+        // Two racing stripes along the length.
+        float d = std::abs(std::abs(cx) - 0.22f);
+        a = 1.0f - Smooth(0.1f, 0.13f, d);
+    } else if (pattern == "star") {
+        a = 1.0f - Smooth(-0.02f, 0.02f, StarDist(cx, cy));
+        r = 1.0f;
+        g = 0.85f;
+        b = 0.2f;
+    } else if (pattern == "flame") {
+        float h = 0.85f - (cy + 1) * 0.4f + 0.12f * std::sin(cx * 9.0f + cy * 3.0f);
+        float w = 0.5f * (1.0f - (cy + 1) * 0.5f);
+        a = (cy < 0.7f && std::abs(cx) < w + 0.15f && h > 0.0f) ? 1.0f - Smooth(w, w + 0.12f, std::abs(cx)) : 0.0f;
+        r = 1.0f;
+        g = 0.35f + 0.5f * std::clamp(-cy, 0.0f, 1.0f);
+        b = 0.1f;
+    } else if (pattern == "bolt") {
+        // A zig-zag lightning bolt.
+        float lx = cx - 0.35f * std::sin(cy * 3.2f);
+        a = 1.0f - Smooth(0.12f, 0.16f, std::abs(lx) + 0.05f * cy);
+        if (std::abs(cy) > 0.85f) a = 0;
+        r = 1.0f;
+        g = 0.95f;
+        b = 0.3f;
+    } else if (pattern == "dots") {
+        float fx = std::fmod(u * 5, 1.0f) - 0.5f, fy = std::fmod(v * 5, 1.0f) - 0.5f;
+        a = 1.0f - Smooth(0.25f, 0.3f, std::sqrt(fx * fx + fy * fy));
+    } else if (pattern == "hazard") {
+        // Diagonal yellow and black bands, four per tile: the edge that kills.
+        bool on = std::fmod((u + v) * 4.0f, 1.0f) < 0.5f;
+        r = on ? 1.0f : 0.08f;
+        g = on ? 0.78f : 0.08f;
+        b = on ? 0.05f : 0.08f;
+        a = 1;
+    } else if (pattern == "arrows") {
+        // Three chevrons pointing along +v on a dark pad; scrolled by the booster.
+        float fy = std::fmod(v * 3.0f, 1.0f);
+        float d = std::abs(fy - 0.35f - 0.45f * std::abs(cx));
+        float on = (1.0f - Smooth(0.1f, 0.14f, d)) * (1.0f - Smooth(0.8f, 0.86f, std::abs(cx)));
+        r = 0.1f + 0.9f * on;
+        g = 0.35f + 0.65f * on;
+        b = 0.45f + 0.55f * on;
+        a = 1;
+    } else if (pattern == "kerb") {
+        // Red and white blocks along v.
+        bool on = static_cast<int>(v * 4.0f) % 2 == 0;
+        r = 1.0f;
+        g = b = on ? 0.12f : 1.0f;
+        a = 1;
+    } else if (pattern == "windows") {
+        return WindowsPixel(u, v);
+    } else if (pattern == "water") {
+        // Soft ripples around white.
+        float w = std::sin(u * 6.2831853f * 3.0f + std::sin(v * 6.2831853f * 2.0f) * 1.5f) *
+                  std::sin(v * 6.2831853f * 4.0f + std::sin(u * 6.2831853f) * 1.2f);
+        r = g = b = 0.9f + 0.1f * w;
+        a = 1;
+    } else if (pattern == "number") {
+        // A white roundel, the classic race-number plate.
+        float d = std::sqrt(cx * cx + cy * cy);
+        a = 1.0f - Smooth(0.7f, 0.74f, d);
+        if (d < 0.7f && d > 0.6f) r = g = b = 0.1f;
+    }
+    return {r, g, b, a};
+}
+} // namespace
+
 Image Image::Builtin(const std::string& pattern, int size) {
     Image img;
     img.width = img.height = size;
@@ -92,91 +180,12 @@ Image Image::Builtin(const std::string& pattern, int size) {
         for (int x = 0; x < size; ++x) {
             float u = (static_cast<float>(x) + 0.5f) / fs, v = (static_cast<float>(y) + 0.5f) / fs;
             float cx = u * 2 - 1, cy = 1 - v * 2;
-            float r = 1, g = 1, b = 1, a = 0;
-            if (pattern == "checker") {
-                bool on = ((x * 8 / size) + (y * 8 / size)) % 2 == 0;
-                r = g = b = on ? 1.0f : 0.1f;
-                a = 1;
-            } else if (pattern == "stripes") {
-                // Two racing stripes along the length.
-                float d = std::abs(std::abs(cx) - 0.22f);
-                a = 1.0f - Smooth(0.1f, 0.13f, d);
-            } else if (pattern == "star") {
-                a = 1.0f - Smooth(-0.02f, 0.02f, StarDist(cx, cy));
-                r = 1.0f;
-                g = 0.85f;
-                b = 0.2f;
-            } else if (pattern == "flame") {
-                float h = 0.85f - (cy + 1) * 0.4f + 0.12f * std::sin(cx * 9.0f + cy * 3.0f);
-                float w = 0.5f * (1.0f - (cy + 1) * 0.5f);
-                a = (cy < 0.7f && std::abs(cx) < w + 0.15f && h > 0.0f) ? 1.0f - Smooth(w, w + 0.12f, std::abs(cx))
-                                                                        : 0.0f;
-                r = 1.0f;
-                g = 0.35f + 0.5f * std::clamp(-cy, 0.0f, 1.0f);
-                b = 0.1f;
-            } else if (pattern == "bolt") {
-                // A zig-zag lightning bolt.
-                float lx = cx - 0.35f * std::sin(cy * 3.2f);
-                a = 1.0f - Smooth(0.12f, 0.16f, std::abs(lx) + 0.05f * cy);
-                if (std::abs(cy) > 0.85f) a = 0;
-                r = 1.0f;
-                g = 0.95f;
-                b = 0.3f;
-            } else if (pattern == "dots") {
-                float fx = std::fmod(u * 5, 1.0f) - 0.5f, fy = std::fmod(v * 5, 1.0f) - 0.5f;
-                a = 1.0f - Smooth(0.25f, 0.3f, std::sqrt(fx * fx + fy * fy));
-            } else if (pattern == "hazard") {
-                // Diagonal yellow and black bands, four per tile: the edge that kills.
-                bool on = std::fmod((u + v) * 4.0f, 1.0f) < 0.5f;
-                r = on ? 1.0f : 0.08f;
-                g = on ? 0.78f : 0.08f;
-                b = on ? 0.05f : 0.08f;
-                a = 1;
-            } else if (pattern == "arrows") {
-                // Three chevrons pointing along +v on a dark pad; scrolled by the booster.
-                float fy = std::fmod(v * 3.0f, 1.0f);
-                float d = std::abs(fy - 0.35f - 0.45f * std::abs(cx));
-                float on = (1.0f - Smooth(0.1f, 0.14f, d)) * (1.0f - Smooth(0.8f, 0.86f, std::abs(cx)));
-                r = 0.1f + 0.9f * on;
-                g = 0.35f + 0.65f * on;
-                b = 0.45f + 0.55f * on;
-                a = 1;
-            } else if (pattern == "kerb") {
-                // Red and white blocks along v.
-                bool on = static_cast<int>(v * 4.0f) % 2 == 0;
-                r = 1.0f;
-                g = b = on ? 0.12f : 1.0f;
-                a = 1;
-            } else if (pattern == "windows") {
-                // A facade: 8 x 8 windows, some lit, on a darker wall (tinted by the colour).
-                int wx = static_cast<int>(u * 8.0f), wy = static_cast<int>(v * 8.0f);
-                float fx = std::fmod(u * 8.0f, 1.0f), fy = std::fmod(v * 8.0f, 1.0f);
-                bool pane = fx > 0.2f && fx < 0.8f && fy > 0.25f && fy < 0.8f;
-                bool lit = ((wx * 7 + wy * 13) % 5) < 2;
-                r = g = b = 0.55f;
-                if (pane) {
-                    r = lit ? 1.0f : 0.18f;
-                    g = lit ? 0.9f : 0.22f;
-                    b = lit ? 0.6f : 0.3f;
-                }
-                a = 1;
-            } else if (pattern == "water") {
-                // Soft ripples around white.
-                float w = std::sin(u * 6.2831853f * 3.0f + std::sin(v * 6.2831853f * 2.0f) * 1.5f) *
-                          std::sin(v * 6.2831853f * 4.0f + std::sin(u * 6.2831853f) * 1.2f);
-                r = g = b = 0.9f + 0.1f * w;
-                a = 1;
-            } else if (pattern == "number") {
-                // A white roundel, the classic race-number plate.
-                float d = std::sqrt(cx * cx + cy * cy);
-                a = 1.0f - Smooth(0.7f, 0.74f, d);
-                if (d < 0.7f && d > 0.6f) r = g = b = 0.1f;
-            }
+            const glm::vec4 c = BuiltinPixel(pattern, x, y, size, u, v, cx, cy);
             uint8_t* p = &img.pixels[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
-            p[0] = static_cast<uint8_t>(std::clamp(r, 0.0f, 1.0f) * 255);
-            p[1] = static_cast<uint8_t>(std::clamp(g, 0.0f, 1.0f) * 255);
-            p[2] = static_cast<uint8_t>(std::clamp(b, 0.0f, 1.0f) * 255);
-            p[3] = static_cast<uint8_t>(std::clamp(a, 0.0f, 1.0f) * 255);
+            p[0] = static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255);
+            p[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255);
+            p[2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255);
+            p[3] = static_cast<uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255);
         }
     return img;
 }

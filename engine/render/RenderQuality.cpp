@@ -79,7 +79,7 @@ void RenderQuality::Observe(float frameSeconds) {
     g_frames = 0;
     g_sum = 0.0f;
     if (!g_auto) return;
-    const std::string ms = std::to_string(static_cast<int>(g_average * 1000.0f + 0.5f));
+    const std::string ms = std::to_string(std::lround(g_average * 1000.0f));
     if (g_windowsSinceUp >= 0 && ++g_windowsSinceUp > c_RelapseWindows) {
         // The level a step up reached held: the next step up needs the short stretch again.
         g_windowsSinceUp = -1;

@@ -345,7 +345,7 @@ std::shared_ptr<Tweener<glm::vec4>> Tweens::To(std::function<glm::vec4()> g, std
 
 TweenPtr Tweens::Value(float from, float to, float duration, std::function<void(float)> setter) {
     auto t = std::make_shared<Tweener<float>>(
-        nullptr, [setter](const float& v) { setter(v); }, to, duration);
+        nullptr, [setter = std::move(setter)](const float& v) { setter(v); }, to, duration);
     t->From(from);
     TweenManager::Add(t);
     return t;

@@ -117,8 +117,9 @@ void LayoutElement::Deserialize(const Fields& f) {
 // ---------------------------------------------------------------- groups
 
 glm::vec2 AnchorFraction(TextAnchor a) {
-    int i = static_cast<int>(a);
-    return {float(i % 3) * 0.5f, float(i / 3) * 0.5f};
+    const int i = static_cast<int>(a);
+    const int column = i % 3, row = i / 3;
+    return {float(column) * 0.5f, float(row) * 0.5f};
 }
 
 void ReadTextAnchor(const Fields& f, const char* name, TextAnchor& out) {

@@ -48,12 +48,15 @@ std::string Unquote(std::string v) {
 }
 } // namespace
 
-RichText ParseRichText(const std::string& text, float size, glm::vec4 color, bool rich) {
+namespace {
+// The tags open while a text is read, and what it has made so far.
+struct RichParser {
     RichText out;
-    std::vector<float> sizes{size};
-    std::vector<glm::vec4> colors{color};
+    std::vector<float> sizes;
+    std::vector<glm::vec4> colors;
     int bold = 0, underline = 0, link = -1;
-    auto push = [&](uint32_t cp) {
+
+    void Push(uint32_t cp) {
         RichGlyph g;
         g.codepoint = cp;
         g.size = sizes.back();
@@ -63,85 +66,93 @@ RichText ParseRichText(const std::string& text, float size, glm::vec4 color, boo
         g.link = link;
         out.glyphs.push_back(g);
         AppendUtf8(out.plain, cp);
-    };
+    }
+    // <size=N> or <size=N%>; false when N is not a positive number.
+    bool SizeTag(const std::string& value) {
+        std::string v = Unquote(value);
+        char* end = nullptr;
+        float n = std::strtof(v.c_str(), &end);
+        if (end == v.c_str() || n <= 0) return false;
+        if (*end == '%')
+            sizes.push_back(sizes.back() * n / 100.0f);
+        else if (*end == 0)
+            sizes.push_back(n);
+        else
+            return false;
+        return true;
+    }
+    // <sprite name="x">, <sprite="x"> or <sprite=x>
+    bool SpriteTag(const std::string& rest) {
+        size_t eq = rest.find('=');
+        std::string name = eq == std::string::npos ? "" : Unquote(rest.substr(eq + 1));
+        if (name.empty() || !(rest.rfind(" name=", 0) == 0 || rest.rfind('=', 0) == 0)) return false;
+        RichGlyph g;
+        g.sprite = true;
+        g.spriteName = name;
+        g.codepoint = Fonts::IconCodepoint(name);
+        g.size = sizes.back();
+        g.color = colors.back();
+        out.glyphs.push_back(g);
+        return true;
+    }
+    // Applies the tag between < and >; false when it is not one (it then shows as text).
+    bool Tag(const std::string& tag) {
+        std::string lower = tag;
+        for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.rfind("size=", 0) == 0) return SizeTag(tag.substr(5));
+        if (lower == "/size") {
+            if (sizes.size() > 1) sizes.pop_back();
+        } else if (lower.rfind("color=", 0) == 0) {
+            glm::vec4 c;
+            if (!ParseColor(Unquote(tag.substr(6)), c)) return false;
+            colors.push_back(c);
+        } else if (lower == "/color") {
+            if (colors.size() > 1) colors.pop_back();
+        } else if (lower == "b") {
+            ++bold;
+        } else if (lower == "/b") {
+            bold = std::max(0, bold - 1);
+        } else if (lower == "u") {
+            ++underline;
+        } else if (lower == "/u") {
+            underline = std::max(0, underline - 1);
+        } else if (lower.rfind("link=", 0) == 0) {
+            out.links.push_back(Unquote(tag.substr(5)));
+            link = int(out.links.size()) - 1;
+        } else if (lower == "/link") {
+            link = -1;
+        } else if (lower == "br") {
+            Push('\n');
+        } else if (lower.rfind("sprite", 0) == 0) {
+            return SpriteTag(tag.substr(6));
+        } else {
+            return false;
+        }
+        return true;
+    }
+};
+} // namespace
+
+RichText ParseRichText(const std::string& text, float size, glm::vec4 color, bool rich) {
+    RichParser p;
+    p.sizes = {size};
+    p.colors = {color};
     size_t i = 0;
     while (i < text.size()) {
         if (rich && text[i] == '<') {
             size_t close = text.find('>', i);
-            if (close != std::string::npos) {
-                std::string tag = text.substr(i + 1, close - i - 1);
-                bool handled = true;
-                std::string lower = tag;
-                for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-                if (lower.rfind("size=", 0) == 0) {
-                    std::string v = Unquote(tag.substr(5));
-                    char* end = nullptr;
-                    float n = std::strtof(v.c_str(), &end);
-                    if (end == v.c_str() || n <= 0)
-                        handled = false;
-                    else if (*end == '%')
-                        sizes.push_back(sizes.back() * n / 100.0f);
-                    else if (*end == 0)
-                        sizes.push_back(n);
-                    else
-                        handled = false;
-                } else if (lower == "/size") {
-                    if (sizes.size() > 1) sizes.pop_back();
-                } else if (lower.rfind("color=", 0) == 0) {
-                    glm::vec4 c;
-                    if (ParseColor(Unquote(tag.substr(6)), c))
-                        colors.push_back(c);
-                    else
-                        handled = false;
-                } else if (lower == "/color") {
-                    if (colors.size() > 1) colors.pop_back();
-                } else if (lower == "b") {
-                    ++bold;
-                } else if (lower == "/b") {
-                    bold = std::max(0, bold - 1);
-                } else if (lower == "u") {
-                    ++underline;
-                } else if (lower == "/u") {
-                    underline = std::max(0, underline - 1);
-                } else if (lower.rfind("link=", 0) == 0) {
-                    out.links.push_back(Unquote(tag.substr(5)));
-                    link = int(out.links.size()) - 1;
-                } else if (lower == "/link") {
-                    link = -1;
-                } else if (lower == "br") {
-                    push('\n');
-                } else if (lower.rfind("sprite", 0) == 0) {
-                    // <sprite name="x">, <sprite="x"> or <sprite=x>
-                    std::string rest = tag.substr(6);
-                    size_t eq = rest.find('=');
-                    std::string name = eq == std::string::npos ? "" : Unquote(rest.substr(eq + 1));
-                    if (name.empty() || !(rest.rfind(" name=", 0) == 0 || rest.rfind("=", 0) == 0))
-                        handled = false;
-                    else {
-                        RichGlyph g;
-                        g.sprite = true;
-                        g.spriteName = name;
-                        g.codepoint = Fonts::IconCodepoint(name);
-                        g.size = sizes.back();
-                        g.color = colors.back();
-                        out.glyphs.push_back(g);
-                    }
-                } else {
-                    handled = false;
-                }
-                if (handled) {
-                    i = close + 1;
-                    continue;
-                }
+            if (close != std::string::npos && p.Tag(text.substr(i + 1, close - i - 1))) {
+                i = close + 1;
+                continue;
             }
         }
         size_t before = i;
         uint32_t cp = DecodeUtf8(text, i);
         if (i == before) ++i;
         if (cp == '\r') continue;
-        push(cp);
+        p.Push(cp);
     }
-    return out;
+    return std::move(p.out);
 }
 
 namespace {
@@ -163,8 +174,8 @@ struct Line {
     float width = 0, ascent = 0, height = 0;
 };
 
-std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float scale, float width,
-                             std::vector<Metric>& m) {
+// The font, advance and size of every glyph at the scale.
+void MeasureGlyphs(const RichText& t, const TextSettings& s, float scale, std::vector<Metric>& m) {
     m.clear();
     m.reserve(t.glyphs.size());
     for (size_t i = 0; i < t.glyphs.size(); ++i) {
@@ -181,6 +192,11 @@ std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float sca
         }
         m.push_back({f, g.codepoint, adv, size});
     }
+}
+
+// The glyph ranges of the lines: at each newline and, when wrapping, at the last space that
+// keeps a line within width (a word longer than the width has a line of its own).
+std::vector<Line> SplitLines(const RichText& t, const TextSettings& s, float width, const std::vector<Metric>& m) {
     std::vector<Line> lines;
     const bool wrap = s.wrap && width > 0;
     size_t start = 0;
@@ -214,6 +230,12 @@ std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float sca
         }
         if (start >= t.glyphs.size()) break;
     }
+    return lines;
+}
+
+// Each line's width (without trailing spaces), ascent and height.
+void SizeLines(std::vector<Line>& lines, const RichText& t, const TextSettings& s, float scale,
+               const std::vector<Metric>& m) {
     float baseSize = 0;
     for (auto& g : t.glyphs) baseSize = std::max(baseSize, g.size * scale);
     for (auto& ln : lines) {
@@ -237,6 +259,13 @@ std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float sca
         ln.ascent = asc;
         ln.height = h * s.lineSpacing;
     }
+}
+
+std::vector<Line> BreakLines(const RichText& t, const TextSettings& s, float scale, float width,
+                             std::vector<Metric>& m) {
+    MeasureGlyphs(t, s, scale, m);
+    std::vector<Line> lines = SplitLines(t, s, width, m);
+    SizeLines(lines, t, s, scale, m);
     return lines;
 }
 
@@ -247,6 +276,43 @@ glm::vec2 Extent(const std::vector<Line>& lines) {
         e.y += l.height;
     }
     return e;
+}
+
+// The largest scale from the settings' minSize to maxSize at which the text fits, by bisection.
+template <class Fits>
+float BestFitScale(const RichText& t, const TextSettings& s, float width, const Fits& fits) {
+    float base = t.glyphs.front().size;
+    float maxScale = s.maxSize > 0 ? s.maxSize / base : 1.0f;
+    float minScale = std::min(maxScale, s.minSize / base);
+    std::vector<Metric> mm;
+    if (fits(Extent(BreakLines(t, s, maxScale, width, mm)))) return maxScale;
+    float lo = minScale, hi = maxScale;
+    for (int k = 0; k < 14; ++k) {
+        float mid = (lo + hi) * 0.5f;
+        if (fits(Extent(BreakLines(t, s, mid, width, mm))))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// One click area per run of a link on this line, spaces included.
+void ExtendLinkArea(TextLayout& out, const RichGlyph& g, float x, float advance, float lineTop, float lineBottom) {
+    if (out.linkAreas.empty() || out.linkAreas.back().link != g.link ||
+        std::fabs(out.linkAreas.back().rect.max.x - x) > 0.5f || out.linkAreas.back().rect.max.y != lineTop)
+        out.linkAreas.push_back({UIRect{{x, lineBottom}, {x, lineTop}}, g.color, g.link});
+    out.linkAreas.back().rect.max.x = x + advance;
+}
+
+// One underline per run of underlined glyphs of one colour on this line.
+void ExtendUnderline(TextLayout& out, const RichGlyph& g, float x, const Metric& m, float baseline) {
+    const float thick = std::max(1.0f, m.size * 0.06f);
+    const float uy = baseline - m.size * 0.12f;
+    TextSpan* last = out.underlines.empty() ? nullptr : &out.underlines.back();
+    if (!last || std::fabs(last->rect.max.x - x) > 0.5f || last->rect.max.y != uy || last->color != g.color)
+        out.underlines.push_back({UIRect{{x, uy - thick}, {x, uy}}, g.color, g.link});
+    out.underlines.back().rect.max.x = x + m.advance;
 }
 } // namespace
 
@@ -265,27 +331,9 @@ TextLayout LayoutRichText(const RichText& t, const TextSettings& s, const UIRect
     glm::vec2 ext = Extent(lines);
     auto fits = [&](const glm::vec2& e) { return e.y <= rect.height() + 0.01f && (s.wrap || e.x <= width + 0.01f); };
     if (s.bestFit && !t.glyphs.empty()) {
-        float base = t.glyphs.front().size;
-        float maxScale = s.maxSize > 0 ? s.maxSize / base : 1.0f;
-        float minScale = std::min(maxScale, s.minSize / base);
-        scale = maxScale;
+        scale = BestFitScale(t, s, width, fits);
         lines = BreakLines(t, s, scale, width, m);
         ext = Extent(lines);
-        if (!fits(ext)) {
-            // Largest size that fits, by bisection.
-            float lo = minScale, hi = maxScale;
-            for (int k = 0; k < 14; ++k) {
-                float mid = (lo + hi) * 0.5f;
-                std::vector<Metric> mm;
-                if (fits(Extent(BreakLines(t, s, mid, width, mm))))
-                    lo = mid;
-                else
-                    hi = mid;
-            }
-            scale = lo;
-            lines = BreakLines(t, s, scale, width, m);
-            ext = Extent(lines);
-        }
     }
     out.scale = scale;
     out.contentSize = ext;
@@ -300,21 +348,8 @@ TextLayout LayoutRichText(const RichText& t, const TextSettings& s, const UIRect
         const float lineTop = y, lineBottom = y - ln.height;
         for (size_t i = ln.begin; i < ln.end; ++i) {
             const RichGlyph& g = t.glyphs[i];
-            if (g.link >= 0 && m[i].advance > 0) {
-                // One click area per run of a link on this line, spaces included.
-                if (out.linkAreas.empty() || out.linkAreas.back().link != g.link ||
-                    std::fabs(out.linkAreas.back().rect.max.x - x) > 0.5f || out.linkAreas.back().rect.max.y != lineTop)
-                    out.linkAreas.push_back({UIRect{{x, lineBottom}, {x, lineTop}}, g.color, g.link});
-                out.linkAreas.back().rect.max.x = x + m[i].advance;
-            }
-            if (g.underline && m[i].advance > 0) {
-                const float thick = std::max(1.0f, m[i].size * 0.06f);
-                const float uy = baseline - m[i].size * 0.12f;
-                TextSpan* last = out.underlines.empty() ? nullptr : &out.underlines.back();
-                if (!last || std::fabs(last->rect.max.x - x) > 0.5f || last->rect.max.y != uy || last->color != g.color)
-                    out.underlines.push_back({UIRect{{x, uy - thick}, {x, uy}}, g.color, g.link});
-                out.underlines.back().rect.max.x = x + m[i].advance;
-            }
+            if (g.link >= 0 && m[i].advance > 0) ExtendLinkArea(out, g, x, m[i].advance, lineTop, lineBottom);
+            if (g.underline && m[i].advance > 0) ExtendUnderline(out, g, x, m[i], baseline);
             if (g.codepoint != ' ' && g.codepoint != '\n' && m[i].font) {
                 PlacedGlyph p;
                 p.codepoint = g.codepoint;

@@ -43,9 +43,9 @@ SpritePtr Shape(const std::string& name, int w, int h, glm::vec4 border, F fn) {
             glm::vec2 c{float(x) + 0.5f, float(y) + 0.5f};
             glm::vec2 ab = fn(c); // (alpha, brightness)
             uint8_t* px = &t->pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            uint8_t b = uint8_t(std::clamp(ab.y, 0.0f, 1.0f) * 255.0f + 0.5f);
+            uint8_t b = uint8_t(std::lround(std::clamp(ab.y, 0.0f, 1.0f) * 255.0f));
             px[0] = px[1] = px[2] = b;
-            px[3] = uint8_t(std::clamp(ab.x, 0.0f, 1.0f) * 255.0f + 0.5f);
+            px[3] = uint8_t(std::lround(std::clamp(ab.x, 0.0f, 1.0f) * 255.0f));
         }
     auto s = std::make_shared<Sprite>();
     s->name = name;

@@ -112,6 +112,23 @@ glm::vec2 Text::PreferredSize() {
     return oneLine;
 }
 
+namespace {
+void AddUnderlines(const TextLayout& lay, std::vector<UIMesh>& out) {
+    if (lay.underlines.empty()) return;
+    UIMesh lines; // untextured: drawn white, tinted
+    for (const TextSpan& u : lay.underlines) lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
+    out.push_back(std::move(lines));
+}
+
+// Whether a glyph mesh was made for an atlas texture its font no longer has.
+bool PointsAtOldAtlas(const std::vector<UIMesh>& meshes, const TextLayout& lay) {
+    for (const auto& m : meshes)
+        for (const PlacedGlyph& g : lay.glyphs)
+            if (m.texture != g.font->atlas().get() && m.alphaTexture) return true;
+    return false;
+}
+} // namespace
+
 void Text::PopulateMesh(std::vector<UIMesh>& out) {
     const TextLayout& lay = Layout();
     if (lay.glyphs.empty()) return;
@@ -153,26 +170,14 @@ void Text::PopulateMesh(std::vector<UIMesh>& out) {
         for (auto& d : dirs) emit(d, &m_outlineColor);
     }
     emit({0, 0}, nullptr);
-    if (!lay.underlines.empty()) {
-        UIMesh lines; // untextured: drawn white, tinted
-        for (const TextSpan& u : lay.underlines) lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
-        out.push_back(std::move(lines));
-    }
+    AddUnderlines(lay, out);
     // A bitmap may have grown the atlas while emitting: quads made before that point at the
     // old pixels. Rebuild once against the final atlas.
-    for (auto& m : out)
-        for (const PlacedGlyph& g : lay.glyphs)
-            if (m.texture != g.font->atlas().get() && m.alphaTexture) {
-                out.clear();
-                emit({0, 0}, nullptr);
-                if (!lay.underlines.empty()) {
-                    UIMesh lines;
-                    for (const TextSpan& u : lay.underlines)
-                        lines.AddQuad(u.rect.min, u.rect.max, {0, 0, 1, 1}, u.color);
-                    out.push_back(std::move(lines));
-                }
-                return;
-            }
+    if (PointsAtOldAtlas(out, lay)) {
+        out.clear();
+        emit({0, 0}, nullptr);
+        AddUnderlines(lay, out);
+    }
 }
 
 void Text::Deserialize(const Fields& f) {

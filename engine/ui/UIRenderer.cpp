@@ -202,6 +202,68 @@ void DrawGraphic(Batch& b, Graphic* gr, float alpha, bool stencil, bool ignoreAl
     const glm::mat4& xf = gr->transform()->localToWorldMatrix();
     for (const UIMesh& m : meshes) b.Add(m, xf, ignoreAlpha ? 1.0f : alpha, gr->greyscale(), stencil);
 }
+
+// A mask's shape: written into the stencil (children keep inside it, or outside it when
+// inverted), drawn too when the mask shows its graphic.
+void BeginMask(Batch& batch, const UIOp& op, int& depth) {
+    batch.Flush();
+    if (g.hasStencil) {
+        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+        if (!op.mask->m_showMaskGraphic) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        DrawGraphic(batch, op.graphic, op.alpha, true, !op.mask->m_showMaskGraphic);
+        batch.Flush();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Inverted: the children keep to where the shape was not written.
+        if (!op.mask->m_inverted) ++depth;
+        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    } else if (op.mask->m_showMaskGraphic) {
+        DrawGraphic(batch, op.graphic, op.alpha, false);
+    }
+}
+
+// The end of a mask's children: its shape taken out of the stencil again.
+void EndMask(Batch& batch, const UIOp& op, int& depth) {
+    batch.Flush();
+    if (g.hasStencil) {
+        if (op.mask->m_inverted) ++depth;
+        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        DrawGraphic(batch, op.graphic, op.alpha, true, true);
+        batch.Flush();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        --depth;
+        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+}
+
+// The cover of a cutout group, drawn where none of its holes was written; then the holes
+// are taken out of the stencil.
+void EndCutouts(Batch& batch, const UIOp& op, int depth, bool cutting, const std::vector<Graphic*>& cutouts) {
+    batch.Flush();
+    if (cutting) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // The cover where no hole was written.
+        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        DrawGraphic(batch, op.graphic, op.alpha, false);
+        batch.Flush();
+        // Take the holes out of the stencil again.
+        glStencilFunc(GL_EQUAL, depth + 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        for (Graphic* c : cutouts) DrawGraphic(batch, c, 1.0f, true, true);
+        batch.Flush();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilFunc(GL_EQUAL, depth, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    } else {
+        DrawGraphic(batch, op.graphic, op.alpha, false);
+    }
+}
 } // namespace
 
 void UIRenderer::Install(App& app) {
@@ -246,38 +308,8 @@ void UIRenderer::Render(int x, int y, int width, int height) {
                 if (cutting) cutouts.push_back(op.graphic);
                 DrawGraphic(batch, op.graphic, op.alpha, cutting, cutting);
                 break;
-            case UIOp::MaskBegin:
-                batch.Flush();
-                if (g.hasStencil) {
-                    glStencilFunc(GL_EQUAL, depth, 0xFF);
-                    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-                    if (!op.mask->m_showMaskGraphic) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                    DrawGraphic(batch, op.graphic, op.alpha, true, !op.mask->m_showMaskGraphic);
-                    batch.Flush();
-                    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                    // Inverted: the children keep to where the shape was not written.
-                    if (!op.mask->m_inverted) ++depth;
-                    glStencilFunc(GL_EQUAL, depth, 0xFF);
-                    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-                } else if (op.mask->m_showMaskGraphic) {
-                    DrawGraphic(batch, op.graphic, op.alpha, false);
-                }
-                break;
-            case UIOp::MaskEnd:
-                batch.Flush();
-                if (g.hasStencil) {
-                    if (op.mask->m_inverted) ++depth;
-                    glStencilFunc(GL_EQUAL, depth, 0xFF);
-                    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
-                    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                    DrawGraphic(batch, op.graphic, op.alpha, true, true);
-                    batch.Flush();
-                    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                    --depth;
-                    glStencilFunc(GL_EQUAL, depth, 0xFF);
-                    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-                }
-                break;
+            case UIOp::MaskBegin: BeginMask(batch, op, depth); break;
+            case UIOp::MaskEnd: EndMask(batch, op, depth); break;
             case UIOp::CutoutsBegin:
                 batch.Flush();
                 cutting = g.hasStencil;
@@ -289,26 +321,7 @@ void UIRenderer::Render(int x, int y, int width, int height) {
                 }
                 break;
             case UIOp::CutoutsEnd:
-                batch.Flush();
-                if (cutting) {
-                    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                    // The cover where no hole was written.
-                    glStencilFunc(GL_EQUAL, depth, 0xFF);
-                    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-                    DrawGraphic(batch, op.graphic, op.alpha, false);
-                    batch.Flush();
-                    // Take the holes out of the stencil again.
-                    glStencilFunc(GL_EQUAL, depth + 1, 0xFF);
-                    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
-                    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                    for (Graphic* c : cutouts) DrawGraphic(batch, c, 1.0f, true, true);
-                    batch.Flush();
-                    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                    glStencilFunc(GL_EQUAL, depth, 0xFF);
-                    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-                } else {
-                    DrawGraphic(batch, op.graphic, op.alpha, false);
-                }
+                EndCutouts(batch, op, depth, cutting, cutouts);
                 cutting = false;
                 break;
             }

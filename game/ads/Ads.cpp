@@ -47,7 +47,7 @@ void Ads::Initialize(std::shared_ptr<IAdEngine> engine, Consent consent, const O
         return;
     }
     std::weak_ptr<IAdEngine> started = _engine;
-    _engine->StartEngine(consent, options, [this, started, onComplete](bool ok) {
+    _engine->StartEngine(consent, options, [this, started, onComplete = std::move(onComplete)](bool ok) {
         // An answer from an engine that was replaced meanwhile is not ours any more.
         if (started.lock() != _engine) return;
         _initialized = ok;

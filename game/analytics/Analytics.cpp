@@ -138,7 +138,8 @@ void GameEventsEngine::LogSpendVirtualCurrency(const std::string& currency, doub
 // ------------------------------------------------------------------ social app events
 
 void SocialEventsEngine::ActivateApp() const {
-    if (m_shouldTrackActivateApp && m_userConsent) Send("app_event", Engine::Json::MakeObject({{"event", "activate_app"}}));
+    if (m_shouldTrackActivateApp && m_userConsent)
+        Send("app_event", Engine::Json::MakeObject({{"event", "activate_app"}}));
 }
 
 void SocialEventsEngine::Setup(Consent consent, ReadyCallback done) {
@@ -200,7 +201,8 @@ void SocialEventsEngine::LogLevelEnd(bool success, const std::string& world, con
 
 void SocialEventsEngine::LogEarnVirtualCurrency(const std::string&, double amount, const std::string&,
                                                 const std::string&) {
-    if (Collecting()) Send("app_event", Engine::Json::MakeObject({{"event", "earn_credits"}, {"value_to_sum", amount}}));
+    if (Collecting())
+        Send("app_event", Engine::Json::MakeObject({{"event", "earn_credits"}, {"value_to_sum", amount}}));
 }
 
 void SocialEventsEngine::LogSpendVirtualCurrency(const std::string&, double amount, const std::string&,
@@ -266,25 +268,24 @@ void RemoteServicesEventsEngine::LogLevelEnd(bool success, const std::string& wo
     LogEvent("level_end", p);
 }
 
-void RemoteServicesEventsEngine::LogEarnVirtualCurrency(const std::string& currency, double amount,
-                                                        const std::string&, const std::string&) {
+void RemoteServicesEventsEngine::LogEarnVirtualCurrency(const std::string& currency, double amount, const std::string&,
+                                                        const std::string&) {
     if (!Collecting()) return;
     LogEvent("earn_virtual_currency",
              Engine::Json::MakeObject({{"virtual_currency_name", currency}, {"value", amount}}));
 }
 
-void RemoteServicesEventsEngine::LogSpendVirtualCurrency(const std::string& currency, double amount,
-                                                         const std::string&, const std::string& itemId) {
+void RemoteServicesEventsEngine::LogSpendVirtualCurrency(const std::string& currency, double amount, const std::string&,
+                                                         const std::string& itemId) {
     if (!Collecting()) return;
-    LogEvent("spend_virtual_currency", Engine::Json::MakeObject({{"item_name", itemId},
-                                                                  {"virtual_currency_name", currency},
-                                                                  {"value", amount}}));
+    LogEvent("spend_virtual_currency",
+             Engine::Json::MakeObject({{"item_name", itemId}, {"virtual_currency_name", currency}, {"value", amount}}));
 }
 
 // ------------------------------------------------------------------ facade
 
-void Analytics::Setup(Consent consent, std::vector<std::unique_ptr<AnalyticsEngine>> engines, ReadyCallback onReady,
-                      std::function<Consent()> consentNow) {
+void Analytics::Setup(Consent consent, std::vector<std::unique_ptr<AnalyticsEngine>> engines,
+                      const ReadyCallback& onReady, const std::function<Consent()>& consentNow) {
     Engines().clear();
     for (auto& e : engines) Engines().push_back(std::move(e));
     for (auto& e : Engines()) {

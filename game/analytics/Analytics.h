@@ -27,7 +27,8 @@ public:
     virtual void OnResume() = 0;
     virtual void SetAnalyticsConsent(Consent consent) = 0;
     virtual void LogEvent(const std::string& eventName) = 0;
-    virtual void LogEvent(const std::string& eventName, const std::string& parameterName, const Engine::Json& value) = 0;
+    virtual void LogEvent(const std::string& eventName, const std::string& parameterName,
+                          const Engine::Json& value) = 0;
     virtual void LogEvent(const std::string& eventName, const Engine::Json& parameters) = 0;
     virtual void LogLevelStart(const std::string& world, const std::string& level, const std::string& sublevel) = 0;
     virtual void LogLevelEnd(bool success, const std::string& world, const std::string& level,
@@ -134,8 +135,8 @@ public:
     // Registers the engines in order and sets each up; when one reports ready it gets the
     // consent stored at that moment (read through consentNow, so a newer choice wins over the
     // one at set-up time), then onReady hears of it.
-    static void Setup(Consent consent, std::vector<std::unique_ptr<AnalyticsEngine>> engines, ReadyCallback onReady,
-                      std::function<Consent()> consentNow = {});
+    static void Setup(Consent consent, std::vector<std::unique_ptr<AnalyticsEngine>> engines,
+                      const ReadyCallback& onReady, const std::function<Consent()>& consentNow = {});
     static bool IsSetup();
     static void SetAnalyticsConsent(Consent consent);
     static void OnResume();

@@ -90,6 +90,112 @@ void RestartProgram(const std::vector<std::string>& launchArgs) {
     Engine::Log::Warning(std::string("[App] Could not start again: ") + std::strerror(errno));
 #endif
 }
+
+// Where the sub-command "simulate" is in args: the first word that is neither an option nor
+// an option's value, so "skidlark --profile DIR simulate ..." works as well as "skidlark
+// simulate ...". 0 when that word is something else, or there is none.
+size_t FindSubCommand(const Engine::App& app, const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) == 0) {
+            if (a.find('=') == std::string::npos && app.TakesValue(a)) ++i;
+            continue;
+        }
+        return a == "simulate" ? i : 0;
+    }
+    return 0;
+}
+
+// The arguments of a simulator run (without the word "simulate"): its batch seed taken out,
+// headless and quiet, on a fresh profile unless one is named. The fresh profile's folder, or "".
+std::string SimulatorArguments(std::vector<std::string>& args) {
+    std::string simProfile;
+    auto has = [&args](const char* o) {
+        for (auto& a : args)
+            if (a == o || a.rfind(std::string(o) + "=", 0) == 0) return true;
+        return false;
+    };
+    // The batch seed belongs to the simulator (one seed per match); start-up always runs
+    // on the same seed, so a match replays alone exactly as it ran in its batch.
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--seed" && i + 1 < args.size()) {
+            MatchSimulator::SetBatchSeed(args[i + 1]);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            --i;
+        } else if (args[i].rfind("--seed=", 0) == 0) {
+            MatchSimulator::SetBatchSeed(args[i].substr(7));
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            --i;
+        }
+    }
+    args.push_back("--seed");
+    args.push_back(std::to_string(MatchSimulator::c_StartUpSeed));
+    if (!has("--headless")) args.push_back("--headless");
+    if (!has("--profile")) {
+        char tmpl[] = "/tmp/skidlark-simulate-XXXXXX";
+        if (char* d = mkdtemp(tmpl)) {
+            simProfile = d;
+            args.push_back("--profile");
+            args.push_back(simProfile);
+        }
+    }
+    if (!has("--verbose")) args.push_back("--quiet");
+    return simProfile;
+}
+
+// Builds the game's scene (or the one --scene names) and, for --level, starts there.
+void BuildGameScene(Engine::App& a, bool simulate) {
+    if (simulate) MatchSimulator::SceneBuilding();
+    // Content does not change while the program runs: the simulator's later scenes skip
+    // the check the first one passed.
+    static bool checked = false;
+    if (!checked) {
+        GameBoot::ValidateContent();
+        checked = true;
+    }
+    GameConsole::Register();
+    MatchConsole::Register();
+    UIConsole::Register();
+    ServicesConsole::Register();
+    BackendManager::RegisterConsoleCommands();
+    SoundManager::RegisterConsoleCommands();
+    if (auto scene = a.Option("--scene")) {
+        Engine::Templates::Instantiate(*scene);
+        return;
+    }
+    // A progress reset asked before the restart takes effect before anything reads the save.
+    ProgressReset::ApplyPending(Engine::Prefs::Current());
+    GameBoot::BuildScene();
+    auto level = a.Option("--level");
+    if (a.Flag("--autopilot"))
+        if (CarsManager* cm = CarsManager::Instance()) cm->m_autopilot = true;
+    if (simulate || !level) return;
+    if (*level == "test_arena") {
+        // The test ground lives beside the scene: no level arena underneath it.
+        if (LevelManager* lm = LevelManager::Instance()) lm->m_buildsEnabled = false;
+        TestDrive* drive = TestDrive::Build(a.Option("--car").value_or(TestDrive::c_DefaultCar));
+        if (drive) drive->SetCameras(CameraManager::Instance());
+    } else if (GameManager* gm = GameManager::Instance(); !gm || !LevelLauncher::Create(*level, *gm)) {
+        throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
+    }
+}
+
+// Hands the links of this launch to the game already running on the profile; false when none runs.
+bool HandOffToRunningGame(Engine::App& a) {
+    std::vector<std::string> links;
+    for (const std::string& arg : a.Positional())
+        if (arg.rfind("skidlark://", 0) == 0) links.push_back(arg);
+    // A windowed launch also brings the running game's window to the front; a headless
+    // one with no link has nothing to hand over (and is refused by the profile lock).
+    const bool raise = !a.headless();
+    if (!Engine::InstanceLink::HandOff(Engine::Application::ProfileDir(), links, raise)) return false;
+    if (!links.empty())
+        std::fprintf(stderr, "skidlark: the game already running on this profile took the link\n");
+    else
+        std::fprintf(stderr, "skidlark: the game already runs on this profile; its window was brought to the front\n");
+    return true;
+}
 } // namespace
 
 int GameBoot::Main(Engine::App& app, int argc, char** argv) {
@@ -106,18 +212,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     // unless one is named, so balancing runs never touch the player's progress.
     std::vector<std::string> args(argv, argv + argc);
     const std::vector<std::string> launchArgs = args;
-    // The sub-command is the first word that is neither an option nor an option's value, so
-    // "skidlark --profile DIR simulate ..." works as well as "skidlark simulate ...".
-    size_t simAt = 0;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.rfind("--", 0) == 0) {
-            if (a.find('=') == std::string::npos && app.TakesValue(a)) ++i;
-            continue;
-        }
-        if (a == "simulate") simAt = i;
-        break;
-    }
+    const size_t simAt = FindSubCommand(app, args);
     for (size_t i = simAt + 1; simAt == 0 && i < args.size(); ++i)
         if (args[i] == "simulate") {
             std::fprintf(stderr, "skidlark: 'simulate' must be the first word after the options "
@@ -128,37 +223,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
     std::string simProfile;
     if (simulate) {
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(simAt));
-        auto has = [&args](const char* o) {
-            for (auto& a : args)
-                if (a == o || a.rfind(std::string(o) + "=", 0) == 0) return true;
-            return false;
-        };
-        // The batch seed belongs to the simulator (one seed per match); start-up always runs
-        // on the same seed, so a match replays alone exactly as it ran in its batch.
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--seed" && i + 1 < args.size()) {
-                MatchSimulator::SetBatchSeed(args[i + 1]);
-                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                           args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-                --i;
-            } else if (args[i].rfind("--seed=", 0) == 0) {
-                MatchSimulator::SetBatchSeed(args[i].substr(7));
-                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
-                --i;
-            }
-        }
-        args.push_back("--seed");
-        args.push_back(std::to_string(MatchSimulator::c_StartUpSeed));
-        if (!has("--headless")) args.push_back("--headless");
-        if (!has("--profile")) {
-            char tmpl[] = "/tmp/skidlark-simulate-XXXXXX";
-            if (char* d = mkdtemp(tmpl)) {
-                simProfile = d;
-                args.push_back("--profile");
-                args.push_back(simProfile);
-            }
-        }
-        if (!has("--verbose")) args.push_back("--quiet");
+        simProfile = SimulatorArguments(args);
         hooks.run = [](Engine::App& a) { return MatchSimulator::Run(a); };
         hooks.silent = true; // nobody listens to a balancing run
         Engine::AudioClip::SetKeepSamples(false);
@@ -166,57 +231,8 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         BackendManager::SetWritesEnabled(false);
     }
     DriveConsole::Register();
-    hooks.buildScene = [simulate](Engine::App& a) {
-        if (simulate) MatchSimulator::SceneBuilding();
-        // Content does not change while the program runs: the simulator's later scenes skip
-        // the check the first one passed.
-        static bool checked = false;
-        if (!checked) {
-            ValidateContent();
-            checked = true;
-        }
-        GameConsole::Register();
-        MatchConsole::Register();
-        UIConsole::Register();
-        ServicesConsole::Register();
-        BackendManager::RegisterConsoleCommands();
-        SoundManager::RegisterConsoleCommands();
-        if (auto scene = a.Option("--scene")) {
-            Engine::Templates::Instantiate(*scene);
-            return;
-        }
-        // A progress reset asked before the restart takes effect before anything reads the save.
-        ProgressReset::ApplyPending(Engine::Prefs::Current());
-        BuildScene();
-        auto level = a.Option("--level");
-        if (a.Flag("--autopilot"))
-            if (CarsManager* cm = CarsManager::Instance()) cm->m_autopilot = true;
-        if (simulate || !level) return;
-        if (*level == "test_arena") {
-            // The test ground lives beside the scene: no level arena underneath it.
-            if (LevelManager* lm = LevelManager::Instance()) lm->m_buildsEnabled = false;
-            TestDrive* drive = TestDrive::Build(a.Option("--car").value_or(TestDrive::c_DefaultCar));
-            if (drive) drive->SetCameras(CameraManager::Instance());
-        } else if (GameManager* gm = GameManager::Instance(); !gm || !LevelLauncher::Create(*level, *gm)) {
-            throw Engine::ContentError("levels/" + *level, "", "unknown level '" + *level + "'");
-        }
-    };
-    hooks.handOff = [simulate](Engine::App& a) {
-        if (simulate) return false;
-        std::vector<std::string> links;
-        for (const std::string& arg : a.Positional())
-            if (arg.rfind("skidlark://", 0) == 0) links.push_back(arg);
-        // A windowed launch also brings the running game's window to the front; a headless
-        // one with no link has nothing to hand over (and is refused by the profile lock).
-        const bool raise = !a.headless();
-        if (!Engine::InstanceLink::HandOff(Engine::Application::ProfileDir(), links, raise)) return false;
-        if (!links.empty())
-            std::fprintf(stderr, "skidlark: the game already running on this profile took the link\n");
-        else
-            std::fprintf(stderr,
-                         "skidlark: the game already runs on this profile; its window was brought to the front\n");
-        return true;
-    };
+    hooks.buildScene = [simulate](Engine::App& a) { BuildGameScene(a, simulate); };
+    hooks.handOff = [simulate](Engine::App& a) { return !simulate && HandOffToRunningGame(a); };
     // Settings and cache files of older versions sat in the data folder: moved once to
     // their XDG folders (nothing moves with --profile, where all three are the profile).
     hooks.profileOpened = [](Engine::App&) {
@@ -243,6 +259,7 @@ int GameBoot::Main(Engine::App& app, int argc, char** argv) {
         "                   [--timeout S] [--rank R] [--verbose] [--boss] [--driver computer|idle]\n"
         "                   | skidlark simulate --list";
     std::vector<char*> argvv;
+    argvv.reserve(args.size() + 1);
     for (auto& a : args) argvv.push_back(a.data());
     argvv.push_back(nullptr);
     int rc = app.Main(static_cast<int>(args.size()), argvv.data(), hooks);
@@ -276,16 +293,17 @@ bool EndsWithTemplate(const std::string& key) {
 // Every member named "...Template" (any case) holding a name names an existing template.
 void CheckTemplateReferences(const Engine::Json& j, const std::string& file, const std::string& place) {
     if (j.IsArray()) {
-        for (size_t i = 0; i < j.size(); ++i) CheckTemplateReferences(j[i], file, place + "/" + std::to_string(i));
+        for (size_t i = 0; i < j.size(); ++i)
+            CheckTemplateReferences(j[i], file, std::string(place).append("/").append(std::to_string(i)));
         return;
     }
     if (!j.IsObject()) return;
     for (const auto& [key, value] : j.members()) {
+        const std::string where = std::string(place).append("/").append(key);
         if (EndsWithTemplate(key) && value.IsString() && !value.AsString().empty() &&
             !Engine::Templates::Exists(value.AsString()))
-            throw Engine::ContentError(file, place + "/" + key,
-                                       "the template '" + value.AsString() + "' does not exist");
-        CheckTemplateReferences(value, file, place + "/" + key);
+            throw Engine::ContentError(file, where, "the template '" + value.AsString() + "' does not exist");
+        CheckTemplateReferences(value, file, where);
     }
 }
 } // namespace

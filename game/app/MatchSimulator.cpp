@@ -153,6 +153,7 @@ bool FollowMatch(Engine::App& app, CarsManager& cm, StateManager& sm, std::vecto
 // Final places from the director's standings (the match rules rank the cars still in).
 void RankRecords(const CarsManager& cm, std::vector<Record>& records) {
     std::vector<CarStanding> standings;
+    standings.reserve(records.size());
     for (auto& r : records) standings.push_back({r.car.Get(), !r.alive, r.position});
     cm.Rules().FinalStandings(standings);
     for (size_t i = 0; i < records.size(); ++i) records[i].position = standings[i].position;
@@ -438,6 +439,55 @@ double MatchSimulator::Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+// The command line's options into o and rank; false (the fault said on stderr) on a bad one.
+// Without --seed the simulator replays seed 1, so two runs compare.
+bool MatchSimulator::ReadOptions(Engine::App& app, Options& o, int& rank) {
+    o.level = app.Option("--level").value_or("");
+    o.json = app.Flag("--json");
+    o.summary = app.Flag("--summary");
+    long long v = 0;
+    if (auto m = app.Option("--matches")) {
+        if (!ParseInt(*m, v) || v < 1 || v > 100000) {
+            std::fprintf(stderr, "skidlark simulate: --matches takes a whole number from 1\n");
+            return false;
+        }
+        o.matches = static_cast<int>(v);
+    }
+    if (auto t = app.Option("--timeout")) {
+        if (!ParseInt(*t, v) || v < 1 || v > 86400) {
+            std::fprintf(stderr, "skidlark simulate: --timeout takes a whole number of seconds from 1 to 86400\n");
+            return false;
+        }
+        o.timeout = static_cast<double>(v);
+    }
+    if (auto rk = app.Option("--rank")) {
+        if (!ParseInt(*rk, v) || v < 1 || v > 1000) {
+            std::fprintf(stderr, "skidlark simulate: --rank takes a whole number from 1\n");
+            return false;
+        }
+        rank = static_cast<int>(v);
+    }
+    if (auto d = app.Option("--driver")) {
+        if (*d == "computer")
+            o.driver = Driver::Computer;
+        else if (*d == "idle")
+            o.driver = Driver::Idle;
+        else {
+            std::fprintf(stderr, "skidlark simulate: --driver takes computer or idle, not '%s'\n", d->c_str());
+            return false;
+        }
+    }
+    if (!s_batchSeed.empty()) {
+        char* end = nullptr;
+        o.seed = std::strtoull(s_batchSeed.c_str(), &end, 10);
+        if (*end || s_batchSeed[0] == '-') {
+            std::fprintf(stderr, "skidlark simulate: --seed takes a whole number\n");
+            return false;
+        }
+    }
+    return true;
+}
+
 int MatchSimulator::Run(Engine::App& app) {
     // Nobody listens to a balancing run: no mixing on its clock.
     Engine::AudioDevice::Close();
@@ -457,51 +507,8 @@ int MatchSimulator::Run(Engine::App& app) {
         return 0;
     }
     Options o;
-    o.level = app.Option("--level").value_or("");
-    o.json = app.Flag("--json");
-    o.summary = app.Flag("--summary");
-    long long v = 0;
-    if (auto m = app.Option("--matches")) {
-        if (!ParseInt(*m, v) || v < 1 || v > 100000) {
-            std::fprintf(stderr, "skidlark simulate: --matches takes a whole number from 1\n");
-            return 2;
-        }
-        o.matches = static_cast<int>(v);
-    }
-    if (auto t = app.Option("--timeout")) {
-        if (!ParseInt(*t, v) || v < 1 || v > 86400) {
-            std::fprintf(stderr, "skidlark simulate: --timeout takes a whole number of seconds from 1 to 86400\n");
-            return 2;
-        }
-        o.timeout = static_cast<double>(v);
-    }
-    // Without --seed the simulator replays seed 1, so two runs compare.
     int rank = 3;
-    if (auto rk = app.Option("--rank")) {
-        if (!ParseInt(*rk, v) || v < 1 || v > 1000) {
-            std::fprintf(stderr, "skidlark simulate: --rank takes a whole number from 1\n");
-            return 2;
-        }
-        rank = static_cast<int>(v);
-    }
-    if (auto d = app.Option("--driver")) {
-        if (*d == "computer")
-            o.driver = Driver::Computer;
-        else if (*d == "idle")
-            o.driver = Driver::Idle;
-        else {
-            std::fprintf(stderr, "skidlark simulate: --driver takes computer or idle, not '%s'\n", d->c_str());
-            return 2;
-        }
-    }
-    if (!s_batchSeed.empty()) {
-        char* end = nullptr;
-        o.seed = std::strtoull(s_batchSeed.c_str(), &end, 10);
-        if (*end || s_batchSeed[0] == '-') {
-            std::fprintf(stderr, "skidlark simulate: --seed takes a whole number\n");
-            return 2;
-        }
-    }
+    if (!ReadOptions(app, o, rank)) return 2;
     if (o.level.empty() || !lm->GetLevelFromId(o.level)) {
         std::fprintf(stderr, "skidlark simulate: %s; the levels are:\n",
                      o.level.empty() ? "--level is missing" : ("unknown level '" + o.level + "'").c_str());

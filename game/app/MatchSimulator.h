@@ -60,5 +60,6 @@ public:
     static void ForgetProfile();
 
 private:
+    static bool ReadOptions(Engine::App& app, Options& o, int& rank);
     static inline std::string s_batchSeed;
 };

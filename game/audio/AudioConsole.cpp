@@ -14,38 +14,63 @@ using Engine::Json;
 
 namespace Veko::Sound {
 
+namespace {
+void Listen(bool listen, Json& r) {
+    // Listening to the loopback output: "listen": true starts keeping what the frames
+    // render, "listen": false stops and answers its loudest sample and its length.
+    if (Engine::AudioDevice::mode() != Engine::AudioMode::Loopback)
+        throw Engine::ConsoleError("listening needs the loopback output (a headless run)");
+    if (listen) {
+        Engine::AudioDevice::SetCapture(false);
+        Engine::AudioDevice::TakeCaptured();
+        Engine::AudioDevice::SetCapture(true);
+    } else {
+        std::vector<float> samples = Engine::AudioDevice::TakeCaptured();
+        Engine::AudioDevice::SetCapture(false);
+        float peak = 0.0f;
+        double power = 0.0;
+        size_t ceiling = 0; // samples the master limiter holds at full scale
+        for (float v : samples) {
+            peak = std::max(peak, std::fabs(v));
+            power += double(v) * double(v);
+            if (std::fabs(v) >= 0.98f) ++ceiling;
+        }
+        r["peak"] = double(peak);
+        r["rms"] = samples.empty() ? 0.0 : std::sqrt(power / double(samples.size()));
+        r["atCeiling"] = samples.empty() ? 0.0 : double(ceiling) / double(samples.size());
+        r["seconds"] = double(samples.size()) / 2.0 / std::max(1, Engine::AudioDevice::sampleRate());
+    }
+}
+
+void DescribeMusicAndHaptics(Json& r) {
+    if (MusicManager* mm = MusicManager::Instance()) {
+        Json music = Json::MakeObject();
+        music["inGameMode"] = mm->IsInGameMode();
+        music["introPlaying"] = mm->IntroSource().IsPlaying();
+        music["loopPlaying"] = mm->LoopSource().IsPlaying();
+        music["loopClip"] = mm->LoopClipName();
+        r["music"] = music;
+    }
+    if (HapticManager* h = HapticManager::Instance()) {
+        Json hap = Json::MakeObject();
+        hap["enabled"] = h->HapticsActive();
+        hap["played"] = h->PlayedCount();
+        hap["last"] = HapticManager::Name(h->LastPlayed());
+        hap["continuous"] = h->IsContinuous();
+        Json kinds = Json::MakeObject();
+        for (const auto& [type, n] : h->PlayedByType()) kinds[HapticManager::Name(type)] = n;
+        hap["byKind"] = kinds;
+        r["haptics"] = hap;
+    }
+}
+} // namespace
+
 void SoundManager::RegisterConsoleCommands() {
     Engine::Console::Register(
         "audio",
         [](const Json& cmd) {
         Json r = Json::MakeObject();
-        // Listening to the loopback output: "listen": true starts keeping what the frames
-        // render, "listen": false stops and answers its loudest sample and its length.
-        if (cmd.Contains("listen")) {
-            if (Engine::AudioDevice::mode() != Engine::AudioMode::Loopback)
-                throw Engine::ConsoleError("listening needs the loopback output (a headless run)");
-            const bool listen = cmd["listen"].AsBool(false);
-            if (listen) {
-                Engine::AudioDevice::SetCapture(false);
-                Engine::AudioDevice::TakeCaptured();
-                Engine::AudioDevice::SetCapture(true);
-            } else {
-                std::vector<float> samples = Engine::AudioDevice::TakeCaptured();
-                Engine::AudioDevice::SetCapture(false);
-                float peak = 0.0f;
-                double power = 0.0;
-                size_t ceiling = 0; // samples the master limiter holds at full scale
-                for (float v : samples) {
-                    peak = std::max(peak, std::fabs(v));
-                    power += double(v) * double(v);
-                    if (std::fabs(v) >= 0.98f) ++ceiling;
-                }
-                r["peak"] = double(peak);
-                r["rms"] = samples.empty() ? 0.0 : std::sqrt(power / double(samples.size()));
-                r["atCeiling"] = samples.empty() ? 0.0 : double(ceiling) / double(samples.size());
-                r["seconds"] = double(samples.size()) / 2.0 / std::max(1, Engine::AudioDevice::sampleRate());
-            }
-        }
+        if (cmd.Contains("listen")) Listen(cmd["listen"].AsBool(false), r);
         Engine::AudioMode mode = Engine::AudioDevice::mode();
         r["device"] = mode == Engine::AudioMode::Device     ? "device"
                       : mode == Engine::AudioMode::Loopback ? "loopback"
@@ -71,25 +96,7 @@ void SoundManager::RegisterConsoleCommands() {
             }
         }
         r["groups"] = groups;
-        if (MusicManager* mm = MusicManager::Instance()) {
-            Json music = Json::MakeObject();
-            music["inGameMode"] = mm->IsInGameMode();
-            music["introPlaying"] = mm->IntroSource().IsPlaying();
-            music["loopPlaying"] = mm->LoopSource().IsPlaying();
-            music["loopClip"] = mm->LoopClipName();
-            r["music"] = music;
-        }
-        if (HapticManager* h = HapticManager::Instance()) {
-            Json hap = Json::MakeObject();
-            hap["enabled"] = h->HapticsActive();
-            hap["played"] = h->PlayedCount();
-            hap["last"] = HapticManager::Name(h->LastPlayed());
-            hap["continuous"] = h->IsContinuous();
-            Json kinds = Json::MakeObject();
-            for (const auto& [type, n] : h->PlayedByType()) kinds[HapticManager::Name(type)] = n;
-            hap["byKind"] = kinds;
-            r["haptics"] = hap;
-        }
+        DescribeMusicAndHaptics(r);
         return r;
         },
         "the sound output, the mixer's snapshot and group gains, the sounds playing (id: sources) and started "

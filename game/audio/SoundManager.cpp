@@ -40,6 +40,41 @@ std::shared_ptr<Engine::AudioClip> SoundManager::Clip(const std::string& name) {
     return clip;
 }
 
+namespace {
+// The fields of one entry of a sound list (e, at place in the file name), checked.
+SoundAsset ReadSoundAsset(const Engine::Json& e, const std::string& name, const std::string& place) {
+    SoundAsset a;
+    auto str = [&](const char* key, std::string& out, bool required) {
+        const Engine::Json* v = e.Find(key);
+        if (!v) {
+            if (required) throw Engine::ContentError(name, place + "/" + key, "missing");
+            return;
+        }
+        if (!v->IsString() || v->AsString().empty())
+            throw Engine::ContentError(name, place + "/" + key, "a non-empty string is needed");
+        out = v->AsString();
+    };
+    str("id", a.id, true);
+    str("clip", a.clip, true);
+    str("soundGroup", a.soundGroup, true);
+    if (const Engine::Json* v = e.Find("volume")) {
+        if (!v->IsNumber() || v->AsDouble() < 0.0 || v->AsDouble() > 4.0)
+            throw Engine::ContentError(name, place + "/volume", "a volume from 0 to 4 is needed");
+        a.volume = v->AsFloat();
+    }
+    if (const Engine::Json* v = e.Find("maxSources")) {
+        if (!v->IsInt() || v->AsInt() < 1 || v->AsInt() > 16)
+            throw Engine::ContentError(name, place + "/maxSources", "a whole number from 1 to 16 is needed");
+        a.maxSources = v->AsInt();
+    }
+    if (const Engine::Json* v = e.Find("loop")) {
+        if (!v->IsBool()) throw Engine::ContentError(name, place + "/loop", "true or false");
+        a.loop = v->AsBool();
+    }
+    return a;
+}
+} // namespace
+
 std::vector<SoundAsset> SoundManager::LoadSoundList(const std::string& name, const Veko::Core::IdList& ids) {
     auto j = Engine::Resources::LoadJson(name);
     if (!j) throw Engine::ContentError(name, "", "sound list not found");
@@ -52,34 +87,7 @@ std::vector<SoundAsset> SoundManager::LoadSoundList(const std::string& name, con
         const Engine::Json& e = (*list)[i];
         std::string place = "/Sounds/" + std::to_string(i);
         if (!e.IsObject()) throw Engine::ContentError(name, place, "a sound is an object");
-        SoundAsset a;
-        auto str = [&](const char* key, std::string& out, bool required) {
-            const Engine::Json* v = e.Find(key);
-            if (!v) {
-                if (required) throw Engine::ContentError(name, place + "/" + key, "missing");
-                return;
-            }
-            if (!v->IsString() || v->AsString().empty())
-                throw Engine::ContentError(name, place + "/" + key, "a non-empty string is needed");
-            out = v->AsString();
-        };
-        str("id", a.id, true);
-        str("clip", a.clip, true);
-        str("soundGroup", a.soundGroup, true);
-        if (const Engine::Json* v = e.Find("volume")) {
-            if (!v->IsNumber() || v->AsDouble() < 0.0 || v->AsDouble() > 4.0)
-                throw Engine::ContentError(name, place + "/volume", "a volume from 0 to 4 is needed");
-            a.volume = v->AsFloat();
-        }
-        if (const Engine::Json* v = e.Find("maxSources")) {
-            if (!v->IsInt() || v->AsInt() < 1 || v->AsInt() > 16)
-                throw Engine::ContentError(name, place + "/maxSources", "a whole number from 1 to 16 is needed");
-            a.maxSources = v->AsInt();
-        }
-        if (const Engine::Json* v = e.Find("loop")) {
-            if (!v->IsBool()) throw Engine::ContentError(name, place + "/loop", "true or false");
-            a.loop = v->AsBool();
-        }
+        SoundAsset a = ReadSoundAsset(e, name, place);
         if (!ids.Exists(a.id))
             throw Engine::ContentError(name, place + "/id", "'" + a.id + "' is not in the SoundIds list");
         if (!groups.Exists(a.soundGroup))

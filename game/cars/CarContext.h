@@ -55,7 +55,7 @@ public:
 // of them from above, the ray would hit it again, and the answer "ground below" needs no cast.
 // The asker may add a hint for one ask: a collider the ground under it is likely to be (a
 // sensor's car offers the piece of road its own ground ray found).
-struct GroundMemo {
+struct GroundMemo { // NOLINT(bugprone-reserved-identifier): __i0 is the implicit copy's own loop over boxes
     int groundMask = 0;
     Engine::Handle<Engine::BoxCollider> boxes[2];
     Engine::Collider* hint = nullptr;

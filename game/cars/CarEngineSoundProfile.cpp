@@ -66,7 +66,7 @@ CarEngineSoundProfile CarEngineSoundProfile::Load(const std::string& name) {
 void CarEngineSoundProfile::ValidateAll() {
     const Engine::Json& all = ProfilesFile();
     for (const auto& [name, j] : all.members()) {
-        if (name.rfind("_", 0) == 0) continue; // comments
+        if (name.rfind('_', 0) == 0) continue; // comments
         CarEngineSoundProfile p = FromJson(j, std::string(c_File) + ".json", "/" + name);
         for (const std::string* clip : {&p.EngineOff, &p.EngineOn, &p.Drift})
             if (!clip->empty()) SoundManager::Clip(*clip);

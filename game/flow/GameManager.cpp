@@ -246,6 +246,42 @@ void GameManager::OnStateEntered(GameState state) {
     if (LevelLauncher* launcher = m_launcher.Get()) launcher->OnStateEntered(state);
 }
 
+void GameManager::EnterMenu() {
+    LevelManager* level = m_scene.levels.Get();
+    BonusManager* bonus = m_scene.bonuses.Get();
+    MusicManager* music = m_scene.music.Get();
+    CleanMatch();
+    // A result whose screen never banked it (the game quit or crashed on it, or left it
+    // another way) is paid now.
+    if (MatchResultLedger::Pending()) MatchResultLedger::Credit(ResultReporter::Game(m_scene.progression.Get()));
+    // The menu shows an arena too, with the photo booth on.
+    if (level) level->Init(true);
+    if (music) music->PlayTrack(0, 0.8f);
+    if (!m_servicesInited)
+        InitConsentServices();
+    else
+        CheckPlayerNickname(); // a prompt a match took away comes back here
+    if (bonus) bonus->Init();
+    PilotNames::LoadRealNames();
+    if (m_screens) m_screens->Uncover();
+    Engine::RenderSettings::shadowDistance = 40.0f;
+}
+
+void GameManager::EnterGame() {
+    MusicManager* music = m_scene.music.Get();
+    // A match started straight from the first menu (--level) must not sit under the name
+    // prompt: it goes, and is asked again on the next menu.
+    if (m_screens && m_screens->IsViewOpen(ViewId::EditName)) {
+        m_screens->CloseView(ViewId::EditName);
+        if (SaveManager* save = m_scene.save.Get()) save->SetBool(ConstantKeys::PP_AskedForNickname, false);
+    }
+    Engine::RenderSettings::shadowDistance = 500.0f;
+    if (music) music->StopTrack();
+    InitMatch();
+    QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
+    PlayMatch(false);
+}
+
 void GameManager::React(GameState state) {
     if (state == GameState::None) return;
     LevelManager* level = m_scene.levels.Get();
@@ -254,21 +290,7 @@ void GameManager::React(GameState state) {
     BossManager* boss = m_scene.boss.Get();
     MusicManager* music = m_scene.music.Get();
     if (state == GameState::Menu) {
-        CleanMatch();
-        // A result whose screen never banked it (the game quit or crashed on it, or left it
-        // another way) is paid now.
-        if (MatchResultLedger::Pending()) MatchResultLedger::Credit(ResultReporter::Game(m_scene.progression.Get()));
-        // The menu shows an arena too, with the photo booth on.
-        if (level) level->Init(true);
-        if (music) music->PlayTrack(0, 0.8f);
-        if (!m_servicesInited)
-            InitConsentServices();
-        else
-            CheckPlayerNickname(); // a prompt a match took away comes back here
-        if (bonus) bonus->Init();
-        PilotNames::LoadRealNames();
-        if (m_screens) m_screens->Uncover();
-        Engine::RenderSettings::shadowDistance = 40.0f;
+        EnterMenu();
     } else if (state == GameState::Garage) {
         // The garage shows the cars on the menu arena's photo booth.
         if (!level || !level->IsMenu() || !level->IsBuilt()) {
@@ -277,17 +299,7 @@ void GameManager::React(GameState state) {
         }
         Engine::RenderSettings::shadowDistance = 40.0f;
     } else if (state == GameState::Game) {
-        // A match started straight from the first menu (--level) must not sit under the name
-        // prompt: it goes, and is asked again on the next menu.
-        if (m_screens && m_screens->IsViewOpen(ViewId::EditName)) {
-            m_screens->CloseView(ViewId::EditName);
-            if (SaveManager* save = m_scene.save.Get()) save->SetBool(ConstantKeys::PP_AskedForNickname, false);
-        }
-        Engine::RenderSettings::shadowDistance = 500.0f;
-        if (music) music->StopTrack();
-        InitMatch();
-        QA::Analytics::LogLevelStart("arena", CurrentLevelId(), EquippedCarId());
-        PlayMatch(false);
+        EnterGame();
     } else if (state == GameState::BossFight) {
         if (bonus) {
             bonus->Clean();

@@ -75,6 +75,9 @@ protected:
 private:
     // What the flow itself does on entering a state.
     void React(GameState state);
+    // What entering the menu and a match does (React's two longest steps).
+    void EnterMenu();
+    void EnterGame();
     // Writes the match's result down as pending (its coins out of the match).
     void SettleMatch();
     // Hands the built match to the match screen; restart for a retry.

@@ -289,7 +289,7 @@ bool LevelManager::PlayIntro(const std::string& cameraName, std::function<void()
     vcam->SetLookAt(nullptr);
     cams->SwitchToVirtualCamera(cameraName);
     if (intro->Play(vcam->transform()) <= 0.0f) return false;
-    m_introSub = intro->OnIntroFinished.Subscribe([finished] {
+    m_introSub = intro->OnIntroFinished.Subscribe([finished = std::move(finished)] {
         if (finished) finished();
     });
     return true;

@@ -40,5 +40,9 @@ public:
     // Flies the arena's intro path on the named intro camera and calls finished once it is
     // over. False (and finished is never called) when there is nothing to show: no path, or
     // no one watching (a run without a window).
-    virtual bool PlayIntro(const std::string& /*cameraName*/, std::function<void()> /*finished*/) { return false; }
+    // By value: an implementation keeps the callback until the path is over.
+    virtual bool PlayIntro(const std::string& /*cameraName*/,
+                           std::function<void()> /*finished*/) { // NOLINT(performance-unnecessary-value-param)
+        return false;
+    }
 };

@@ -82,7 +82,7 @@ void PlayerProfile::SetPlayerName(const std::string& name, std::function<void(co
     else
         Store::SetString(SaveManager::c_PlayerName, name);
     if (auto* b = BackendManager::Instance())
-        b->UpdatePlayer(GetPlayerId(), name, GetCountry(), [this, done](const std::string& e) {
+        b->UpdatePlayer(GetPlayerId(), name, GetCountry(), [this, done = std::move(done)](const std::string& e) {
             OnPlayerUpdateFailed(e);
             if (done) done(e);
         });

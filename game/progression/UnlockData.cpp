@@ -63,7 +63,7 @@ std::string UnlockData::GetSpriteForUnlock(const UnlockContent& c,
                                            const std::function<BonusFamily(const std::string&)>& familyOf) const {
     // A bonus or a car with its own picture (tools/ui) shows it; others show their family's.
     if ((c.Type == UnlockType::Bonus || c.Type == UnlockType::Car) && Engine::Resources::IsSafeName(c.Value)) {
-        const std::string own = std::string(c.Type == UnlockType::Bonus ? "ui/bonus/" : "ui/cars/") + c.Value;
+        std::string own = std::string(c.Type == UnlockType::Bonus ? "ui/bonus/" : "ui/cars/") + c.Value;
         if (Engine::Resources::Resolve("ui/sprites/" + own, {".png"})) return own;
     }
     int i = GetSpriteIndexForUnlock(c, familyOf);

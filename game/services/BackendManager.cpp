@@ -233,7 +233,8 @@ void BackendManager::Request(const char* prefix, const std::string& method, cons
     if (!s_writesEnabled && method != "GET") return;
     std::string op = prefix;
     const std::string secret = playerId.empty() ? "" : SecretFor(playerId);
-    Send(method, path, body, secret, [op, onError, onOk](const Engine::HttpResponse& r) {
+    Send(method, path, body, secret,
+         [op, onError = std::move(onError), onOk = std::move(onOk)](const Engine::HttpResponse& r) {
         if (!r.ok()) {
             Log::Error(op + std::to_string(r.status) + " " + r.error);
             if (onError) onError(r.error);
@@ -289,7 +290,7 @@ std::string BackendManager::SecretFor(const std::string& playerId) {
 }
 
 void BackendManager::CreatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
-                                  ErrorCallback cb) {
+                                  const ErrorCallback& cb) {
     Json body = Body({{"uniqueId", uniqueId}, {"name", nickname}, {"country", country}});
     Request(
         "create player error : ", "POST", "/players", body.Dump(2),
@@ -313,14 +314,14 @@ void BackendManager::CreatePlayer(const std::string& uniqueId, const std::string
 }
 
 void BackendManager::UpdatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
-                                  ErrorCallback cb) {
+                                  const ErrorCallback& cb) {
     Json body = Body({{"name", nickname}, {"country", country}});
     Request("update player error : ", "PUT", "/players/" + Engine::Http::EncodePathSegment(uniqueId), body.Dump(2),
             ErrorOf(cb), OkOf(cb), uniqueId);
 }
 
 void BackendManager::UpdateCar(const std::string& uniqueId, const std::string& carId, const std::string& color,
-                               const std::string& stickerId, ErrorCallback cb) {
+                               const std::string& stickerId, const ErrorCallback& cb) {
     Json body = Body({{"idCar", carId}, {"colorCar", color}, {"idSticker", stickerId}});
     Request("update car error : ", "PUT", "/players/" + Engine::Http::EncodePathSegment(uniqueId) + "/car",
             body.Dump(2), ErrorOf(cb), OkOf(cb), uniqueId);
@@ -378,7 +379,7 @@ void BackendManager::Deliver(const Json& post, ErrorCallback cb) {
                       {"postId", id}});
     const std::string prefix = kills ? "send score error : " : "send time error : ";
     Send("POST", std::string("/scores/") + (kills ? "kills" : "times"), body.Dump(2),
-         SecretFor(post.GetString("player")), [this, id, prefix, cb](const Engine::HttpResponse& r) {
+         SecretFor(post.GetString("player")), [this, id, prefix, cb = std::move(cb)](const Engine::HttpResponse& r) {
              m_inFlight.erase(id);
              if (r.ok()) {
                  if (RemoveFromOutbox(id)) Flush(); // the "posted" mark
@@ -457,7 +458,7 @@ bool ParseAnswer(const std::string& prefix, const std::string& text, const char*
 } // namespace
 
 void BackendManager::GetLeaderboard(const std::string& uniqueId, const std::string& country, bool monthly,
-                                    bool raceTimes, const std::string& arena, LeaderboardCallback cb) {
+                                    bool raceTimes, const std::string& arena, const LeaderboardCallback& cb) {
     const std::string prefix = "get leaderboard error : ";
     std::string board = raceTimes ? "times/" + Engine::Http::EncodePathSegment(Trim(arena)) : "kills";
     std::string path = "/scores/" + Engine::Http::EncodePathSegment(country) + "/" + (monthly ? "monthly" : "global") +
@@ -478,7 +479,7 @@ void BackendManager::GetLeaderboard(const std::string& uniqueId, const std::stri
 }
 
 void BackendManager::GetCareer(const std::string& uniqueId, const std::string& country, bool monthly,
-                               const std::vector<std::string>& raceList, CareerCallback cb) {
+                               const std::vector<std::string>& raceList, const CareerCallback& cb) {
     const std::string prefix = "get career error : ";
     std::string path = std::string("/scores/career/") + (monthly ? "monthly" : "global");
     Json arenas = Json::MakeArray();
@@ -509,7 +510,7 @@ void BackendManager::GetCareer(const std::string& uniqueId, const std::string& c
     });
 }
 
-void BackendManager::GetPilots(int size, PilotsCallback cb) {
+void BackendManager::GetPilots(int size, const PilotsCallback& cb) {
     const std::string prefix = "get pilots error : ";
     auto fail = [cb](const std::string& e) {
         if (cb) cb(e, {});

@@ -58,12 +58,12 @@ public:
     void Deserialize(const Engine::Fields& f) override;
 
     void CreatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
-                      ErrorCallback cb);
+                      const ErrorCallback& cb);
     void UpdatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
-                      ErrorCallback cb);
+                      const ErrorCallback& cb);
     // color: the colour index as decimal text.
     void UpdateCar(const std::string& uniqueId, const std::string& carId, const std::string& color,
-                   const std::string& stickerId, ErrorCallback cb);
+                   const std::string& stickerId, const ErrorCallback& cb);
     // Sends nothing and never calls back when score <= 0. postId: the post's identity (made
     // here when empty); the backend applies one identity once.
     void SendScore(const std::string& uniqueId, const std::string& country, const std::string& arena, int score,
@@ -73,10 +73,10 @@ public:
                       ErrorCallback cb, const std::string& postId = "");
     // country: the device's country code, or "World".
     void GetLeaderboard(const std::string& uniqueId, const std::string& country, bool monthly, bool raceTimes,
-                        const std::string& arena, LeaderboardCallback cb);
+                        const std::string& arena, const LeaderboardCallback& cb);
     void GetCareer(const std::string& uniqueId, const std::string& country, bool monthly,
-                   const std::vector<std::string>& raceList, CareerCallback cb);
-    void GetPilots(int size, PilotsCallback cb);
+                   const std::vector<std::string>& raceList, const CareerCallback& cb);
+    void GetPilots(int size, const PilotsCallback& cb);
 
     // Response parsers. ParsePlayer fails on an entry that is not an object, has no "car"
     // object, or holds a number that does not read as a 32-bit integer.

@@ -176,7 +176,7 @@ std::shared_ptr<RemoteConfigManager::FetchTask> RemoteConfigManager::FetchDataAs
     auto task = std::make_shared<FetchTask>();
     Engine::Handle<RemoteConfigManager> self(this);
     m_service->Fetch(BackendManager::Instance(), c_CacheExpirationSeconds, DateHelper::NowUnix(),
-                     [self, task, onFetched](RemoteConfigService::Outcome outcome) {
+                     [self, task, onFetched = std::move(onFetched)](RemoteConfigService::Outcome outcome) {
         // Not cancelled by the time limit: a late answer still lands here.
         if (RemoteConfigManager* m = self.Get()) m->FetchComplete(outcome, onFetched);
         task->done = true;

@@ -57,7 +57,7 @@ void RemoteConfigService::Fetch(Game::Backend::BackendManager* backend, int64_t 
     }
     m_info.lastFetchStatus = RemoteFetchStatus::Pending;
     std::weak_ptr<RemoteConfigService> weak = weak_from_this();
-    backend->Call("GET", "/config", "", [weak, now, done](const Engine::HttpResponse& r) {
+    backend->Call("GET", "/config", "", [weak, now, done = std::move(done)](const Engine::HttpResponse& r) {
         auto self = weak.lock();
         if (!self) return;
         self->Answer(r, now, done);

@@ -79,7 +79,7 @@ void FadingShape::Close(bool instant, std::function<void()> callback) {
                   ->SetEase(Engine::Ease::InOutQuad)
                   ->OnUpdate([this] { KeepBlackUpright(); }));
     seq->SetUpdate(Engine::UpdateType::RealTime);
-    seq->OnComplete([callback] {
+    seq->OnComplete([callback = std::move(callback)] {
         if (callback) callback();
     });
     m_sequence = seq;
@@ -105,7 +105,7 @@ void FadingShape::Open(bool instant, std::function<void()> callback) {
                   ->OnUpdate([this] { KeepBlackUpright(); }));
     seq->SetUpdate(Engine::UpdateType::GameTime);
     Engine::Handle<FadingShape> self(this);
-    seq->OnComplete([self, callback] {
+    seq->OnComplete([self, callback = std::move(callback)] {
         // A Close that started meanwhile keeps the cover up: hiding it now would show the
         // scene while the screen counts as covered.
         if (FadingShape* f = self.Get(); f && f->m_opened) f->gameObject()->SetActive(false);

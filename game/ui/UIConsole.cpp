@@ -243,8 +243,10 @@ Json SwipeCommand(const Json& c) {
 // The path of t below root ("SafeArea/Play").
 std::string RelativePath(Engine::Transform* root, Engine::Transform* t) {
     std::string path;
-    for (Engine::Transform* cur = t; cur && cur != root; cur = cur->parent())
-        path = path.empty() ? cur->gameObject()->name() : cur->gameObject()->name() + "/" + path;
+    for (Engine::Transform* cur = t; cur && cur != root; cur = cur->parent()) {
+        if (!path.empty()) path.insert(0, "/");
+        path.insert(0, cur->gameObject()->name());
+    }
     return path;
 }
 

@@ -431,7 +431,7 @@ TEST_P(ServerTest, GarbageNeverCrashesTheServer) {
         std::string body;
         int len = Engine::Rng::Range(0, 200);
         for (int i = 0; i < len; ++i) body.push_back(static_cast<char>(Engine::Rng::Range(0, 256)));
-        if (round % 2) body = "{\"uniqueId\":\"p1\",\"name\":" + body + "}";
+        if (round % 2) body = std::string("{\"uniqueId\":\"p1\",\"name\":").append(body).append("}");
         size_t k = static_cast<size_t>(round) % 6;
         long status = Fetch(methods[k], Url(targets[k]), body).status;
         EXPECT_GE(status, 400) << targets[k];

@@ -812,6 +812,7 @@ TEST_P(ServerCrash, KillUnderWriteLoadLosesNoAcknowledgedWrite) {
         std::atomic<bool> stop{false};
         const int port = PortOf(server.Url());
         std::vector<std::thread> writers;
+        writers.reserve(c_Writers);
         for (int w = 0; w < c_Writers; ++w) {
             writers.emplace_back([&, w] {
                 const std::string id = "w" + std::to_string(w);

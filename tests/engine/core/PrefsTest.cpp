@@ -287,6 +287,29 @@ void CrashAfterSave(const std::string& path, int coins) {
     ASSERT_GT(fs::file_size(path + "-wal"), 0u);
     fs::remove(path + "-shm");
 }
+
+// In a child process: opens the store where it cannot be written (a read-only folder, or no
+// room on the disk), checks it read the log, changes two keys, and saves once writing works
+// again. The exit code is 0, or the step that failed.
+int ChangeWhileUnwritable(const std::string& path, bool readOnlyFolder, bool olderFile) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full{0, RLIM_INFINITY};
+    if (!readOnlyFolder && setrlimit(RLIMIT_FSIZE, &full) != 0) return 10;
+    Prefs p;
+    if (p.Open(path)) return 11;
+    if (p.GetInt("Currencycoin", 0) != 1345) return 12; // the log was read
+    if (olderFile && p.GetString("PlayerName", "") != "Speedy") return 13;
+    p.SetInt("Currencycoin", p.GetInt("Currencycoin", 0) + 5);
+    p.SetInt("race_pb_a", 7);
+    if (p.Save()) return 14;
+    if (readOnlyFolder) {
+        if (!Immutable(fs::path(path).parent_path().string(), false)) return 15;
+    } else {
+        rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &room) != 0) return 15;
+    }
+    return p.Save() ? 0 : 16;
+}
 } // namespace
 
 // A launch that can only read sees the log's values, and once writing works again only this
@@ -310,26 +333,7 @@ TEST(PrefsTest, ALaunchThatCannotWriteReadsTheLogAndMergesItsChangesByKey) {
                 continue;
             }
             pid_t pid = fork();
-            if (pid == 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit full{0, RLIM_INFINITY};
-                if (!readOnlyFolder && setrlimit(RLIMIT_FSIZE, &full) != 0) _exit(10);
-                Prefs p;
-                if (p.Open(path)) _exit(11);
-                if (p.GetInt("Currencycoin", 0) != 1345) _exit(12); // the log was read
-                if (c.olderFile && p.GetString("PlayerName", "") != "Speedy") _exit(13);
-                p.SetInt("Currencycoin", p.GetInt("Currencycoin", 0) + 5);
-                p.SetInt("race_pb_a", 7);
-                if (p.Save()) _exit(14);
-                if (readOnlyFolder) {
-                    if (!Immutable(fs::path(path).parent_path().string(), false)) _exit(15);
-                } else {
-                    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
-                    if (setrlimit(RLIMIT_FSIZE, &room) != 0) _exit(15);
-                }
-                if (!p.Save()) _exit(16);
-                _exit(0);
-            }
+            if (pid == 0) _exit(ChangeWhileUnwritable(path, readOnlyFolder, c.olderFile));
             int status = 0;
             waitpid(pid, &status, 0);
             Immutable(tmp.path(), false);

@@ -36,8 +36,10 @@ bool SameRotationAndAxes(const Transform* t) {
     const glm::quat r = t->rotation();
     const glm::vec3 f = q * glm::vec3(0, 0, 1), u = q * glm::vec3(0, 1, 0), x = q * glm::vec3(1, 0, 0);
     const glm::vec3 tf = t->forward(), tu = t->up(), tx = t->right();
+    // NOLINTBEGIN(bugprone-suspicious-memory-comparison): bit for bit on purpose (floats, no padding)
     return std::memcmp(&q, &r, sizeof q) == 0 && std::memcmp(&f, &tf, sizeof f) == 0 &&
            std::memcmp(&u, &tu, sizeof u) == 0 && std::memcmp(&x, &tx, sizeof x) == 0;
+    // NOLINTEND(bugprone-suspicious-memory-comparison)
 }
 
 bool Near(const glm::mat4& a, const glm::mat4& b) {

@@ -52,8 +52,7 @@ public:
     }
     Routine Owning(std::shared_ptr<int> token) {
         // The predicate owns a reference: the wait must release it exactly once.
-        std::shared_ptr<int> keep = token;
-        co_await WaitUntil([keep, this] { return flag && *keep == 1; });
+        co_await WaitUntil([keep = std::move(token), this] { return flag && *keep == 1; });
         log.push_back("owning");
     }
     Routine Frames() {

@@ -122,6 +122,7 @@ TEST_F(LayoutTest, AHorizontalRowCentresAndAGridWrapsIntoRows) {
     auto* fit = grid->gameObject()->AddComponent<ContentSizeFitter>();
     fit->m_verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     std::vector<RectTransform*> cells;
+    cells.reserve(7);
     for (int i = 0; i < 7; ++i)
         cells.push_back(Rect("Cell", grid->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1, 1}));
     Canvas::ForceUpdateCanvases();

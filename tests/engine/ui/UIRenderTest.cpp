@@ -19,8 +19,10 @@
 
 // The software GL driver keeps allocations of its own (compiled shader code) past the end of
 // the process; the leak checker is paused while GL is in use so that those do not count.
+// NOLINTBEGIN(bugprone-reserved-identifier): the leak checker's own names
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 class UIRenderTest : public TestSupport::WorldFixture {

@@ -299,7 +299,7 @@ TEST(SoundContent, TheCommittedSoundsMatchTheirIdListAndEveryFileIsListed) {
 
 TEST(SoundContent, ABrokenOrMissingSoundStopsTheStartWithItsName) {
     TestSupport::TempDir tmp("sounds");
-    std::string root = tmp.path();
+    const std::string& root = tmp.path();
     std::filesystem::create_directories(root + "/audio");
     std::filesystem::create_directories(root + "/ids");
     std::ofstream(root + "/ids/SoundIds.json") << R"({"Ids":["a","b"]})";

@@ -1,6 +1,8 @@
 #pragma once
 // Real cars on a flat ground with a real pool of crates and weapons and a bonus manager, in a
 // fake match that hands out pooled objects like the game's director does.
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -69,7 +71,7 @@ public:
     void Teleport(Car* car, const glm::vec3& at) {
         car->SphereBody()->Teleport(at + glm::vec3(0, 0.8f, 0), glm::quat(1, 0, 0, 0));
     }
-    void Seconds(float s) { Step(static_cast<int>(s / 0.02f + 0.5f)); }
+    void Seconds(float s) { Step(static_cast<int>(std::lround(s / 0.02f))); }
     void Steps(int n) { Step(n); }
     static bool Has(Car* c, const std::string& id) { return c->ActiveBonus() == id; }
     static float Taken(Car* c) { return c->gameObject()->GetComponent<CarDamages>()->DamageTaken(); }

@@ -58,7 +58,7 @@ std::vector<glm::vec3> Square(float y = 0.0f, float half = 50.0f) {
 
 class ArenaTest : public TestSupport::WorldFixture {
 protected:
-    Arena* BuildArena(std::vector<Json> children) {
+    Arena* BuildArena(const std::vector<Json>& children) {
         Json root = Json::MakeObject();
         root["name"] = "TestArena";
         Json ac = Json::MakeObject();

@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(StateManager::Instance()->CurrentState(), "menu");
     }
     // Changes one default (no remote fetch answers in tests, so defaults are what is read).
-    void SetRemote(const std::string& key, RemoteValue value) {
+    void SetRemote(const std::string& key, const RemoteValue& value) {
         auto table = RemoteConfigManager::DefaultTable();
         for (auto& [k, v] : m_overrides) table[k] = v;
         m_overrides[key] = value;

@@ -127,12 +127,73 @@ TEST(LocalizationContent, EveryLanguageHasExactlyTheEnglishKeysInTheHouseForm) {
         std::string house = "{\"strings\": [\n";
         size_t n = 0;
         for (const auto& [key, value] : strings)
-            house += "{\"key\": " + Quote(key) + ", \"value\": " + Quote(value) + "}" + (++n < strings.size() ? ",\n" : "\n");
+            house += "{\"key\": " + Quote(key) + ", \"value\": " + Quote(value) + "}" +
+                     (++n < strings.size() ? ",\n" : "\n");
         house += "]}\n";
-        EXPECT_TRUE(ReadFile(c_Content + "/Localizations/" + locale + ".json") == house)
+        EXPECT_TRUE(ReadFile(std::string(c_Content).append("/Localizations/").append(locale).append(".json")) == house)
             << locale << ".json is not in the house form: run tools/localization/format_strings.py";
     }
 }
+
+namespace {
+// Every string value under v that looks like a string key is one English has.
+void CheckKeyLikeValues(const Engine::Json& v, const std::string& rel) {
+    if (v.IsString()) {
+        const std::string& s = v.AsString();
+        if (std::regex_match(s, c_KeyLiteral) && !English().count(s) && !English().count(s + ".other"))
+            ADD_FAILURE() << rel << ": the value '" << s << "' looks like a string key but English lacks it";
+    } else if (v.IsArray()) {
+        for (const Engine::Json& i : v.items()) CheckKeyLikeValues(i, rel);
+    } else if (v.IsObject()) {
+        for (const auto& [k, i] : v.members()) CheckKeyLikeValues(i, rel);
+    }
+}
+
+// The labels of one template file (rel): a label with a TextStaticLocalizer names a key
+// English has and is authored with its English words; one without shows no words, unless
+// its file is one still pending (noted in pendingWithWords).
+struct TemplateLabels {
+    std::string rel;
+    std::set<std::string>& pendingWithWords;
+    int labels = 0;
+
+    void Node(const Engine::Json& n, const std::string& path) {
+        if (!n.IsObject()) return;
+        const Engine::Json* text = nullptr;
+        const Engine::Json* localizer = nullptr;
+        for (const Engine::Json& c : n["components"].items()) {
+            const std::string type = c["type"].AsString("");
+            if (type == "Text") text = &c;
+            if (type == "TextStaticLocalizer") localizer = &c;
+        }
+        if (localizer)
+            Localized(*localizer, text, path);
+        else if (text)
+            Unlocalized(*text, path);
+        for (const Engine::Json& ch : n["children"].items()) Node(ch, path + "/" + ch["name"].AsString("?"));
+    }
+    void Localized(const Engine::Json& localizer, const Engine::Json* text, const std::string& path) {
+        ++labels;
+        const std::string key = localizer["stringKey"].AsString("");
+        if (key.empty())
+            ADD_FAILURE() << rel << " " << path << ": a TextStaticLocalizer without stringKey";
+        else if (!English().count(key))
+            ADD_FAILURE() << rel << " " << path << ": no English text for '" << key << "'";
+        else if (text && (*text)["text"].AsString("") != English().at(key))
+            ADD_FAILURE() << rel << " " << path << ": the authored text is not the English one of '" << key << "'";
+        if (!text) ADD_FAILURE() << rel << " " << path << ": a TextStaticLocalizer without a Text";
+    }
+    void Unlocalized(const Engine::Json& text, const std::string& path) {
+        const std::string t = text["text"].AsString("");
+        if (!HasLetters(t) || c_NotWords.count(t)) return;
+        if (c_PendingTemplates.count(rel))
+            pendingWithWords.insert(rel);
+        else
+            ADD_FAILURE() << rel << " " << path << ": the label '" << t
+                          << "' has no TextStaticLocalizer (a label set from code has no authored words)";
+    }
+};
+} // namespace
 
 TEST(LocalizationContent, TemplateLabelsThatShowWordsAreKeysThatExist) {
     int labels = 0;
@@ -147,50 +208,10 @@ TEST(LocalizationContent, TemplateLabelsThatShowWordsAreKeysThatExist) {
         }
         // Walks the node tree; other string values that look like keys (a list of tips, the
         // reminders) must exist too.
-        std::function<void(const Engine::Json&, const std::string&)> node = [&](const Engine::Json& n,
-                                                                              const std::string& path) {
-            if (!n.IsObject()) return;
-            const Engine::Json& comps = n["components"];
-            const Engine::Json* text = nullptr;
-            const Engine::Json* localizer = nullptr;
-            for (const Engine::Json& c : comps.items()) {
-                const std::string type = c["type"].AsString("");
-                if (type == "Text") text = &c;
-                if (type == "TextStaticLocalizer") localizer = &c;
-            }
-            if (localizer) {
-                ++labels;
-                const std::string key = (*localizer)["stringKey"].AsString("");
-                if (key.empty()) ADD_FAILURE() << rel << " " << path << ": a TextStaticLocalizer without stringKey";
-                else if (!English().count(key)) ADD_FAILURE() << rel << " " << path << ": no English text for '" << key << "'";
-                else if (text && (*text)["text"].AsString("") != English().at(key))
-                    ADD_FAILURE() << rel << " " << path << ": the authored text is not the English one of '" << key
-                                  << "'";
-                if (!text) ADD_FAILURE() << rel << " " << path << ": a TextStaticLocalizer without a Text";
-            } else if (text) {
-                const std::string t = (*text)["text"].AsString("");
-                if (HasLetters(t) && !c_NotWords.count(t)) {
-                    if (c_PendingTemplates.count(rel)) pendingWithWords.insert(rel);
-                    else
-                        ADD_FAILURE() << rel << " " << path << ": the label '" << t
-                                      << "' has no TextStaticLocalizer (a label set from code has no authored words)";
-                }
-            }
-            for (const Engine::Json& ch : n["children"].items()) node(ch, path + "/" + ch["name"].AsString("?"));
-        };
-        std::function<void(const Engine::Json&)> values = [&](const Engine::Json& v) {
-            if (v.IsString()) {
-                const std::string& s = v.AsString();
-                if (std::regex_match(s, c_KeyLiteral) && !English().count(s) && !English().count(s + ".other"))
-                    ADD_FAILURE() << rel << ": the value '" << s << "' looks like a string key but English lacks it";
-            } else if (v.IsArray()) {
-                for (const Engine::Json& i : v.items()) values(i);
-            } else if (v.IsObject()) {
-                for (const auto& [k, i] : v.members()) values(i);
-            }
-        };
-        node(doc, doc["name"].AsString(""));
-        values(doc);
+        TemplateLabels check{rel, pendingWithWords};
+        check.Node(doc, doc["name"].AsString(""));
+        labels += check.labels;
+        CheckKeyLikeValues(doc, rel);
     }
     EXPECT_GT(labels, 50);
     for (const std::string& rel : c_PendingTemplates)
@@ -217,8 +238,8 @@ TEST(LocalizationContent, TranslatedRemindersHaveEveryVariant) {
                     for (const char* field : {"title", "body"}) {
                         const std::string key = MobileNotificationManager::PrepareId(c[field].AsString(""), i);
                         ++checked;
-                        EXPECT_TRUE(English().count(key)) << "main.json: reminder '" << c["id"].AsString("")
-                                                          << "' needs the key '" << key << "'";
+                        EXPECT_TRUE(English().count(key))
+                            << "main.json: reminder '" << c["id"].AsString("") << "' needs the key '" << key << "'";
                     }
             }
         for (const auto& [k, v] : n.members()) find(v);
@@ -230,14 +251,15 @@ TEST(LocalizationContent, TranslatedRemindersHaveEveryVariant) {
 TEST(LocalizationContent, ContentShownByNameHasItsKeys) {
     struct Source {
         const char* file;
-        const char* list;   // "" for a file holding one item
+        const char* list; // "" for a file holding one item
         const char* idField;
         bool tagLine;
     };
     std::vector<Source> sources = {{"progression/cars.json", "cars", "Id", true},
                                    {"progression/stickers.json", "stickers", "Id", false}};
     std::vector<std::string> levels;
-    for (const fs::path& p : Files(c_Content + "/levels", {".json"})) levels.push_back("levels/" + p.filename().string());
+    for (const fs::path& p : Files(c_Content + "/levels", {".json"}))
+        levels.push_back("levels/" + p.filename().string());
     int checked = 0;
     auto need = [&](const std::string& where, const std::string& key) {
         ++checked;
@@ -253,7 +275,7 @@ TEST(LocalizationContent, ContentShownByNameHasItsKeys) {
         }
     }
     for (const std::string& file : levels) {
-        auto doc = Engine::Json::ParseOrNull(ReadFile(c_Content + "/" + file));
+        auto doc = Engine::Json::ParseOrNull(ReadFile(std::string(c_Content).append("/").append(file)));
         const std::string id = doc["LevelId"].AsString("");
         need(file, ContentText::NameKey(id));
         need(file, ContentText::TagLineKey(id));
@@ -275,13 +297,18 @@ std::string Argument(const std::string& src, size_t open) {
     for (size_t i = open; i < src.size(); ++i) {
         const char c = src[i];
         if (str) {
-            if (c == '\\') ++i;
-            else if (c == '"') str = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                str = false;
             continue;
         }
-        if (c == '"') str = true;
-        else if (c == '(') ++depth;
-        else if (c == ')' && --depth == 0) return src.substr(open + 1, i - open - 1);
+        if (c == '"')
+            str = true;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return src.substr(open + 1, i - open - 1);
     }
     return src.substr(open + 1);
 }
@@ -344,8 +371,8 @@ TEST(LocalizationContent, CodeAsksForKeysThatExistAndWritesNoEnglishItself) {
                 ++setters;
                 for (const std::string& lit : Literals(arg))
                     if (HasLetters(lit))
-                        ADD_FAILURE() << rel << ":" << LineOf(src, open) << ": " << (*it)[1].str() << " is given the text \""
-                                      << lit << "\" (use a key with Engine::Localize)";
+                        ADD_FAILURE() << rel << ":" << LineOf(src, open) << ": " << (*it)[1].str()
+                                      << " is given the text \"" << lit << "\" (use a key with Engine::Localize)";
             }
         }
     EXPECT_GT(keys, 20);

@@ -69,7 +69,7 @@ protected:
         ui->OpenViewAdditive(ViewId::Settings);
         Seconds(0.5f);
     }
-    void SetRemote(const std::string& key, RemoteValue value) {
+    void SetRemote(const std::string& key, const RemoteValue& value) {
         auto table = RemoteConfigManager::DefaultTable();
         m_overrides[key] = value;
         for (auto& [k, v] : m_overrides) table[k] = v;
@@ -209,7 +209,8 @@ TEST_F(SettingsSurveyTest, TheSurveyLinkPaysOnceAndTheThanksPayNothingMore) {
     Seconds(0.5f);
     EXPECT_EQ(inv->GetCurrency("coin"), start + 600);
     ASSERT_TRUE(ui->GetView(ViewId::SurveyResult)->IsOpened());
-    EXPECT_NE(Node<Engine::Text>(ViewId::SurveyResult, "Popup/Reward/Amount")->plainText().find("600"), std::string::npos);
+    EXPECT_NE(Node<Engine::Text>(ViewId::SurveyResult, "Popup/Reward/Amount")->plainText().find("600"),
+              std::string::npos);
     ASSERT_TRUE(Node<Engine::Button>(ViewId::SurveyResult, "Popup/Collect")->Click());
     Seconds(0.5f);
     EXPECT_FALSE(ui->GetView(ViewId::SurveyResult)->IsOpened());
