@@ -63,12 +63,14 @@ std::unique_ptr<Font> Font::Load(const std::string& name, const std::string& pat
 
 void Font::ResetAtlas(int size) {
     unsigned version = m_atlas ? m_atlas->version + 1 : 1;
-    // Quads built this frame may still point at the old pixels: keep them alive.
+    // Quads built this frame may still point at the old pixels: keep them alive until the
+    // frame is drawn (ReleaseRetiredAtlases).
     if (m_atlas) m_retired.push_back(m_atlas);
     m_atlas = std::make_shared<UITexture>();
     m_atlas->width = m_atlas->height = size;
     m_atlas->channels = 1;
-    m_atlas->pixels.assign(size_t(size) * size_t(size), 0);
+    // The atlas's image lives in the renderer: each glyph goes there as a patch.
+    m_atlas->patched = true;
     m_atlas->version = version;
     m_bitmaps.clear();
     m_penX = m_penY = 1;
@@ -123,6 +125,8 @@ bool Font::Pack(int w, int h, int& x, int& y) {
 }
 
 const GlyphBitmap& Font::Bitmap(uint32_t cp, int px) {
+    // The renderer lost the atlas's image (it was shut down): rasterise every glyph again.
+    if (m_atlas->lost) ResetAtlas(m_atlas->width);
     px = std::clamp(px, 4, 400);
     auto key = std::make_pair(cp, px);
     auto it = m_bitmaps.find(key);
@@ -153,11 +157,12 @@ const GlyphBitmap& Font::Bitmap(uint32_t cp, int px) {
             }
             const int aw = m_atlas->width;
             // Atlas rows run bottom-up (v0 at the bottom); FreeType rows run top-down.
+            UITexture::Patch patch{x, y, w, h, std::vector<uint8_t>(size_t(w) * size_t(h))};
             for (int r = 0; r < h; ++r) {
                 const unsigned char* src = bm.buffer + r * bm.pitch;
-                uint8_t* dst = &m_atlas->pixels[size_t(y + h - 1 - r) * size_t(aw) + size_t(x)];
-                std::copy(src, src + w, dst);
+                std::copy(src, src + w, &patch.pixels[size_t(h - 1 - r) * size_t(w)]);
             }
+            m_atlas->patches.push_back(std::move(patch));
             m_atlas->version++;
             const float faw = float(aw);
             g.uv = {float(x) / faw, float(y) / faw, float(x + w) / faw, float(y + h) / faw};
@@ -234,6 +239,10 @@ uint32_t Fonts::IconCodepoint(const std::string& name) {
     }
     auto it = g_icons.find(name);
     return it == g_icons.end() ? 0 : it->second;
+}
+
+void Fonts::ReleaseRetiredAtlases() {
+    for (auto& [role, f] : g_fonts) f->ReleaseRetiredAtlases();
 }
 
 void Fonts::Clear() {
