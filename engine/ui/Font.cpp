@@ -18,7 +18,7 @@ std::map<std::string, std::unique_ptr<Font>> g_fonts;
 std::map<std::string, bool> g_fontTried;
 std::unordered_map<std::string, uint32_t> g_icons;
 bool g_iconsLoaded = false;
-constexpr int c_AtlasStart = 1024;
+constexpr int c_AtlasStart = 512;
 constexpr int c_AtlasMax = 2048;
 
 FT_Library Library() {
@@ -186,12 +186,20 @@ SpritePtr Font::RenderGlyphSprite(const std::string& spriteName, uint32_t cp, in
     auto t = std::make_shared<UITexture>();
     t->width = t->height = side;
     t->channels = 4;
-    t->pixels.assign(size_t(side) * size_t(side) * 4, 255);
-    for (size_t i = 3; i < t->pixels.size(); i += 4) t->pixels[i] = 0;
-    int ox = (side - w) / 2, oy = (side - h) / 2;
+    // Until it is first drawn the sprite keeps only the glyph's coverage (a quarter of its
+    // RGBA image); many icons of hidden screens are never drawn.
+    const int ox = (side - w) / 2, oy = (side - h) / 2;
+    auto coverage = std::make_shared<std::vector<uint8_t>>(size_t(w) * size_t(h));
     for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c)
-            t->pixels[(size_t(oy + h - 1 - r) * size_t(side) + size_t(ox + c)) * 4 + 3] = bm.buffer[r * bm.pitch + c];
+        std::copy(bm.buffer + r * bm.pitch, bm.buffer + r * bm.pitch + w, coverage->data() + size_t(r) * size_t(w));
+    t->fill = [coverage, w, h, ox, oy, side](std::vector<uint8_t>& px) {
+        px.assign(size_t(side) * size_t(side) * 4, 255);
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                px[(size_t(oy + h - 1 - r) * size_t(side) + size_t(ox + c)) * 4 + 3] =
+                    (*coverage)[size_t(r) * size_t(w) + size_t(c)];
+    };
     auto s = std::make_shared<Sprite>();
     s->name = spriteName;
     s->texture = t;

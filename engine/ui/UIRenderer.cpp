@@ -164,7 +164,7 @@ GLuint TextureOf(const UITexture* t) {
                 glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, format, GL_UNSIGNED_BYTE,
                                 p.pixels.data());
             std::vector<UITexture::Patch>().swap(tex->patches);
-        } else if (tex->channels == 1)
+        } else if (tex->Pixels(), tex->channels == 1)
             glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width, tex->height, 0, GL_RED, GL_UNSIGNED_BYTE,
                          tex->pixels.data());
         else

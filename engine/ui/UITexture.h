@@ -2,6 +2,7 @@
 // CPU-side pixels of a UI texture (a sprite sheet, a generated shape, a font atlas). The
 // renderer uploads them when the version changes; headless runs never do.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,17 @@ struct UITexture {
     bool linear = true; // bilinear filtering
     // False for pixels that never change (the library's sprites): they go once uploaded.
     bool keepPixels = true;
+    // Makes `pixels` when they are first needed (set by textures that keep a smaller form
+    // until drawn); dropped once run.
+    std::function<void(std::vector<uint8_t>&)> fill;
+    // The pixels, made now from `fill` if they are not yet.
+    const std::vector<uint8_t>& Pixels() {
+        if (fill) {
+            fill(pixels);
+            fill = nullptr;
+        }
+        return pixels;
+    }
 
     // A texture written in pieces (a font atlas): `pixels` stays empty, the texture starts
     // cleared, and each patch is copied into it at the next upload and then dropped, so the
