@@ -39,11 +39,6 @@ namespace {
 
 // Enough for every loop and one-shot a busy match plays at once; OpenAL Soft mixes 256.
 constexpr int c_Voices = 96;
-// The device is asked for as many sources as the game makes (its default is 256, and each
-// reserves a mixer voice of about 33 KB whether it plays or not); a stereo clip may play on
-// any of them, the split only sizes the device's bookkeeping.
-constexpr ALCint c_StereoSources = 8;
-constexpr ALCint c_MonoSources = c_Voices - c_StereoSources;
 
 struct Voice {
     ALuint source = 0;
@@ -591,19 +586,9 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
             d.device = nullptr;
             return d.mode;
         }
-        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                          ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT,
-                          ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY,
-                          loopbackRate,
-                          ALC_OUTPUT_LIMITER_SOFT,
-                          ALC_TRUE,
-                          ALC_MONO_SOURCES,
-                          c_MonoSources,
-                          ALC_STEREO_SOURCES,
-                          c_StereoSources,
-                          0};
+        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,           ALC_FREQUENCY,   loopbackRate,
+                          ALC_OUTPUT_LIMITER_SOFT,  ALC_TRUE,        0};
         d.context = alcCreateContext(d.device, attrs);
         d.rate = loopbackRate;
     } else {
@@ -633,8 +618,7 @@ AudioMode AudioDevice::Open(AudioMode mode, int loopbackRate) {
         }, static_cast<int>(reinterpret_cast<intptr_t>(d.context)));
         // clang-format on
 #else
-        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, ALC_MONO_SOURCES, c_MonoSources, ALC_STEREO_SOURCES,
-                                c_StereoSources,         0};
+        const ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
         d.context = alcCreateContext(d.device, attrs);
 #endif
         ALCint rate = 0;
