@@ -173,10 +173,19 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, const std:
             std::free(data);
             throw ContentError(name, "ogg", "only mono or stereo");
         }
-        c->m_samples.assign(data, data + static_cast<size_t>(frames) * static_cast<size_t>(ch));
+        // Decoded once here to check the whole stream and count it; the samples themselves
+        // are decoded again from the file's bytes when the clip first plays (most clips of
+        // the game are not heard in a given match, a file is about a tenth of its samples,
+        // and a clip of a second decodes in about a millisecond).
+        const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(ch);
         std::free(data);
+        if (count == 0) throw ContentError(name, "file", "sound holds no samples");
+        if (rate <= 0) throw ContentError(name, "file", "bad sample rate");
         c->m_channels = ch;
         c->m_rate = rate;
+        c->m_frames = static_cast<size_t>(frames);
+        if (s_keepSamples) c->m_packed = bytes;
+        return c;
     } else if (bytes.size() >= 4 && bytes.compare(0, 4, "RIFF") == 0) {
         DecodeWav(name, bytes, c->m_samples, c->m_channels, c->m_rate);
     } else {
@@ -200,16 +209,45 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, std::
     return c;
 }
 
+bool AudioClip::Unpack(std::vector<short>& out) const {
+    if (m_packed.empty()) return false;
+    int ch = 0, rate = 0;
+    short* data = nullptr;
+    const int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(m_packed.data()),
+                                                static_cast<int>(m_packed.size()), &ch, &rate, &data);
+    // The same bytes decoded when the clip was loaded: anything else is a fault of this run.
+    if (frames < 0 || !data || ch != m_channels || static_cast<size_t>(frames) != m_frames) {
+        std::free(data);
+        Log::Error("[Audio] " + m_name + " no longer decodes as it did: it stays silent");
+        return false;
+    }
+    out.assign(data, data + static_cast<size_t>(frames) * static_cast<size_t>(ch));
+    std::free(data);
+    return true;
+}
+
+const std::vector<short>& AudioClip::samples() const {
+    if (m_samples.empty() && !m_packed.empty() && !Unpack(m_samples)) m_packed.clear();
+    return m_samples;
+}
+
 unsigned AudioClip::Buffer() const {
     DeviceState& d = D();
-    if (!d.context || streamed() || m_samples.empty()) return 0;
+    if (!d.context || streamed() || (m_samples.empty() && m_packed.empty())) return 0;
     if (m_buffer && m_bufferDevice == d.generation) return m_buffer;
+    // A packed clip is decoded for the device, and its samples go once the device holds them.
+    std::vector<short> unpacked;
+    if (m_samples.empty() && !Unpack(unpacked)) {
+        m_packed.clear();
+        return 0;
+    }
+    const std::vector<short>& pcm = m_samples.empty() ? unpacked : m_samples;
     alGetError();
     ALuint b = 0;
     alGenBuffers(1, &b);
     if (!Check("alGenBuffers")) return 0;
-    alBufferData(b, m_channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, m_samples.data(),
-                 static_cast<ALsizei>(m_samples.size() * sizeof(short)), m_rate);
+    alBufferData(b, m_channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(pcm.size() * sizeof(short)), m_rate);
     if (!Check("alBufferData")) {
         alDeleteBuffers(1, &b);
         return 0;

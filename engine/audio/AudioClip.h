@@ -1,5 +1,5 @@
 #pragma once
-// A sound's samples, decoded once (WAV or Ogg Vorbis) and shared by every source that plays it.
+// A sound's samples (WAV or Ogg Vorbis), shared by every source that plays it.
 // An Ogg Vorbis file longer than c_StreamSeconds (music) is kept encoded instead and each
 // source playing it decodes it as it goes, so a minute of stereo music costs its file's size
 // rather than ten megabytes of samples.
@@ -33,8 +33,10 @@ public:
     size_t frames() const { return m_frames; }
     // Seconds at pitch 1.
     float length() const { return static_cast<float>(frames()) / static_cast<float>(m_rate); }
-    // The decoded samples (empty for a streamed clip).
-    const std::vector<short>& samples() const { return m_samples; }
+    // The decoded samples (empty for a streamed clip). A short Ogg Vorbis clip keeps its
+    // file's bytes and decodes them here on the first call (and for the device on its first
+    // play, where the samples go again once the device holds them).
+    const std::vector<short>& samples() const;
     // Streamed: the Ogg Vorbis bytes, decoded by the sources that play them.
     bool streamed() const { return !m_encoded.empty(); }
     const std::string& encoded() const { return m_encoded; }
@@ -49,7 +51,9 @@ public:
 private:
     AudioClip() = default;
     std::string m_name;
-    std::vector<short> m_samples;
+    bool Unpack(std::vector<short>& out) const;
+    mutable std::vector<short> m_samples;
+    mutable std::string m_packed; // a short Ogg Vorbis clip's file, decoded when needed
     std::string m_encoded;
     size_t m_frames = 0;
     int m_channels = 1;

@@ -501,7 +501,9 @@ bool GLRenderer::EnsureShadowMap(int res) {
     if (m_shadowTex) glDeleteTextures(1, &m_shadowTex);
     glGenTextures(1, &m_shadowTex);
     glBindTexture(GL_TEXTURE_2D, m_shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // 16 bits a texel: half the memory of a 24-bit map (8 MB at 2048), and a step of 1/65536
+    // of the light's depth range is far finer than the shader's smallest bias (0.0008).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

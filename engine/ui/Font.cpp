@@ -18,7 +18,7 @@ std::map<std::string, std::unique_ptr<Font>> g_fonts;
 std::map<std::string, bool> g_fontTried;
 std::unordered_map<std::string, uint32_t> g_icons;
 bool g_iconsLoaded = false;
-constexpr int c_AtlasStart = 1024;
+constexpr int c_AtlasStart = 512;
 constexpr int c_AtlasMax = 2048;
 
 FT_Library Library() {
@@ -63,12 +63,14 @@ std::unique_ptr<Font> Font::Load(const std::string& name, const std::string& pat
 
 void Font::ResetAtlas(int size) {
     unsigned version = m_atlas ? m_atlas->version + 1 : 1;
-    // Quads built this frame may still point at the old pixels: keep them alive.
+    // Quads built this frame may still point at the old pixels: keep them alive until the
+    // frame is drawn (ReleaseRetiredAtlases).
     if (m_atlas) m_retired.push_back(m_atlas);
     m_atlas = std::make_shared<UITexture>();
     m_atlas->width = m_atlas->height = size;
     m_atlas->channels = 1;
-    m_atlas->pixels.assign(size_t(size) * size_t(size), 0);
+    // The atlas's image lives in the renderer: each glyph goes there as a patch.
+    m_atlas->patched = true;
     m_atlas->version = version;
     m_bitmaps.clear();
     m_penX = m_penY = 1;
@@ -123,6 +125,8 @@ bool Font::Pack(int w, int h, int& x, int& y) {
 }
 
 const GlyphBitmap& Font::Bitmap(uint32_t cp, int px) {
+    // The renderer lost the atlas's image (it was shut down): rasterise every glyph again.
+    if (m_atlas->lost) ResetAtlas(m_atlas->width);
     px = std::clamp(px, 4, 400);
     auto key = std::make_pair(cp, px);
     auto it = m_bitmaps.find(key);
@@ -153,11 +157,12 @@ const GlyphBitmap& Font::Bitmap(uint32_t cp, int px) {
             }
             const int aw = m_atlas->width;
             // Atlas rows run bottom-up (v0 at the bottom); FreeType rows run top-down.
+            UITexture::Patch patch{x, y, w, h, std::vector<uint8_t>(size_t(w) * size_t(h))};
             for (int r = 0; r < h; ++r) {
                 const unsigned char* src = bm.buffer + r * bm.pitch;
-                uint8_t* dst = &m_atlas->pixels[size_t(y + h - 1 - r) * size_t(aw) + size_t(x)];
-                std::copy(src, src + w, dst);
+                std::copy(src, src + w, &patch.pixels[size_t(h - 1 - r) * size_t(w)]);
             }
+            m_atlas->patches.push_back(std::move(patch));
             m_atlas->version++;
             const float faw = float(aw);
             g.uv = {float(x) / faw, float(y) / faw, float(x + w) / faw, float(y + h) / faw};
@@ -181,12 +186,20 @@ SpritePtr Font::RenderGlyphSprite(const std::string& spriteName, uint32_t cp, in
     auto t = std::make_shared<UITexture>();
     t->width = t->height = side;
     t->channels = 4;
-    t->pixels.assign(size_t(side) * size_t(side) * 4, 255);
-    for (size_t i = 3; i < t->pixels.size(); i += 4) t->pixels[i] = 0;
-    int ox = (side - w) / 2, oy = (side - h) / 2;
+    // Until it is first drawn the sprite keeps only the glyph's coverage (a quarter of its
+    // RGBA image); many icons of hidden screens are never drawn.
+    const int ox = (side - w) / 2, oy = (side - h) / 2;
+    auto coverage = std::make_shared<std::vector<uint8_t>>(size_t(w) * size_t(h));
     for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c)
-            t->pixels[(size_t(oy + h - 1 - r) * size_t(side) + size_t(ox + c)) * 4 + 3] = bm.buffer[r * bm.pitch + c];
+        std::copy(bm.buffer + r * bm.pitch, bm.buffer + r * bm.pitch + w, coverage->data() + size_t(r) * size_t(w));
+    t->fill = [coverage, w, h, ox, oy, side](std::vector<uint8_t>& px) {
+        px.assign(size_t(side) * size_t(side) * 4, 255);
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                px[(size_t(oy + h - 1 - r) * size_t(side) + size_t(ox + c)) * 4 + 3] =
+                    (*coverage)[size_t(r) * size_t(w) + size_t(c)];
+    };
     auto s = std::make_shared<Sprite>();
     s->name = spriteName;
     s->texture = t;
@@ -234,6 +247,10 @@ uint32_t Fonts::IconCodepoint(const std::string& name) {
     }
     auto it = g_icons.find(name);
     return it == g_icons.end() ? 0 : it->second;
+}
+
+void Fonts::ReleaseRetiredAtlases() {
+    for (auto& [role, f] : g_fonts) f->ReleaseRetiredAtlases();
 }
 
 void Fonts::Clear() {

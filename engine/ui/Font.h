@@ -46,6 +46,10 @@ public:
     // The glyph rasterised at pixelSize pixels per em, in the atlas.
     const GlyphBitmap& Bitmap(uint32_t codepoint, int pixelSize);
     const std::shared_ptr<UITexture>& atlas() const { return m_atlas; }
+    // Atlases replaced by a larger or fresh one, kept while quads of the frame being drawn
+    // may still point at them; the UI renderer lets them go once the frame is drawn.
+    void ReleaseRetiredAtlases() { m_retired.clear(); }
+    size_t retiredAtlases() const { return m_retired.size(); }
     // One glyph as a stand-alone RGBA sprite (icons for images).
     SpritePtr RenderGlyphSprite(const std::string& spriteName, uint32_t codepoint, int pixelSize);
 
@@ -72,6 +76,8 @@ public:
     static Font* Get(const std::string& role);
     // Font Awesome code point of an icon name ("trophy"), 0 when unknown.
     static uint32_t IconCodepoint(const std::string& name);
+    // Every font's replaced atlases go (called once a frame's quads are drawn).
+    static void ReleaseRetiredAtlases();
     static void Clear();
 };
 

@@ -170,6 +170,7 @@ void DropPixels(const SpritePtr& s) {
     if (!s || !s->texture) return;
     // The texture is never uploaded: its pixels can go, its size stays.
     std::vector<uint8_t>().swap(s->texture->pixels);
+    s->texture->fill = nullptr;
 }
 } // namespace
 

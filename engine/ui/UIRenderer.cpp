@@ -10,6 +10,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/GLShader.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/UIDrawList.h"
@@ -105,6 +106,10 @@ bool Init() {
     g.hasStencil = stencilBits > 0;
     if (!g.hasStencil) Log::Warning("[UI] No stencil buffer: masks do not clip");
     g.ready = true;
+    UITexture::s_release = [](unsigned id) {
+        GLuint t = id;
+        glDeleteTextures(1, &t);
+    };
     return true;
 }
 
@@ -130,11 +135,36 @@ void EnsureIndices(size_t quads) {
 GLuint TextureOf(const UITexture* t) {
     if (!t) return g.white;
     auto* tex = const_cast<UITexture*>(t);
-    if (!tex->glId) glGenTextures(1, &tex->glId);
+    if (tex->glId && tex->glGeneration != UITexture::s_generation) {
+        // Made by a renderer that has shut down: upload again (a patched image is gone).
+        tex->glId = 0;
+        tex->uploadedVersion = 0;
+        if (tex->patched) tex->lost = true;
+    }
+    if (!tex->glId) {
+        glGenTextures(1, &tex->glId);
+        tex->glGeneration = UITexture::s_generation;
+    }
     if (tex->uploadedVersion != tex->version) {
         glBindTexture(GL_TEXTURE_2D, tex->glId);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (tex->channels == 1)
+        if (tex->patched) {
+            const GLenum format = tex->channels == 1 ? GL_RED : GL_RGBA;
+            if (tex->uploadedVersion == 0) {
+                // Cleared in strips, so no image of the whole size is ever built.
+                glTexImage2D(GL_TEXTURE_2D, 0, tex->channels == 1 ? GL_R8 : GL_RGBA8, tex->width, tex->height, 0,
+                             format, GL_UNSIGNED_BYTE, nullptr);
+                const int rows = std::max(1, std::min(tex->height, 65536 / std::max(1, tex->width * tex->channels)));
+                const std::vector<uint8_t> zero(size_t(tex->width) * size_t(rows) * size_t(tex->channels), 0);
+                for (int y = 0; y < tex->height; y += rows)
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, tex->width, std::min(rows, tex->height - y), format,
+                                    GL_UNSIGNED_BYTE, zero.data());
+            }
+            for (const UITexture::Patch& p : tex->patches)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, format, GL_UNSIGNED_BYTE,
+                                p.pixels.data());
+            std::vector<UITexture::Patch>().swap(tex->patches);
+        } else if (tex->Pixels(), tex->channels == 1)
             glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width, tex->height, 0, GL_RED, GL_UNSIGNED_BYTE,
                          tex->pixels.data());
         else
@@ -331,6 +361,8 @@ void UIRenderer::Render(int x, int y, int width, int height) {
     if (g.hasStencil) glDisable(GL_STENCIL_TEST);
     glBindVertexArray(0);
     glUseProgram(0);
+    // Every quad is drawn: no one points at a font's replaced atlas any more.
+    Fonts::ReleaseRetiredAtlases();
 }
 
 std::vector<uint8_t> UIRenderer::ReadPixels(int width, int height) {
@@ -362,6 +394,9 @@ void UIRenderer::Shutdown() {
     glDeleteVertexArrays(1, &g.vao);
     glDeleteTextures(1, &g.white);
     g = GLState{};
+    // Textures made until now belong to the context that goes with this renderer.
+    UITexture::s_release = nullptr;
+    ++UITexture::s_generation;
 }
 
 } // namespace Engine

@@ -230,6 +230,21 @@ TEST(AudioSilent, WithoutADeviceSourcesStaySilentAndHarmless) {
     EXPECT_TRUE(AudioDevice::Render(100).empty());
 }
 
+TEST_F(AudioDeviceTest, AShortOggClipIsDecodedForTheDeviceWhenItFirstPlays) {
+    Resources::SetRoots({SKIDLARK_CONTENT_DIR});
+    auto clip = AudioClip::Load("audio/sfx/horn1.ogg");
+    ASSERT_FALSE(clip->streamed());
+    AudioSource s;
+    s.SetClip(clip);
+    s.Play();
+    AudioDevice::SetCapture(true);
+    for (int frame = 0; frame < 6; ++frame) AudioDevice::Update(1.0f / 60.0f);
+    Measure m = Analyse(AudioDevice::TakeCaptured());
+    AudioDevice::SetCapture(false);
+    EXPECT_GT(m.rms, 0.01f) << "the clip was not heard";
+    EXPECT_NE(clip->Buffer(), 0u);
+}
+
 TEST_F(AudioDeviceTest, LongMusicStreamsThroughItsLengthAndLoopsWithoutAGap) {
     // A minute of stereo music is kept as its Ogg bytes and decoded while it plays: it is
     // heard, its clock runs with the sound, a looping one wraps round and never stops, one
@@ -312,6 +327,9 @@ TEST(AudioClipFiles, WavAndOggDecodeAndBadFilesAreNamed) {
     auto ogg = AudioClip::Load("audio/sfx/gear.ogg");
     EXPECT_EQ(ogg->sampleRate(), 22050);
     EXPECT_GT(ogg->length(), 0.05f);
+    // A short Ogg clip keeps its file and decodes it when its samples are first asked for.
+    ASSERT_EQ(ogg->samples().size(), ogg->frames() * size_t(ogg->channels()));
+    EXPECT_NE(*std::max_element(ogg->samples().begin(), ogg->samples().end()), 0);
 
     struct Bad {
         std::string bytes, why;

@@ -147,13 +147,15 @@ TEST(SpriteLibraryTest, WithoutPixelsSpritesKeepTheirSizes) {
     Engine::SpritePtr before = Engine::SpriteLibrary::Get("fa:plus");
     ASSERT_TRUE(before && before->texture);
     const glm::vec2 size = before->size;
-    EXPECT_FALSE(before->texture->pixels.empty());
+    // An icon keeps only its glyph's coverage until its pixels are first asked for.
+    EXPECT_TRUE(before->texture->pixels.empty());
+    EXPECT_FALSE(before->texture->Pixels().empty());
     Engine::SpriteLibrary::SetKeepPixels(false);
     EXPECT_TRUE(before->texture->pixels.empty());
     EXPECT_EQ(before->size, size);
     Engine::SpritePtr after = Engine::SpriteLibrary::Get("fa:arrow-left");
     ASSERT_TRUE(after && after->texture);
-    EXPECT_TRUE(after->texture->pixels.empty());
+    EXPECT_TRUE(after->texture->Pixels().empty());
     EXPECT_GT(after->size.x, 0.0f);
     Engine::SpriteLibrary::SetKeepPixels(true);
     Engine::SpriteLibrary::Clear();

@@ -192,4 +192,11 @@ TEST_F(RichTextTest, AFullGlyphAtlasGrowsThenStartsOverWithoutLosingGlyphs) {
     EXPECT_GT(resets, 0) << "this many large glyphs cannot share one atlas";
     EXPECT_LE(f->atlas()->width, 2048);
     EXPECT_GT(f->atlas()->version, first);
+    // The glyphs wait as patches for the renderer; no image of the whole atlas is kept.
+    EXPECT_TRUE(f->atlas()->pixels.empty());
+    EXPECT_FALSE(f->atlas()->patches.empty());
+    // The replaced atlases live until the frame is drawn, then go.
+    EXPECT_GT(f->retiredAtlases(), 0u);
+    Fonts::ReleaseRetiredAtlases();
+    EXPECT_EQ(f->retiredAtlases(), 0u);
 }
