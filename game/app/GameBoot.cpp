@@ -82,6 +82,7 @@ void RestartProgram(const std::vector<std::string>& launchArgs) {
     for (const std::string& a : launchArgs)
         if (a.rfind("skidlark://", 0) != 0) keep.push_back(a);
     std::vector<char*> argvv;
+    argvv.reserve(keep.size() + 1);
     for (std::string& a : keep) argvv.push_back(a.data());
     argvv.push_back(nullptr);
     Engine::Log::Info("[App] Starting again");

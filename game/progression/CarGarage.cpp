@@ -186,7 +186,7 @@ std::string CarGarage::NextVideoSticker() {
 
 std::string CarGarage::GrantVideoSticker() {
     InventoryManager* inv = Inventory();
-    const std::string id = NextVideoSticker();
+    std::string id = NextVideoSticker();
     if (!inv || id.empty() || !inv->BuyItem(id, true)) return "";
     // Watched for it: it goes on the car at once (the garage can take it off).
     inv->EquipItem(id);

@@ -190,7 +190,7 @@ void SettingsPopUp::StepVolume(const std::string& group, int steps) {
 
 std::string SettingsPopUp::QualityChoice() {
     // The stored choice (a run without a window, which draws nothing, does not apply it).
-    const std::string stored = Engine::Prefs::Current().GetString(Engine::RenderQuality::c_ChoiceKey, "");
+    std::string stored = Engine::Prefs::Current().GetString(Engine::RenderQuality::c_ChoiceKey, "");
     for (const char* q : c_Qualities)
         if (stored == q) return stored;
     return Engine::RenderQuality::Choice();

@@ -135,6 +135,7 @@ TEST_F(FocusNavigationTest, AnItemOutOfTheListsViewIsReachedAndScrolledIntoView)
     auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
     scroll->SetContent(content);
     std::vector<Button*> items;
+    items.reserve(6);
     int clicks = 0;
     for (int i = 0; i < 6; ++i) // 300 apart from the content's top: two and a bit in view
         items.push_back(MakeButton(("Item" + std::to_string(i)).c_str(), content->transform(), {0, 900 - 150 - 300 * i},
