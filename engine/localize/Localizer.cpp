@@ -21,15 +21,15 @@ struct Language {
 };
 // The languages a device may report, by their English names (the names of the string files).
 constexpr Language c_Languages[] = {
-    {"en", "English"},  {"fr", "French"},    {"de", "German"},   {"es", "Spanish"},  {"it", "Italian"},
-    {"pt", "Portuguese"}, {"nl", "Dutch"},   {"sv", "Swedish"},  {"da", "Danish"},   {"nb", "Norwegian"},
-    {"no", "Norwegian"}, {"fi", "Finnish"},  {"pl", "Polish"},   {"cs", "Czech"},    {"hu", "Hungarian"},
-    {"ro", "Romanian"}, {"el", "Greek"},     {"tr", "Turkish"},  {"ru", "Russian"},  {"uk", "Ukrainian"},
-    {"ar", "Arabic"},   {"he", "Hebrew"},    {"hi", "Hindi"},    {"th", "Thai"},     {"vi", "Vietnamese"},
-    {"id", "Indonesian"}, {"ms", "Malay"},   {"ja", "Japanese"}, {"ko", "Korean"},   {"zh", "Chinese"},
-    {"ca", "Catalan"},  {"eu", "Basque"},    {"bg", "Bulgarian"}, {"hr", "Croatian"}, {"sk", "Slovak"},
-    {"sl", "Slovenian"}, {"sr", "Serbian"},  {"lt", "Lithuanian"}, {"lv", "Latvian"}, {"et", "Estonian"},
-    {"is", "Icelandic"}, {"af", "Afrikaans"},
+    {"en", "English"},    {"fr", "French"},    {"de", "German"},     {"es", "Spanish"},  {"it", "Italian"},
+    {"pt", "Portuguese"}, {"nl", "Dutch"},     {"sv", "Swedish"},    {"da", "Danish"},   {"nb", "Norwegian"},
+    {"no", "Norwegian"},  {"fi", "Finnish"},   {"pl", "Polish"},     {"cs", "Czech"},    {"hu", "Hungarian"},
+    {"ro", "Romanian"},   {"el", "Greek"},     {"tr", "Turkish"},    {"ru", "Russian"},  {"uk", "Ukrainian"},
+    {"ar", "Arabic"},     {"he", "Hebrew"},    {"hi", "Hindi"},      {"th", "Thai"},     {"vi", "Vietnamese"},
+    {"id", "Indonesian"}, {"ms", "Malay"},     {"ja", "Japanese"},   {"ko", "Korean"},   {"zh", "Chinese"},
+    {"ca", "Catalan"},    {"eu", "Basque"},    {"bg", "Bulgarian"},  {"hr", "Croatian"}, {"sk", "Slovak"},
+    {"sl", "Slovenian"},  {"sr", "Serbian"},   {"lt", "Lithuanian"}, {"lv", "Latvian"},  {"et", "Estonian"},
+    {"is", "Icelandic"},  {"af", "Afrikaans"},
 };
 } // namespace
 
@@ -116,7 +116,8 @@ std::map<std::string, std::string> Localizer::ReadStringFile(const std::string& 
         const Json* k = e.IsObject() ? e.Find("key") : nullptr;
         const Json* v = e.IsObject() ? e.Find("value") : nullptr;
         if (!k || !k->IsString() || k->AsString().empty() || !v || !v->IsString())
-            throw std::runtime_error("[Localizer] " + place + ": expected a non-empty string \"key\" and a string \"value\"");
+            throw std::runtime_error("[Localizer] " + place +
+                                     ": expected a non-empty string \"key\" and a string \"value\"");
         if (!out.emplace(k->AsString(), v->AsString()).second)
             throw std::runtime_error("[Localizer] " + place + ": the key '" + k->AsString() + "' is repeated");
     }
@@ -125,8 +126,7 @@ std::map<std::string, std::string> Localizer::ReadStringFile(const std::string& 
 
 void Localizer::LoadStrings(const std::string& locale) {
     const std::string name = g_settings.LocalizationFolder + locale;
-    std::optional<std::string> text =
-        Resources::IsSafeName(name) ? Resources::LoadText(name, {".json"}) : std::nullopt;
+    std::optional<std::string> text = Resources::IsSafeName(name) ? Resources::LoadText(name, {".json"}) : std::nullopt;
     if (!text) throw std::runtime_error("[Localizer] No string file for locale '" + locale + "'.");
     m_strings = ReadStringFile(*text, name);
     m_warned.clear();
@@ -148,11 +148,14 @@ void Localizer::LoadFallbackStrings() {
 void Localizer::LoadLocale(const std::string& locale) {
     try {
         LoadStrings(locale);
-        if (locale != g_settings.FallbackLocale) LoadFallbackStrings();
-        else m_fallback.clear();
+        if (locale != g_settings.FallbackLocale)
+            LoadFallbackStrings();
+        else
+            m_fallback.clear();
         SetLocaleSetting(locale);
     } catch (const std::exception& e) {
-        if (locale != g_settings.FallbackLocale) Log::Warning(std::string(e.what()) + " (" + g_settings.FallbackLocale + " is used instead)");
+        if (locale != g_settings.FallbackLocale)
+            Log::Warning(std::string(e.what()) + " (" + g_settings.FallbackLocale + " is used instead)");
         LoadStrings(g_settings.FallbackLocale); // a failure here is a broken install: it propagates
         m_fallback.clear();
         SetLocaleSetting(g_settings.FallbackLocale);
@@ -188,7 +191,8 @@ std::string FormatText(const std::string& text, const std::vector<std::string>& 
         if (text[i] == '{') {
             size_t j = i + 1;
             size_t n = 0;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && j - i < 4) n = n * 10 + static_cast<size_t>(text[j++] - '0');
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && j - i < 4)
+                n = n * 10 + static_cast<size_t>(text[j++] - '0');
             if (j > i + 1 && j < text.size() && text[j] == '}' && n < args.size()) {
                 out += args[n];
                 i = j;

@@ -68,9 +68,9 @@ int LayerBit(int layer) { return layer >= 0 && layer < 32 ? layer : 31; }
 bool WantsContactsWith(const Collider* self, uint32_t mask) {
     auto wants = [mask](const GameObject* o) {
         for (auto& comp : o->components())
-            if ((comp->ContactLayers() & mask) != 0 &&
-                (comp->MayOverride(Component::c_HookCollisionEnter) || comp->MayOverride(Component::c_HookCollisionStay) ||
-                 comp->MayOverride(Component::c_HookCollisionExit)))
+            if ((comp->ContactLayers() & mask) != 0 && (comp->MayOverride(Component::c_HookCollisionEnter) ||
+                                                        comp->MayOverride(Component::c_HookCollisionStay) ||
+                                                        comp->MayOverride(Component::c_HookCollisionExit)))
                 return true;
         return false;
     };
@@ -135,7 +135,7 @@ void FlattenFloorEdge(btManifoldPoint& cp, const btCollisionObjectWrapper* box, 
     const auto* shape = static_cast<const btBoxShape*>(box->getCollisionShape());
     const btScalar top = shape->getHalfExtentsWithMargin().y();
     const btVector3& local = boxIsB ? cp.m_localPointB : cp.m_localPointA;
-    if (local.y() < top - c_FloorEdgeBand) return; // not at the top
+    if (local.y() < top - c_FloorEdgeBand) return;                             // not at the top
     const btVector3 out = boxIsB ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB; // out of the box
     const btScalar tilt = out.dot(up);
     if (tilt < c_FloorUp || tilt > 0.99999f) return; // a side hit, or already flat

@@ -24,8 +24,8 @@ bool QueryBroadphase::IsTrigger(const btBroadphaseProxy* proxy) {
 
 btBroadphaseProxy* QueryBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                 void* userPtr, int group, int mask, btDispatcher* dispatcher) {
-    btBroadphaseProxy* proxy =
-        btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+    btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask,
+                                                             dispatcher);
     const bool trigger = IsTrigger(proxy);
     btDbvt& tree = trigger ? m_triggers : m_solids;
     m_leaves[proxy] = {tree.insert(VolumeOf(aabbMin, aabbMax), proxy), trigger};

@@ -169,9 +169,9 @@ void AdManager::ShowInterstitial() {
 
 void AdManager::ShowBanner() {
     m_bannerWanted = true;
-    QAd::Ads::Instance().RequestBanner(m_bannerPlacementID, QAd::PlacementSize::Preset(QAd::PlacementSize::SizeType::Banner),
-                                       QAd::PlacementPosition::Preset(QAd::PlacementPosition::PositionType::Bottom),
-                                       keywords);
+    QAd::Ads::Instance().RequestBanner(
+        m_bannerPlacementID, QAd::PlacementSize::Preset(QAd::PlacementSize::SizeType::Banner),
+        QAd::PlacementPosition::Preset(QAd::PlacementPosition::PositionType::Bottom), keywords);
 }
 
 void AdManager::HideBanner() {

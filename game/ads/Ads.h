@@ -26,7 +26,16 @@ struct PlacementPosition {
 };
 
 struct PlacementSize {
-    enum class SizeType { Banner = 0, MediumRectangle, IABBanner, Leaderboard, SmartBanner, Skycrapper, Adaptive, Custom };
+    enum class SizeType {
+        Banner = 0,
+        MediumRectangle,
+        IABBanner,
+        Leaderboard,
+        SmartBanner,
+        Skycrapper,
+        Adaptive,
+        Custom
+    };
     SizeType Type = SizeType::Banner;
     glm::vec2 CustomSize{0.0f};
     static PlacementSize Preset(SizeType t) { return {t, glm::vec2(0.0f)}; }

@@ -91,8 +91,8 @@ void TestAdNetwork::ApplyOptions() {
     }
     if (auto it = m_options.find("applicationMute"); it != m_options.end() && it->second.IsBool())
         m_muted = it->second.AsBool();
-    if (auto it = m_options.find("showMediationDebugger"); it != m_options.end() && it->second.IsBool() &&
-                                                           it->second.AsBool())
+    if (auto it = m_options.find("showMediationDebugger");
+        it != m_options.end() && it->second.IsBool() && it->second.AsBool())
         Engine::Log::Info("[TestAdNetwork] Debugger: " + Describe().Dump());
 }
 

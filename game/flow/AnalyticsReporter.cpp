@@ -36,13 +36,13 @@ void AnalyticsReporter::Connect(InventoryManager* inv, ProgressionManager* pm) {
             }
         });
     if (pm)
-        m_upgradeSub =
-            pm->Garage().OnUpgradeBought.Subscribe([](const std::string& car, CarGarage::Stat stat, int level,
-                                                      int cost) {
-                QA::Analytics::LogEvent(ConstantKeys::AN_BuyUpgrade,
-                                        Engine::Json::MakeObject({{"type", StatName(stat)}, {"car", car}, {"upgrade_rank", level}}));
-                QA::Analytics::LogSpendVirtualCurrency("coin", cost, "stats", StatName(stat));
-            });
+        m_upgradeSub = pm->Garage().OnUpgradeBought.Subscribe(
+            [](const std::string& car, CarGarage::Stat stat, int level, int cost) {
+            QA::Analytics::LogEvent(
+                ConstantKeys::AN_BuyUpgrade,
+                Engine::Json::MakeObject({{"type", StatName(stat)}, {"car", car}, {"upgrade_rank", level}}));
+            QA::Analytics::LogSpendVirtualCurrency("coin", cost, "stats", StatName(stat));
+        });
 }
 
 void AnalyticsReporter::Disconnect() {

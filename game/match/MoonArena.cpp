@@ -20,7 +20,8 @@ std::string VecText(const glm::vec3& v) {
 void MoonArena::Deserialize(const Engine::Fields& f) {
     Arena::Deserialize(f);
     f.Get("m_gravityFactor", m_gravityFactor);
-    if (!(m_gravityFactor > 0.0f && m_gravityFactor <= 1.0f)) f.Fail("m_gravityFactor", "must be above 0 and at most 1");
+    if (!(m_gravityFactor > 0.0f && m_gravityFactor <= 1.0f))
+        f.Fail("m_gravityFactor", "must be above 0 and at most 1");
 }
 
 void MoonArena::StartGame() {

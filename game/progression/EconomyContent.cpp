@@ -361,8 +361,10 @@ void EconomyContent::CheckUnlocksAgainstCatalogue(const UnlockData& unlocks,
 }
 
 void EconomyContent::CheckUnlocksAgainstLevels(const UnlockData& unlocks, const std::vector<std::string>& levelIds,
-                                                const std::string& file) {
-    auto known = [&](const std::string& id) { return std::find(levelIds.begin(), levelIds.end(), id) != levelIds.end(); };
+                                               const std::string& file) {
+    auto known = [&](const std::string& id) {
+        return std::find(levelIds.begin(), levelIds.end(), id) != levelIds.end();
+    };
     auto check = [&](const std::vector<UnlockContent>& list, const char* field) {
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].Type == UnlockType::Race && !known(list[i].Value))

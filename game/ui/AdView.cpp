@@ -58,7 +58,8 @@ void AdView::Update() {
             t->SetText(m_rewarded ? "<color=#7dff6a>" + Engine::Localize("ad.reward_earned") + "</color>"
                                   : Engine::Localize("ad.thanks"));
     }
-    if (Engine::Text* c = m_closeLabel.Get()) c->SetText(Engine::Localize(left > 0.0f ? "ad.skip" : (m_rewarded ? "ad.collect" : "common.close")));
+    if (Engine::Text* c = m_closeLabel.Get())
+        c->SetText(Engine::Localize(left > 0.0f ? "ad.skip" : (m_rewarded ? "ad.collect" : "common.close")));
     if (m_spinner)
         m_spinner->SetLocalEulerAngles(
             {0, 0, float(-std::fmod((Engine::Time::realtimeSinceStartup - m_openedAt) * 180.0, 360.0))});

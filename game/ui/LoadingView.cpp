@@ -53,7 +53,8 @@ void LoadingView::Update() {
     if (Engine::Text* label = m_label.Get()) {
         // One dot at once, then one more every half second: 1, 2, 3, none, 1, ...
         int dots = (1 + int(t * 2.0)) % 4;
-        std::string s = Engine::Localize("loading.label") + std::string(size_t(dots), '.') + std::string(size_t(3 - dots), ' ');
+        std::string s = Engine::Localize("loading.label") + std::string(size_t(dots), '.') +
+                        std::string(size_t(3 - dots), ' ');
         label->SetText(s + "  <color=#ffd23f>" + std::to_string(int(std::lround(shown * 100))) + "%</color>");
     }
     if (m_spinnerTransform) {

@@ -17,7 +17,7 @@ class LoadingView : public Engine::ComponentT<LoadingView, UIView> {
 public:
     static constexpr const char* c_TypeName = "LoadingView";
 
-    float m_minDuration = 3.0f; // seconds of real time
+    float m_minDuration = 3.0f;      // seconds of real time
     std::vector<std::string> m_tips; // string keys, one picked per launch
 
     void Deserialize(const Engine::Fields& f) override;

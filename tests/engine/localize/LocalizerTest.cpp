@@ -36,8 +36,10 @@ protected:
     void TearDown() override {
         Localizer::Reset();
         Engine::Resources::SetRoots(m_roots);
-        if (m_lang.empty()) unsetenv("LANG");
-        else setenv("LANG", m_lang.c_str(), 1);
+        if (m_lang.empty())
+            unsetenv("LANG");
+        else
+            setenv("LANG", m_lang.c_str(), 1);
         if (!m_lcAll.empty()) setenv("LC_ALL", m_lcAll.c_str(), 1);
     }
     void Write(const std::string& locale, const std::string& text) {
@@ -139,12 +141,9 @@ TEST(LocalizeFormat, PlaceholdersTakeTheirArgumentsInAnyOrder) {
         std::vector<std::string> args;
         const char* out;
     } cases[] = {
-        {"Rank {0}", {"7"}, "Rank 7"},
-        {"{1} de {0}", {"a", "b"}, "b de a"},
-        {"{0}{0}", {"x"}, "xx"},
-        {"{2} stays", {"a"}, "{2} stays"},
-        {"{} {x} {", {"a"}, "{} {x} {"},
-        {"{0}", {"{1}", "no"}, "{1}"}, // arguments are not expanded again
+        {"Rank {0}", {"7"}, "Rank 7"},   {"{1} de {0}", {"a", "b"}, "b de a"},
+        {"{0}{0}", {"x"}, "xx"},         {"{2} stays", {"a"}, "{2} stays"},
+        {"{} {x} {", {"a"}, "{} {x} {"}, {"{0}", {"{1}", "no"}, "{1}"}, // arguments are not expanded again
     };
     for (const Case& c : cases) EXPECT_EQ(Engine::FormatText(c.text, c.args), c.out) << c.text;
 }

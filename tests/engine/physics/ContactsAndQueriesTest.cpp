@@ -75,15 +75,13 @@ TEST(Contacts, KinematicPairsAreReported) {
 TEST(Contacts, ListenersHearOnlyTheLayersTheyAskFor) {
     struct Case {
         const char* name;
-        uint32_t mask;     // the box's listener: Ground is layer 1, Wall layer 2
+        uint32_t mask; // the box's listener: Ground is layer 1, Wall layer 2
         bool kinematic;
         int groundEnters, wallEnters;
         size_t testedPairs; // pairs the physics keeps touching
     } cases[] = {
-        {"everything, kinematic", ~0u, true, 1, 1, 2},
-        {"walls only, kinematic", 1u << 2, true, 0, 1, 1},
-        {"ground only, kinematic", 1u << 1, true, 1, 0, 1},
-        {"nothing, kinematic", 0u, true, 0, 0, 0},
+        {"everything, kinematic", ~0u, true, 1, 1, 2},      {"walls only, kinematic", 1u << 2, true, 0, 1, 1},
+        {"ground only, kinematic", 1u << 1, true, 1, 0, 1}, {"nothing, kinematic", 0u, true, 0, 0, 0},
         {"walls only, dynamic", 1u << 2, false, 0, 1, 2},
     };
     for (const Case& c : cases) {

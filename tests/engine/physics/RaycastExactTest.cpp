@@ -26,7 +26,8 @@ struct ReferenceHit : btCollisionWorld::RayResultCallback {
     bool hit = false;
     RaycastHit best;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* p = static_cast<const PhysObject*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+        auto* p = static_cast<const PhysObject*>(
+            static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
         return p && (triggers || p->kind != PhysObject::Kind::Trigger);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -75,71 +76,79 @@ struct Scene {
     float reach;      // how far from the centre they aim
 };
 
-const Scene c_Scenes[] = {
-    {"box rotated and scaled",
-     [](PhysicsTestWorld& w) {
-         Place(w, {1, 2, 3}, {20, 35, -10}, {2, 0.5f, 1.5f})->AddComponent<BoxCollider>()->size = {1.0f, 2.0f, 3.0f};
-     },
-     {1, 2, 3}, 1.6f},
-    {"thin slab of a floor",
-     [](PhysicsTestWorld& w) {
-         Place(w, {0, -0.5f, 0}, {0, 0, 0}, {1, 1, 1})->AddComponent<BoxCollider>()->size = {40.0f, 1.0f, 40.0f};
-     },
-     {0, -0.5f, 0}, 10.0f},
-    {"sphere scaled",
-     [](PhysicsTestWorld& w) {
-         Place(w, {-2, 1, 0}, {0, 0, 0}, {1.5f, 1.5f, 1.5f})->AddComponent<SphereCollider>()->radius = 0.8f;
-     },
-     {-2, 1, 0}, 1.3f},
+const Scene c_Scenes[] =
+    {
+        {"box rotated and scaled",
+         [](PhysicsTestWorld& w) {
+    Place(w, {1, 2, 3}, {20, 35, -10}, {2, 0.5f, 1.5f})->AddComponent<BoxCollider>()->size = {1.0f, 2.0f, 3.0f};
+         },
+         {1, 2, 3},
+         1.6f},
+        {"thin slab of a floor",
+         [](PhysicsTestWorld& w) {
+    Place(w, {0, -0.5f, 0}, {0, 0, 0}, {1, 1, 1})->AddComponent<BoxCollider>()->size = {40.0f, 1.0f, 40.0f};
+         },
+         {0, -0.5f, 0},
+         10.0f},
+            {"sphere scaled",
+             [](PhysicsTestWorld& w) {
+    Place(w, {-2, 1, 0}, {0, 0, 0}, {1.5f, 1.5f, 1.5f})->AddComponent<SphereCollider>()->radius = 0.8f;
+             },
+             {-2, 1, 0},
+             1.3f},
     {"capsules along each axis",
      [](PhysicsTestWorld& w) {
-         for (int axis = 0; axis < 3; ++axis) {
-             auto* c = Place(w, {3.0f * static_cast<float>(axis), 0, 0}, {0, 30.0f * static_cast<float>(axis), 15},
-                             {1, 1, 1})
-                           ->AddComponent<CapsuleCollider>();
-             c->direction = axis;
-             c->radius = 0.4f;
-             c->height = 2.0f;
-         }
+    for (int axis = 0; axis < 3; ++axis) {
+        auto* c = Place(w, {3.0f * static_cast<float>(axis), 0, 0}, {0, 30.0f * static_cast<float>(axis), 15},
+                        {1, 1, 1})
+                      ->AddComponent<CapsuleCollider>();
+        c->direction = axis;
+        c->radius = 0.4f;
+        c->height = 2.0f;
+    }
      },
-     {1.5f, 0, 0}, 1.6f},
+     {1.5f, 0, 0},
+     1.6f},
     {"compound body of a box, a sphere and a capsule",
      [](PhysicsTestWorld& w) {
-         GameObject* body = Place(w, {0, 1, 0}, {0, 40, 10}, {1, 1, 1});
-         body->AddComponent<Rigidbody>()->SetKinematic(true);
-         body->AddComponent<BoxCollider>()->size = {1.6f, 1.0f, 3.0f};
-         GameObject* ball = w.world.CreateObject("Ball", body->transform());
-         ball->transform()->SetLocalPosition({0, 1.0f, 1.0f});
-         ball->AddComponent<SphereCollider>()->radius = 0.5f;
-         GameObject* bar = w.world.CreateObject("Bar", body->transform());
-         bar->transform()->SetLocalPosition({0, 0.9f, -1.0f});
-         bar->transform()->SetLocalRotation(glm::quat(glm::radians(glm::vec3(0, 0, 90))));
-         auto* cap = bar->AddComponent<CapsuleCollider>();
-         cap->radius = 0.2f;
-         cap->height = 1.4f;
+    GameObject* body = Place(w, {0, 1, 0}, {0, 40, 10}, {1, 1, 1});
+    body->AddComponent<Rigidbody>()->SetKinematic(true);
+    body->AddComponent<BoxCollider>()->size = {1.6f, 1.0f, 3.0f};
+    GameObject* ball = w.world.CreateObject("Ball", body->transform());
+    ball->transform()->SetLocalPosition({0, 1.0f, 1.0f});
+    ball->AddComponent<SphereCollider>()->radius = 0.5f;
+    GameObject* bar = w.world.CreateObject("Bar", body->transform());
+    bar->transform()->SetLocalPosition({0, 0.9f, -1.0f});
+    bar->transform()->SetLocalRotation(glm::quat(glm::radians(glm::vec3(0, 0, 90))));
+    auto* cap = bar->AddComponent<CapsuleCollider>();
+    cap->radius = 0.2f;
+    cap->height = 1.4f;
      },
-     {0, 1.3f, 0}, 2.0f},
+     {0, 1.3f, 0},
+     2.0f},
     {"convex hulls: a wedge and an eight-sided slab, turned",
      [](PhysicsTestWorld& w) {
-         auto* wedge = Place(w, {0, 0, 0}, {10, 25, 0}, {1, 1, 1})->AddComponent<MeshCollider>();
-         wedge->convex = true;
-         MeshCollider::BuildRamp({4, 2, 6}, wedge->vertices, wedge->triangles);
-         auto* slab = Place(w, {5, 0.5f, 0}, {0, 15, 5}, {1.5f, 1, 1})->AddComponent<MeshCollider>();
-         slab->convex = true;
-         for (int k = 0; k < 8; ++k) {
-             const float a = glm::radians(45.0f * static_cast<float>(k) + 22.5f);
-             for (float y : {-0.5f, 0.5f}) slab->vertices.push_back({2.0f * std::cos(a), y, 2.0f * std::sin(a)});
-         }
+    auto* wedge = Place(w, {0, 0, 0}, {10, 25, 0}, {1, 1, 1})->AddComponent<MeshCollider>();
+    wedge->convex = true;
+    MeshCollider::BuildRamp({4, 2, 6}, wedge->vertices, wedge->triangles);
+    auto* slab = Place(w, {5, 0.5f, 0}, {0, 15, 5}, {1.5f, 1, 1})->AddComponent<MeshCollider>();
+    slab->convex = true;
+    for (int k = 0; k < 8; ++k) {
+        const float a = glm::radians(45.0f * static_cast<float>(k) + 22.5f);
+        for (float y : {-0.5f, 0.5f}) slab->vertices.push_back({2.0f * std::cos(a), y, 2.0f * std::sin(a)});
+    }
      },
-     {2.5f, 0.5f, 0}, 3.5f},
+     {2.5f, 0.5f, 0},
+     3.5f},
     {"mesh ramp beside a box (the mesh left to Bullet)",
      [](PhysicsTestWorld& w) {
-         auto* m = Place(w, {0, 0, 0}, {0, 25, 0}, {1, 1, 1})->AddComponent<MeshCollider>();
-         MeshCollider::BuildRamp({4, 2, 6}, m->vertices, m->triangles);
-         Place(w, {3, 1, 0}, {0, 0, 30}, {1, 1, 1})->AddComponent<BoxCollider>()->size = {1, 2, 1};
+    auto* m = Place(w, {0, 0, 0}, {0, 25, 0}, {1, 1, 1})->AddComponent<MeshCollider>();
+    MeshCollider::BuildRamp({4, 2, 6}, m->vertices, m->triangles);
+    Place(w, {3, 1, 0}, {0, 0, 30}, {1, 1, 1})->AddComponent<BoxCollider>()->size = {1, 2, 1};
      },
-     {1, 1, 0}, 3.0f},
-};
+     {1, 1, 0},
+     3.0f},
+    };
 
 } // namespace
 
@@ -215,10 +224,10 @@ TEST(ExactRays, NoHitFromInsideOrOnTheSurfaceAsWithBullet) {
     Place(w, {0, 0, 0}, {0, 30, 0}, {1, 1, 1})->AddComponent<BoxCollider>()->size = {2, 2, 2};
     w.Frames(1);
     const glm::quat rot(glm::radians(glm::vec3(0, 30, 0)));
-    for (const Case& c : {Case{"centre, upward", {0, 0, 0}, {0, 1, 0}},
-                          Case{"just under the top, upward", {0, 0.99f, 0}, {0, 1, 0}},
-                          Case{"on the top face, downward", {0, 1.0f, 0}, {0, -1, 0}},
-                          Case{"inside, toward a corner", rot * glm::vec3(0.5f, 0.5f, 0.5f), {1, 1, 1}}}) {
+    for (const Case& c :
+         {Case{"centre, upward", {0, 0, 0}, {0, 1, 0}}, Case{"just under the top, upward", {0, 0.99f, 0}, {0, 1, 0}},
+          Case{"on the top face, downward", {0, 1.0f, 0}, {0, -1, 0}},
+          Case{"inside, toward a corner", rot * glm::vec3(0.5f, 0.5f, 0.5f), {1, 1, 1}}}) {
         SCOPED_TRACE(c.name);
         RaycastHit ref;
         EXPECT_FALSE(BulletRay(w, c.origin, c.dir, 5.0f, Physics::c_AllLayers, false, ref));
@@ -255,10 +264,11 @@ TEST(ExactRays, NearestHitThroughManyShapesAndFiltersKept) {
         float distance;
         size_t all;
     };
-    for (const Case& c : {Case{"all layers", Physics::c_AllLayers, QueryTriggerInteraction::Ignore, boxes[0], 4.5f, 10},
-                          Case{"second layer only", 1 << 2, QueryTriggerInteraction::Ignore, boxes[1], 7.5f, 5},
-                          Case{"with triggers", Physics::c_AllLayers, QueryTriggerInteraction::Collide, trigger, 2.5f, 11},
-                          Case{"no layer", 1 << 3, QueryTriggerInteraction::Collide, nullptr, 0.0f, 0}}) {
+    for (const Case& c :
+         {Case{"all layers", Physics::c_AllLayers, QueryTriggerInteraction::Ignore, boxes[0], 4.5f, 10},
+          Case{"second layer only", 1 << 2, QueryTriggerInteraction::Ignore, boxes[1], 7.5f, 5},
+          Case{"with triggers", Physics::c_AllLayers, QueryTriggerInteraction::Collide, trigger, 2.5f, 11},
+          Case{"no layer", 1 << 3, QueryTriggerInteraction::Collide, nullptr, 0.0f, 0}}) {
         SCOPED_TRACE(c.name);
         RaycastHit hit;
         const bool got = Physics::Raycast({0, 5, 0}, {0, -1, 0}, &hit, 100.0f, c.mask, c.q);

@@ -73,28 +73,39 @@ TEST(SyncTracking, LayerChangesReachThePhysicsWithOrWithoutAMove) {
         int mask;
         bool found;
     };
-    const std::vector<Case> cases = {
-        {"re-layered, still", [](PhysicsTestWorld&, Rig& r) { r.plate->SetLayer(c_Ground); }, {0, 0, 0},
-         1 << c_Ground, true},
-        {"re-layered away", [](PhysicsTestWorld&, Rig& r) { r.plate->SetLayer(c_Ghost); }, {0, 0, 0}, 1 << c_Wall,
-         false},
-        // A query that cannot see the Wall layer leaves the moved plate unplaced; once on the
-        // Ground layer the next ground query must place it.
-        {"moved, passed over, re-layered",
-         [](PhysicsTestWorld&, Rig& r) {
-             r.root->transform()->SetPosition({10, 0, 0});
-             EXPECT_FALSE(HitsDown({10, 0, 0}, 1 << c_Ground));
-             r.plate->SetLayer(c_Ground);
-         },
-         {10, 0, 0}, 1 << c_Ground, true},
-        {"re-layered, then moved",
-         [](PhysicsTestWorld&, Rig& r) {
-             r.plate->SetLayer(c_Ground);
-             EXPECT_FALSE(HitsDown({0, 0, 0}, 1 << c_Wall));
-             r.arm->transform()->SetLocalPosition({0, 0, -6});
-         },
-         {0, 0, -6}, 1 << c_Ground, true},
-    };
+    const std::vector<Case> cases =
+        {
+            {"re-layered, still",
+             [](PhysicsTestWorld&, Rig& r) { r.plate->SetLayer(c_Ground); },
+             {0, 0, 0},
+             1 << c_Ground,
+             true},
+            {"re-layered away",
+             [](PhysicsTestWorld&, Rig& r) { r.plate->SetLayer(c_Ghost); },
+             {0, 0, 0},
+             1 << c_Wall,
+             false},
+            // A query that cannot see the Wall layer leaves the moved plate unplaced; once on the
+            // Ground layer the next ground query must place it.
+            {"moved, passed over, re-layered",
+             [](PhysicsTestWorld&, Rig& r) {
+        r.root->transform()->SetPosition({10, 0, 0});
+        EXPECT_FALSE(HitsDown({10, 0, 0}, 1 << c_Ground));
+        r.plate->SetLayer(c_Ground);
+             },
+             {10, 0, 0},
+             1 << c_Ground,
+             true},
+            {"re-layered, then moved",
+             [](PhysicsTestWorld&, Rig& r) {
+        r.plate->SetLayer(c_Ground);
+        EXPECT_FALSE(HitsDown({0, 0, 0}, 1 << c_Wall));
+        r.arm->transform()->SetLocalPosition({0, 0, -6});
+             },
+             {0, 0, -6},
+             1 << c_Ground,
+             true},
+                            };
     for (const Case& k : cases) {
         PhysicsTestWorld w;
         Rig rig(w, c_Wall);

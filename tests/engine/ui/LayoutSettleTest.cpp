@@ -105,33 +105,48 @@ TEST_F(LayoutSettleTest, EveryChangeAfterALayoutShowsInTheNextOne) {
         std::function<void()> change;
         int frames = 1;
     };
-    const Case cases[] = {
-        {"a row child's size", [this] { a->SetSizeDelta({150, 50}); }},
-        {"a measured text", [this] { text->SetText("Score: 12345"); }},
-        {"a measured text's size", [this] { text->SetFontSize(80); }},
-        {"a row child hidden", [this] { a->gameObject()->SetActive(false); }},
-        {"a child added to the row",
-         [this] {
-             Rect("New", row->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {70, 50});
-         }},
-        {"a child destroyed", [this] { Component::Destroy(b->gameObject()); }, 2},
-        {"a child moved into the column",
-         [this] { a->transform()->SetParent(column->transform(), false); }},
-        {"the row's order", [this] { b->transform()->SetAsFirstSibling(); }},
-        {"a placed child moved by a tween",
-         [this] {
-             c1->transform()->SetLocalPosition(c1->transform()->localPosition() + glm::vec3(40, 0, 0));
-         }},
-        {"a layout element's preferred width",
-         [this] { b->gameObject()->AddComponent<LayoutElement>()->preferredSize = {200, -1}; }},
+    const Case cases[] =
+        {
+            {"a row child's size",
+             [this] {
+        a->SetSizeDelta({150, 50});
+             }},
+            {"a measured text", [this] { text->SetText("Score: 12345"); }},
+            {"a measured text's size", [this] { text->SetFontSize(80); }},
+            {"a row child hidden", [this] { a->gameObject()->SetActive(false); }},
+            {"a child added to the row",
+             [this] {
+        Rect("New", row->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {70, 50});
+             }},
+               {"a child destroyed", [this] { Component::Destroy(b->gameObject()); }, 2},
+               {"a child moved into the column", [this] { a->transform()->SetParent(column->transform(), false); }},
+               {"the row's order", [this] { b->transform()->SetAsFirstSibling(); }},
+               {"a placed child moved by a tween",
+                [this] { c1->transform()->SetLocalPosition(c1->transform()->localPosition() + glm::vec3(40, 0, 0)); }},
+               {"a layout element's preferred width",
+                [this] {
+        b->gameObject()->AddComponent<LayoutElement>()->preferredSize = {200, -1};
+                }},
         {"a child left out of the row",
          [this] { a->gameObject()->AddComponent<LayoutElement>()->ignoreLayout = true; }},
-        {"a parent's size", [this] { panel->SetSizeDelta({600, 200}); }},
-        {"a parent's pivot", [this] { fill->SetPivot({0, 0}); }},
-        {"a parent's anchors", [this] { fill->SetAnchors({0, 0}, {0.5f, 1}); }},
+        {"a parent's size",
+         [this] {
+        panel->SetSizeDelta({600, 200});
+         }},
+        {"a parent's pivot",
+         [this] {
+        fill->SetPivot({0, 0});
+         }},
+        {"a parent's anchors",
+         [this] {
+        fill->SetAnchors({0, 0}, {0.5f, 1});
+         }},
         {"the screen size", [] { Engine::Screen::SetVirtualSize(1536, 2048); }},
-        {"the canvas's reference", [this] { m_canvas->m_referenceResolution = {1000, 2000}; }},
-    };
+        {"the canvas's reference",
+         [this] {
+        m_canvas->m_referenceResolution = {1000, 2000};
+         }},
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();

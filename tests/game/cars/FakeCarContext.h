@@ -24,8 +24,8 @@ struct FakeCarContext : CarContext {
     std::optional<glm::vec3> boss;
     std::optional<glm::vec3> crate;
     bool showdown = false;
-    std::optional<glm::vec3> objective; // the arena's own game (the football arena's ball)
-    Car* closest = nullptr;              // the nearest other car
+    std::optional<glm::vec3> objective;    // the arena's own game (the football arena's ball)
+    Car* closest = nullptr;                // the nearest other car
     std::vector<Engine::Handle<Car>> cars; // the match's cars, for the sensors
     // Calls seen.
     std::vector<Out> outs;

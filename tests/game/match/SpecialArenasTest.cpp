@@ -55,11 +55,11 @@ TEST_F(SpecialArenasTest, TheGoalBlastFallsOffWithTheSquareOfTheDistance) {
         float damage, push;
     };
     const Case cases[] = {
-        {{5, 0, 5}, false, true, 15.0f, 15.0f},     // the centre: in full
-        {{15, 3, 5}, false, true, 11.25f, 11.25f},  // half the radius (height ignored): 75 %
-        {{25, 0, 5}, false, true, 0.0f, 0.0f},      // exactly at the rim: nothing
-        {{25.1f, 0, 5}, false, false, 0.0f, 0.0f},  // outside
-        {{15, 0, 5}, true, true, 0.0f, 11.25f},     // the scorer's own car: pushed, not hurt
+        {{5, 0, 5}, false, true, 15.0f, 15.0f},    // the centre: in full
+        {{15, 3, 5}, false, true, 11.25f, 11.25f}, // half the radius (height ignored): 75 %
+        {{25, 0, 5}, false, true, 0.0f, 0.0f},     // exactly at the rim: nothing
+        {{25.1f, 0, 5}, false, false, 0.0f, 0.0f}, // outside
+        {{15, 0, 5}, true, true, 0.0f, 11.25f},    // the scorer's own car: pushed, not hurt
     };
     for (const Case& c : cases) {
         FootArena::GoalHit hit = arena->HitAt(c.at, centre, c.owner);

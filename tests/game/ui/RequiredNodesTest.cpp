@@ -55,12 +55,9 @@ TEST_F(RequiredNodesTest, ARenamedNodeFailsTheStartUpCheckNamingTemplateAndPath)
         const char* path; // as the component asks for it
     };
     const Case cases[] = {
-        {"ui/views/wallet", "Coins", "SafeArea/Header/Coins"},
-        {"ui/views/wallet", "Chrono", "Chrono"},
-        {"ui/views/loading", "Tip", "SafeArea/Tip"},
-        {"ui/fade", "Black", "Mask/Black"},
-        {"ui/widgets/virtual_stick", "Stick", "Stick"},
-        {"arenas/canyon", "CarDummy", "CarDummy"},
+        {"ui/views/wallet", "Coins", "SafeArea/Header/Coins"}, {"ui/views/wallet", "Chrono", "Chrono"},
+        {"ui/views/loading", "Tip", "SafeArea/Tip"},           {"ui/fade", "Black", "Mask/Black"},
+        {"ui/widgets/virtual_stick", "Stick", "Stick"},        {"arenas/canyon", "CarDummy", "CarDummy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.templ);
