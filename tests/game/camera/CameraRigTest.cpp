@@ -219,64 +219,48 @@ TEST_F(CameraRigTest, SkyTurnsPerSecondAndDecorationsPerFrame) {
     EXPECT_NEAR(deco->transform()->eulerAngles().y, 60.0f, 1e-2f);
 }
 
-TEST_F(CameraRigTest, AHoldDragOfTheTouchRecogniserTurnsTheBooth) {
+// A hold drag of the touch recogniser turns the booth, 300 pixels to the right by about 30
+// degrees; one that starts on a button of the garage's screen works the button, not the
+// turntable.
+TEST_F(CameraRigTest, AHoldDragTurnsTheBoothUnlessItStartsOnTheInterface) {
     BuildRig();
-    Json j;
-    ASSERT_TRUE(Json::Parse(R"({"name": "Root", "children": [
-        {"name": "Input", "components": [{"type": "InputManager", "m_holdEnabled": true}]},
-        {"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
-         "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8]}]},
-                      {"name": "CarDummy"}]}]})",
-                            j));
-    Templates::Instantiate(j, "test booth", nullptr);
-    Frames(1);
-    PhotoBooth* booth = m_world->FindObjectOfType<PhotoBooth>();
-    ASSERT_TRUE(booth);
-    booth->Setup();
-    float before = booth->PivotAngle();
-    Engine::Input::PointerDown(0, {400.0f, 1200.0f});
-    Frames(2);
-    for (int i = 1; i <= 10; ++i) {
-        Engine::Input::PointerMove(0, {400.0f + 30.0f * static_cast<float>(i), 1200.0f});
+    const char* booth = R"({"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
+        "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8]}]},
+                     {"name": "CarDummy"}]})";
+    const char* button =
+        R"({"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
+        {"name": "Button", "components": [{"type": "RectTransform", "preset": "stretch"},
+                                          {"type": "Image", "sprite": "circle"}]}]},)";
+    struct Case {
+        bool overButton;
+        float turn; // degrees
+    } cases[] = {{false, 30.0f}, {true, 0.0f}};
+    for (const Case& c : cases) {
+        std::string text = std::string(R"({"name": "Root", "children": [
+            {"name": "Input", "components": [{"type": "EventSystem"}, {"type": "InputManager", "m_holdEnabled": true}]},)") +
+                           (c.overButton ? button : "") + booth + "]}";
+        Json j;
+        ASSERT_TRUE(Json::Parse(text, j));
+        GameObject* root = Templates::Instantiate(j, "test booth", nullptr);
+        Frames(1);
+        PhotoBooth* b = root->GetComponentInChildren<PhotoBooth>();
+        ASSERT_TRUE(b);
+        b->Setup();
+        float before = b->PivotAngle();
+        Engine::Input::PointerDown(0, {400.0f, 1200.0f});
+        Frames(2);
+        for (int i = 1; i <= 10; ++i) {
+            Engine::Input::PointerMove(0, {400.0f + 30.0f * static_cast<float>(i), 1200.0f});
+            Frames(1);
+        }
+        EXPECT_EQ(b->IsRotating(), !c.overButton) << "over a button: " << c.overButton;
+        Engine::Input::PointerUp(0, {700.0f, 1200.0f});
+        Frames(1);
+        EXPECT_FALSE(b->IsRotating());
+        EXPECT_NEAR(b->PivotAngle() - before, c.turn, c.overButton ? 0.5f : 3.0f) << "over a button: " << c.overButton;
+        Component::Destroy(root);
         Frames(1);
     }
-    EXPECT_TRUE(booth->IsRotating());
-    Engine::Input::PointerUp(0, {700.0f, 1200.0f});
-    Frames(1);
-    EXPECT_FALSE(booth->IsRotating());
-    // 300 pixels to the right turn the turntable by about 30 degrees.
-    EXPECT_NEAR(booth->PivotAngle() - before, 30.0f, 3.0f);
-}
-
-// A drag that starts on a button of the garage's screen works the button, not the turntable.
-TEST_F(CameraRigTest, AHoldThatStartsOnTheInterfaceLeavesTheBoothStill) {
-    BuildRig();
-    Json j;
-    ASSERT_TRUE(Json::Parse(R"({"name": "Root", "children": [
-        {"name": "Input", "components": [{"type": "EventSystem"}, {"type": "InputManager", "m_holdEnabled": true}]},
-        {"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
-            {"name": "Button", "components": [{"type": "RectTransform", "preset": "stretch"},
-                                              {"type": "Image", "sprite": "circle"}]}]},
-        {"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
-         "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8]}]},
-                      {"name": "CarDummy"}]}]})",
-                            j));
-    Templates::Instantiate(j, "test booth over a button", nullptr);
-    Frames(1);
-    PhotoBooth* booth = m_world->FindObjectOfType<PhotoBooth>();
-    ASSERT_TRUE(booth);
-    booth->Setup();
-    float before = booth->PivotAngle();
-    Engine::Input::PointerDown(0, {400.0f, 1200.0f});
-    Frames(2);
-    for (int i = 1; i <= 10; ++i) {
-        Engine::Input::PointerMove(0, {400.0f + 30.0f * static_cast<float>(i), 1200.0f});
-        Frames(1);
-    }
-    EXPECT_FALSE(booth->IsRotating());
-    Engine::Input::PointerUp(0, {700.0f, 1200.0f});
-    Frames(1);
-    EXPECT_NEAR(booth->PivotAngle(), before, 0.5f) << "only the idle swing, no turn";
 }
 
 TEST_F(CameraRigTest, TheIntroFlightDrivesItsCameraAndSaysOnceWhenItIsOver) {
