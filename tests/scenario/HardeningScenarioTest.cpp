@@ -19,36 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string err;
-};
-
 // Runs the game with these arguments (stdin empty) and waits for it.
+using RunResult = TestSupport::ProgramRun;
 RunResult RunGame(const std::vector<std::string>& args, const std::string& dir) {
-    RunResult run;
-    const std::string errPath = dir + "/run-stderr.log";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(err, 2);
-        dup2(err, 1);
-        std::vector<std::string> all{SKIDLARK_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(errPath);
-    run.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-    return run;
+    return TestSupport::RunProgram(args, dir);
 }
 
 bool IsStrictUtf8Json(const std::string& line, std::string& why) {
@@ -208,13 +182,13 @@ TEST(HardeningScenario, BadCommandLinesAreRefusedWithExitCodeTwo) {
         for (auto& a : c.args) joined += "'" + a + "' ";
         SCOPED_TRACE(joined);
         RunResult r = RunGame(c.args, tmp.path());
-        EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
     // The largest values that are in range are taken.
     RunResult ok = RunGame({"--headless", "--profile", profile, "--seed", "18446744073709551615", "--frames", "1"},
                            tmp.path());
-    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
 }
 
 // Two games on one profile wrote over each other; the second one is now refused.
@@ -226,13 +200,13 @@ TEST(HardeningScenario, ASecondGameOnTheSameProfileIsRefused) {
         ASSERT_TRUE(first.Send(R"({"cmd":"state"})").GetBool("ok"));
         RunResult second = RunGame({"--headless", "--profile", profile, "--frames", "1"}, tmp.path());
         EXPECT_EQ(second.exitCode, 2);
-        EXPECT_NE(second.err.find("is in use by another running game"), std::string::npos) << second.err;
+        EXPECT_NE(second.output.find("is in use by another running game"), std::string::npos) << second.output;
         RunResult other = RunGame({"--headless", "--profile", tmp.File("other"), "--frames", "1"}, tmp.path());
-        EXPECT_EQ(other.exitCode, 0) << other.err;
+        EXPECT_EQ(other.exitCode, 0) << other.output;
         EXPECT_EQ(first.Wait(), 0);
     }
     RunResult after = RunGame({"--headless", "--profile", profile, "--frames", "1"}, tmp.path());
-    EXPECT_EQ(after.exitCode, 0) << "the lock goes with the game: " << after.err;
+    EXPECT_EQ(after.exitCode, 0) << "the lock goes with the game: " << after.output;
 }
 
 // A disk that takes no more bytes (a file size limit of 0 for the game): the save is read,
@@ -323,8 +297,8 @@ TEST(HardeningScenario, ContentOutsidePlausibleRangesOrMissingStopsTheGame) {
             std::ofstream(content + "/" + c.file, std::ios::trunc) << c.text;
         RunResult r = RunGame({"--headless", "--profile", tmp.File("profile"), "--content", content, "--frames", "1"},
                               tmp.path());
-        EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << Engine::Excerpt(r.err, 2000);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << Engine::Excerpt(r.output, 2000);
         fs::remove_all(content);
     }
 }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "engine/localize/Localizer.h"
@@ -20,6 +22,33 @@
 #include "engine/ui/Canvas.h"
 
 namespace TestSupport {
+
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& dir) {
+    ProgramRun run;
+    const std::string outPath = dir + "/run-output.log";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<std::string> all{SKIDLARK_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        argv.reserve(all.size() + 1);
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream f(outPath);
+    run.output.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return run;
+}
 
 void UseLocale(const std::string& locale) {
     Engine::Resources::SetRoots({SKIDLARK_CONTENT_DIR});

@@ -31,6 +31,14 @@ protected:
     std::unique_ptr<Engine::World> m_world;
 };
 
+// The game program run once with these arguments (standard input empty) to its end: its exit
+// code and what it printed (standard output and error), kept in dir/run-output.log.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& dir);
+
 // The game program run headless with --control -.
 class GameProcess {
 public:
