@@ -58,7 +58,9 @@ class Hasher:
         if path not in self.seen:
             try:
                 with open(path, "rb") as f:
-                    self.seen[path] = hashlib.sha256(f.read()).hexdigest()
+                    # Generated files (CMake's precompiled-header stubs) name the checkout's
+                    # own path; it is left out so clones and worktrees share the cache.
+                    self.seen[path] = hashlib.sha256(f.read().replace(ROOT.encode(), b"@")).hexdigest()
             except OSError:
                 self.seen[path] = "missing"
         return self.seen[path]
