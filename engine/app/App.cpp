@@ -473,13 +473,14 @@ void App::Frame(float dt) {
     m_world->RunUpdate();
     m_world->RunLateUpdate();
     AudioDevice::Update(Time::unscaledDeltaTime);
-    if (m_window) {
+    const bool drawn = m_window && m_draw;
+    if (drawn) {
         if (m_renderPasses.empty()) m_window->Clear(0.36f, 0.62f, 0.95f);
         for (auto& [order, pass] : m_renderPasses) pass(*this);
         if (afterRender) afterRender(*this);
     }
     m_world->EndFrame();
-    if (m_window) {
+    if (drawn) {
         m_window->Present();
 #ifndef __EMSCRIPTEN__
         // The quality level follows what a frame really costs here (not the virtual clock).
@@ -511,11 +512,28 @@ void App::HandleFocus(bool focused) {
     m_world->BroadcastPause(!focused);
 }
 
-void App::RunFrames(int n) {
+namespace {
+// Sets a flag for a scope and puts its old value back after (also on an exception).
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+} // namespace
+
+void App::RunFrames(int n, bool draw) {
+    FlagScope drawing(m_draw, draw && m_draw);
     for (int i = 0; i < n && !Application::IsQuitting(); ++i) Frame(c_FrameDt);
 }
 
-bool App::RunUntil(const std::function<bool()>& pred, double timeoutSeconds) {
+bool App::RunUntil(const std::function<bool()>& pred, double timeoutSeconds, bool draw) {
+    FlagScope drawing(m_draw, draw && m_draw);
     double start = Time::unscaledTime;
     while (!Application::IsQuitting()) {
         if (pred()) return true;
@@ -601,12 +619,12 @@ void App::RegisterEngineCommands() {
         double s = Console::Number(c, "seconds");
         if (s < 0 || s > 36000) throw ConsoleError("\"seconds\" must be between 0 and 36000");
         int frames = static_cast<int>(std::lround(s / c_FrameDt));
-        RunFrames(frames);
+        RunFrames(frames, Console::Bool(c, "draw", true));
         Json r = Json::MakeObject();
         r["time"] = Time::unscaledTime;
         return r;
         },
-        "advance S seconds of real time in 1/60 s frames");
+        "advance S seconds of real time in 1/60 s frames; \"draw\": false leaves the window undrawn");
     Console::Register(
         "prefs", [](const Json&) { return PrefsCommand(); },
         "every key of the preference store with its kind and value");

@@ -79,12 +79,13 @@ public:
     bool CaptureScreenshot(const std::string& path, std::string* error = nullptr);
     bool headless() const { return m_headless; }
 
-    // Runs n frames of 1/60 s (virtual time in headless runs); stops early on quit.
-    void RunFrames(int n);
+    // Runs n frames of 1/60 s (virtual time in headless runs); stops early on quit. With draw
+    // false a window is left as it is (the world runs on undrawn: a fast-forward).
+    void RunFrames(int n, bool draw = true);
     // One frame of dt seconds of real time.
     void Frame(float dt);
     // Runs frames until pred() is true or timeout seconds of real time passed; true when pred held.
-    bool RunUntil(const std::function<bool()>& pred, double timeoutSeconds);
+    bool RunUntil(const std::function<bool()>& pred, double timeoutSeconds, bool draw = true);
 
     // Shuts down: OnApplicationQuit, flush of the preference store.
     void Shutdown();
@@ -141,6 +142,7 @@ private:
     std::string m_screenshot;
     int m_windowWidth = 450, m_windowHeight = 975;
     bool m_headless = false;
+    bool m_draw = true; // false while RunFrames/RunUntil fast-forward undrawn
     std::string m_control;
     long long m_maxFrames = -1;
     bool m_shutdown = false;

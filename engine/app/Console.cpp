@@ -84,6 +84,12 @@ double Console::Number(const Json& cmd, const char* name, double fallback) {
     if (!cmd.Contains(name)) return fallback;
     return Number(cmd, name);
 }
+bool Console::Bool(const Json& cmd, const char* name, bool fallback) {
+    const Json* j = cmd.Find(name);
+    if (!j) return fallback;
+    if (!j->IsBool()) throw ConsoleError(std::string("\"") + name + "\" must be true or false");
+    return j->AsBool();
+}
 int64_t Console::Integer(const Json& cmd, const char* name, int64_t min, int64_t max) {
     const Json* j = cmd.Find(name);
     if (!j) throw ConsoleError(std::string("missing \"") + name + "\"");

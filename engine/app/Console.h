@@ -36,6 +36,7 @@ public:
     static double Number(const Json& cmd, const char* name, double fallback);
     static std::string String(const Json& cmd, const char* name);
     static std::string String(const Json& cmd, const char* name, const std::string& fallback);
+    static bool Bool(const Json& cmd, const char* name, bool fallback);
     // A whole number in [min, max], checked before any conversion (1e300 or 2.5 is refused).
     static int64_t Integer(const Json& cmd, const char* name, int64_t min, int64_t max);
     static int64_t Integer(const Json& cmd, const char* name, int64_t min, int64_t max, int64_t fallback);

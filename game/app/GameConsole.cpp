@@ -48,7 +48,7 @@ void GameConsole::Register() {
             StateManager* sm = StateManager::Instance();
             return sm && sm->CurrentState() == target;
             },
-            timeout);
+            timeout, Console::Bool(c, "draw", true));
         Json r = StateJson();
         if (!reached) {
             r["ok"] = false;
@@ -56,5 +56,5 @@ void GameConsole::Register() {
         }
         return r;
         },
-        "advance until the state is reached (ok false on time-out)");
+        "advance until the state is reached (ok false on time-out); \"draw\": false as for advance");
 }

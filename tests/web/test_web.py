@@ -187,15 +187,16 @@ def case_match_by_touch(ctx):
             ctx.facts["hud"][path] = n["screen"]
     ctx.facts["geometry"] = ctx.geometry()
 
-    # To the end of the match: the computer drivers fight on while the player waits.
+    # To the end of the match: the computer drivers fight on while the player waits. The wait
+    # is run ahead undrawn: SwiftShader takes about a second a frame on two cores, so a match
+    # watched in real time would run at a third of its speed.
     deadline = time.time() + ctx.args.match_timeout
-    while time.time() < deadline:
+    state = g.state()
+    while state not in ("success", "failed"):
+        if time.time() > deadline:
+            raise Failure("the match did not end within %d s: %s" % (ctx.args.match_timeout, g.cmd({"cmd": "match"})))
+        g.cmd({"cmd": "advance", "seconds": 5, "draw": False})
         state = g.state()
-        if state in ("success", "failed"):
-            break
-        time.sleep(1)
-    else:
-        raise Failure("the match did not end within %d s: %s" % (ctx.args.match_timeout, g.cmd({"cmd": "match"})))
     result = g.cmd({"cmd": "match"})
     ctx.log("match over: %s, position %d, %d kills" % (state, result["player_position"], result["player_kills"]))
     time.sleep(1)
