@@ -3,7 +3,7 @@
 
 Rewrites, in place:
   - every template under content/templates/ (keys of component entries, at any depth),
-  - the generators under tools/ that write those keys (their "m_..." string literals), so
+  - the scripts under tools/ that write or read those keys (their "m_..." string literals), so
     that tools/check_generated.py still finds content/ as they write it.
 Only the keys change: the text around them (order, spacing) is kept as it is. A template
 is checked before it is written: it must parse, no object may end up with one key twice
@@ -94,12 +94,14 @@ def files(root):
         for n in sorted(names):
             if n.endswith(".json"):
                 yield "template", os.path.join(d, n)
-    me = os.path.abspath(__file__)
+    # Not this folder: the script and its test hold the old keys on purpose.
+    here = os.path.dirname(os.path.abspath(__file__))
     for d, _, names in os.walk(os.path.join(root, "tools")):
+        if os.path.abspath(d) == here:
+            continue
         for n in sorted(names):
-            p = os.path.join(d, n)
-            if n.endswith(".py") and os.path.abspath(p) != me:
-                yield "generator", p
+            if n.endswith(".py"):
+                yield "generator", os.path.join(d, n)
 
 
 def main():
