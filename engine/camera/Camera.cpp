@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Template.h"
@@ -14,11 +15,17 @@ namespace Engine {
 
 REGISTER_COMPONENT(Camera)
 
+const Engine::FieldTable& Camera::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("fieldOfView", &Camera::fieldOfView),
+        Engine::Field("nearClipPlane", &Camera::nearClipPlane),
+        Engine::Field("farClipPlane", &Camera::farClipPlane),
+        Engine::Field("depth", &Camera::depth),
+    };
+    return table;
+}
+
 void Camera::Deserialize(const Fields& f) {
-    f.Get("fieldOfView", fieldOfView);
-    f.Get("nearClipPlane", nearClipPlane);
-    f.Get("farClipPlane", farClipPlane);
-    f.Get("depth", depth);
     if (fieldOfView <= 1.0f || fieldOfView >= 179.0f) f.Fail("fieldOfView", "must be between 1 and 179 degrees");
     if (nearClipPlane <= 0.0f) f.Fail("nearClipPlane", "must be above 0");
     if (farClipPlane <= nearClipPlane) f.Fail("farClipPlane", "must be beyond nearClipPlane");

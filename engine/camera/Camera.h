@@ -13,6 +13,7 @@ class Camera : public ComponentT<Camera> {
 public:
     static constexpr const char* c_TypeName = "Camera";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
 
     float fieldOfView = 60.0f;  // vertical, degrees

@@ -1,5 +1,6 @@
 #include "engine/camera/CameraBrain.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
@@ -10,9 +11,15 @@ namespace Engine {
 
 REGISTER_COMPONENT(CameraBrain)
 
+const Engine::FieldTable& CameraBrain::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("defaultBlend", &CameraBrain::defaultBlend),
+        Engine::Field("ignoreTimeScale", &CameraBrain::ignoreTimeScale),
+    };
+    return table;
+}
+
 void CameraBrain::Deserialize(const Fields& f) {
-    f.Get("defaultBlend", defaultBlend);
-    f.Get("ignoreTimeScale", ignoreTimeScale);
     for (const Fields& b : f.Array("blends")) {
         Blend bl;
         b.Get("from", bl.from);

@@ -17,6 +17,7 @@ class CameraBrain : public ComponentT<CameraBrain> {
 public:
     static constexpr const char* c_TypeName = "CameraBrain";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void LateUpdate() override;
 
     struct Blend {

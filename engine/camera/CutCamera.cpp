@@ -1,5 +1,6 @@
 #include "engine/camera/CutCamera.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
@@ -9,11 +10,14 @@ namespace Engine {
 
 REGISTER_COMPONENT(CutCamera)
 
-void CutCamera::Deserialize(const Fields& f) {
-    f.Get("m_positions", m_positions);
-    f.Get("m_rotations", m_rotations);
-    f.Get("m_travelingSpeed", m_travelingSpeed);
-    f.Get("aroundLookAt", m_aroundLookAt);
+const Engine::FieldTable& CutCamera::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("positions", &CutCamera::m_positions),
+        Engine::Field("rotations", &CutCamera::m_rotations),
+        Engine::Field("travelingSpeed", &CutCamera::m_travelingSpeed),
+        Engine::Field("aroundLookAt", &CutCamera::m_aroundLookAt),
+    };
+    return table;
 }
 
 void CutCamera::StartCut(float duration) {

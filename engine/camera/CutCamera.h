@@ -4,8 +4,8 @@
 // positions are offsets from the look-at target of the virtual camera on the same object
 // (one rig serves every arena: the boss's end is filmed wherever the boss stands), and that
 // camera keeps aiming at its target, so the rotations are not used.
-//   { "type": "CutCamera", "m_positions": [[0,5,-10], ...], "m_rotations": [[20,0,0], ...],
-//     "m_travelingSpeed": -0.5, "aroundLookAt": false }
+//   { "type": "CutCamera", "positions": [[0,5,-10], ...], "rotations": [[20,0,0], ...],
+//     "travelingSpeed": -0.5, "aroundLookAt": false }
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -17,7 +17,7 @@ namespace Engine {
 class CutCamera : public ComponentT<CutCamera> {
 public:
     static constexpr const char* c_TypeName = "CutCamera";
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Update() override;
 
     // Runs the shots over duration real seconds (each shot and the return get an equal share).

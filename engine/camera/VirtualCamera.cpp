@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
@@ -25,18 +26,24 @@ float Wobble(float t, float seed) {
 float Damp(float damping, float dt) { return damping <= 0.0f ? 1.0f : 1.0f - std::exp(-dt * 3.0f / damping); }
 } // namespace
 
+const Engine::FieldTable& VirtualCamera::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("priority", &VirtualCamera::priority),
+        Engine::Field("fieldOfView", &VirtualCamera::fieldOfView),
+        Engine::Field("follow", &VirtualCamera::m_followPath),
+        Engine::Field("lookAt", &VirtualCamera::m_lookAtPath),
+        Engine::Field("followOffset", &VirtualCamera::followOffset),
+        Engine::Field("lookAtOffset", &VirtualCamera::lookAtOffset),
+        Engine::Field("followDamping", &VirtualCamera::followDamping),
+        Engine::Field("lookDamping", &VirtualCamera::lookDamping),
+    };
+    return table;
+}
+
 void VirtualCamera::Deserialize(const Fields& f) {
-    f.Get("priority", priority);
-    f.Get("fieldOfView", fieldOfView);
-    f.Get("follow", m_followPath);
-    f.Get("lookAt", m_lookAtPath);
-    f.Get("followOffset", followOffset);
     std::string space = "world";
     f.GetEnum("followSpace", space, {{"world", std::string("world")}, {"target", std::string("target")}});
     offsetInTargetSpace = space == "target";
-    f.Get("lookAtOffset", lookAtOffset);
-    f.Get("followDamping", followDamping);
-    f.Get("lookDamping", lookDamping);
     if (f.Has("noise")) {
         Fields n = f.Child("noise");
         noise.present = true;

@@ -57,6 +57,7 @@ class VirtualCamera : public ComponentT<VirtualCamera> {
 public:
     static constexpr const char* c_TypeName = "VirtualCamera";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void OnEnable() override;
 

@@ -21,6 +21,7 @@ namespace Engine {
 class GameObject;
 class Transform;
 class Fields;
+class FieldTable;
 struct Collision;
 class Collider;
 
@@ -105,7 +106,11 @@ public:
     // otherwise stay in the World's frame lists until it runs). ComponentT tells.
     virtual unsigned DefaultHooks() const { return 0; }
 
-    // Reads the component's editor fields from a template node.
+    // The fields the component's class reads from its template entry (FieldTable.h), or
+    // nullptr for a class that has none; ComponentT tells.
+    virtual const FieldTable* DeclaredFields() const { return nullptr; }
+    // Called by the template builder after the table's fields were read: what a plain copy
+    // of a field cannot do (checks across fields, lookups, keys read in two shapes).
     virtual void Deserialize(const Fields&) {}
     // Copy used by Instantiate of a live object; ComponentT provides it.
     virtual std::unique_ptr<Component> Clone() const = 0;
@@ -173,6 +178,13 @@ public:
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
     const char* TypeName() const override { return Derived::c_TypeName; }
+    // The class's FieldList(), its own or its nearest base's.
+    const FieldTable* DeclaredFields() const override {
+        if constexpr (requires { Derived::FieldList(); })
+            return &Derived::FieldList();
+        else
+            return nullptr;
+    }
     // A hook whose pointer still names Component was declared by no class down to Derived.
     unsigned DefaultHooks() const override {
         unsigned hooks = 0;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -15,17 +16,78 @@ namespace Engine {
 Fields::Fields(const Json& node, std::string file, std::string place)
     : m_node(node), m_file(std::move(file)), m_place(std::move(place)) {}
 
-bool Fields::Has(const char* name) const { return m_node.Find(name) != nullptr; }
+namespace {
+// Old keys read from each file since the last flush, and the files already warned about.
+std::map<std::string, std::set<std::string>>& OldKeysRead() {
+    static std::map<std::string, std::set<std::string>> m;
+    return m;
+}
+std::set<std::string>& FilesWarned() {
+    static std::set<std::string> s;
+    return s;
+}
+} // namespace
 
-std::string Fields::Place(const char* name) const { return m_place + "/" + name; }
+std::string Fields::OldKeyOf(const char* name) const {
+    for (auto& [n, old] : m_oldKeys)
+        if (n == name) return old;
+    if (name[0] == 'm' && name[1] == '_') return {};
+    return std::string("m_") + name;
+}
+
+void Fields::SetOldKey(const std::string& name, const std::string& oldKey) const {
+    for (auto& [n, old] : m_oldKeys)
+        if (n == name) {
+            old = oldKey;
+            return;
+        }
+    m_oldKeys.emplace_back(name, oldKey);
+}
+
+const Json* Fields::Lookup(const char* name) const {
+    const Json* now = m_node.Find(name);
+    const std::string old = OldKeyOf(name);
+    const Json* was = old.empty() ? nullptr : m_node.Find(old);
+    if (!was) return now;
+    if (now)
+        throw ContentError(m_file, m_place + "/" + old,
+                           "both '" + old + "' and '" + name + "' are given: keep only '" + name + "'");
+    m_read.insert(old);
+    if (!FilesWarned().count(m_file)) OldKeysRead()[m_file].insert(old);
+    return was;
+}
+
+void Fields::FlushOldKeyWarnings() {
+    for (auto& [file, keys] : OldKeysRead()) {
+        if (!FilesWarned().insert(file).second) continue;
+        std::string text = "[Templates] " + file + " uses old field keys (";
+        for (const std::string& k : keys) {
+            if (text.back() != '(') text += ", ";
+            text += k;
+        }
+        text += "), still read for now: write them without the m_ prefix (tools/content/migrate_field_keys.py)";
+        Log::Warning(text);
+    }
+    OldKeysRead().clear();
+}
+
+bool Fields::Has(const char* name) const { return Lookup(name) != nullptr; }
+
+std::string Fields::Place(const char* name) const {
+    const std::string old = OldKeyOf(name);
+    if (!m_node.Find(name) && !old.empty() && m_node.Find(old)) return m_place + "/" + old;
+    return m_place + "/" + name;
+}
 
 void Fields::Fail(const char* name, const std::string& reason) const {
     throw ContentError(m_file, Place(name), reason);
 }
 
 const Json& Fields::Raw(const char* name) const {
+    static const Json c_Absent;
     m_read.insert(name);
-    return m_node.At(name);
+    const Json* j = Lookup(name);
+    return j ? *j : c_Absent;
 }
 
 void Fields::Get(const char* name, bool& out) const {
@@ -190,11 +252,42 @@ std::vector<Fields> Fields::Array(const char* name) const {
     return out;
 }
 
-void Fields::CheckAllRead(const std::set<std::string>& ignore) const {
+void Fields::CheckAllRead(const std::set<std::string>& ignore, const std::string& known) const {
     for (auto& [k, v] : m_node.members()) {
         if (ignore.count(k) || m_read.count(k)) continue;
-        throw ContentError(m_file, m_place + "/" + k, "unknown field '" + k + "'");
+        std::string reason = "unknown field '" + k + "'";
+        if (!known.empty()) reason += " (the fields here: " + known + ")";
+        throw ContentError(m_file, m_place + "/" + k, reason);
     }
+}
+
+// ------------------------------------------------------------------ field tables
+
+FieldTable::FieldTable(std::initializer_list<Entry> entries) : m_entries(entries) {}
+
+FieldTable FieldTable::With(std::initializer_list<Entry> entries) const {
+    FieldTable out(*this);
+    out.m_entries.insert(out.m_entries.end(), entries.begin(), entries.end());
+    return out;
+}
+
+void FieldTable::Read(Component& c, const Fields& f) const {
+    for (const Entry& e : m_entries) {
+        if (e.oldKey != "m_" + e.key) f.SetOldKey(e.key, e.oldKey);
+        e.read(c, f);
+    }
+}
+
+const FieldTable::Entry* FieldTable::Find(std::string_view key) const {
+    for (const Entry& e : m_entries)
+        if (e.key == key) return &e;
+    return nullptr;
+}
+
+std::string FieldTable::KeyList() const {
+    std::string out;
+    for (const Entry& e : m_entries) out += (out.empty() ? "" : ", ") + e.key;
+    return out;
 }
 
 // ------------------------------------------------------------------ registry
@@ -258,7 +351,9 @@ void DropTransient() {
 struct BuildScope {
     BuildScope() { ++s_buildDepth; }
     ~BuildScope() {
-        if (--s_buildDepth == 0 && s_transient) DropTransient();
+        if (--s_buildDepth != 0) return;
+        if (s_transient) DropTransient();
+        Fields::FlushOldKeyWarnings();
     }
     BuildScope(const BuildScope&) = delete;
     BuildScope& operator=(const BuildScope&) = delete;
@@ -323,10 +418,14 @@ void AddComponentNode(GameObject* obj, const Json& cj, const std::string& file, 
     std::unique_ptr<Component> c = ComponentRegistry::Create(type.AsString());
     if (!c) throw ContentError(file, cplace + "/type", "unknown component type '" + type.AsString() + "'");
     Fields cf(cj, file, cplace);
+    // The entry's own switch; "m_enabled" is not another spelling of it.
+    cf.SetOldKey("enabled", "");
     bool enabled = true;
     cf.Get("enabled", enabled);
+    const FieldTable* table = c->DeclaredFields();
+    if (table) table->Read(*c, cf);
     c->Deserialize(cf);
-    cf.CheckAllRead({"type", "comment"});
+    cf.CheckAllRead({"type", "comment"}, table ? table->KeyList() : std::string());
     c->SetSource(file, cplace);
     Component* raw = obj->AddComponent(std::move(c));
     if (!enabled) raw->SetEnabled(false);
@@ -374,6 +473,7 @@ void ApplyNode(GameObject* obj, const Json& node, const std::string& file, const
 } // namespace
 
 GameObject* Templates::Instantiate(const Json& node, const std::string& file, Transform* parent) {
+    BuildScope scope;
     World* world = World::Current();
     if (!world) throw ContentError(file, "", "no scene to build the template in");
     size_t mark = world->BuildMark();

@@ -5,7 +5,7 @@
 //   { "name": "Car", "active": true, "layer": "Car", "tag": "", "position": [0,0,0],
 //     "rotation": [0,90,0] (Euler degrees), "scale": [1,1,1] or 2,
 //     "template": "cars/base"            (optional: build that template here, then apply this node)
-//     "components": [ { "type": "Car", "enabled": true, "m_maxVelocity": 20 } ],
+//     "components": [ { "type": "Car", "enabled": true, "maxVelocity": 20 } ],
 //     "children": [ ... ] }
 // Anything that does not fit (an unknown key, component type or field, a wrong value type)
 // is a ContentError naming the file and the JSON path of the place.
@@ -30,6 +30,9 @@ class GameObject;
 class Transform;
 
 // Read access to one component's fields, with the place of each for error messages.
+// Keys are the field's name ("viewId"). The older spelling with the member's prefix
+// ("viewId") is still read in its place, noted for one warning line per file
+// (FlushOldKeyWarnings); a node giving both spellings of one field is an error.
 class Fields {
 public:
     Fields(const Json& node, std::string file, std::string place);
@@ -58,6 +61,14 @@ public:
     void Get(const char* name, std::vector<glm::vec3>& out) const;
     template <class E>
     void GetEnum(const char* name, E& out, std::initializer_list<std::pair<const char*, E>> names) const {
+        GetEnumOf(name, out, names);
+    }
+    template <class E>
+    void GetEnum(const char* name, E& out, const std::vector<std::pair<const char*, E>>& names) const {
+        GetEnumOf(name, out, names);
+    }
+    template <class E, class List>
+    void GetEnumOf(const char* name, E& out, const List& names) const {
         if (!Has(name)) return;
         const Json& j = Raw(name);
         if (!j.IsString()) Fail(name, "expected one of the names of this setting");
@@ -78,13 +89,25 @@ public:
     const std::string& file() const { return m_file; }
     std::string Place(const char* name) const;
     [[noreturn]] void Fail(const char* name, const std::string& reason) const;
-    // Throws for any member that no Get/Raw/Child read (typos in content).
-    void CheckAllRead(const std::set<std::string>& ignore = {}) const;
+    // Throws for any member that no Get/Raw/Child read (typos in content); known, when given,
+    // lists the keys the node may have, for the message.
+    void CheckAllRead(const std::set<std::string>& ignore = {}, const std::string& known = {}) const;
+
+    // The old key read in place of name when name is absent ("m_" + name unless set here).
+    void SetOldKey(const std::string& name, const std::string& oldKey) const;
+    // Logs, once per file, the old keys read from each file since the last call: one warning
+    // line per file. The template builder calls it when a build ends.
+    static void FlushOldKeyWarnings();
 
 private:
+    // The value of name, or of its old key (noted), or nullptr.
+    const Json* Lookup(const char* name) const;
+    std::string OldKeyOf(const char* name) const;
+
     const Json& m_node;
     std::string m_file, m_place;
     mutable std::set<std::string> m_read;
+    mutable std::vector<std::pair<std::string, std::string>> m_oldKeys; // name, old key
 };
 
 class ComponentRegistry {

@@ -1,12 +1,19 @@
 #include "engine/physics/BoxCollider.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 
 namespace Engine {
 
+const Engine::FieldTable& BoxCollider::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("size", &BoxCollider::size),
+    };
+    return table;
+}
+
 void BoxCollider::Deserialize(const Fields& f) {
     DeserializeCommon(f);
-    f.Get("size", size);
     if (size.x < 0 || size.y < 0 || size.z < 0) f.Fail("size", "must not be negative");
 }
 

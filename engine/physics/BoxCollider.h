@@ -8,6 +8,7 @@ class BoxCollider : public ComponentT<BoxCollider, Collider> {
 public:
     static constexpr const char* c_TypeName = "BoxCollider";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     ShapeDesc Describe() const override;
     glm::vec3 size{1.0f};
 };

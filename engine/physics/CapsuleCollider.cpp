@@ -1,14 +1,21 @@
 #include "engine/physics/CapsuleCollider.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 
 namespace Engine {
 
+const Engine::FieldTable& CapsuleCollider::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("radius", &CapsuleCollider::radius),
+        Engine::Field("height", &CapsuleCollider::height),
+        Engine::Field("direction", &CapsuleCollider::direction),
+    };
+    return table;
+}
+
 void CapsuleCollider::Deserialize(const Fields& f) {
     DeserializeCommon(f);
-    f.Get("radius", radius);
-    f.Get("height", height);
-    f.Get("direction", direction);
     if (!(radius >= 0.0f)) f.Fail("radius", "must not be negative");
     if (!(height >= 0.0f)) f.Fail("height", "must not be negative");
     if (direction < 0 || direction > 2) f.Fail("direction", "must be 0 (x), 1 (y) or 2 (z)");

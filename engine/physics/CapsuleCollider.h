@@ -8,6 +8,7 @@ class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
 public:
     static constexpr const char* c_TypeName = "CapsuleCollider";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     ShapeDesc Describe() const override;
     float radius = 0.5f;
     float height = 2.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -52,23 +53,35 @@ void Joint::SettingsChanged() {
     OnEnable();
 }
 
+const Engine::FieldTable& SpringJoint::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("spring", &SpringJoint::spring),
+        Engine::Field("damper", &SpringJoint::damper),
+    };
+    return table;
+}
+
 void SpringJoint::Deserialize(const Fields& f) {
     DeserializeCommon(f);
-    f.Get("spring", spring);
-    f.Get("damper", damper);
     if (spring < 0.0f) f.Fail("spring", "must not be negative");
     if (damper < 0.0f) f.Fail("damper", "must not be negative");
 }
 
 void FixedJoint::Deserialize(const Fields& f) { DeserializeCommon(f); }
 
+const Engine::FieldTable& HingeJoint::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("axis", &HingeJoint::axis),
+        Engine::Field("useLimits", &HingeJoint::useLimits),
+        Engine::Field("minAngle", &HingeJoint::minAngle),
+        Engine::Field("maxAngle", &HingeJoint::maxAngle),
+    };
+    return table;
+}
+
 void HingeJoint::Deserialize(const Fields& f) {
     DeserializeCommon(f);
-    f.Get("axis", axis);
     if (glm::length(axis) < 1e-6f) f.Fail("axis", "must not be zero");
-    f.Get("useLimits", useLimits);
-    f.Get("minAngle", minAngle);
-    f.Get("maxAngle", maxAngle);
     if (minAngle > maxAngle) f.Fail("minAngle", "must not exceed maxAngle");
 }
 

@@ -56,6 +56,7 @@ class SpringJoint : public ComponentT<SpringJoint, Joint> {
 public:
     static constexpr const char* c_TypeName = "SpringJoint";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     float spring = 10.0f;
     float damper = 0.2f;
 };
@@ -73,6 +74,7 @@ class HingeJoint : public ComponentT<HingeJoint, Joint> {
 public:
     static constexpr const char* c_TypeName = "HingeJoint";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     glm::vec3 axis{1.0f, 0.0f, 0.0f};
     bool useLimits = false;
     float minAngle = -45.0f;

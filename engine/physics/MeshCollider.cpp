@@ -1,5 +1,6 @@
 #include "engine/physics/MeshCollider.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 
 namespace Engine {
@@ -14,9 +15,15 @@ void MeshCollider::BuildRamp(const glm::vec3& s, std::vector<glm::vec3>& v, std:
          1, 2, 5};         // right side
 }
 
+const Engine::FieldTable& MeshCollider::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("convex", &MeshCollider::convex),
+    };
+    return table;
+}
+
 void MeshCollider::Deserialize(const Fields& f) {
     DeserializeCommon(f);
-    f.Get("convex", convex);
     if (f.Has("shape")) {
         std::string shape;
         f.GetEnum("shape", shape, {{"ramp", std::string("ramp")}});

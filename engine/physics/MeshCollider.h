@@ -12,6 +12,7 @@ class MeshCollider : public ComponentT<MeshCollider, Collider> {
 public:
     static constexpr const char* c_TypeName = "MeshCollider";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     ShapeDesc Describe() const override;
     bool convex = false;
     std::vector<glm::vec3> vertices;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -20,19 +21,25 @@ Rigidbody::~Rigidbody() {
         if (PhysicsWorld* w = World()) w->impl().RemoveBody(this);
 }
 
+const Engine::FieldTable& Rigidbody::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("mass", &Rigidbody::m_mass),
+        Engine::Field("drag", &Rigidbody::drag),
+        Engine::Field("angularDrag", &Rigidbody::angularDrag),
+        Engine::Field("horizontalDrag", &Rigidbody::horizontalDrag),
+        Engine::Field("useGravity", &Rigidbody::m_useGravity),
+        Engine::Field("isKinematic", &Rigidbody::m_kinematic),
+        Engine::Field("maxAngularVelocity", &Rigidbody::m_maxAngularVelocity),
+        Engine::EnumField("collisionDetection", &Rigidbody::m_continuous, {{"discrete", false}, {"continuous", true}}),
+    };
+    return table;
+}
+
 void Rigidbody::Deserialize(const Fields& f) {
-    f.Get("mass", m_mass);
     if (!(m_mass > 0.0f) || !std::isfinite(m_mass)) f.Fail("mass", "must be a positive number");
-    f.Get("drag", drag);
-    f.Get("angularDrag", angularDrag);
-    f.Get("horizontalDrag", horizontalDrag);
     if (drag < 0.0f) f.Fail("drag", "must not be negative");
     if (angularDrag < 0.0f) f.Fail("angularDrag", "must not be negative");
-    f.Get("useGravity", m_useGravity);
-    f.Get("isKinematic", m_kinematic);
-    f.Get("maxAngularVelocity", m_maxAngularVelocity);
     if (m_maxAngularVelocity < 0.0f) f.Fail("maxAngularVelocity", "must not be negative");
-    f.GetEnum("collisionDetection", m_continuous, {{"discrete", false}, {"continuous", true}});
 }
 
 PhysicsWorld* Rigidbody::World() const { return gameObject() ? PhysicsWorld::Of(gameObject()->world()) : nullptr; }

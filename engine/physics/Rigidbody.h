@@ -23,6 +23,8 @@ public:
     ~Rigidbody() override;
 
     void Deserialize(const Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void OnEnable() override;
     void OnDisable() override;
 

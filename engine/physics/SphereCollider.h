@@ -8,6 +8,7 @@ class SphereCollider : public ComponentT<SphereCollider, Collider> {
 public:
     static constexpr const char* c_TypeName = "SphereCollider";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     ShapeDesc Describe() const override;
     float radius = 0.5f;
 };

@@ -1,5 +1,6 @@
 #include "engine/render/BlobShadow.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/render/DynamicGeometry.h"
@@ -8,11 +9,17 @@ namespace Engine {
 
 REGISTER_COMPONENT(BlobShadow)
 
+const Engine::FieldTable& BlobShadow::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("size", &BlobShadow::size),
+        Engine::Field("groundHeight", &BlobShadow::groundHeight),
+        Engine::Field("opacity", &BlobShadow::opacity),
+        Engine::Field("fadeHeight", &BlobShadow::fadeHeight),
+    };
+    return table;
+}
+
 void BlobShadow::Deserialize(const Fields& f) {
-    f.Get("size", size);
-    f.Get("groundHeight", groundHeight);
-    f.Get("opacity", opacity);
-    f.Get("fadeHeight", fadeHeight);
     if (fadeHeight <= 0.0f) f.Fail("fadeHeight", "must be above 0");
 }
 

@@ -19,6 +19,7 @@ public:
     void OnEnable() override { JoinFrames(); }
     void OnDisable() override { LeaveFrames(); }
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     glm::vec2 size{2.0f, 2.0f}; // metres across the object's X and Z
     float groundHeight = 0.0f;

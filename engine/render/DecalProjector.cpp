@@ -1,5 +1,6 @@
 #include "engine/render/DecalProjector.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -10,11 +11,17 @@ namespace Engine {
 
 REGISTER_COMPONENT(DecalProjector)
 
+const Engine::FieldTable& DecalProjector::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("size", &DecalProjector::size),
+        Engine::Field("color", &DecalProjector::color),
+        Engine::Field("texture", &DecalProjector::texture),
+        Engine::Field("fadeTime", &DecalProjector::fadeTime),
+    };
+    return table;
+}
+
 void DecalProjector::Deserialize(const Fields& f) {
-    f.Get("size", size);
-    f.Get("color", color);
-    f.Get("texture", texture);
-    f.Get("fadeTime", fadeTime);
     if (!texture.empty() && !Image::Exists(texture)) f.Fail("texture", "unknown texture '" + texture + "'");
 }
 

@@ -20,6 +20,7 @@ class DecalProjector : public ComponentT<DecalProjector>, public Drawn<DecalProj
 public:
     static constexpr const char* c_TypeName = "DecalProjector";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void OnEnable() override {
         JoinFrames();
         m_age = 0.0f;

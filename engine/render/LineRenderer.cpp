@@ -1,5 +1,6 @@
 #include "engine/render/LineRenderer.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/render/DynamicGeometry.h"
@@ -8,13 +9,16 @@ namespace Engine {
 
 REGISTER_COMPONENT(LineRenderer)
 
+const Engine::FieldTable& LineRenderer::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("points", &LineRenderer::points),     Engine::Field("width", &LineRenderer::width),
+        Engine::Field("endWidth", &LineRenderer::endWidth), Engine::Field("color", &LineRenderer::color),
+        Engine::Field("endColor", &LineRenderer::endColor), Engine::Field("worldSpace", &LineRenderer::worldSpace),
+    };
+    return table;
+}
+
 void LineRenderer::Deserialize(const Fields& f) {
-    f.Get("points", points);
-    f.Get("width", width);
-    f.Get("endWidth", endWidth);
-    f.Get("color", color);
-    f.Get("endColor", endColor);
-    f.Get("worldSpace", worldSpace);
     if (width < 0.0f) f.Fail("width", "must not be negative");
 }
 

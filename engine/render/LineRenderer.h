@@ -21,6 +21,7 @@ public:
     void OnEnable() override { JoinFrames(); }
     void OnDisable() override { LeaveFrames(); }
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     std::vector<glm::vec3> points;
     float width = 0.1f;     // metres

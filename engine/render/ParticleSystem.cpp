@@ -1,5 +1,6 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/render/RenderSettings.h"
 
 #include <cmath>
@@ -15,25 +16,31 @@ namespace Engine {
 
 REGISTER_COMPONENT(ParticleSystem)
 
+const Engine::FieldTable& ParticleSystem::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("duration", &ParticleSystem::duration),
+        Engine::Field("loop", &ParticleSystem::loop),
+        Engine::Field("playOnAwake", &ParticleSystem::playOnAwake),
+        Engine::Field("rate", &ParticleSystem::rate),
+        Engine::Field("burst", &ParticleSystem::burst),
+        Engine::Field("lifetime", &ParticleSystem::lifetime),
+        Engine::Field("speed", &ParticleSystem::speed),
+        Engine::Field("spread", &ParticleSystem::spread),
+        Engine::Field("size", &ParticleSystem::size),
+        Engine::Field("endSize", &ParticleSystem::endSize),
+        Engine::Field("color", &ParticleSystem::color),
+        Engine::Field("endColor", &ParticleSystem::endColor),
+        Engine::Field("gravity", &ParticleSystem::gravity),
+        Engine::Field("worldSpace", &ParticleSystem::worldSpace),
+        Engine::Field("maxParticles", &ParticleSystem::maxParticles),
+        Engine::Field("texture", &ParticleSystem::texture),
+        Engine::Field("additive", &ParticleSystem::additive),
+        Engine::Field("rotationSpeed", &ParticleSystem::rotationSpeed),
+    };
+    return table;
+}
+
 void ParticleSystem::Deserialize(const Fields& f) {
-    f.Get("duration", duration);
-    f.Get("loop", loop);
-    f.Get("playOnAwake", playOnAwake);
-    f.Get("rate", rate);
-    f.Get("burst", burst);
-    f.Get("lifetime", lifetime);
-    f.Get("speed", speed);
-    f.Get("spread", spread);
-    f.Get("size", size);
-    f.Get("endSize", endSize);
-    f.Get("color", color);
-    f.Get("endColor", endColor);
-    f.Get("gravity", gravity);
-    f.Get("worldSpace", worldSpace);
-    f.Get("maxParticles", maxParticles);
-    f.Get("texture", texture);
-    f.Get("additive", additive);
-    f.Get("rotationSpeed", rotationSpeed);
     if (!texture.empty() && !Image::Exists(texture)) f.Fail("texture", "unknown texture '" + texture + "'");
     if (lifetime <= 0.0f) f.Fail("lifetime", "must be above 0");
     if (maxParticles < 0) f.Fail("maxParticles", "must not be negative");

@@ -22,6 +22,8 @@ public:
     void OnDisable() override { LeaveFrames(); }
 
     void Deserialize(const Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Start() override;
     void Update() override;
 

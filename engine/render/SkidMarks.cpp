@@ -1,5 +1,6 @@
 #include "engine/render/SkidMarks.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 #include "engine/render/DynamicGeometry.h"
 
@@ -7,12 +8,16 @@ namespace Engine {
 
 REGISTER_COMPONENT(SkidMarks)
 
+const Engine::FieldTable& SkidMarks::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("maxMarks", &SkidMarks::maxMarks),     Engine::Field("width", &SkidMarks::width),
+        Engine::Field("color", &SkidMarks::color),           Engine::Field("groundOffset", &SkidMarks::groundOffset),
+        Engine::Field("maxSegment", &SkidMarks::maxSegment),
+    };
+    return table;
+}
+
 void SkidMarks::Deserialize(const Fields& f) {
-    f.Get("maxMarks", maxMarks);
-    f.Get("width", width);
-    f.Get("color", color);
-    f.Get("groundOffset", groundOffset);
-    f.Get("maxSegment", maxSegment);
     if (maxMarks < 2 || maxMarks > 1 << 20) f.Fail("maxMarks", "must be between 2 and 1048576");
 }
 

@@ -24,6 +24,7 @@ public:
     void OnEnable() override { JoinFrames(); }
     void OnDisable() override { LeaveFrames(); }
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     int maxMarks = 2048;
     float width = 0.35f; // metres

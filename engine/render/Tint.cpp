@@ -1,5 +1,6 @@
 #include "engine/render/Tint.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/render/MeshRenderer.h"
@@ -8,9 +9,12 @@ namespace Engine {
 
 REGISTER_COMPONENT(Tint)
 
-void Tint::Deserialize(const Fields& f) {
-    f.Get("color", color);
-    f.Get("targets", targets);
+const Engine::FieldTable& Tint::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("color", &Tint::color),
+        Engine::Field("targets", &Tint::targets),
+    };
+    return table;
 }
 
 void Tint::Apply() {

@@ -15,7 +15,7 @@ namespace Engine {
 class Tint : public ComponentT<Tint> {
 public:
     static constexpr const char* c_TypeName = "Tint";
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Start() override { Apply(); }
     void Apply();
     void SetColor(const glm::vec4& c) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -11,15 +12,21 @@ namespace Engine {
 
 REGISTER_COMPONENT(TrailRenderer)
 
+const Engine::FieldTable& TrailRenderer::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("time", &TrailRenderer::time),
+        Engine::Field("width", &TrailRenderer::width),
+        Engine::Field("endWidth", &TrailRenderer::endWidth),
+        Engine::Field("color", &TrailRenderer::color),
+        Engine::Field("endColor", &TrailRenderer::endColor),
+        Engine::Field("minVertexDistance", &TrailRenderer::minVertexDistance),
+        Engine::Field("additive", &TrailRenderer::additive),
+        Engine::Field("emitting", &TrailRenderer::emitting),
+    };
+    return table;
+}
+
 void TrailRenderer::Deserialize(const Fields& f) {
-    f.Get("time", time);
-    f.Get("width", width);
-    f.Get("endWidth", endWidth);
-    f.Get("color", color);
-    f.Get("endColor", endColor);
-    f.Get("minVertexDistance", minVertexDistance);
-    f.Get("additive", additive);
-    f.Get("emitting", emitting);
     if (time <= 0.0f) f.Fail("time", "must be above 0");
 }
 

@@ -18,6 +18,7 @@ class TrailRenderer : public ComponentT<TrailRenderer>, public Drawn<TrailRender
 public:
     static constexpr const char* c_TypeName = "TrailRenderer";
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void OnEnable() override;
     void OnDisable() override { LeaveFrames(); }
     void LateUpdate() override;

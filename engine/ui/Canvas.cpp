@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -20,10 +21,13 @@ bool s_checkSettled = false;
 int s_settledMismatches = 0;
 } // namespace
 
-void Canvas::Deserialize(const Fields& f) {
-    f.Get("m_referenceResolution", m_referenceResolution);
-    f.Get("m_matchWidthOrHeight", m_matchWidthOrHeight);
-    f.Get("m_sortingOrder", m_sortingOrder);
+const Engine::FieldTable& Canvas::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("referenceResolution", &Canvas::m_referenceResolution),
+        Engine::Field("matchWidthOrHeight", &Canvas::m_matchWidthOrHeight),
+        Engine::Field("sortingOrder", &Canvas::m_sortingOrder),
+    };
+    return table;
 }
 
 void Canvas::Awake() {

@@ -26,7 +26,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
     void LateUpdate() override;
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     // Screen pixels per canvas unit.
     float scaleFactor() const;

@@ -1,5 +1,6 @@
 #include "engine/ui/CanvasGroup.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 
@@ -7,11 +8,14 @@ namespace Engine {
 
 REGISTER_COMPONENT(CanvasGroup)
 
-void CanvasGroup::Deserialize(const Fields& f) {
-    f.Get("alpha", alpha);
-    f.Get("interactable", interactable);
-    f.Get("blocksRaycasts", blocksRaycasts);
-    f.Get("ignoreParentGroups", ignoreParentGroups);
+const Engine::FieldTable& CanvasGroup::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("alpha", &CanvasGroup::alpha),
+        Engine::Field("interactable", &CanvasGroup::interactable),
+        Engine::Field("blocksRaycasts", &CanvasGroup::blocksRaycasts),
+        Engine::Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups),
+    };
+    return table;
 }
 
 namespace {

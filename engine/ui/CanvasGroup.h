@@ -17,7 +17,7 @@ public:
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
 
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     // Product of the enabled groups' alphas from go up to the root.
     static float EffectiveAlpha(const GameObject* go);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -22,9 +23,12 @@ namespace Engine {
 
 REGISTER_COMPONENT(EventSystem)
 
-void EventSystem::Deserialize(const Fields& f) {
-    f.Get("m_dragThreshold", m_dragThreshold);
-    f.Get("m_hoverEnabled", m_hoverEnabled);
+const Engine::FieldTable& EventSystem::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("dragThreshold", &EventSystem::m_dragThreshold),
+        Engine::Field("hoverEnabled", &EventSystem::m_hoverEnabled),
+    };
+    return table;
 }
 
 namespace {

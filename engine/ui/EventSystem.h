@@ -40,7 +40,7 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Update() override;
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     // The topmost element hit at a screen point (the graphic's object), or nullptr.
     GameObject* RaycastTop(glm::vec2 screen) const;

@@ -1,5 +1,6 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Canvas.h"
@@ -35,10 +36,16 @@ Canvas* Graphic::canvas() const { return gameObject()->GetComponentInParent<Canv
 
 float Graphic::InheritedAlpha() const { return CanvasGroup::EffectiveAlpha(gameObject()); }
 
+const Engine::FieldTable& Graphic::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("color", &Graphic::m_color),
+        Engine::Field("raycastTarget", &Graphic::m_raycastTarget),
+        Engine::Field("greyscale", &Graphic::m_greyscale),
+    };
+    return table;
+}
+
 void Graphic::Deserialize(const Fields& f) {
-    f.Get("color", m_color);
-    f.Get("raycastTarget", m_raycastTarget);
-    f.Get("greyscale", m_greyscale);
     if (f.Has("alpha")) f.Get("alpha", m_color.a);
 }
 

@@ -66,6 +66,8 @@ public:
 
     void Deserialize(const Fields& f) override;
 
+    static const Engine::FieldTable& FieldList();
+
 protected:
     glm::vec4 m_color{1.0f};
     bool m_raycastTarget = true;

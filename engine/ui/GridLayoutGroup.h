@@ -15,7 +15,7 @@ public:
 
     void Arrange(RectTransform* self) override;
     glm::vec2 PreferredSize(RectTransform* self) override;
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     // Columns and rows for n children in a rectangle of that width.
     glm::ivec2 GridSize(int n, float width) const;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -16,14 +17,20 @@ namespace Engine {
 
 REGISTER_COMPONENT(InputField)
 
+const Engine::FieldTable& InputField::FieldList() {
+    static const Engine::FieldTable table = Selectable::FieldList().With({
+        Engine::Field("characterLimit", &InputField::m_characterLimit),
+        Engine::EnumField("contentType", &InputField::m_contentType,
+                          {{"Standard", ContentType::Standard},
+                           {"Alphanumeric", ContentType::Alphanumeric},
+                           {"Name", ContentType::Name}}),
+        Engine::Field("text", &InputField::m_text),
+    });
+    return table;
+}
+
 void InputField::Deserialize(const Fields& f) {
     Selectable::Deserialize(f);
-    f.Get("m_characterLimit", m_characterLimit);
-    f.GetEnum("m_contentType", m_contentType,
-              {{"Standard", ContentType::Standard},
-               {"Alphanumeric", ContentType::Alphanumeric},
-               {"Name", ContentType::Name}});
-    f.Get("text", m_text);
     m_pressScale = 1.0f;
 }
 

@@ -39,6 +39,7 @@ public:
     void OnPointerClick(PointerEventData& e) override;
     void OnDeselect() override;
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
 private:
     bool Accepts(uint32_t cp) const;

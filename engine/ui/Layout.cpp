@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/Graphic.h"
@@ -106,10 +107,16 @@ void LayoutUtility::LayoutNode(RectTransform* rt, const UIRect& parentRect) {
 
 // ---------------------------------------------------------------- LayoutElement
 
+const Engine::FieldTable& LayoutElement::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("ignoreLayout", &LayoutElement::ignoreLayout),
+        Engine::Field("preferredSize", &LayoutElement::preferredSize),
+        Engine::Field("flexibleSize", &LayoutElement::flexibleSize),
+    };
+    return table;
+}
+
 void LayoutElement::Deserialize(const Fields& f) {
-    f.Get("ignoreLayout", ignoreLayout);
-    f.Get("preferredSize", preferredSize);
-    f.Get("flexibleSize", flexibleSize);
     if (f.Has("preferredWidth")) f.Get("preferredWidth", preferredSize.x);
     if (f.Has("preferredHeight")) f.Get("preferredHeight", preferredSize.y);
 }
@@ -135,15 +142,25 @@ void ReadTextAnchor(const Fields& f, const char* name, TextAnchor& out) {
                {"LowerRight", TextAnchor::LowerRight}});
 }
 
-void LayoutGroup::Deserialize(const Fields& f) {
-    f.Get("m_padding", m_padding);
-    if (f.Has("padding")) {
-        float p = 0;
-        f.Get("padding", p);
-        m_padding = glm::vec4(p);
-    }
-    ReadTextAnchor(f, "m_childAlignment", m_childAlignment);
+const Engine::FieldTable& LayoutGroup::FieldList() {
+    static const Engine::FieldTable table{
+        // One number for the four sides, or [left, right, top, bottom].
+        {"padding", "m_padding",
+         [](Component& c, const Fields& f) {
+        auto& group = static_cast<LayoutGroup&>(c);
+        if (f.Has("padding") && f.Raw("padding").IsNumber()) {
+            float p = 0;
+            f.Get("padding", p);
+            group.m_padding = glm::vec4(p);
+        } else {
+            f.Get("padding", group.m_padding);
+        }
+         }},
+        };
+    return table;
 }
+
+void LayoutGroup::Deserialize(const Fields& f) { ReadTextAnchor(f, "childAlignment", m_childAlignment); }
 
 void LayoutGroup::Place(RectTransform* c, float x, float y, float w, float h) {
     c->NotePlacedByLayout();
@@ -154,14 +171,16 @@ void LayoutGroup::Place(RectTransform* c, float x, float y, float w, float h) {
     c->SetAnchoredPosition({x + pv.x * w, -y - (1.0f - pv.y) * h});
 }
 
-void HorizontalOrVerticalLayoutGroup::Deserialize(const Fields& f) {
-    LayoutGroup::Deserialize(f);
-    f.Get("m_spacing", m_spacing);
-    f.Get("m_childControlWidth", m_childControlWidth);
-    f.Get("m_childControlHeight", m_childControlHeight);
-    f.Get("m_childForceExpandWidth", m_childForceExpandWidth);
-    f.Get("m_childForceExpandHeight", m_childForceExpandHeight);
-    f.Get("m_reverseArrangement", m_reverseArrangement);
+const Engine::FieldTable& HorizontalOrVerticalLayoutGroup::FieldList() {
+    static const Engine::FieldTable table = LayoutGroup::FieldList().With({
+        Engine::Field("spacing", &HorizontalOrVerticalLayoutGroup::m_spacing),
+        Engine::Field("childControlWidth", &HorizontalOrVerticalLayoutGroup::m_childControlWidth),
+        Engine::Field("childControlHeight", &HorizontalOrVerticalLayoutGroup::m_childControlHeight),
+        Engine::Field("childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::m_childForceExpandWidth),
+        Engine::Field("childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::m_childForceExpandHeight),
+        Engine::Field("reverseArrangement", &HorizontalOrVerticalLayoutGroup::m_reverseArrangement),
+    });
+    return table;
 }
 
 glm::vec2 HorizontalOrVerticalLayoutGroup::PreferredSize(RectTransform* self) {
@@ -275,15 +294,17 @@ void GridLayoutGroup::Arrange(RectTransform* self) {
     }
 }
 
-void GridLayoutGroup::Deserialize(const Fields& f) {
-    LayoutGroup::Deserialize(f);
-    f.Get("m_cellSize", m_cellSize);
-    f.Get("m_spacing", m_spacing);
-    f.GetEnum("m_constraint", m_constraint,
-              {{"Flexible", Constraint::Flexible},
-               {"FixedColumnCount", Constraint::FixedColumnCount},
-               {"FixedRowCount", Constraint::FixedRowCount}});
-    f.Get("m_constraintCount", m_constraintCount);
+const Engine::FieldTable& GridLayoutGroup::FieldList() {
+    static const Engine::FieldTable table = LayoutGroup::FieldList().With({
+        Engine::Field("cellSize", &GridLayoutGroup::m_cellSize),
+        Engine::Field("spacing", &GridLayoutGroup::m_spacing),
+        Engine::EnumField("constraint", &GridLayoutGroup::m_constraint,
+                          {{"Flexible", Constraint::Flexible},
+                           {"FixedColumnCount", Constraint::FixedColumnCount},
+                           {"FixedRowCount", Constraint::FixedRowCount}}),
+        Engine::Field("constraintCount", &GridLayoutGroup::m_constraintCount),
+    });
+    return table;
 }
 
 // ---------------------------------------------------------------- fitter
@@ -301,8 +322,8 @@ void ContentSizeFitter::Fit(RectTransform* self) {
 void ContentSizeFitter::Deserialize(const Fields& f) {
     auto modes = {std::pair<const char*, FitMode>{"Unconstrained", FitMode::Unconstrained},
                   {"PreferredSize", FitMode::PreferredSize}};
-    f.GetEnum("m_horizontalFit", m_horizontalFit, modes);
-    f.GetEnum("m_verticalFit", m_verticalFit, modes);
+    f.GetEnum("horizontalFit", m_horizontalFit, modes);
+    f.GetEnum("verticalFit", m_verticalFit, modes);
 }
 
 } // namespace Engine

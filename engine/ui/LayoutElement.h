@@ -14,6 +14,7 @@ public:
     glm::vec2 preferredSize{-1.0f, -1.0f};
     glm::vec2 flexibleSize{-1.0f, -1.0f};
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     // Turning on or off, joining or leaving changes what the layout pass does.
     void OnEnable() override;
     void OnDisable() override;

@@ -34,6 +34,7 @@ public:
     virtual void Arrange(RectTransform* self) = 0;
     virtual glm::vec2 PreferredSize(RectTransform* self) = 0;
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     // Turning on or off, joining or leaving changes what the layout pass does.
     void OnEnable() override;
     void OnDisable() override;
@@ -52,7 +53,7 @@ public:
     bool m_reverseArrangement = false;
     void Arrange(RectTransform* self) override;
     glm::vec2 PreferredSize(RectTransform* self) override;
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
 protected:
     virtual int Axis() const = 0; // 0 horizontal, 1 vertical

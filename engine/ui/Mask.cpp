@@ -1,5 +1,6 @@
 #include "engine/ui/Mask.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 
 namespace Engine {
@@ -7,9 +8,12 @@ namespace Engine {
 REGISTER_COMPONENT(Mask)
 REGISTER_COMPONENT(InvertedMask)
 
-void Mask::Deserialize(const Fields& f) {
-    f.Get("m_showMaskGraphic", m_showMaskGraphic);
-    f.Get("m_inverted", m_inverted);
+const Engine::FieldTable& Mask::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("showMaskGraphic", &Mask::m_showMaskGraphic),
+        Engine::Field("inverted", &Mask::m_inverted),
+    };
+    return table;
 }
 
 } // namespace Engine

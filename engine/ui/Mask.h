@@ -12,7 +12,7 @@ public:
     bool m_showMaskGraphic = true;
     // Children show only outside the mask's shape (a cover with a hole).
     bool m_inverted = false;
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 };
 
 // An image drawn everywhere in its rectangle except where its children are: a dark cover with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -36,20 +37,23 @@ float SmoothDamp(float cur, float target, float& vel, float time, float dt) {
 }
 } // namespace
 
-void ScrollRect::Deserialize(const Fields& f) {
-    f.Get("m_horizontal", m_horizontal);
-    f.Get("m_vertical", m_vertical);
-    f.GetEnum("m_movementType", m_movementType,
-              {{"Unrestricted", MovementType::Unrestricted},
-               {"Elastic", MovementType::Elastic},
-               {"Clamped", MovementType::Clamped}});
-    f.Get("m_elasticity", m_elasticity);
-    f.Get("m_inertia", m_inertia);
-    f.Get("m_decelerationRate", m_decelerationRate);
-    f.Get("m_snapToChildren", m_snapToChildren);
-    f.Get("m_snapTime", m_snapTime);
-    f.Get("m_snapVelocityThreshold", m_snapVelocityThreshold);
-    f.Get("m_scrollSensitivity", m_scrollSensitivity);
+const Engine::FieldTable& ScrollRect::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("horizontal", &ScrollRect::m_horizontal),
+        Engine::Field("vertical", &ScrollRect::m_vertical),
+        Engine::EnumField("movementType", &ScrollRect::m_movementType,
+                          {{"Unrestricted", MovementType::Unrestricted},
+                           {"Elastic", MovementType::Elastic},
+                           {"Clamped", MovementType::Clamped}}),
+        Engine::Field("elasticity", &ScrollRect::m_elasticity),
+        Engine::Field("inertia", &ScrollRect::m_inertia),
+        Engine::Field("decelerationRate", &ScrollRect::m_decelerationRate),
+        Engine::Field("snapToChildren", &ScrollRect::m_snapToChildren),
+        Engine::Field("snapTime", &ScrollRect::m_snapTime),
+        Engine::Field("snapVelocityThreshold", &ScrollRect::m_snapVelocityThreshold),
+        Engine::Field("scrollSensitivity", &ScrollRect::m_scrollSensitivity),
+    };
+    return table;
 }
 
 void ScrollRect::Awake() {

@@ -56,7 +56,7 @@ public:
 
     void Awake() override;
     void LateUpdate() override;
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void OnInitializePotentialDrag(PointerEventData& e) override;
     void OnBeginDrag(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;

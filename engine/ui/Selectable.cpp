@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
@@ -72,23 +73,29 @@ void Selectable::Update() {
     m_lastTint = tint;
 }
 
+const Engine::FieldTable& Selectable::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("interactable", &Selectable::m_interactable),
+        Engine::Field("normalColor", &Selectable::m_normalColor),
+        Engine::Field("disabledColor", &Selectable::m_disabledColor),
+        Engine::Field("pressScale", &Selectable::m_pressScale),
+        Engine::Field("navigable", &Selectable::m_navigable),
+        Engine::Field("defaultFocus", &Selectable::m_defaultFocus),
+    };
+    return table;
+}
+
 void Selectable::Deserialize(const Fields& f) {
-    f.Get("interactable", m_interactable);
-    f.Get("m_normalColor", m_normalColor);
     // A button tinted by its normal colour keeps that colour when hovered or pressed (a little
     // lighter, a little darker) unless its own hover or press colours are given: the default
     // factors alone would turn a green button white under the mouse.
     const glm::vec4 normal = m_normalColor;
-    if (f.Has("m_normalColor")) {
+    if (f.Has("normalColor")) {
         m_pressedColor = glm::vec4(glm::vec3(normal) * 0.82f, normal.a);
         m_highlightedColor = glm::vec4(glm::min(glm::vec3(normal) * 1.12f, glm::vec3(1.0f)), normal.a);
     }
-    f.Get("m_pressedColor", m_pressedColor);
-    f.Get("m_highlightedColor", m_highlightedColor);
-    f.Get("m_disabledColor", m_disabledColor);
-    f.Get("m_pressScale", m_pressScale);
-    f.Get("m_navigable", m_navigable);
-    f.Get("m_defaultFocus", m_defaultFocus);
+    f.Get("pressedColor", m_pressedColor);
+    f.Get("highlightedColor", m_highlightedColor);
 }
 
 void Button::OnPointerClick(PointerEventData&) { Click(); }
@@ -120,9 +127,11 @@ void Toggle::OnPointerClick(PointerEventData&) {
     if (IsInteractable()) SetIsOn(!m_isOn);
 }
 
-void Toggle::Deserialize(const Fields& f) {
-    Selectable::Deserialize(f);
-    f.Get("isOn", m_isOn);
+const Engine::FieldTable& Toggle::FieldList() {
+    static const Engine::FieldTable table = Selectable::FieldList().With({
+        Engine::Field("isOn", &Toggle::m_isOn),
+    });
+    return table;
 }
 
 } // namespace Engine

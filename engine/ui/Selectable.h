@@ -48,6 +48,7 @@ public:
     void OnPointerExit(PointerEventData&) override { m_hovered = false; }
     bool IsHovered() const { return m_hovered; }
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
 protected:
     bool m_interactable = true;

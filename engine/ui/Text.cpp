@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
@@ -180,25 +181,31 @@ void Text::PopulateMesh(std::vector<UIMesh>& out) {
     }
 }
 
+const Engine::FieldTable& Text::FieldList() {
+    static const Engine::FieldTable table = Graphic::FieldList().With({
+        Engine::Field("text", &Text::m_text),
+        Engine::Field("font", &Text::m_font),
+        Engine::Field("fontSize", &Text::m_fontSize),
+        Engine::Field("wrap", &Text::m_wrap),
+        Engine::Field("richText", &Text::m_richText),
+        Engine::Field("bestFit", &Text::m_bestFit),
+        Engine::Field("minSize", &Text::m_minSize),
+        Engine::Field("lineSpacing", &Text::m_lineSpacing),
+        Engine::Field("characterSpacing", &Text::m_characterSpacing),
+        Engine::Field("uppercase", &Text::m_uppercase),
+        Engine::Field("outlineColor", &Text::m_outlineColor),
+        Engine::Field("outlineWidth", &Text::m_outlineWidth),
+        Engine::Field("shadowColor", &Text::m_shadowColor),
+        Engine::Field("shadowOffset", &Text::m_shadowOffset),
+    });
+    return table;
+}
+
 void Text::Deserialize(const Fields& f) {
     Graphic::Deserialize(f);
-    f.Get("text", m_text);
-    f.Get("font", m_font);
     if (auto cfg = Resources::LoadJson("ui/fonts"); cfg && !cfg->At("fonts").Contains(m_font))
         f.Fail("font", "unknown font '" + m_font + "' (see content/ui/fonts.json)");
-    f.Get("fontSize", m_fontSize);
     ReadTextAnchor(f, "alignment", m_alignment);
-    f.Get("wrap", m_wrap);
-    f.Get("richText", m_richText);
-    f.Get("bestFit", m_bestFit);
-    f.Get("minSize", m_minSize);
-    f.Get("lineSpacing", m_lineSpacing);
-    f.Get("characterSpacing", m_characterSpacing);
-    f.Get("uppercase", m_uppercase);
-    f.Get("outlineColor", m_outlineColor);
-    f.Get("outlineWidth", m_outlineWidth);
-    f.Get("shadowColor", m_shadowColor);
-    f.Get("shadowOffset", m_shadowOffset);
     // Text is rarely a click target; buttons use their background.
     if (!f.Has("raycastTarget")) m_raycastTarget = false;
 }

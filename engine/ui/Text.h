@@ -44,6 +44,7 @@ public:
     void OnEnable() override { NoteContentChanged(); }
     void OnDisable() override { NoteContentChanged(); }
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     // The glyph layout in the current rectangle (cached while nothing changes).
     const TextLayout& Layout();

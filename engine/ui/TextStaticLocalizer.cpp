@@ -1,5 +1,6 @@
 #include "engine/ui/TextStaticLocalizer.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -10,9 +11,12 @@ namespace Engine {
 
 REGISTER_COMPONENT(TextStaticLocalizer)
 
-void TextStaticLocalizer::Deserialize(const Fields& f) {
-    f.Get("stringKey", stringKey);
-    f.Get("autosync", autosync);
+const Engine::FieldTable& TextStaticLocalizer::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("stringKey", &TextStaticLocalizer::stringKey),
+        Engine::Field("autosync", &TextStaticLocalizer::autosync),
+    };
+    return table;
 }
 
 void TextStaticLocalizer::OnEnable() {

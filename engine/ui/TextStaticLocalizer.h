@@ -15,7 +15,7 @@ public:
     std::string stringKey;
     bool autosync = true;
 
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void OnEnable() override;
     void Start() override;
     void OnDisable() override;

@@ -14,7 +14,7 @@ public:
     void SetIsOn(bool on, bool notify = true);
     void Awake() override;
     void OnPointerClick(PointerEventData& e) override;
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
 private:
     void Refresh();

@@ -1,5 +1,6 @@
 #include "engine/ui/UIGreyOut.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Graphic.h"
@@ -8,7 +9,12 @@ namespace Engine {
 
 REGISTER_COMPONENT(UIGreyOut)
 
-void UIGreyOut::Deserialize(const Fields& f) { f.Get("m_grey", m_grey); }
+const Engine::FieldTable& UIGreyOut::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("grey", &UIGreyOut::m_grey),
+    };
+    return table;
+}
 
 void UIGreyOut::SetGrey(bool g) {
     m_grey = g;

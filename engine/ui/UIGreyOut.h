@@ -13,7 +13,7 @@ public:
     void OnEnable() override { Apply(); }
     void OnDisable() override;
     void LateUpdate() override { Apply(); }
-    void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
 private:
     void Apply();

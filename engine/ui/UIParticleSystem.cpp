@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -11,24 +12,30 @@ namespace Engine {
 
 REGISTER_COMPONENT(UIParticleSystem)
 
+const Engine::FieldTable& UIParticleSystem::FieldList() {
+    static const Engine::FieldTable table = Graphic::FieldList().With({
+        Engine::Field("duration", &UIParticleSystem::m_duration),
+        Engine::Field("loop", &UIParticleSystem::m_loop),
+        Engine::Field("playOnAwake", &UIParticleSystem::m_playOnAwake),
+        Engine::Field("rate", &UIParticleSystem::m_rate),
+        Engine::Field("burst", &UIParticleSystem::m_burst),
+        Engine::Field("lifetime", &UIParticleSystem::m_lifetime),
+        Engine::Field("speed", &UIParticleSystem::m_speed),
+        Engine::Field("angle", &UIParticleSystem::m_angle),
+        Engine::Field("spread", &UIParticleSystem::m_spread),
+        Engine::Field("gravity", &UIParticleSystem::m_gravity),
+        Engine::Field("size", &UIParticleSystem::m_size),
+        Engine::Field("endSizeFactor", &UIParticleSystem::m_endSizeFactor),
+        Engine::Field("endColor", &UIParticleSystem::m_endColor),
+        Engine::Field("drag", &UIParticleSystem::m_drag),
+        Engine::Field("unscaledTime", &UIParticleSystem::m_unscaledTime),
+        Engine::Field("scale", &UIParticleSystem::m_scale),
+    });
+    return table;
+}
+
 void UIParticleSystem::Deserialize(const Fields& f) {
     Graphic::Deserialize(f);
-    f.Get("m_duration", m_duration);
-    f.Get("m_loop", m_loop);
-    f.Get("m_playOnAwake", m_playOnAwake);
-    f.Get("m_rate", m_rate);
-    f.Get("m_burst", m_burst);
-    f.Get("m_lifetime", m_lifetime);
-    f.Get("m_speed", m_speed);
-    f.Get("m_angle", m_angle);
-    f.Get("m_spread", m_spread);
-    f.Get("m_gravity", m_gravity);
-    f.Get("m_size", m_size);
-    f.Get("m_endSizeFactor", m_endSizeFactor);
-    f.Get("m_endColor", m_endColor);
-    f.Get("m_drag", m_drag);
-    f.Get("m_unscaledTime", m_unscaledTime);
-    f.Get("m_scale", m_scale);
     if (f.Has("sprite")) {
         std::string s;
         f.Get("sprite", s);

@@ -61,6 +61,7 @@ public:
     void Update() override;
     void PopulateMesh(std::vector<UIMesh>& out) override;
     void Deserialize(const Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
 private:
     std::vector<UIParticle> m_particles;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/ads/TestAdNetwork.h"
@@ -14,18 +15,20 @@ namespace QAd = Quasar::Advertise;
 
 REGISTER_COMPONENT(AdManager)
 
-void AdManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_initDelay", m_initDelay);
-    f.Get("m_loadDelay", m_loadDelay);
-    f.Get("m_videoSeconds", m_videoSeconds);
-    f.Get("showDebugger", showDebugger);
-    f.Get("autocache", autocache);
-    f.Get("keywords", keywords);
-    f.Get("m_bannerPlacementID", m_bannerPlacementID);
-    f.Get("m_interstitialPlacementID", m_interstitialPlacementID);
-    f.Get("m_rewardedAdPlacementID", m_rewardedAdPlacementID);
-    f.Get("m_testDeviceID", m_testDeviceID);
+const Engine::FieldTable& AdManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("initDelay", &AdManager::m_initDelay),
+        Engine::Field("loadDelay", &AdManager::m_loadDelay),
+        Engine::Field("videoSeconds", &AdManager::m_videoSeconds),
+        Engine::Field("showDebugger", &AdManager::showDebugger),
+        Engine::Field("autocache", &AdManager::autocache),
+        Engine::Field("keywords", &AdManager::keywords),
+        Engine::Field("bannerPlacementID", &AdManager::m_bannerPlacementID),
+        Engine::Field("interstitialPlacementID", &AdManager::m_interstitialPlacementID),
+        Engine::Field("rewardedAdPlacementID", &AdManager::m_rewardedAdPlacementID),
+        Engine::Field("testDeviceID", &AdManager::m_testDeviceID),
+    };
+    return table;
 }
 
 void AdManager::Awake() {

@@ -42,7 +42,7 @@ public:
     Engine::Event<const std::string&> OnAdMessage;
     static constexpr const char* c_AdErrorKey = "msg.advertising.error";
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

@@ -1,16 +1,19 @@
 #include "game/audio/AudioSnapshotActivator.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "game/core/ConstantKeys.h"
 
 REGISTER_COMPONENT(AudioSnapshotActivator)
 
-void AudioSnapshotActivator::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_default", m_default);
-    f.Get("m_dead", m_dead);
-    f.Get("m_paused", m_paused);
+const Engine::FieldTable& AudioSnapshotActivator::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("default", &AudioSnapshotActivator::m_default),
+        Engine::Field("dead", &AudioSnapshotActivator::m_dead),
+        Engine::Field("paused", &AudioSnapshotActivator::m_paused),
+    };
+    return table;
 }
 
 void AudioSnapshotActivator::OnStateEntered(GameState state) {

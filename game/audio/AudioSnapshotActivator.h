@@ -13,7 +13,7 @@ public:
 
     std::string m_default = "default", m_dead = "dead", m_paused = "paused";
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override { RegisterSingleton(); }
     // The flow entered a state: the menus and the results play on the default mix.
     void OnStateEntered(GameState state);

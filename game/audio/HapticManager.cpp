@@ -1,5 +1,6 @@
 #include "game/audio/HapticManager.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
@@ -11,9 +12,11 @@ namespace {
 constexpr const char* c_Tag = "[Haptic Manager] ";
 }
 
-void HapticManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_verbose", m_verbose);
+const Engine::FieldTable& HapticManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("verbose", &HapticManager::m_verbose),
+    };
+    return table;
 }
 
 void HapticManager::Start() {

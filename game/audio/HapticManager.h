@@ -25,7 +25,7 @@ public:
     bool m_verbose = false; // log every request
     bool m_canVibrate = true;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override { RegisterSingleton(); }
     void Start() override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Log.h"
@@ -12,11 +13,13 @@
 
 REGISTER_COMPONENT(MusicManager)
 
-void MusicManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_bossIntro", m_bossIntro);
-    f.Get("m_bossLoop", m_bossLoop);
-    f.Get("m_bossFadeTime", m_bossFadeTime);
+const Engine::FieldTable& MusicManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("bossIntro", &MusicManager::m_bossIntro),
+        Engine::Field("bossLoop", &MusicManager::m_bossLoop),
+        Engine::Field("bossFadeTime", &MusicManager::m_bossFadeTime),
+    };
+    return table;
 }
 
 void MusicManager::Awake() {

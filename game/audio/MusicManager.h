@@ -17,7 +17,7 @@ public:
 
     // The boss's music: m_bossIntro, m_bossLoop (resource names; empty: the match's music
     // goes on), m_bossFadeTime (seconds).
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void Start() override;
     // The flow entered a state: the boss fight brings in the boss's music.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/core/FieldTable.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Log.h"
@@ -20,10 +21,12 @@ std::map<std::string, std::shared_ptr<Engine::AudioClip>>& ClipCache() {
 }
 } // namespace
 
-void SoundManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_soundList", m_soundList);
-    f.Get("m_mixer", m_mixerName);
+const Engine::FieldTable& SoundManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("soundList", &SoundManager::m_soundList),
+        Engine::Field("mixer", &SoundManager::m_mixerName),
+    };
+    return table;
 }
 
 std::shared_ptr<Engine::AudioClip> SoundManager::Clip(const std::string& name) {

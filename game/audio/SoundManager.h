@@ -34,7 +34,7 @@ public:
     std::string m_soundList = "audio/sounds"; // resource name of the sound list
     std::string m_mixerName = "audio/Mixer";
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

@@ -1,5 +1,6 @@
 #include "game/audio/Speaker.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Rng.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/ConstantKeys.h"
@@ -19,12 +20,14 @@ const std::vector<const char*> c_RobotDeathLines = {"low-fuel", "low-battery"};
 bool Draw(float rate) { return Engine::Rng::Value() <= rate; }
 } // namespace
 
-void Speaker::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_bonusRate", m_bonusRate);
-    f.Get("m_killRate", m_killRate);
-    f.Get("m_impactRate", m_impactRate);
-    f.Get("m_deathRate", m_deathRate);
+const Engine::FieldTable& Speaker::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("bonusRate", &Speaker::m_bonusRate),
+        Engine::Field("killRate", &Speaker::m_killRate),
+        Engine::Field("impactRate", &Speaker::m_impactRate),
+        Engine::Field("deathRate", &Speaker::m_deathRate),
+    };
+    return table;
 }
 
 std::vector<std::string> Speaker::AllLines() {

@@ -16,7 +16,7 @@ public:
     // Probabilities of a line on each occasion (0..1).
     float m_bonusRate = 1.0f, m_killRate = 1.0f, m_impactRate = 0.05f, m_deathRate = 1.0f;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override { RegisterSingleton(); }
 
     void Title();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -16,29 +17,34 @@
 
 REGISTER_COMPONENT(Bonus)
 
+const Engine::FieldTable& Bonus::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("Name", &Bonus::Name),
+        Engine::Field("takeParticle", &Bonus::m_takeParticle),
+        Engine::Field("duration", &Bonus::m_duration),
+        Engine::EnumField("family", &Bonus::m_family,
+                          {{"None", BonusFamily::None},
+                           {"Heal", BonusFamily::Heal},
+                           {"Defense", BonusFamily::Defense},
+                           {"Support", BonusFamily::Support},
+                           {"Attack", BonusFamily::Attack}}),
+    };
+    return table;
+}
+
 void Bonus::Deserialize(const Engine::Fields& f) {
     Poolable::Deserialize(f);
-    f.Get("Name", Name);
-    f.Get("m_takeParticle", m_takeParticle);
-    f.Get("m_duration", m_duration);
-    f.GetEnum("m_family", m_family,
-              {{"None", BonusFamily::None},
-               {"Heal", BonusFamily::Heal},
-               {"Defense", BonusFamily::Defense},
-               {"Support", BonusFamily::Support},
-               {"Attack", BonusFamily::Attack}});
-    if (f.Has("m_racePositionRange")) {
-        Engine::Fields r = f.Child("m_racePositionRange");
+    if (f.Has("racePositionRange")) {
+        Engine::Fields r = f.Child("racePositionRange");
         r.Get("min", m_racePositionRange.min);
         r.Get("max", m_racePositionRange.max);
         r.CheckAllRead();
-        if (m_racePositionRange.min > m_racePositionRange.max)
-            f.Fail("m_racePositionRange", "min must not be above max");
+        if (m_racePositionRange.min > m_racePositionRange.max) f.Fail("racePositionRange", "min must not be above max");
     }
-    f.Get("m_turnSpeed", m_turnSpeed);
-    f.Get("m_oscAmplitude", m_oscAmplitude);
-    f.Get("m_oscFreq", m_oscFreq);
-    if (m_duration < 0.0f) f.Fail("m_duration", "must not be negative");
+    f.Get("turnSpeed", m_turnSpeed);
+    f.Get("oscAmplitude", m_oscAmplitude);
+    f.Get("oscFreq", m_oscFreq);
+    if (m_duration < 0.0f) f.Fail("duration", "must not be negative");
 }
 
 void Bonus::FindParts() {

@@ -29,6 +29,8 @@ public:
     float m_oscFreq = 2.0f; // radians per second
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

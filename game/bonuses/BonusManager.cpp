@@ -55,8 +55,8 @@ const char* FamilyName(BonusFamily f) {
 
 void BonusManager::Deserialize(const Engine::Fields& f) {
     SingletonMB::Deserialize(f);
-    if (f.Has("m_icePhysics")) {
-        Engine::Fields m = f.Child("m_icePhysics");
+    if (f.Has("icePhysics")) {
+        Engine::Fields m = f.Child("icePhysics");
         m.Get("dynamicFriction", m_icePhysics.dynamicFriction);
         m.Get("staticFriction", m_icePhysics.staticFriction);
         m.Get("bounciness", m_icePhysics.bounciness);

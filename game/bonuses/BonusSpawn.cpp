@@ -1,5 +1,6 @@
 #include "game/bonuses/BonusSpawn.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
@@ -13,19 +14,25 @@
 
 REGISTER_COMPONENT(BonusSpawn)
 
+const Engine::FieldTable& BonusSpawn::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("state", &BonusSpawn::m_state),
+        Engine::Field("bonusses", &BonusSpawn::m_bonusses),
+    };
+    return table;
+}
+
 void BonusSpawn::Deserialize(const Engine::Fields& f) {
-    f.Get("m_state", m_state);
-    f.Get("m_bonusses", m_bonusses);
-    if (f.Has("m_spawnInterval")) {
-        Engine::Fields r = f.Child("m_spawnInterval");
+    if (f.Has("spawnInterval")) {
+        Engine::Fields r = f.Child("spawnInterval");
         r.Get("min", m_spawnInterval.min);
         r.Get("max", m_spawnInterval.max);
         r.CheckAllRead();
-        if (m_spawnInterval.min > m_spawnInterval.max) f.Fail("m_spawnInterval", "min must not be above max");
+        if (m_spawnInterval.min > m_spawnInterval.max) f.Fail("spawnInterval", "min must not be above max");
     }
-    f.Get("m_firstSpawn", m_firstSpawn);
-    f.Get("m_firstBonus", m_firstBonus);
-    if (m_state.empty()) f.Fail("m_state", "a spawn point needs the game state it serves");
+    f.Get("firstSpawn", m_firstSpawn);
+    f.Get("firstBonus", m_firstBonus);
+    if (m_state.empty()) f.Fail("state", "a spawn point needs the game state it serves");
 }
 
 void BonusSpawn::Init(BonusManager* manager, const MinMaxFloat& interval, float firstSpawn,

@@ -28,6 +28,8 @@ public:
 
     void Deserialize(const Engine::Fields& f) override;
 
+    static const Engine::FieldTable& FieldList();
+
     void Init(BonusManager* manager, const MinMaxFloat& interval, float firstSpawn,
               const std::vector<std::string>& bonusses, const std::string& firstBonus);
     // Schedules the next crate (its crate was taken). stretch multiplies the drawn delay.

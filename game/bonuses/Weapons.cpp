@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Template.h"
@@ -68,13 +69,19 @@ void ReadBase(const Engine::Fields& f, Poolable& p) { p.Poolable::Deserialize(f)
 
 // ------------------------------------------------------------------ hammer
 
+const Engine::FieldTable& Hammer::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("damage", &Hammer::m_damage),
+        Engine::Field("bump", &Hammer::m_bump),
+        Engine::Field("bossDamage", &Hammer::m_bossDamage),
+    };
+    return table;
+}
+
 void Hammer::Deserialize(const Engine::Fields& f) {
     ReadBase(f, *this);
-    f.Get("m_damage", m_damage);
-    f.Get("m_bump", m_bump);
-    f.Get("m_bossDamage", m_bossDamage);
-    if (f.Has("m_moveRange")) {
-        Engine::Fields r = f.Child("m_moveRange");
+    if (f.Has("moveRange")) {
+        Engine::Fields r = f.Child("moveRange");
         r.Get("min", m_moveRange.min);
         r.Get("max", m_moveRange.max);
         r.CheckAllRead();
@@ -191,13 +198,19 @@ void HammerHead::OnTriggerEnter(Collider* other) {
 
 // ------------------------------------------------------------------ gun bullet
 
+const Engine::FieldTable& GunBullet::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("speed", &GunBullet::m_speed),
+        Engine::Field("timeAlive", &GunBullet::m_timeAlive),
+        Engine::Field("damage", &GunBullet::m_damage),
+        Engine::Field("bossDamage", &GunBullet::m_bossDamage),
+    };
+    return table;
+}
+
 void GunBullet::Deserialize(const Engine::Fields& f) {
     ReadBase(f, *this);
-    f.Get("m_speed", m_speed);
-    f.Get("m_timeAlive", m_timeAlive);
-    f.Get("m_damage", m_damage);
-    f.Get("m_bossDamage", m_bossDamage);
-    if (!(m_speed > 0.0f)) f.Fail("m_speed", "must be above 0");
+    if (!(m_speed > 0.0f)) f.Fail("speed", "must be above 0");
 }
 
 void GunBullet::Awake() {
@@ -261,12 +274,16 @@ void GunBullet::HitSomething(const Engine::RaycastHit& hit) {
 
 // ------------------------------------------------------------------ landmine
 
-void Landmine::Deserialize(const Engine::Fields& f) {
-    ReadBase(f, *this);
-    f.Get("m_damage", m_damage);
-    f.Get("m_bossDamage", m_bossDamage);
-    f.Get("m_ownerFactor", m_ownerFactor);
+const Engine::FieldTable& Landmine::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("damage", &Landmine::m_damage),
+        Engine::Field("bossDamage", &Landmine::m_bossDamage),
+        Engine::Field("ownerFactor", &Landmine::m_ownerFactor),
+    };
+    return table;
 }
+
+void Landmine::Deserialize(const Engine::Fields& f) { ReadBase(f, *this); }
 
 void Landmine::PoolInit() {
     m_canTrigger = false;
@@ -312,13 +329,17 @@ void Landmine::Explode() {
 
 // ------------------------------------------------------------------ wrecking ball
 
-void WreckingBall::Deserialize(const Engine::Fields& f) {
-    ReadBase(f, *this);
-    f.Get("m_damage", m_damage);
-    f.Get("m_bossDamage", m_bossDamage);
-    f.Get("m_distance", m_distance);
-    f.Get("m_looseTime", m_looseTime);
+const Engine::FieldTable& WreckingBall::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("damage", &WreckingBall::m_damage),
+        Engine::Field("bossDamage", &WreckingBall::m_bossDamage),
+        Engine::Field("distance", &WreckingBall::m_distance),
+        Engine::Field("looseTime", &WreckingBall::m_looseTime),
+    };
+    return table;
 }
+
+void WreckingBall::Deserialize(const Engine::Fields& f) { ReadBase(f, *this); }
 
 void WreckingBall::Awake() {
     m_rb = gameObject()->GetComponent<Engine::Rigidbody>();

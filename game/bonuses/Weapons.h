@@ -64,6 +64,8 @@ public:
     float m_bossDamage = 1.0f;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void PoolInit() override;
     void PoolRelease() override;
@@ -107,6 +109,8 @@ public:
     float m_bossDamage = 0.1f;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void PoolInit() override;
     void PoolRelease() override;
@@ -135,6 +139,8 @@ public:
     float m_ownerFactor = 0.2f; // of the damage, for the mine's own car
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void PoolInit() override;
     void OnTriggerEnter(Engine::Collider* other) override;
     void OnTriggerExit(Engine::Collider* other) override;
@@ -160,6 +166,8 @@ public:
     float m_looseTime = 3.0f; // seconds rolling free before it shrinks away
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void PoolInit() override;
     void PoolRelease() override;

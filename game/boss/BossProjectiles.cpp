@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -86,12 +87,14 @@ void BossProjectile::Release() {
 
 // ------------------------------------------------------------------ bullet
 
-void BossBullet::Deserialize(const Engine::Fields& f) {
-    Poolable::Deserialize(f);
-    f.Get("m_timeAlive", m_timeAlive);
-    f.Get("m_speed", m_speed);
-    f.Get("m_damage", m_damage);
-    f.Get("m_knockback", m_knockback);
+const Engine::FieldTable& BossBullet::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("timeAlive", &BossBullet::m_timeAlive),
+        Engine::Field("speed", &BossBullet::m_speed),
+        Engine::Field("damage", &BossBullet::m_damage),
+        Engine::Field("knockback", &BossBullet::m_knockback),
+    };
+    return table;
 }
 
 void BossBullet::PoolInit() {
@@ -153,11 +156,13 @@ void BossBullet::OnTriggerEnter(Collider* other) {
 
 // ------------------------------------------------------------------ bomb
 
-void BossBomb::Deserialize(const Engine::Fields& f) {
-    Poolable::Deserialize(f);
-    f.Get("m_damage", m_damage);
-    f.Get("m_knockback", m_knockback);
-    f.Get("m_rotationSpeed", m_rotationSpeed);
+const Engine::FieldTable& BossBomb::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("damage", &BossBomb::m_damage),
+        Engine::Field("knockback", &BossBomb::m_knockback),
+        Engine::Field("rotationSpeed", &BossBomb::m_rotationSpeed),
+    };
+    return table;
 }
 
 void BossBomb::PoolInit() {
@@ -234,11 +239,13 @@ void BossBomb::OnTriggerEnter(Collider* other) {
 
 // ------------------------------------------------------------------ shockwave
 
-void BossShockwave::Deserialize(const Engine::Fields& f) {
-    Poolable::Deserialize(f);
-    f.Get("m_timeAlive", m_timeAlive);
-    f.Get("m_damage", m_damage);
-    f.Get("m_endScale", m_endScale);
+const Engine::FieldTable& BossShockwave::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("timeAlive", &BossShockwave::m_timeAlive),
+        Engine::Field("damage", &BossShockwave::m_damage),
+        Engine::Field("endScale", &BossShockwave::m_endScale),
+    };
+    return table;
 }
 
 void BossShockwave::PoolInit() {

@@ -64,7 +64,7 @@ public:
     float m_damage = 0.1f;
     float m_knockback = 0.1f;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void PoolInit() override;
     void Init(const glm::vec3& direction, float speed, float damage, float knockback);
     void Update() override;
@@ -90,7 +90,7 @@ public:
     float m_knockback = 0.1f;
     float m_rotationSpeed = -100.0f; // degrees per second
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void PoolInit() override;
     void PoolRelease() override;
     void Init(const glm::vec3& targetPos, float speed, float damage, float knockback);
@@ -112,7 +112,7 @@ public:
     float m_damage = 100.0f; // the push it gives
     float m_endScale = 14.0f;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void PoolInit() override;
     void Init(float damage);
     void Update() override;

@@ -1,5 +1,6 @@
 #include "game/camera/CameraManager.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
@@ -12,11 +13,17 @@ REGISTER_COMPONENT(CameraManager)
 
 using namespace Engine;
 
+const Engine::FieldTable& CameraManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("targetCamera", &CameraManager::m_targetCameraPath),
+        Engine::Field("virtualCameras", &CameraManager::m_virtualCamerasPath),
+    };
+    return table;
+}
+
 void CameraManager::Deserialize(const Fields& f) {
     SingletonMB<CameraManager>::Deserialize(f);
-    f.Get("m_targetCamera", m_targetCameraPath);
-    f.Get("m_virtualCameras", m_virtualCamerasPath);
-    for (const Fields& l : f.Array("m_autolinkedCameras")) {
+    for (const Fields& l : f.Array("autolinkedCameras")) {
         StateToVCamLink link;
         l.Get("StateId", link.StateId);
         l.Get("VirtualCamera", link.VirtualCamera);

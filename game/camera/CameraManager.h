@@ -1,9 +1,9 @@
 #pragma once
 // Keeps the rig's virtual cameras, switches the live one by name or by global state, and
 // shakes the view. In a template:
-//   { "type": "CameraManager", "m_targetCamera": "CameraRig/MainCamera",
-//     "m_virtualCameras": "CameraRig/VirtualCameras",
-//     "m_autolinkedCameras": [ { "StateId": "menu", "VirtualCamera": "MenuCamera" } ] }
+//   { "type": "CameraManager", "targetCamera": "CameraRig/MainCamera",
+//     "virtualCameras": "CameraRig/VirtualCameras",
+//     "autolinkedCameras": [ { "StateId": "menu", "VirtualCamera": "MenuCamera" } ] }
 // Paths are scene paths from the root; VirtualCamera names a camera object under the root.
 #include <string>
 #include <vector>
@@ -27,6 +27,7 @@ class CameraManager : public Engine::ComponentT<CameraManager, SingletonMB<Camer
 public:
     static constexpr const char* c_TypeName = "CameraManager";
     void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void Start() override;
 

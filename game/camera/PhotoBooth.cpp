@@ -1,5 +1,6 @@
 #include "game/camera/PhotoBooth.h"
 
+#include "engine/core/FieldTable.h"
 #include "game/drivers/InputManager.h"
 
 #include <cmath>
@@ -38,26 +39,32 @@ float ScreenWidth() {
 }
 } // namespace
 
+const Engine::FieldTable& PhotoBooth::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("lookAtOffset", &PhotoBooth::m_lookAtOffset),
+        Engine::Field("panSpeed", &PhotoBooth::m_panSpeed),
+        Engine::Field("panAmplitude", &PhotoBooth::m_panAmplitude),
+        Engine::Field("disabledContent", &PhotoBooth::m_disabledContent),
+        Engine::Field("carTemplate", &PhotoBooth::m_carTemplate),
+    };
+    return table;
+}
+
 void PhotoBooth::Deserialize(const Fields& f) {
-    f.Get("m_lookAtOffset", m_lookAtOffset);
-    f.Get("m_panSpeed", m_panSpeed);
-    f.Get("m_panAmplitude", m_panAmplitude);
-    f.Get("m_disabledContent", m_disabledContent);
-    f.Get("m_carTemplate", m_carTemplate);
-    if (f.Has("m_palette")) {
-        const Json& p = f.Raw("m_palette");
-        if (!p.IsArray()) f.Fail("m_palette", "expected an array of colours");
+    if (f.Has("palette")) {
+        const Json& p = f.Raw("palette");
+        if (!p.IsArray()) f.Fail("palette", "expected an array of colours");
         Json holder = Json::MakeObject();
         for (size_t i = 0; i < p.size(); ++i) {
             holder["c"] = p[i];
-            Fields one(holder, f.file(), f.Place("m_palette") + "/" + std::to_string(i));
+            Fields one(holder, f.file(), f.Place("palette") + "/" + std::to_string(i));
             glm::vec4 c(1.0f);
             one.Get("c", c);
             m_palette.push_back(c);
         }
     }
     if (!m_carTemplate.empty() && !Templates::Exists(m_carTemplate))
-        f.Fail("m_carTemplate", "unknown template '" + m_carTemplate + "'");
+        f.Fail("carTemplate", "unknown template '" + m_carTemplate + "'");
 }
 
 void PhotoBooth::Awake() {

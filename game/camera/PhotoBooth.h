@@ -2,9 +2,9 @@
 // The menu showroom: the player's car on a turntable. The camera swings slowly around the
 // car; a hold-drag turns the turntable. Children: "CameraPivot" (its child "CameraDummy")
 // and "CarDummy".
-//   { "type": "PhotoBooth", "m_lookAtOffset": [0,4,0], "m_panSpeed": 0.15,
-//     "m_panAmplitude": 5, "m_disabledContent": ["Props/Crowd"],
-//     "m_carTemplate": "cars/car_rally", "m_palette": ["#ff4a3d", "#2f8cff"] }
+//   { "type": "PhotoBooth", "lookAtOffset": [0,4,0], "panSpeed": 0.15,
+//     "panAmplitude": 5, "disabledContent": ["Props/Crowd"],
+//     "carTemplate": "cars/car_rally", "palette": ["#ff4a3d", "#2f8cff"] }
 // Without m_carTemplate the stand shows the player's equipped car with its paint and sticker.
 // An m_palette paints the car with the saved colour index from that list instead.
 // m_disabledContent names objects by path below the booth (or from the scene root).
@@ -24,6 +24,7 @@ class PhotoBooth : public Engine::ComponentT<PhotoBooth>, public ArenaShowroom {
 public:
     static constexpr const char* c_TypeName = "PhotoBooth";
     void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override { Resolve(); }
     void Awake() override;
     void Update() override;

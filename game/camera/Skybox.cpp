@@ -1,15 +1,19 @@
 #include "game/camera/Skybox.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 
 REGISTER_COMPONENT(Skybox)
 
-void Skybox::Deserialize(const Engine::Fields& f) {
-    f.Get("m_turnSpeeed", m_turnSpeeed);
-    f.Get("m_startRotation", m_startRotation);
-    f.Get("m_rotation", m_rotation);
+const Engine::FieldTable& Skybox::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("turnSpeeed", &Skybox::m_turnSpeeed),
+        Engine::Field("startRotation", &Skybox::m_startRotation),
+        Engine::Field("rotation", &Skybox::m_rotation),
+    };
+    return table;
 }
 
 void Skybox::Start() {

@@ -1,6 +1,6 @@
 #pragma once
 // Turns the sky object about the vertical axis.
-//   { "type": "Skybox", "m_turnSpeeed": 100, "m_startRotation": 180, "m_rotation": [0,0,0] }
+//   { "type": "Skybox", "turnSpeeed": 100, "startRotation": 180, "rotation": [0,0,0] }
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -8,7 +8,7 @@
 class Skybox : public Engine::ComponentT<Skybox> {
 public:
     static constexpr const char* c_TypeName = "Skybox";
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Start() override;
     void Update() override;
 

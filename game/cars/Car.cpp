@@ -1,4 +1,5 @@
 #include "game/cars/Car.h"
+#include "engine/core/FieldTable.h"
 #include "game/cars/CarSoundEngine.h"
 #include "game/core/Pool.h"
 
@@ -208,10 +209,22 @@ float Car::RaycastGroundHeight(const glm::vec3& p) {
     return -std::numeric_limits<float>::infinity();
 }
 
+const Engine::FieldTable& Car::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("matIndex", &Car::m_matIndex),
+        Engine::Field("maxVelocity", &Car::m_maxVelocity),
+        Engine::Field("acceleration", &Car::m_acceleration),
+        Engine::Field("steering", &Car::m_steering),
+        Engine::Field("weight", &Car::m_weight),
+        Engine::Field("useBlobShadow", &Car::m_useBlobShadow),
+        Engine::Field("maxKillDistanceForFeedbacks", &Car::m_maxKillDistanceForFeedbacks),
+    };
+    return table;
+}
+
 void Car::Deserialize(const Fields& f) {
-    f.Get("m_matIndex", m_matIndex);
-    if (f.Has("m_extraColoredRenderers"))
-        for (const Fields& e : f.Array("m_extraColoredRenderers")) {
+    if (f.Has("extraColoredRenderers"))
+        for (const Fields& e : f.Array("extraColoredRenderers")) {
             ColoredRendererIndex r;
             e.Get("Renderer", r.Renderer);
             e.Get("Index", r.Index);
@@ -220,15 +233,9 @@ void Car::Deserialize(const Fields& f) {
             e.CheckAllRead();
             m_extraColoredRenderers.push_back(r);
         }
-    f.Get("m_maxVelocity", m_maxVelocity);
-    f.Get("m_acceleration", m_acceleration);
-    f.Get("m_steering", m_steering);
-    f.Get("m_weight", m_weight);
-    if (!(m_maxVelocity > 0.0f)) f.Fail("m_maxVelocity", "must be positive");
-    if (!(m_acceleration > 0.0f)) f.Fail("m_acceleration", "must be positive");
-    if (!(m_weight > 0.0f)) f.Fail("m_weight", "must be positive");
-    f.Get("m_useBlobShadow", m_useBlobShadow);
-    f.Get("m_maxKillDistanceForFeedbacks", m_maxKillDistanceForFeedbacks);
+    if (!(m_maxVelocity > 0.0f)) f.Fail("maxVelocity", "must be positive");
+    if (!(m_acceleration > 0.0f)) f.Fail("acceleration", "must be positive");
+    if (!(m_weight > 0.0f)) f.Fail("weight", "must be positive");
 }
 
 // ------------------------------------------------------------------ creation

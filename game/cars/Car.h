@@ -68,6 +68,8 @@ public:
     Engine::Collider* GroundCollider() const { return m_groundCollider.Get(); }
 
     void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
+
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;

@@ -11,7 +11,7 @@
 REGISTER_COMPONENT(CarBreakablePart)
 
 void CarBreakablePart::Deserialize(const Engine::Fields& f) {
-    for (const Engine::Fields& c : f.Array("m_breakingConditions")) {
+    for (const Engine::Fields& c : f.Array("breakingConditions")) {
         BreakingPartCondition b;
         c.Get("DamagePoint", b.DamagePoint);
         c.Get("TargetCondition", b.TargetCondition);
@@ -19,9 +19,9 @@ void CarBreakablePart::Deserialize(const Engine::Fields& f) {
         if (b.DamagePoint.empty()) c.Fail("DamagePoint", "names one of the car's damage points");
         m_breakingConditions.push_back(b);
     }
-    f.Get("m_mustValidateAll", m_mustValidateAll);
-    f.Get("m_ejectionForce", m_ejectionForce);
-    f.Get("m_destructionTime", m_destructionTime);
+    f.Get("mustValidateAll", m_mustValidateAll);
+    f.Get("ejectionForce", m_ejectionForce);
+    f.Get("destructionTime", m_destructionTime);
 }
 
 void CarBreakablePart::Awake() {

@@ -1,5 +1,6 @@
 #include "game/cars/CarContactParticles.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -8,9 +9,11 @@
 
 REGISTER_COMPONENT(CarContactParticles)
 
-void CarContactParticles::Deserialize(const Engine::Fields& f) {
-    Poolable::Deserialize(f);
-    f.Get("m_takeColor", m_takeColor);
+const Engine::FieldTable& CarContactParticles::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("takeColor", &CarContactParticles::m_takeColor),
+    };
+    return table;
 }
 
 Engine::ParticleSystem* CarContactParticles::System() {

@@ -19,7 +19,7 @@ public:
 
     bool m_takeColor = true;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     // colour: the car's paint; position: world contact point; force: the hit's push.
     void Init(const glm::vec4& colour, const glm::vec3& position, float force);
     void PoolRelease() override;

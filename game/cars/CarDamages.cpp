@@ -1,4 +1,5 @@
 #include "game/cars/CarDamages.h"
+#include "engine/core/FieldTable.h"
 #include "game/cars/CarWheelPart.h"
 #include "game/core/Pool.h"
 
@@ -20,11 +21,14 @@ namespace {
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 } // namespace
 
-void CarDamages::Deserialize(const Engine::Fields& f) {
-    f.Get("m_damageParticlesHolder", m_damageParticlesHolder);
-    f.Get("m_contactPointsHolder", m_contactPointsHolder);
-    f.Get("m_carBodyMeshFilter", m_carBodyMeshFilter);
-    f.Get("m_autoRecoverTime", m_autoRecoverTime);
+const Engine::FieldTable& CarDamages::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("damageParticlesHolder", &CarDamages::m_damageParticlesHolder),
+        Engine::Field("contactPointsHolder", &CarDamages::m_contactPointsHolder),
+        Engine::Field("carBodyMeshFilter", &CarDamages::m_carBodyMeshFilter),
+        Engine::Field("autoRecoverTime", &CarDamages::m_autoRecoverTime),
+    };
+    return table;
 }
 
 float CarDamages::SteeringChangeFor(const std::string& point) {

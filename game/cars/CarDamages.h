@@ -36,7 +36,7 @@ public:
     std::string m_carBodyMeshFilter = "GroundHug/ModelRoot/Model/Body";
     float m_autoRecoverTime = 3.0f; // seconds
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Update() override;
 
     // Returns the condition the hit took off (0 when it landed on a broken point).

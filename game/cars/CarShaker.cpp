@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -12,13 +13,19 @@
 
 REGISTER_COMPONENT(CarShaker)
 
+const Engine::FieldTable& CarShaker::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("startupAmplitudeMultiplier", &CarShaker::m_startupAmplitudeMultiplier),
+    };
+    return table;
+}
+
 void CarShaker::Deserialize(const Engine::Fields& f) {
-    f.Get("m_startupAmplitudeMultiplier", m_startupAmplitudeMultiplier);
     if (m_startupAmplitudeMultiplier.size() % 2 != 0)
-        f.Fail("m_startupAmplitudeMultiplier", "pairs of (seconds, factor) are needed");
-    f.Get("m_amplitude", m_amplitude);
-    f.Get("m_speed", m_speed);
-    f.Get("m_direction", m_direction);
+        f.Fail("startupAmplitudeMultiplier", "pairs of (seconds, factor) are needed");
+    f.Get("amplitude", m_amplitude);
+    f.Get("speed", m_speed);
+    f.Get("direction", m_direction);
 }
 
 void CarShaker::Init() {

@@ -26,6 +26,8 @@ public:
     glm::vec3 m_direction{0.0f, 1.0f, 0.0f};
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override { Init(); }
     void Init();
     void Startup();

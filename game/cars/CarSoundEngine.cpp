@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/FieldTable.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
@@ -17,12 +18,18 @@
 
 REGISTER_COMPONENT(CarSoundEngine)
 
+const Engine::FieldTable& CarSoundEngine::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("soundProfile", &CarSoundEngine::m_soundProfile),
+    };
+    return table;
+}
+
 void CarSoundEngine::Deserialize(const Engine::Fields& f) {
-    f.Get("m_soundProfile", m_soundProfile);
     try {
         m_profile = CarEngineSoundProfile::Load(m_soundProfile);
     } catch (const Engine::ContentError& e) {
-        f.Fail("m_soundProfile", e.what());
+        f.Fail("soundProfile", e.what());
     }
 }
 

@@ -25,6 +25,8 @@ public:
     std::string m_soundProfile = "medium"; // name in content/audio/engine_profiles.json
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void Update() override;
     void OnDisable() override;

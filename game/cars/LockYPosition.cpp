@@ -9,8 +9,8 @@ REGISTER_COMPONENT(LockYPosition)
 
 void LockYPosition::Deserialize(const Engine::Fields& f) {
     glm::vec2 limits(m_limitsY.min, m_limitsY.max);
-    f.Get("m_limitsY", limits);
-    if (limits.x > limits.y) f.Fail("m_limitsY", "min must not be above max");
+    f.Get("limitsY", limits);
+    if (limits.x > limits.y) f.Fail("limitsY", "min must not be above max");
     m_limitsY = MinMaxFloat{limits.x, limits.y};
 }
 

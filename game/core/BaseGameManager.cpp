@@ -1,5 +1,6 @@
 #include "game/core/BaseGameManager.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/platform/Application.h"
 #include "game/core/ConstantKeys.h"
 #include "game/core/SaveManager.h"
@@ -9,9 +10,11 @@ namespace Veko::Core {
 
 REGISTER_COMPONENT(BaseGameManager)
 
-void BaseGameManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_targetFramerate", m_targetFramerate);
+const Engine::FieldTable& BaseGameManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("targetFramerate", &BaseGameManager::m_targetFramerate),
+    };
+    return table;
 }
 
 void BaseGameManager::OnStart() {

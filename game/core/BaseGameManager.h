@@ -16,7 +16,7 @@ public:
 
     int m_targetFramerate = 60;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override { RegisterSingleton(); }
     void Start() override { OnStart(); }
 

@@ -1,5 +1,6 @@
 #include "game/core/ParticleManager.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -10,10 +11,16 @@ namespace Veko::FX::Particles {
 REGISTER_COMPONENT(ParticleManager)
 REGISTER_COMPONENT(ParticleAutoDestroy)
 
+const Engine::FieldTable& ParticleManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("fallbackLifetime", &ParticleManager::m_fallbackLifetime),
+    };
+    return table;
+}
+
 void ParticleManager::Deserialize(const Engine::Fields& f) {
     SingletonMB::Deserialize(f);
-    f.Get("m_fallbackLifetime", m_fallbackLifetime);
-    for (const Engine::Fields& item : f.Array("m_particlesList")) {
+    for (const Engine::Fields& item : f.Array("particlesList")) {
         ParticleData d;
         item.Get("Id", d.Id);
         item.Get("template", d.m_template);

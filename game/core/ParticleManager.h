@@ -25,6 +25,8 @@ public:
     float m_fallbackLifetime = 3.0f;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
 
     // A new effect at a world position under the manager's node, identity rotation.

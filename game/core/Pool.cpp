@@ -12,7 +12,7 @@ REGISTER_COMPONENT(PooledObject)
 
 void Pool::Deserialize(const Engine::Fields& f) {
     SingletonMB::Deserialize(f);
-    for (const Engine::Fields& item : f.Array("m_pooledItems")) {
+    for (const Engine::Fields& item : f.Array("pooledItems")) {
         PoolItem p;
         item.Get("template", p.m_template);
         item.Get("amount", p.m_amount);
@@ -46,6 +46,12 @@ void Pool::Awake() {
 }
 
 namespace {
+// A component entry's field, under its key or its older "m_" one (see Engine::Fields).
+const Engine::Json* FindField(const Engine::Json& component, const std::string& key) {
+    if (const Engine::Json* j = component.Find(key)) return j;
+    return component.Find("m_" + key);
+}
+
 std::set<std::string>& Uses() {
     static std::set<std::string> uses;
     return uses;
@@ -57,7 +63,7 @@ void CollectPoolTemplates(const Engine::Json& node, std::vector<std::string>& ou
     if (const Engine::Json* comps = node.Find("components"))
         for (const Engine::Json& c : comps->items())
             if (const Engine::Json* type = c.Find("type"); type && type->IsString() && type->AsString() == "Pool")
-                if (const Engine::Json* items = c.Find("m_pooledItems"))
+                if (const Engine::Json* items = FindField(c, "pooledItems"))
                     for (const Engine::Json& item : items->items())
                         if (const Engine::Json* t = item.Find("template"); t && t->IsString())
                             out.push_back(t->AsString());
@@ -70,7 +76,7 @@ void CollectPoolTemplates(const Engine::Json& node, std::vector<std::string>& ou
 std::string PoolIdOf(const Engine::Json& node) {
     if (const Engine::Json* comps = node.Find("components"))
         for (const Engine::Json& c : comps->items())
-            if (const Engine::Json* id = c.Find("m_poolId"); id && id->IsString()) return id->AsString();
+            if (const Engine::Json* id = FindField(c, "poolId"); id && id->IsString()) return id->AsString();
     return "";
 }
 } // namespace
@@ -92,10 +98,9 @@ std::set<std::string> Pool::ValidateScene(const std::string& sceneTemplate) {
     for (const std::string& t : templates) {
         std::string id = PoolIdOf(Engine::Templates::Get(t));
         if (id.empty())
-            throw Engine::ContentError("templates/" + t + ".json", "/components",
-                                       "a pooled template needs an m_poolId");
+            throw Engine::ContentError("templates/" + t + ".json", "/components", "a pooled template needs a poolId");
         if (!ids.Exists(id))
-            throw Engine::ContentError("templates/" + t + ".json", "/components/m_poolId",
+            throw Engine::ContentError("templates/" + t + ".json", "/components/poolId",
                                        "the pool id '" + id + "' is not in the PoolIds list");
         found.insert(id);
     }

@@ -12,7 +12,7 @@ class Poolable : public Engine::Component {
 public:
     std::string m_poolId;
 
-    void Deserialize(const Engine::Fields& f) override { f.Get("m_poolId", m_poolId); }
+    void Deserialize(const Engine::Fields& f) override { f.Get("poolId", m_poolId); }
     virtual std::string GetPoolId() const { return m_poolId; }
     // Each time the object is taken.
     virtual void PoolInit() {}

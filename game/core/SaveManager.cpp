@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 
@@ -11,9 +12,11 @@ REGISTER_COMPONENT(SaveManager)
 
 using Engine::Prefs;
 
-void SaveManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_saveVersion", m_saveVersion);
+const Engine::FieldTable& SaveManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("saveVersion", &SaveManager::m_saveVersion),
+    };
+    return table;
 }
 
 void SaveManager::Awake() {

@@ -23,7 +23,7 @@ public:
 
     std::string m_saveVersion = "1.0";
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void Start() override;
 

@@ -26,7 +26,7 @@ public:
     static bool HasInstance() { return Instance() != nullptr; }
 
     void Awake() override { RegisterSingleton(); }
-    void Deserialize(const Engine::Fields& f) override { f.Get("m_persistAcrossScene", m_persistAcrossScene); }
+    void Deserialize(const Engine::Fields& f) override { f.Get("persistAcrossScene", m_persistAcrossScene); }
 
     // When true the instance survives scene changes (it is moved to the scene root).
     bool m_persistAcrossScene = false;

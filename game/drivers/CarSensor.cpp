@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -11,9 +12,15 @@
 
 REGISTER_COMPONENT(CarSensor)
 
+const Engine::FieldTable& CarSensor::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("size", &CarSensor::size),
+        Engine::Field("center", &CarSensor::center),
+    };
+    return table;
+}
+
 void CarSensor::Deserialize(const Engine::Fields& f) {
-    f.Get("size", size);
-    f.Get("center", center);
     if (size.x < 0 || size.y < 0 || size.z < 0) f.Fail("size", "must not be negative");
 }
 

@@ -26,6 +26,8 @@ public:
     glm::vec3 center{0.0f};
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     // Reads the current arena's bounds; called when the driver is created.
     void Init();
     void Reset();

@@ -20,13 +20,13 @@ REGISTER_COMPONENT(IAPilot)
 
 void IAPilot::Deserialize(const Engine::Fields& f) {
     DeserializePilot(f);
-    if (f.Has("m_randomDecisionTime")) {
-        Engine::Fields r = f.Child("m_randomDecisionTime");
+    if (f.Has("randomDecisionTime")) {
+        Engine::Fields r = f.Child("randomDecisionTime");
         r.Get("min", m_randomDecisionTime.min);
         r.Get("max", m_randomDecisionTime.max);
         r.CheckAllRead();
     }
-    f.Get("m_autopilot", m_autopilot);
+    f.Get("autopilot", m_autopilot);
 }
 
 void IAPilot::Awake() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -11,23 +12,25 @@ namespace Veko::Inputs {
 
 REGISTER_COMPONENT(InputManager)
 
-void InputManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_tapEnabled", m_tapEnabled);
-    f.Get("m_maxTapTime", m_maxTapTime);
-    f.Get("m_maxTapDistance", m_maxTapDistance);
-    f.Get("m_swipeEnabled", m_swipeEnabled);
-    f.Get("m_swipeXEnabled", m_swipeXEnabled);
-    f.Get("m_swipeYEnabled", m_swipeYEnabled);
-    f.Get("m_minSwipeAmplitude", m_minSwipeAmplitude);
-    f.Get("m_maxSwipeTime", m_maxSwipeTime);
-    f.Get("m_holdEnabled", m_holdEnabled);
-    f.GetEnum("m_holdType", m_holdType,
-              {{"ScreenPosition", HoldType::ScreenPosition},
-               {"DeltaFromStart", HoldType::DeltaFromStart},
-               {"DeltaFromPrevious", HoldType::DeltaFromPrevious},
-               {"VirtualStick", HoldType::VirtualStick}});
-    f.Get("m_maxDistanceFromVirtualStick", m_maxDistanceFromVirtualStick);
+const Engine::FieldTable& InputManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("tapEnabled", &InputManager::m_tapEnabled),
+        Engine::Field("maxTapTime", &InputManager::m_maxTapTime),
+        Engine::Field("maxTapDistance", &InputManager::m_maxTapDistance),
+        Engine::Field("swipeEnabled", &InputManager::m_swipeEnabled),
+        Engine::Field("swipeXEnabled", &InputManager::m_swipeXEnabled),
+        Engine::Field("swipeYEnabled", &InputManager::m_swipeYEnabled),
+        Engine::Field("minSwipeAmplitude", &InputManager::m_minSwipeAmplitude),
+        Engine::Field("maxSwipeTime", &InputManager::m_maxSwipeTime),
+        Engine::Field("holdEnabled", &InputManager::m_holdEnabled),
+        Engine::EnumField("holdType", &InputManager::m_holdType,
+                          {{"ScreenPosition", HoldType::ScreenPosition},
+                           {"DeltaFromStart", HoldType::DeltaFromStart},
+                           {"DeltaFromPrevious", HoldType::DeltaFromPrevious},
+                           {"VirtualStick", HoldType::VirtualStick}}),
+        Engine::Field("maxDistanceFromVirtualStick", &InputManager::m_maxDistanceFromVirtualStick),
+    };
+    return table;
 }
 
 void InputManager::Update() {

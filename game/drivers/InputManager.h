@@ -40,7 +40,7 @@ public:
 
     void Awake() override { RegisterSingleton(); }
     void Update() override;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     // The recogniser's steps, public for tests of single phases.
     void Down(glm::vec3 p);

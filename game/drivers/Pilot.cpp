@@ -26,6 +26,6 @@ void Pilot::Reset() {
 }
 
 void Pilot::DeserializePilot(const Engine::Fields& f) {
-    f.Get("m_login", m_login);
-    f.Get("m_canDrive", m_canDrive);
+    f.Get("login", m_login);
+    f.Get("canDrive", m_canDrive);
 }

@@ -24,9 +24,9 @@ void Player::Deserialize(const Fields& f) {
         c.Get("max", r.max);
         c.CheckAllRead();
     };
-    range("m_raceCameraRangeY", m_raceCameraRangeY);
-    range("m_raceCameraRangeZ", m_raceCameraRangeZ);
-    f.Get("m_noDeathMaxRank", m_noDeathMaxRank);
+    range("raceCameraRangeY", m_raceCameraRangeY);
+    range("raceCameraRangeZ", m_raceCameraRangeZ);
+    f.Get("noDeathMaxRank", m_noDeathMaxRank);
 }
 
 void Player::Awake() { Pilot::Awake(); }

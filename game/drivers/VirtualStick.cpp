@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "game/drivers/StickInput.h"
 
 #include "engine/core/GameObject.h"
@@ -17,9 +18,12 @@ namespace Veko::Inputs {
 
 REGISTER_COMPONENT(VirtualStick)
 
-void VirtualStick::Deserialize(const Engine::Fields& f) {
-    f.Get("m_maxAmplitude", m_maxAmplitude);
-    f.Get("m_touchZoneTop", m_touchZoneTop);
+const Engine::FieldTable& VirtualStick::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("maxAmplitude", &VirtualStick::m_maxAmplitude),
+        Engine::Field("touchZoneTop", &VirtualStick::m_touchZoneTop),
+    };
+    return table;
 }
 
 void VirtualStick::BindNodes() { m_stick = RequireChild<Engine::Transform>("Stick"); }

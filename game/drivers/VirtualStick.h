@@ -37,7 +37,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     // Puts the base back where it rested before the first touch.
     void Reset();

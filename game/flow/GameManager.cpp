@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/FieldTable.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
 #include "engine/localize/Localizer.h"
@@ -46,9 +47,11 @@ REGISTER_COMPONENT(GameManager)
 using Engine::Log;
 namespace QA = Quasar::Analytics;
 
-void GameManager::Deserialize(const Engine::Fields& f) {
-    BaseGameManager::Deserialize(f);
-    f.Get("m_adReadyTimeout", m_adReadyTimeout);
+const Engine::FieldTable& GameManager::FieldList() {
+    static const Engine::FieldTable table = BaseGameManager::FieldList().With({
+        Engine::Field("adReadyTimeout", &GameManager::m_adReadyTimeout),
+    });
+    return table;
 }
 
 Engine::Routine GameManager::AdReadyWatchdog() {

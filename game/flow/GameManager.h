@@ -26,7 +26,7 @@ public:
     // without it (an ad network that never answers must not keep the player out).
     float m_adReadyTimeout = 8.0f;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     // The BaseGameManager singleton when it is a GameManager.
     static GameManager* Instance() { return dynamic_cast<GameManager*>(BaseGameManager::Instance()); }

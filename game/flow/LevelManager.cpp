@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -25,10 +26,12 @@
 
 REGISTER_COMPONENT(LevelManager)
 
-void LevelManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB<LevelManager>::Deserialize(f);
-    f.Get("m_levels", m_levelFiles);
-    f.Get("m_debugLevel", m_debugLevel);
+const Engine::FieldTable& LevelManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("levels", &LevelManager::m_levelFiles),
+        Engine::Field("debugLevel", &LevelManager::m_debugLevel),
+    };
+    return table;
 }
 
 void LevelManager::Awake() {

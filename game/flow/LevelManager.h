@@ -31,7 +31,7 @@ public:
     // False leaves the scene without a level arena (the driving test ground brings its own).
     bool m_buildsEnabled = true;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void Start() override;
 

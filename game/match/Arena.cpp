@@ -1,5 +1,6 @@
 #include "game/match/Arena.h"
 
+#include "engine/core/FieldTable.h"
 #include "game/match/ArenaShowroom.h"
 
 #include <algorithm>
@@ -15,11 +16,14 @@
 
 REGISTER_COMPONENT(Arena)
 
-void Arena::Deserialize(const Engine::Fields& f) {
-    f.Get("m_radius", m_radius);
-    f.Get("m_useRadius", m_useRadius);
-    f.Get("m_runtimeStaticBatching", m_runtimeStaticBatching);
-    f.Get("m_checkpointWidth", m_checkpointWidth);
+const Engine::FieldTable& Arena::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("radius", &Arena::m_radius),
+        Engine::Field("useRadius", &Arena::m_useRadius),
+        Engine::Field("runtimeStaticBatching", &Arena::m_runtimeStaticBatching),
+        Engine::Field("checkpointWidth", &Arena::m_checkpointWidth),
+    };
+    return table;
 }
 
 void Arena::Init() {

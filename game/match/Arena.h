@@ -33,7 +33,7 @@ public:
     // Special messages for the in-game view (goals of the football arena).
     static inline Engine::Event<std::string> OnSpecialEvent;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     // Finds the splines and creates the checkpoints; called by the level manager once built.
     void Init();

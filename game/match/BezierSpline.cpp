@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -11,14 +12,22 @@
 REGISTER_COMPONENT(BezierPoint)
 REGISTER_COMPONENT(BezierSpline)
 
-void BezierPoint::Deserialize(const Engine::Fields& f) {
-    f.Get("c1", c1);
-    f.Get("c2", c2);
-    f.Get("c3", c3);
-    f.Get("c4", c4);
+const Engine::FieldTable& BezierPoint::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("c1", &BezierPoint::c1),
+        Engine::Field("c2", &BezierPoint::c2),
+        Engine::Field("c3", &BezierPoint::c3),
+        Engine::Field("c4", &BezierPoint::c4),
+    };
+    return table;
 }
 
-void BezierSpline::Deserialize(const Engine::Fields& f) { f.Get("m_loop", m_loop); }
+const Engine::FieldTable& BezierSpline::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("loop", &BezierSpline::m_loop),
+    };
+    return table;
+}
 
 const std::vector<Engine::Transform*>& BezierSpline::Points() const {
     const auto& children = transform()->children();

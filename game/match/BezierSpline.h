@@ -21,14 +21,14 @@ class Transform;
 class BezierPoint : public Engine::ComponentT<BezierPoint> {
 public:
     static constexpr const char* c_TypeName = "BezierPoint";
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     float c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
 };
 
 class BezierSpline : public Engine::ComponentT<BezierSpline> {
 public:
     static constexpr const char* c_TypeName = "BezierSpline";
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     bool m_loop = true;
 

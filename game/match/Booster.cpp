@@ -1,5 +1,6 @@
 #include "game/match/Booster.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -11,9 +12,12 @@
 
 REGISTER_COMPONENT(Booster)
 
-void Booster::Deserialize(const Engine::Fields& f) {
-    f.Get("m_strength", m_strength);
-    f.Get("m_offsetSpeed", m_offsetSpeed);
+const Engine::FieldTable& Booster::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("strength", &Booster::m_strength),
+        Engine::Field("offsetSpeed", &Booster::m_offsetSpeed),
+    };
+    return table;
 }
 
 void Booster::Start() { m_material = gameObject()->GetComponentInChildren<Engine::MeshRenderer>(); }

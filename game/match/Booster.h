@@ -16,7 +16,7 @@ public:
     float m_strength = 10.0f;
     float m_offsetSpeed = 0.1f; // texture units per second
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Start() override;
     void Update() override;
     void OnTriggerEnter(Engine::Collider* other) override { Push(other, true); }

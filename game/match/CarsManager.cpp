@@ -1,5 +1,6 @@
 #include "game/match/CarsManager.h"
 
+#include "engine/core/FieldTable.h"
 #include "game/match/DamageRamp.h"
 #include "game/match/PlayerMarker.h"
 
@@ -46,12 +47,14 @@ REGISTER_COMPONENT(CarsManager)
 
 using Engine::Log;
 
-void CarsManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB<CarsManager>::Deserialize(f);
-    f.Get("m_bossFightAvailable", m_bossFightAvailable);
-    f.Get("m_forceBoss", m_forceBoss);
-    f.Get("m_autopilot", m_autopilot);
-    f.Get("m_autoStart", m_autoStart);
+const Engine::FieldTable& CarsManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("bossFightAvailable", &CarsManager::m_bossFightAvailable),
+        Engine::Field("forceBoss", &CarsManager::m_forceBoss),
+        Engine::Field("autopilot", &CarsManager::m_autopilot),
+        Engine::Field("autoStart", &CarsManager::m_autoStart),
+    };
+    return table;
 }
 
 void CarsManager::Awake() {

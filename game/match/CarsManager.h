@@ -55,7 +55,7 @@ public:
     // match screen's countdown is over.
     bool m_autoStart = true;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void OnDestroy() override;
     void Update() override;

@@ -1,5 +1,6 @@
 #include "game/match/CheckpointChanger.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -12,10 +13,13 @@
 
 REGISTER_COMPONENT(CheckpointChanger)
 
-void CheckpointChanger::Deserialize(const Engine::Fields& f) {
-    f.Get("m_fromCheckpoint", m_fromCheckpoint);
-    f.Get("m_overrideCheckpoint", m_overrideCheckpoint);
-    f.Get("m_lapImpact", m_lapImpact);
+const Engine::FieldTable& CheckpointChanger::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("fromCheckpoint", &CheckpointChanger::m_fromCheckpoint),
+        Engine::Field("overrideCheckpoint", &CheckpointChanger::m_overrideCheckpoint),
+        Engine::Field("lapImpact", &CheckpointChanger::m_lapImpact),
+    };
+    return table;
 }
 
 void CheckpointChanger::Resolve() {

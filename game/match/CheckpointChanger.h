@@ -15,7 +15,7 @@ public:
     std::string m_overrideCheckpoint;
     int m_lapImpact = -1;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void OnTriggerEnter(Engine::Collider* other) override;
     int FromId() const { return m_fromId; }
     int OverrideId() const { return m_overrideId; }

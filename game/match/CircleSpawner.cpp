@@ -2,11 +2,17 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 
 REGISTER_COMPONENT(CircleSpawner)
 
-void CircleSpawner::Deserialize(const Engine::Fields& f) { f.Get("m_spawnRadius", m_spawnRadius); }
+const Engine::FieldTable& CircleSpawner::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("spawnRadius", &CircleSpawner::m_spawnRadius),
+    };
+    return table;
+}
 
 void CircleSpawner::Init(int carCount) {
     CarSpawner::Init(carCount);

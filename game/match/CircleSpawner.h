@@ -7,7 +7,7 @@ class CircleSpawner : public Engine::ComponentT<CircleSpawner, CarSpawner> {
 public:
     static constexpr const char* c_TypeName = "CircleSpawner";
     float m_spawnRadius = 10.0f;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Init(int carCount) override;
     float Step() const { return m_step; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -17,13 +18,19 @@
 
 REGISTER_COMPONENT(FootArena)
 
+const Engine::FieldTable& FootArena::FieldList() {
+    static const Engine::FieldTable table = Arena::FieldList().With({
+        Engine::Field("effectZoneRadius", &FootArena::m_effectZoneRadius),
+        Engine::Field("damage", &FootArena::m_damage),
+        Engine::Field("push", &FootArena::m_push),
+        Engine::Field("zoomOutFov", &FootArena::m_zoomOutFov),
+    });
+    return table;
+}
+
 void FootArena::Deserialize(const Engine::Fields& f) {
     Arena::Deserialize(f);
-    f.Get("m_effectZoneRadius", m_effectZoneRadius);
-    f.Get("m_damage", m_damage);
-    f.Get("m_push", m_push);
-    f.Get("m_zoomOutFov", m_zoomOutFov);
-    if (m_effectZoneRadius <= 0.0f) f.Fail("m_effectZoneRadius", "must be above 0");
+    if (m_effectZoneRadius <= 0.0f) f.Fail("effectZoneRadius", "must be above 0");
 }
 
 void FootArena::Start() {

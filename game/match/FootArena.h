@@ -26,6 +26,8 @@ public:
     float m_zoomOutFov = 60.0f; // degrees, the field of view a player's goal zooms out to
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Start() override;
     void StartGame() override;
     void StopGame() override;

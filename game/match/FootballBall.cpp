@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -15,7 +16,12 @@
 
 REGISTER_COMPONENT(FootballBall)
 
-void FootballBall::Deserialize(const Engine::Fields& f) { f.Get("m_ejectionForceCoef", m_ejectionForceCoef); }
+const Engine::FieldTable& FootballBall::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("ejectionForceCoef", &FootballBall::m_ejectionForceCoef),
+    };
+    return table;
+}
 
 void FootballBall::Init() {
     m_startPosition = transform()->position();

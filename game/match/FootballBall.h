@@ -25,7 +25,7 @@ public:
     // ball, the car that touched it last (nullptr when none did), the goal's trigger.
     Engine::Event<FootballBall*, Car*, Engine::Collider*> OnGoalScored;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Init();
     void LaunchBall();
     Car* LastContact() const { return m_lastContact.Get(); }

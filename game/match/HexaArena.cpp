@@ -1,5 +1,6 @@
 #include "game/match/HexaArena.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "game/core/ListUtils.h"
@@ -7,16 +8,22 @@
 
 REGISTER_COMPONENT(HexaArena)
 
+const Engine::FieldTable& HexaArena::FieldList() {
+    static const Engine::FieldTable table = Arena::FieldList().With({
+        Engine::Field("firstRemoveInterval", &HexaArena::m_firstRemoveInterval),
+        Engine::Field("removeInterval", &HexaArena::m_removeInterval),
+        Engine::Field("fallTime", &HexaArena::m_fallTime),
+        Engine::Field("respawnTime", &HexaArena::m_respawnTime),
+        Engine::Field("fallColor", &HexaArena::m_fallColor),
+        Engine::Field("tileRadius", &HexaArena::m_tileRadius),
+    });
+    return table;
+}
+
 void HexaArena::Deserialize(const Engine::Fields& f) {
     Arena::Deserialize(f);
-    f.Get("m_firstRemoveInterval", m_firstRemoveInterval);
-    f.Get("m_removeInterval", m_removeInterval);
-    f.Get("m_fallTime", m_fallTime);
-    f.Get("m_respawnTime", m_respawnTime);
-    f.Get("m_fallColor", m_fallColor);
-    f.Get("m_tileRadius", m_tileRadius);
-    if (m_removeInterval <= 0.0f) f.Fail("m_removeInterval", "must be above 0");
-    if (m_fallTime <= 0.0f) f.Fail("m_fallTime", "must be above 0");
+    if (m_removeInterval <= 0.0f) f.Fail("removeInterval", "must be above 0");
+    if (m_fallTime <= 0.0f) f.Fail("fallTime", "must be above 0");
 }
 
 void HexaArena::Start() {

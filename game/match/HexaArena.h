@@ -22,6 +22,8 @@ public:
     float m_tileRadius = 5.0f; // corner radius of a floor tile: beyond it a point is off the floor
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Start() override;
     void StartGame() override;
     void DeleteRandomTile();

@@ -1,5 +1,6 @@
 #include "game/match/Indicator.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/physics/Collider.h"
@@ -8,18 +9,21 @@
 
 REGISTER_COMPONENT(Indicator)
 
-void Indicator::Deserialize(const Engine::Fields& f) {
+const Engine::FieldTable& Indicator::FieldList() {
     using M = IndicatorMessageType;
-    f.GetEnum("m_message", m_message,
-              {{"Warning", M::Warning},
-               {"Left", M::Left},
-               {"Right", M::Right},
-               {"ULeft", M::ULeft},
-               {"URight", M::URight},
-               {"BaffleLeftRight", M::BaffleLeftRight},
-               {"BaffleRightLeft", M::BaffleRightLeft}});
-    f.Get("m_showOnce", m_showOnce);
-    f.Get("m_flipped", m_flipped);
+    static const Engine::FieldTable table{
+        Engine::EnumField("message", &Indicator::m_message,
+                          {{"Warning", M::Warning},
+                           {"Left", M::Left},
+                           {"Right", M::Right},
+                           {"ULeft", M::ULeft},
+                           {"URight", M::URight},
+                           {"BaffleLeftRight", M::BaffleLeftRight},
+                           {"BaffleRightLeft", M::BaffleRightLeft}}),
+        Engine::Field("showOnce", &Indicator::m_showOnce),
+        Engine::Field("flipped", &Indicator::m_flipped),
+    };
+    return table;
 }
 
 bool Indicator::Enter(int lapsDone) {

@@ -2,7 +2,7 @@
 // A race track sign: a trigger volume that, when the player's car drives into it, raises
 // OnShowIndicator with its message (turn left, hairpin, chicane...) for the HUD. Shown once per
 // lap, or once per race with m_showOnce.
-//   { "type": "Indicator", "m_message": "Left", "m_showOnce": false, "m_flipped": false }
+//   { "type": "Indicator", "message": "Left", "showOnce": false, "flipped": false }
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
@@ -17,7 +17,7 @@ public:
     bool m_showOnce = false;
     bool m_flipped = false;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void OnTriggerEnter(Engine::Collider* other) override;
     // The player's car with lapsDone laps done entered: true when the sign shows.
     bool Enter(int lapsDone);

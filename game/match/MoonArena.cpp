@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "engine/physics/Physics.h"
@@ -17,11 +18,16 @@ std::string VecText(const glm::vec3& v) {
 }
 } // namespace
 
+const Engine::FieldTable& MoonArena::FieldList() {
+    static const Engine::FieldTable table = Arena::FieldList().With({
+        Engine::Field("gravityFactor", &MoonArena::m_gravityFactor),
+    });
+    return table;
+}
+
 void MoonArena::Deserialize(const Engine::Fields& f) {
     Arena::Deserialize(f);
-    f.Get("m_gravityFactor", m_gravityFactor);
-    if (!(m_gravityFactor > 0.0f && m_gravityFactor <= 1.0f))
-        f.Fail("m_gravityFactor", "must be above 0 and at most 1");
+    if (!(m_gravityFactor > 0.0f && m_gravityFactor <= 1.0f)) f.Fail("gravityFactor", "must be above 0 and at most 1");
 }
 
 void MoonArena::StartGame() {

@@ -15,6 +15,8 @@ public:
     float m_gravityFactor = 0.5f;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void StartGame() override;
     void StopGame() override;
     void OnDestroy() override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -13,10 +14,13 @@ REGISTER_COMPONENT(PlayerMarker)
 
 using namespace Engine;
 
-void PlayerMarker::Deserialize(const Fields& f) {
-    f.Get("m_height", m_height);
-    f.Get("m_bob", m_bob);
-    f.Get("m_spinSpeed", m_spinSpeed);
+const Engine::FieldTable& PlayerMarker::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("height", &PlayerMarker::m_height),
+        Engine::Field("bob", &PlayerMarker::m_bob),
+        Engine::Field("spinSpeed", &PlayerMarker::m_spinSpeed),
+    };
+    return table;
 }
 
 PlayerMarker* PlayerMarker::Attach(Car* car) {

@@ -2,7 +2,7 @@
 // The sign over the player's car: a glowing arrow that bobs above the roof and a ring round
 // the car, kept upright whatever the car does. Built from the template "fx/player_marker"
 // under the car's root by PlayerMarker::Attach (the match and the test ground call it).
-//   { "type": "PlayerMarker", "m_height": 4.5, "m_bob": 0.35, "m_spinSpeed": 90 }
+//   { "type": "PlayerMarker", "height": 4.5, "bob": 0.35, "spinSpeed": 90 }
 // Children: "Arrow" (floats and spins), "Ring" (stays at the wheels).
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
@@ -14,7 +14,7 @@ public:
     static constexpr const char* c_TypeName = "PlayerMarker";
     static constexpr const char* c_Template = "fx/player_marker";
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void LateUpdate() override;
 
     // Puts a marker on car (one per car); nullptr when the template does not build.

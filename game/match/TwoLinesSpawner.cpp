@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Transform.h"
@@ -9,13 +10,19 @@
 
 REGISTER_COMPONENT(TwoLinesSpawner)
 
+const Engine::FieldTable& TwoLinesSpawner::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("spaceX", &TwoLinesSpawner::m_spaceX),
+        Engine::Field("spaceY", &TwoLinesSpawner::m_spaceY),
+        Engine::Field("playerIndex", &TwoLinesSpawner::m_playerIndex),
+        Engine::Field("startLeft", &TwoLinesSpawner::m_startLeft),
+    };
+    return table;
+}
+
 void TwoLinesSpawner::Deserialize(const Engine::Fields& f) {
-    f.Get("m_spaceX", m_spaceX);
-    f.Get("m_spaceY", m_spaceY);
-    f.Get("m_playerIndex", m_playerIndex);
-    f.Get("m_startLeft", m_startLeft);
     if (m_playerIndex < 1 || m_playerIndex > c_PointCount)
-        f.Fail("m_playerIndex", "the player's point is between 1 and 20");
+        f.Fail("playerIndex", "the player's point is between 1 and 20");
 }
 
 void TwoLinesSpawner::Init(int carCount) {

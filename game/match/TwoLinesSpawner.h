@@ -21,6 +21,8 @@ public:
     bool m_startLeft = false;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Init(int carCount) override;
     // Forgets the points and generates them again.
     void RegenerateSpawns();

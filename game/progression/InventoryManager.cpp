@@ -27,8 +27,8 @@ const char* StateName(InventoryItemState s) {
 
 void InventoryManager::Deserialize(const Engine::Fields& f) {
     SingletonMB::Deserialize(f);
-    if (f.Has("m_inventoryItems")) {
-        f.Get("m_inventoryItems", m_catalogueFiles);
+    if (f.Has("inventoryItems")) {
+        f.Get("inventoryItems", m_catalogueFiles);
         LoadCatalogue();
     }
 }

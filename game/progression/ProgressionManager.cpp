@@ -2,6 +2,7 @@
 // ProgressionConsole.cpp, each concern in its own class (see the header).
 #include "game/progression/ProgressionManager.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 #include "game/progression/EconomyContent.h"
@@ -12,13 +13,19 @@ REGISTER_COMPONENT(ProgressionManager)
 
 // ------------------------------------------------------------------ lifecycle
 
+const Engine::FieldTable& ProgressionManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("settings", &ProgressionManager::m_settingsFile),
+        Engine::Field("ranks", &ProgressionManager::m_ranksFile),
+        Engine::Field("unlocks", &ProgressionManager::m_unlocksFile),
+        Engine::Field("carColors", &ProgressionManager::m_paletteFile),
+        Engine::Field("defaultCar", &ProgressionManager::m_defaultCar),
+    };
+    return table;
+}
+
 void ProgressionManager::Deserialize(const Engine::Fields& f) {
     SingletonMB::Deserialize(f);
-    f.Get("m_settings", m_settingsFile);
-    f.Get("m_ranks", m_ranksFile);
-    f.Get("m_unlocks", m_unlocksFile);
-    f.Get("m_carColors", m_paletteFile);
-    f.Get("m_defaultCar", m_defaultCar);
     LoadContent();
 }
 

@@ -38,6 +38,8 @@ public:
     ColorPalette m_carColors;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
     void Start() override;
     void Update() override;

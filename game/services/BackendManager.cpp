@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/core/FieldTable.h"
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
 #include "engine/core/Log.h"
@@ -138,9 +139,11 @@ void BackendManager::OnDestroy() {
     m_embedded.reset();
 }
 
-void BackendManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_timeout", m_timeout);
+const Engine::FieldTable& BackendManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("timeout", &BackendManager::m_timeout),
+    };
+    return table;
 }
 
 void BackendManager::Configure(const std::string& endpoint, const std::string& token, const std::string& keyHex) {

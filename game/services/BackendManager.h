@@ -55,7 +55,7 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     void CreatePlayer(const std::string& uniqueId, const std::string& nickname, const std::string& country,
                       const ErrorCallback& cb);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
@@ -15,10 +16,17 @@
 
 REGISTER_COMPONENT(MobileNotificationManager)
 
+const Engine::FieldTable& MobileNotificationManager::FieldList() {
+    static const Engine::FieldTable table{
+        // Not "enabled": that key is every component's own switch.
+        Engine::Renamed(Engine::Field("notificationsEnabled", &MobileNotificationManager::m_enabled), "m_enabled"),
+    };
+    return table;
+}
+
 void MobileNotificationManager::Deserialize(const Engine::Fields& f) {
     SingletonMB::Deserialize(f);
-    f.Get("m_enabled", m_enabled);
-    for (const Engine::Fields& row : f.Array("m_notifications")) {
+    for (const Engine::Fields& row : f.Array("notifications")) {
         NotificationConfig c;
         row.Get("id", c.id);
         row.Get("title", c.title);

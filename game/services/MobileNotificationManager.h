@@ -39,6 +39,8 @@ public:
     std::function<std::string(const std::string&)> m_localize;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Awake() override { RegisterSingleton(); }
     void Start() override;
     void Update() override;

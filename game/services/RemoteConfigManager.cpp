@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/Template.h"
@@ -87,9 +88,11 @@ Json Boxed(const RemoteValue& v) {
 
 } // namespace
 
-void RemoteConfigManager::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_timeOut", m_timeOut);
+const Engine::FieldTable& RemoteConfigManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("timeOut", &RemoteConfigManager::m_timeOut),
+    };
+    return table;
 }
 
 void RemoteConfigManager::Awake() {

@@ -24,7 +24,7 @@ public:
     int m_timeOut = 20000; // milliseconds of real time the fetch may take before the game goes on
     static constexpr int64_t c_CacheExpirationSeconds = 3 * 60 * 60;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Awake() override;
 
     // The fifteen keys with their default values.

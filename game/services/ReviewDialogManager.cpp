@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
 #include "game/core/ConstantKeys.h"
@@ -10,7 +11,12 @@
 
 REGISTER_COMPONENT(ReviewDialogManager)
 
-void ReviewDialogManager::Deserialize(const Engine::Fields& f) { f.Get("m_minWinStreak", m_minWinStreak); }
+const Engine::FieldTable& ReviewDialogManager::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("minWinStreak", &ReviewDialogManager::m_minWinStreak),
+    };
+    return table;
+}
 
 void ReviewDialogManager::RecordResult(int position) {
     SaveManager* save = SaveManager::Instance();

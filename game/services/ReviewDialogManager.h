@@ -12,7 +12,7 @@ class ReviewDialogManager : public Engine::ComponentT<ReviewDialogManager, Singl
 public:
     static constexpr const char* c_TypeName = "ReviewDialogManager";
     void Awake() override { RegisterSingleton(); }
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     static constexpr const char* c_WinStreakKey = "review_win_streak";
     // Won matches in a row needed before the rating is asked for.

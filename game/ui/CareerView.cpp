@@ -1,5 +1,6 @@
 #include "game/ui/CareerView.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/localize/Localizer.h"
@@ -22,14 +23,20 @@ REGISTER_COMPONENT(CareerView)
 
 using Game::Backend::RaceTopData;
 
+const Engine::FieldTable& CareerView::FieldList() {
+    static const Engine::FieldTable table = ScreenView::FieldList().With({
+        Engine::Field("killsBlocTemplate", &CareerView::m_killsBlocTemplate),
+        Engine::Field("raceBlocTemplate", &CareerView::m_raceBlocTemplate),
+        Engine::Field("lockedRaceBlocTemplate", &CareerView::m_lockedRaceBlocTemplate),
+    });
+    return table;
+}
+
 void CareerView::Deserialize(const Engine::Fields& f) {
     ScreenView::Deserialize(f);
-    f.Get("m_killsBlocTemplate", m_killsBlocTemplate);
-    f.Get("m_raceBlocTemplate", m_raceBlocTemplate);
-    f.Get("m_lockedRaceBlocTemplate", m_lockedRaceBlocTemplate);
-    RequireWidgetTemplate(f, "m_killsBlocTemplate", m_killsBlocTemplate, CareerBloc::c_TypeName);
-    RequireWidgetTemplate(f, "m_raceBlocTemplate", m_raceBlocTemplate, CareerBloc::c_TypeName);
-    RequireWidgetTemplate(f, "m_lockedRaceBlocTemplate", m_lockedRaceBlocTemplate, CareerBloc::c_TypeName);
+    RequireWidgetTemplate(f, "killsBlocTemplate", m_killsBlocTemplate, CareerBloc::c_TypeName);
+    RequireWidgetTemplate(f, "raceBlocTemplate", m_raceBlocTemplate, CareerBloc::c_TypeName);
+    RequireWidgetTemplate(f, "lockedRaceBlocTemplate", m_lockedRaceBlocTemplate, CareerBloc::c_TypeName);
 }
 
 void CareerView::BindNodes() {

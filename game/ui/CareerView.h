@@ -29,6 +29,8 @@ public:
     std::string m_lockedRaceBlocTemplate = "ui/widgets/career_race_locked";
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;

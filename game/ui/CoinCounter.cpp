@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/localize/Formats.h"
 #include "engine/ui/Button.h"
@@ -13,7 +14,12 @@
 
 REGISTER_COMPONENT(CoinCounter)
 
-void CoinCounter::Deserialize(const Engine::Fields& f) { f.Get("m_frameSkip", m_frameSkip); }
+const Engine::FieldTable& CoinCounter::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("frameSkip", &CoinCounter::m_frameSkip),
+    };
+    return table;
+}
 
 void CoinCounter::BindNodes() { m_label.Reset(RequireChild<Engine::Text>("Label")); }
 

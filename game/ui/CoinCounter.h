@@ -22,7 +22,7 @@ public:
     // Frames between two flips of the pulse while counting (2: every third frame).
     float m_frameSkip = 2.0f;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Awake() override;
     void Update() override;

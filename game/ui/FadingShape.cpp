@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Screen.h"
 #include "engine/tween/UITweens.h"
@@ -12,11 +13,13 @@ namespace Veko::UI {
 
 REGISTER_COMPONENT(FadingShape)
 
-void FadingShape::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_openTime", m_openTime);
-    f.Get("m_closeTime", m_closeTime);
-    f.Get("m_rotationAngle", m_rotationAngle);
+const Engine::FieldTable& FadingShape::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("openTime", &FadingShape::m_openTime),
+        Engine::Field("closeTime", &FadingShape::m_closeTime),
+        Engine::Field("rotationAngle", &FadingShape::m_rotationAngle),
+    };
+    return table;
 }
 
 void FadingShape::BindNodes() {

@@ -24,7 +24,7 @@ public:
     float m_closeTime = 0.5f;
     float m_rotationAngle = 270.0f;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Awake() override;
     void LateUpdate() override;

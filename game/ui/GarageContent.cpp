@@ -2,15 +2,18 @@
 
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "game/camera/PhotoBooth.h"
 
 REGISTER_COMPONENT(GarageContent)
 
-void GarageContent::Deserialize(const Engine::Fields& f) {
-    SingletonMB::Deserialize(f);
-    f.Get("m_turnSpeed", m_turnSpeed);
+const Engine::FieldTable& GarageContent::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("turnSpeed", &GarageContent::m_turnSpeed),
+    };
+    return table;
 }
 
 void GarageContent::BindNodes() {

@@ -21,7 +21,7 @@ public:
 
     float m_turnSpeed = 30.0f; // degrees per second, game time
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Awake() override { RegisterSingleton(); }
     void Update() override;

@@ -1,4 +1,5 @@
 #include "game/flow/GameManager.h"
+#include "engine/core/FieldTable.h"
 #include "game/ui/GarageView.h"
 
 #include <algorithm>
@@ -38,14 +39,20 @@ constexpr CarGarage::Stat c_Stats[3] = {CarGarage::Stat::Speed, CarGarage::Stat:
 
 } // namespace
 
+const Engine::FieldTable& GarageView::FieldList() {
+    static const Engine::FieldTable table = ScreenView::FieldList().With({
+        Engine::Field("colorButtonTemplate", &GarageView::m_colorButtonTemplate),
+        Engine::Field("decalButtonTemplate", &GarageView::m_decalButtonTemplate),
+        Engine::Field("warningColor", &GarageView::m_warningColor),
+        Engine::Field("lookAtOffset", &GarageView::m_lookAtOffset),
+    });
+    return table;
+}
+
 void GarageView::Deserialize(const Engine::Fields& f) {
     ScreenView::Deserialize(f);
-    f.Get("m_colorButtonTemplate", m_colorButtonTemplate);
-    f.Get("m_decalButtonTemplate", m_decalButtonTemplate);
-    f.Get("m_warningColor", m_warningColor);
-    f.Get("m_lookAtOffset", m_lookAtOffset);
-    RequireWidgetTemplate(f, "m_colorButtonTemplate", m_colorButtonTemplate, ColorSwatch::c_TypeName);
-    RequireWidgetTemplate(f, "m_decalButtonTemplate", m_decalButtonTemplate, DecalButton::c_TypeName);
+    RequireWidgetTemplate(f, "colorButtonTemplate", m_colorButtonTemplate, ColorSwatch::c_TypeName);
+    RequireWidgetTemplate(f, "decalButtonTemplate", m_decalButtonTemplate, DecalButton::c_TypeName);
 }
 
 void GarageView::BindNodes() {

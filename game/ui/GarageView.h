@@ -29,6 +29,8 @@ public:
     glm::vec3 m_lookAtOffset{0.0f, -3.0f, 0.0f};
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/ui/Text.h"
@@ -13,7 +14,12 @@ namespace Veko::UI {
 
 REGISTER_COMPONENT(Gauge)
 
-void Gauge::Deserialize(const Engine::Fields& f) { f.Get("m_easing", m_easing); }
+const Engine::FieldTable& Gauge::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("easing", &Gauge::m_easing),
+    };
+    return table;
+}
 
 void Gauge::BindNodes() {
     m_background.Reset(RequireDescendant<Engine::UIImage>("frontGauge"));

@@ -21,7 +21,7 @@ public:
     void BindNodes() override;
     void Awake() override;
     void Update() override;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void SetValue(float ratio, bool instant = false);
     void Reset();
     void SetLevel(int level);

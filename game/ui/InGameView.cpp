@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/FieldTable.h"
 #include "game/ui/AccessOptions.h"
 #include "game/ui/ContentText.h"
 #include "engine/localize/Formats.h"
@@ -71,36 +72,38 @@ std::string PilotName(Car* car) {
 }
 } // namespace
 
-void InGameView::Deserialize(const Engine::Fields& f) {
-    ScreenView::Deserialize(f);
-    f.Get("m_colorKill", m_colorKill);
-    f.Get("m_colorBonus", m_colorBonus);
-    f.Get("m_colorHeal", m_colorHeal);
-    f.Get("m_colorOther", m_colorOther);
-    f.Get("m_zoneGreen", m_zoneGreen);
-    f.Get("m_zoneOrange", m_zoneOrange);
-    f.Get("m_zoneRed", m_zoneRed);
-    f.Get("m_lapColorDefault", m_lapColorDefault);
-    f.Get("m_lapColorBest", m_lapColorBest);
-    f.Get("m_rankColor1", m_rankColor1);
-    f.Get("m_rankColor2", m_rankColor2);
-    f.Get("m_rankColor3", m_rankColor3);
-    f.Get("m_rankColorOther", m_rankColorOther);
-    f.Get("m_overlayHealthy", m_overlayHealthy);
-    f.Get("m_overlayBroken", m_overlayBroken);
-    f.Get("m_introSeconds", m_introSeconds);
-    f.Get("m_stickDelay", m_stickDelay);
-    f.Get("m_bannerSeconds", m_bannerSeconds);
-    f.Get("m_logMaxLines", m_logMaxLines);
-    f.Get("m_logAutoRemove", m_logAutoRemove);
-    f.Get("m_logSpacing", m_logSpacing);
-    f.Get("m_pointerMargin", m_pointerMargin);
-    f.Get("m_pointerTopBand", m_pointerTopBand);
-    f.Get("m_stickZoneTop", m_stickZoneTop);
-    f.Get("m_edgeLookSeconds", m_edgeLookSeconds);
-    f.Get("m_edgeLookMin", m_edgeLookMin);
-    f.Get("m_edgeRingRadius", m_edgeRingRadius);
-    f.Get("m_edgeHoldSeconds", m_edgeHoldSeconds);
+const Engine::FieldTable& InGameView::FieldList() {
+    static const Engine::FieldTable table = ScreenView::FieldList().With({
+        Engine::Field("colorKill", &InGameView::m_colorKill),
+        Engine::Field("colorBonus", &InGameView::m_colorBonus),
+        Engine::Field("colorHeal", &InGameView::m_colorHeal),
+        Engine::Field("colorOther", &InGameView::m_colorOther),
+        Engine::Field("zoneGreen", &InGameView::m_zoneGreen),
+        Engine::Field("zoneOrange", &InGameView::m_zoneOrange),
+        Engine::Field("zoneRed", &InGameView::m_zoneRed),
+        Engine::Field("lapColorDefault", &InGameView::m_lapColorDefault),
+        Engine::Field("lapColorBest", &InGameView::m_lapColorBest),
+        Engine::Field("rankColor1", &InGameView::m_rankColor1),
+        Engine::Field("rankColor2", &InGameView::m_rankColor2),
+        Engine::Field("rankColor3", &InGameView::m_rankColor3),
+        Engine::Field("rankColorOther", &InGameView::m_rankColorOther),
+        Engine::Field("overlayHealthy", &InGameView::m_overlayHealthy),
+        Engine::Field("overlayBroken", &InGameView::m_overlayBroken),
+        Engine::Field("introSeconds", &InGameView::m_introSeconds),
+        Engine::Field("stickDelay", &InGameView::m_stickDelay),
+        Engine::Field("bannerSeconds", &InGameView::m_bannerSeconds),
+        Engine::Field("logMaxLines", &InGameView::m_logMaxLines),
+        Engine::Field("logAutoRemove", &InGameView::m_logAutoRemove),
+        Engine::Field("logSpacing", &InGameView::m_logSpacing),
+        Engine::Field("pointerMargin", &InGameView::m_pointerMargin),
+        Engine::Field("pointerTopBand", &InGameView::m_pointerTopBand),
+        Engine::Field("stickZoneTop", &InGameView::m_stickZoneTop),
+        Engine::Field("edgeLookSeconds", &InGameView::m_edgeLookSeconds),
+        Engine::Field("edgeLookMin", &InGameView::m_edgeLookMin),
+        Engine::Field("edgeRingRadius", &InGameView::m_edgeRingRadius),
+        Engine::Field("edgeHoldSeconds", &InGameView::m_edgeHoldSeconds),
+    });
+    return table;
 }
 
 void InGameView::BindNodes() {

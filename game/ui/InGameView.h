@@ -83,7 +83,7 @@ public:
     float m_edgeRingRadius = 5.0f;
     float m_edgeHoldSeconds = 0.5f;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;

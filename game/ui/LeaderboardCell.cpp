@@ -1,5 +1,6 @@
 #include "game/ui/LeaderboardCell.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/localize/Formats.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
@@ -9,10 +10,13 @@
 
 REGISTER_COMPONENT(LeaderboardCell)
 
-void LeaderboardCell::Deserialize(const Engine::Fields& f) {
-    f.Get("m_colorOdd", m_colorOdd);
-    f.Get("m_colorEven", m_colorEven);
-    f.Get("m_playerColor", m_playerColor);
+const Engine::FieldTable& LeaderboardCell::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("colorOdd", &LeaderboardCell::m_colorOdd),
+        Engine::Field("colorEven", &LeaderboardCell::m_colorEven),
+        Engine::Field("playerColor", &LeaderboardCell::m_playerColor),
+    };
+    return table;
 }
 
 void LeaderboardCell::BindNodes() {

@@ -27,7 +27,7 @@ public:
     glm::vec4 m_colorEven{0.0f, 0.0f, 0.0f, 1.0f};
     glm::vec4 m_playerColor{1.0f, 0.92f, 0.016f, 1.0f};
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     // score: kills, or a race time in hundredths of a second.
     void Init(const std::string& nickname, int rank, int score, const std::string& carId, bool isPlayer, bool isRace,

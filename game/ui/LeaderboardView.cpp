@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -27,10 +28,16 @@ REGISTER_COMPONENT(LeaderboardView)
 
 using Game::Backend::RankedPlayerData;
 
+const Engine::FieldTable& LeaderboardView::FieldList() {
+    static const Engine::FieldTable table = ScreenView::FieldList().With({
+        Engine::Field("cellTemplate", &LeaderboardView::m_cellTemplate),
+    });
+    return table;
+}
+
 void LeaderboardView::Deserialize(const Engine::Fields& f) {
     ScreenView::Deserialize(f);
-    f.Get("m_cellTemplate", m_cellTemplate);
-    RequireWidgetTemplate(f, "m_cellTemplate", m_cellTemplate, LeaderboardCell::c_TypeName);
+    RequireWidgetTemplate(f, "cellTemplate", m_cellTemplate, LeaderboardCell::c_TypeName);
 }
 
 void LeaderboardView::BindNodes() {

@@ -31,6 +31,8 @@ public:
     std::string m_cellTemplate = "ui/widgets/leaderboard_cell";
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;

@@ -1,12 +1,18 @@
 #include "game/ui/LoaderSpinner.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
 
 REGISTER_COMPONENT(LoaderSpinner)
 
-void LoaderSpinner::Deserialize(const Engine::Fields& f) { f.Get("m_degreesPerSecond", m_degreesPerSecond); }
+const Engine::FieldTable& LoaderSpinner::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("degreesPerSecond", &LoaderSpinner::m_degreesPerSecond),
+    };
+    return table;
+}
 
 void LoaderSpinner::Update() {
     Engine::Transform* t = gameObject()->transform();

@@ -7,6 +7,6 @@ class LoaderSpinner : public Engine::ComponentT<LoaderSpinner> {
 public:
     static constexpr const char* c_TypeName = "LoaderSpinner";
     float m_degreesPerSecond = -240.0f; // negative: clockwise
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Update() override;
 };

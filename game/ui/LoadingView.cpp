@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Rng.h"
@@ -12,10 +13,12 @@
 
 REGISTER_COMPONENT(LoadingView)
 
-void LoadingView::Deserialize(const Engine::Fields& f) {
-    UIView::Deserialize(f);
-    f.Get("m_minDuration", m_minDuration);
-    f.Get("m_tips", m_tips);
+const Engine::FieldTable& LoadingView::FieldList() {
+    static const Engine::FieldTable table = UIView::FieldList().With({
+        Engine::Field("minDuration", &LoadingView::m_minDuration),
+        Engine::Field("tips", &LoadingView::m_tips),
+    });
+    return table;
 }
 
 void LoadingView::BindNodes() {

@@ -20,7 +20,7 @@ public:
     float m_minDuration = 3.0f;      // seconds of real time
     std::vector<std::string> m_tips; // string keys, one picked per launch
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Open(std::any parameters = {}) override;
     void Update() override;

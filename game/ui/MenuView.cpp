@@ -1,5 +1,6 @@
 #include "game/ui/MenuView.h"
 
+#include "engine/core/FieldTable.h"
 #include "game/ui/ContentText.h"
 #include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
@@ -19,9 +20,12 @@
 REGISTER_COMPONENT(MeaTrophyRoad)
 REGISTER_COMPONENT(MenuView)
 
-void MeaTrophyRoad::Deserialize(const Engine::Fields& f) {
-    f.Get("m_backgroundColorNoClaim", m_backgroundColorNoClaim);
-    f.Get("m_backgroundColorClaim", m_backgroundColorClaim);
+const Engine::FieldTable& MeaTrophyRoad::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("backgroundColorNoClaim", &MeaTrophyRoad::m_backgroundColorNoClaim),
+        Engine::Field("backgroundColorClaim", &MeaTrophyRoad::m_backgroundColorClaim),
+    };
+    return table;
 }
 
 void MeaTrophyRoad::BindNodes() {

@@ -21,7 +21,7 @@ public:
     glm::vec4 m_backgroundColorNoClaim{0.30f, 0.49f, 1.0f, 1.0f};
     glm::vec4 m_backgroundColorClaim{1.0f, 0.54f, 0.24f, 1.0f};
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Awake() override;
     void Init();

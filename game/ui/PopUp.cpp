@@ -1,5 +1,6 @@
 #include "game/ui/PopUp.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/tween/Tween.h"
@@ -12,7 +13,12 @@ namespace Veko::UI {
 
 REGISTER_COMPONENT(PopUp)
 
-void PopUp::Deserialize(const Engine::Fields& f) { f.Get("m_animator", m_animator); }
+const Engine::FieldTable& PopUp::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("animator", &PopUp::m_animator),
+    };
+    return table;
+}
 
 void PopUp::BindNodes() {
     m_title.Reset(RequireDescendant<Engine::Text>("Title"));

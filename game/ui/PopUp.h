@@ -27,7 +27,7 @@ public:
 
     void BindNodes() override;
     void Awake() override;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     virtual void SetTitle(const std::string& title);
     virtual void SetMessage(const std::string& message);
     virtual void Open();

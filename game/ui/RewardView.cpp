@@ -1,5 +1,6 @@
 #include "game/ui/RewardView.h"
 
+#include "engine/core/FieldTable.h"
 #include "game/ui/ContentText.h"
 #include "engine/localize/Localizer.h"
 #include "engine/core/GameObject.h"
@@ -21,11 +22,17 @@
 
 REGISTER_COMPONENT(RewardView)
 
+const Engine::FieldTable& RewardView::FieldList() {
+    static const Engine::FieldTable table = UIView::FieldList().With({
+        Engine::Field("autoSkip", &RewardView::m_autoSkip),
+        Engine::Field("autoSkipSeconds", &RewardView::m_autoSkipSeconds),
+    });
+    return table;
+}
+
 void RewardView::Deserialize(const Engine::Fields& f) {
     UIView::Deserialize(f);
-    f.Get("m_autoSkip", m_autoSkip);
-    f.Get("m_autoSkipSeconds", m_autoSkipSeconds);
-    if (m_autoSkipSeconds < 0.0f) f.Fail("m_autoSkipSeconds", "must be 0 or more");
+    if (m_autoSkipSeconds < 0.0f) f.Fail("autoSkipSeconds", "must be 0 or more");
 }
 
 void RewardView::BindNodes() {

@@ -28,6 +28,8 @@ public:
     float m_autoSkipSeconds = 2.5f;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Close() override;

@@ -1,13 +1,16 @@
 #include "game/ui/ScreenView.h"
 
+#include "engine/core/FieldTable.h"
 #include "game/core/ConstantKeys.h"
 #include "game/ui/UIManager.h"
 
 REGISTER_COMPONENT(ScreenView)
 
-void ScreenView::Deserialize(const Engine::Fields& f) {
-    UIView::Deserialize(f);
-    f.Get("m_hasWallet", m_hasWallet);
+const Engine::FieldTable& ScreenView::FieldList() {
+    static const Engine::FieldTable table = UIView::FieldList().With({
+        Engine::Field("hasWallet", &ScreenView::m_hasWallet),
+    });
+    return table;
 }
 
 void ScreenView::Open(std::any parameters) {

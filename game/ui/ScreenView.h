@@ -6,6 +6,6 @@ class ScreenView : public Engine::ComponentT<ScreenView, UIView> {
 public:
     static constexpr const char* c_TypeName = "ScreenView";
     bool m_hasWallet = false;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void Open(std::any parameters = {}) override;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -98,10 +99,16 @@ std::vector<std::string> CreditsView::Reflow(const std::vector<std::string>& lin
     return out;
 }
 
+const Engine::FieldTable& CreditsView::FieldList() {
+    static const Engine::FieldTable table = UIView::FieldList().With({
+        Engine::Field("fontSize", &CreditsView::m_fontSize),
+    });
+    return table;
+}
+
 void CreditsView::Deserialize(const Engine::Fields& f) {
     TextPageView::Deserialize(f);
-    f.Get("m_fontSize", m_fontSize);
-    if (m_fontSize <= 0.0f) f.Fail("m_fontSize", "must be above 0");
+    if (m_fontSize <= 0.0f) f.Fail("fontSize", "must be above 0");
 }
 
 void CreditsView::Open(std::any parameters) {

@@ -44,6 +44,8 @@ public:
     float m_fontSize = 30.0f;
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void Open(std::any parameters = {}) override;
     void Update() override;
     // The text shown ("" before the first opening).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/core/FieldTable.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
@@ -44,17 +45,23 @@ std::string NativeName(const std::string& locale) {
 
 // --- pop-up ------------------------------------------------------------------------------
 
+const Engine::FieldTable& SettingsPopUp::FieldList() {
+    static const Engine::FieldTable table = PopUp::FieldList().With({
+        Engine::Field("hasSoundButton", &SettingsPopUp::m_hasSoundButton),
+        Engine::Field("hasHapticsButton", &SettingsPopUp::m_hasHapticsButton),
+        Engine::Field("hasNotificationsButton", &SettingsPopUp::m_hasNotificationsButton),
+        Engine::Field("supportURL", &SettingsPopUp::m_supportURL),
+    });
+    return table;
+}
+
 void SettingsPopUp::Deserialize(const Engine::Fields& f) {
     PopUp::Deserialize(f);
-    f.Get("m_hasSoundButton", m_hasSoundButton);
-    f.Get("m_hasHapticsButton", m_hasHapticsButton);
-    f.Get("m_hasNotificationsButton", m_hasNotificationsButton);
-    f.Get("m_supportURL", m_supportURL);
     if (!m_supportURL.empty() && !Engine::Application::IsOpenableURL(m_supportURL))
-        f.Fail("m_supportURL", "must be an http:// or https:// address without blanks");
-    f.Get("m_languages", m_languages);
+        f.Fail("supportURL", "must be an http:// or https:// address without blanks");
+    f.Get("languages", m_languages);
     for (const std::string& l : m_languages)
-        if (Engine::Localizer::LanguageCode(l).empty()) f.Fail("m_languages", "unknown language '" + l + "'");
+        if (Engine::Localizer::LanguageCode(l).empty()) f.Fail("languages", "unknown language '" + l + "'");
 }
 
 void SettingsPopUp::BindNodes() {
@@ -293,9 +300,11 @@ void SettingsPopUp::OnPrivacy() {
 
 // --- view --------------------------------------------------------------------------------
 
-void SettingsView::Deserialize(const Engine::Fields& f) {
-    UIView::Deserialize(f);
-    f.Get("m_PauseTimeScale", m_PauseTimeScale);
+const Engine::FieldTable& SettingsView::FieldList() {
+    static const Engine::FieldTable table = UIView::FieldList().With({
+        Engine::Field("PauseTimeScale", &SettingsView::m_PauseTimeScale),
+    });
+    return table;
 }
 
 void SettingsView::BindNodes() {

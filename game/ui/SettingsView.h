@@ -36,6 +36,8 @@ public:
     std::vector<std::string> m_languages{"English", "French", "German", "Spanish"};
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Awake() override;
     void Open() override;
@@ -88,7 +90,7 @@ public:
     static constexpr const char* c_TypeName = "SettingsView";
     bool m_PauseTimeScale = true;
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;

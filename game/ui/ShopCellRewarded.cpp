@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -12,10 +13,16 @@
 
 REGISTER_COMPONENT(ShopCellRewarded)
 
+const Engine::FieldTable& ShopCellRewarded::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("offer", &ShopCellRewarded::m_offer),
+    };
+    return table;
+}
+
 void ShopCellRewarded::Deserialize(const Engine::Fields& f) {
-    f.Get("m_offer", m_offer);
     if (m_offer != "coins" && m_offer != "energy" && m_offer != "sticker")
-        f.Fail("m_offer", "expected \"coins\", \"energy\" or \"sticker\"");
+        f.Fail("offer", "expected \"coins\", \"energy\" or \"sticker\"");
 }
 
 void ShopCellRewarded::BindNodes() {

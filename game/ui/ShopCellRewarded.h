@@ -23,6 +23,8 @@ public:
     std::string m_offer = "coins";
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Awake() override;
     void OnDestroy() override;

@@ -1,4 +1,5 @@
 #include "game/flow/GameManager.h"
+#include "engine/core/FieldTable.h"
 #include "game/ui/SideViews.h"
 
 #include <cctype>
@@ -107,10 +108,16 @@ void GdprView::OnPopupClosed() {
 
 // --- nickname ------------------------------------------------------------------------------
 
+const Engine::FieldTable& EditNameView::FieldList() {
+    static const Engine::FieldTable table = UIView::FieldList().With({
+        Engine::Field("maxLength", &EditNameView::m_maxLength),
+    });
+    return table;
+}
+
 void EditNameView::Deserialize(const Engine::Fields& f) {
     UIView::Deserialize(f);
-    f.Get("m_maxLength", m_maxLength);
-    if (m_maxLength < 1) f.Fail("m_maxLength", "must be at least 1");
+    if (m_maxLength < 1) f.Fail("maxLength", "must be at least 1");
 }
 
 void EditNameView::BindNodes() {
@@ -168,10 +175,16 @@ bool EditNameView::Submit() {
 
 // --- message -------------------------------------------------------------------------------
 
+const Engine::FieldTable& MessageView::FieldList() {
+    static const Engine::FieldTable table = UIView::FieldList().With({
+        Engine::Field("displayTime", &MessageView::m_displayTime),
+    });
+    return table;
+}
+
 void MessageView::Deserialize(const Engine::Fields& f) {
     UIView::Deserialize(f);
-    f.Get("m_displayTime", m_displayTime);
-    if (m_displayTime <= 0.0f) f.Fail("m_displayTime", "must be above 0");
+    if (m_displayTime <= 0.0f) f.Fail("displayTime", "must be above 0");
 }
 
 void MessageView::BindNodes() {

@@ -2,20 +2,27 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Template.h"
 
 namespace Veko::UI {
 
 REGISTER_COMPONENT(SlicedFilledImage)
 
+const Engine::FieldTable& SlicedFilledImage::FieldList() {
+    static const Engine::FieldTable table = Graphic::FieldList().With({
+        Engine::EnumField("fillDirection", &SlicedFilledImage::fillDirection,
+                          {{"Right", FillDirection::Right},
+                           {"Left", FillDirection::Left},
+                           {"Up", FillDirection::Up},
+                           {"Down", FillDirection::Down}}),
+        Engine::Field("alphaHitTestMinimumThreshold", &SlicedFilledImage::alphaHitTestMinimumThreshold),
+    });
+    return table;
+}
+
 void SlicedFilledImage::Deserialize(const Engine::Fields& f) {
     Engine::UIImage::Deserialize(f);
-    f.GetEnum("fillDirection", fillDirection,
-              {{"Right", FillDirection::Right},
-               {"Left", FillDirection::Left},
-               {"Up", FillDirection::Up},
-               {"Down", FillDirection::Down}});
-    f.Get("alphaHitTestMinimumThreshold", alphaHitTestMinimumThreshold);
     if (f.Has("overrideSprite")) {
         std::string s;
         f.Get("overrideSprite", s);

@@ -15,6 +15,7 @@ public:
 
     void PopulateMesh(std::vector<Engine::UIMesh>& out) override;
     void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 };
 
 } // namespace Veko::UI

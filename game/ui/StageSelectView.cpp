@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "game/ui/ContentText.h"
 #include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
@@ -35,10 +36,16 @@ namespace {
 constexpr const char* c_MedalNames[4] = {"Bronze", "Silver", "Gold", "Dev"};
 }
 
+const Engine::FieldTable& StageSelectView::FieldList() {
+    static const Engine::FieldTable table = ScreenView::FieldList().With({
+        Engine::Field("cardTemplate", &StageSelectView::m_cardTemplate),
+    });
+    return table;
+}
+
 void StageSelectView::Deserialize(const Engine::Fields& f) {
     ScreenView::Deserialize(f);
-    f.Get("m_cardTemplate", m_cardTemplate);
-    RequireWidgetTemplate(f, "m_cardTemplate", m_cardTemplate, StageCard::c_TypeName);
+    RequireWidgetTemplate(f, "cardTemplate", m_cardTemplate, StageCard::c_TypeName);
 }
 
 void StageSelectView::BindNodes() {

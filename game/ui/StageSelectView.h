@@ -22,6 +22,8 @@ public:
     std::string m_cardTemplate = "ui/widgets/stage_card";
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/FieldTable.h"
 #include "game/ui/ContentText.h"
 #include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
@@ -87,13 +88,15 @@ void UnlockGauge::Update() {
 
 // ------------------------------------------------------------------ SuccessView
 
-void SuccessView::Deserialize(const Engine::Fields& f) {
-    ScreenView::Deserialize(f);
-    f.Get("m_firstColor", m_firstColor);
-    f.Get("m_lastColor", m_lastColor);
-    f.Get("m_firstColorBg", m_firstColorBg);
-    f.Get("m_lastColorBg", m_lastColorBg);
-    f.Get("m_firstFillDelay", m_firstFillDelay);
+const Engine::FieldTable& SuccessView::FieldList() {
+    static const Engine::FieldTable table = ScreenView::FieldList().With({
+        Engine::Field("firstColor", &SuccessView::m_firstColor),
+        Engine::Field("lastColor", &SuccessView::m_lastColor),
+        Engine::Field("firstColorBg", &SuccessView::m_firstColorBg),
+        Engine::Field("lastColorBg", &SuccessView::m_lastColorBg),
+        Engine::Field("firstFillDelay", &SuccessView::m_firstFillDelay),
+    });
+    return table;
 }
 
 void SuccessView::BindNodes() {

@@ -52,7 +52,7 @@ public:
     glm::vec4 m_lastColorBg{0.5f, 0.1f, 0.1f, 1.0f};
     float m_firstFillDelay = 1.5f; // seconds before the experience bar moves
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/localize/Formats.h"
@@ -28,9 +29,11 @@ int SurveyReward(const ScreenContext& ctx) {
 
 // --- offer -------------------------------------------------------------------------------
 
-void SurveyPopup::Deserialize(const Engine::Fields& f) {
-    PopUp::Deserialize(f);
-    f.Get("m_formatKey", m_formatKey);
+const Engine::FieldTable& SurveyPopup::FieldList() {
+    static const Engine::FieldTable table = PopUp::FieldList().With({
+        Engine::Field("formatKey", &SurveyPopup::m_formatKey),
+    });
+    return table;
 }
 
 void SurveyPopup::BindNodes() {

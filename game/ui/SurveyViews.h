@@ -19,7 +19,7 @@ public:
     // The localised format of the label (its authored text when it has no key).
     std::string m_formatKey = "survey.text";
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Awake() override;
     void Open() override;

@@ -1,5 +1,6 @@
 #include "game/ui/ToggleButton.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/tween/UITweens.h"
@@ -10,11 +11,14 @@ namespace Veko::UI {
 
 REGISTER_COMPONENT(ToggleButton)
 
-void ToggleButton::Deserialize(const Engine::Fields& f) {
-    f.Get("m_colorEnabled", m_colorEnabled);
-    f.Get("m_colorDisabled", m_colorDisabled);
-    f.Get("m_selectedPosition", m_selectedPosition);
-    f.Get("m_unselectedPosition", m_unselectedPosition);
+const Engine::FieldTable& ToggleButton::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("colorEnabled", &ToggleButton::m_colorEnabled),
+        Engine::Field("colorDisabled", &ToggleButton::m_colorDisabled),
+        Engine::Field("selectedPosition", &ToggleButton::m_selectedPosition),
+        Engine::Field("unselectedPosition", &ToggleButton::m_unselectedPosition),
+    };
+    return table;
 }
 
 void ToggleButton::BindNodes() {

@@ -27,7 +27,7 @@ public:
 
     void BindNodes() override;
     void Awake() override;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void SetSelected(bool selected, bool notify);
     void Toggle();
     void OnPointerClick(Engine::PointerEventData&) override { Toggle(); }

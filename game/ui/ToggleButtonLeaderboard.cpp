@@ -1,5 +1,6 @@
 #include "game/ui/ToggleButtonLeaderboard.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Template.h"
@@ -10,9 +11,12 @@
 
 REGISTER_COMPONENT(ToggleButtonLeaderboard)
 
-void ToggleButtonLeaderboard::Deserialize(const Engine::Fields& f) {
-    f.Get("m_selectedPosition", m_selectedPosition);
-    f.Get("m_unselectedPosition", m_unselectedPosition);
+const Engine::FieldTable& ToggleButtonLeaderboard::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("selectedPosition", &ToggleButtonLeaderboard::m_selectedPosition),
+        Engine::Field("unselectedPosition", &ToggleButtonLeaderboard::m_unselectedPosition),
+    };
+    return table;
 }
 
 void ToggleButtonLeaderboard::BindNodes() {

@@ -25,7 +25,7 @@ public:
     glm::vec2 m_selectedPosition{148.0f, 0.0f};
     glm::vec2 m_unselectedPosition{0.0f, 0.0f};
 
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Awake() override;
     void OnDestroy() override;

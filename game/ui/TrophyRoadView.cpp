@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/core/FieldTable.h"
 #include "game/ui/ContentText.h"
 #include "engine/localize/Formats.h"
 #include "engine/localize/Localizer.h"
@@ -79,14 +80,20 @@ std::string TrophyRoadView::Describe(const UnlockContent& c) {
     }
 }
 
+const Engine::FieldTable& TrophyRoadView::FieldList() {
+    static const Engine::FieldTable table = ScreenView::FieldList().With({
+        Engine::Field("tileTemplate", &TrophyRoadView::m_tileTemplate),
+        Engine::Field("emptyTemplate", &TrophyRoadView::m_emptyTemplate),
+        Engine::Field("disabledColor", &TrophyRoadView::m_disabledColor),
+    });
+    return table;
+}
+
 void TrophyRoadView::Deserialize(const Engine::Fields& f) {
     ScreenView::Deserialize(f);
-    f.Get("m_tileTemplate", m_tileTemplate);
-    f.Get("m_emptyTemplate", m_emptyTemplate);
-    f.Get("m_disabledColor", m_disabledColor);
-    RequireWidgetTemplate(f, "m_tileTemplate", m_tileTemplate, TrophyTile::c_TypeName);
+    RequireWidgetTemplate(f, "tileTemplate", m_tileTemplate, TrophyTile::c_TypeName);
     if (!Engine::Templates::Exists(m_emptyTemplate))
-        f.Fail("m_emptyTemplate", "unknown template '" + m_emptyTemplate + "'");
+        f.Fail("emptyTemplate", "unknown template '" + m_emptyTemplate + "'");
 }
 
 void TrophyRoadView::BindNodes() {

@@ -24,6 +24,8 @@ public:
     glm::vec4 m_disabledColor{0.45f, 0.45f, 0.55f, 1.0f};
 
     void Deserialize(const Engine::Fields& f) override;
+
+    static const Engine::FieldTable& FieldList();
     void BindNodes() override;
     void Initialize() override;
     void Open(std::any parameters = {}) override;

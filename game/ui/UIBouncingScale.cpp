@@ -1,5 +1,6 @@
 #include "game/ui/UIBouncingScale.h"
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
@@ -10,10 +11,13 @@ namespace Veko::UI {
 
 REGISTER_COMPONENT(UIBouncingScale)
 
-void UIBouncingScale::Deserialize(const Engine::Fields& f) {
-    f.Get("m_bounceAmplitude", m_bounceAmplitude);
-    f.Get("m_bounceTime", m_bounceTime);
-    f.Get("m_idleTime", m_idleTime);
+const Engine::FieldTable& UIBouncingScale::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("bounceAmplitude", &UIBouncingScale::m_bounceAmplitude),
+        Engine::Field("bounceTime", &UIBouncingScale::m_bounceTime),
+        Engine::Field("idleTime", &UIBouncingScale::m_idleTime),
+    };
+    return table;
 }
 
 void UIBouncingScale::Awake() { m_startScale = transform()->localScale(); }

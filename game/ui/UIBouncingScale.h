@@ -16,7 +16,7 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
 private:
     Engine::Routine Bounce();

@@ -20,7 +20,7 @@ REGISTER_COMPONENT(UIManager)
 
 void UIManager::Deserialize(const Engine::Fields& f) {
     SingletonMB::Deserialize(f);
-    for (const Engine::Fields& row : f.Array("m_autolinkedViews")) {
+    for (const Engine::Fields& row : f.Array("autolinkedViews")) {
         StateToViewLink l;
         row.Get("State", l.State);
         row.Get("View", l.View);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/core/World.h"
@@ -13,11 +14,14 @@ REGISTER_COMPONENT(UIParticleTargetFollow)
 
 std::vector<Engine::UIParticle> UIParticleTargetFollow::s_buffer(Engine::UIParticleSystem::c_MaxParticles);
 
-void UIParticleTargetFollow::Deserialize(const Engine::Fields& f) {
-    f.Get("m_goal", m_goalPath);
-    f.Get("m_withChildren", m_withChildren);
-    f.Get("m_startLifeRatio", m_startLifeRatio);
-    f.Get("m_magnetMultiplier", m_magnetMultiplier);
+const Engine::FieldTable& UIParticleTargetFollow::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("goal", &UIParticleTargetFollow::m_goalPath),
+        Engine::Field("withChildren", &UIParticleTargetFollow::m_withChildren),
+        Engine::Field("startLifeRatio", &UIParticleTargetFollow::m_startLifeRatio),
+        Engine::Field("magnetMultiplier", &UIParticleTargetFollow::m_magnetMultiplier),
+    };
+    return table;
 }
 
 void UIParticleTargetFollow::LateUpdate() {

@@ -25,7 +25,7 @@ public:
 
     void SetGoal(Engine::RectTransform* goal) { m_goal.Reset(goal); }
     void LateUpdate() override;
-    void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
 private:
     float m_scale = -1.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/localize/Localizer.h"
@@ -13,13 +14,19 @@ namespace Veko::UI {
 
 REGISTER_COMPONENT(UIView)
 
+const Engine::FieldTable& UIView::FieldList() {
+    static const Engine::FieldTable table{
+        Engine::Field("viewId", &UIView::m_viewId),
+        Engine::Field("fadingTime", &UIView::m_fadingTime),
+        Engine::Field("timeBeforeAppearance", &UIView::m_timeBeforeAppearance),
+        Engine::Field("timeAfterDisappearance", &UIView::m_timeAfterDisappearance),
+        Engine::Field("isPopUp", &UIView::m_isPopUp),
+    };
+    return table;
+}
+
 void UIView::Deserialize(const Engine::Fields& f) {
-    f.Get("m_viewId", m_viewId);
-    f.Get("m_fadingTime", m_fadingTime);
-    f.Get("m_timeBeforeAppearance", m_timeBeforeAppearance);
-    f.Get("m_timeAfterDisappearance", m_timeAfterDisappearance);
-    f.Get("m_isPopUp", m_isPopUp);
-    if (m_viewId.empty()) f.Fail("m_viewId", "a view needs an id");
+    if (m_viewId.empty()) f.Fail("viewId", "a view needs an id");
 }
 
 const char* UIView::Phase() const {

@@ -53,6 +53,7 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Deserialize(const Engine::Fields& f) override;
+    static const Engine::FieldTable& FieldList();
 
     virtual void Initialize() {}
     // Called when the player's language changes while the view is open: views that set texts

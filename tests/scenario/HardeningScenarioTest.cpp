@@ -289,7 +289,7 @@ TEST(HardeningScenario, ContentOutsidePlausibleRangesOrMissingStopsTheGame) {
             const std::string from = "\"type\": \"LevelManager\"";
             ASSERT_NE(scene.find(from), std::string::npos);
             scene.replace(scene.find(from), from.size(),
-                          from + ", \"m_levels\": [\"levels/arena_crater\", \"levels/nowhere\"]");
+                          from + ", \"levels\": [\"levels/arena_crater\", \"levels/nowhere\"]");
             std::ofstream(content + "/" + c.file, std::ios::trunc) << scene;
         } else if (c.text.empty())
             fs::remove(content + "/" + c.file);

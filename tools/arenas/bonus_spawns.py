@@ -31,8 +31,8 @@ BOSS_FIRST_SPAWN = 4
 def point(name, x, y, z, state="game"):
     comp = {"type": "BonusSpawn"}
     if state != "game":
-        comp["m_state"] = state
-        comp["m_firstSpawn"] = BOSS_FIRST_SPAWN
+        comp["state"] = state
+        comp["firstSpawn"] = BOSS_FIRST_SPAWN
     return {"name": name, "position": [round(x, 2), round(y, 2), round(z, 2)], "components": [comp]}
 
 

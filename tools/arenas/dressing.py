@@ -391,7 +391,7 @@ def foundry(arena):
                   for b in range(3)]
         fan = {"name": "Fan%d" % i, "position": r([x, 34, z]), "rotation": [0, r(yaw, 2), 0], "children": [
             deco("Housing%d" % i, [0, 0, 0.6], "cylinder", [16, 1, 16], "#2a2220", pitch=90, cast=False, segments=16),
-            {"name": "Rotor", "components": [{"type": "Rotationator", "m_rotationSpeed": [0, 0, 4]}],
+            {"name": "Rotor", "components": [{"type": "Rotationator", "rotationSpeed": [0, 0, 4]}],
              "children": blades}]}
         out.append(fan)
     # Hazard paint round the furnace: ramming a car into it is the point of the place.
@@ -761,7 +761,7 @@ def clouds(seed, count=18, radius=560.0):
                               [rng.uniform(50, 90), rng.uniform(14, 22), rng.uniform(30, 50)], "#ffffff",
                               emission="#b0b8c0", cast=False, receive=False, segments=10))
     node = group("Clouds", puffs)
-    node["components"] = [{"type": "Skybox", "m_turnSpeeed": 0.6, "m_startRotation": 0}]
+    node["components"] = [{"type": "Skybox", "turnSpeeed": 0.6, "startRotation": 0}]
     return node
 
 

@@ -116,7 +116,7 @@ def signs(curve, width, r):
         nodes.append({"name": "TurnSign%d" % i, "layer": "Trigger", "position": r([a[0], a[1] + 1.0, a[2]]),
                       "rotation": [0, r(yaw, 2), 0], "components": [
                           {"type": "BoxCollider", "isTrigger": True, "size": [width + 2, 6, 4]},
-                          {"type": "Indicator", "m_message": message}]})
+                          {"type": "Indicator", "message": message}]})
         # The board on the outside of the bend, on the wall's top, facing the driver.
         right = [dz / dl, -dx / dl]
         side = -1.0 if deg > 0 else 1.0  # a right bend has its outside on the left

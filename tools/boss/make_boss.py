@@ -119,7 +119,7 @@ def robot():
 
 
 def projectile(name, kind, fields, body, radius):
-    comp = {"type": kind, "m_poolId": name}
+    comp = {"type": kind, "poolId": name}
     comp.update(fields)
     return {"name": name, "layer": "Weapon",
             "components": [comp, {"type": "SphereCollider", "isTrigger": True, "radius": radius}] + body,
@@ -127,7 +127,7 @@ def projectile(name, kind, fields, body, radius):
 
 
 def templates():
-    bullet = projectile("boss_bullet", "BossBullet", {"m_timeAlive": 3.0}, [
+    bullet = projectile("boss_bullet", "BossBullet", {"timeAlive": 3.0}, [
         renderer(mesh("sphere", radius=0.55, segments=10), GLOW_CORE, GLOW_CORE, cast=False),
         {"type": "TrailRenderer", "time": 0.15, "width": 0.7, "endWidth": 0, "color": "#ff6020",
          "endColor": "#ff200000", "minVertexDistance": 0.4, "additive": True, "emitting": True}], 1.4)
@@ -135,10 +135,10 @@ def templates():
         renderer(mesh("sphere", radius=0.9, segments=12), DARK)], 1.1)
     bomb["children"] = [node("Fuse", [0, 0.9, 0], mesh("sphere", radius=0.3, segments=8), GLOW_CORE,
                              emission=GLOW_CORE)]
-    wave = projectile("boss_shockwave", "BossShockwave", {"m_timeAlive": 0.8, "m_endScale": 14}, [
+    wave = projectile("boss_shockwave", "BossShockwave", {"timeAlive": 0.8, "endScale": 14}, [
         renderer(mesh("torus", radius=1.0, tube=0.12, segments=24), "#c0e8ff", "#80c0ff", cast=False)], 1.0)
     target = {"name": "target_projector", "components": [
-        {"type": "Poolable", "m_poolId": "target_projector"},
+        {"type": "Poolable", "poolId": "target_projector"},
         renderer(mesh("cylinder", radius=3.0, height=0.05, segments=24), "#ff3020", "#ff3020", cast=False)],
         "children": [node("Ring", [0, 0.05, 0], mesh("torus", radius=3.0, tube=0.15, segments=24), "#ffd040",
                           emission="#ffd040")],

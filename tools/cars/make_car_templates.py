@@ -64,8 +64,8 @@ def breakable(node):
         return node
     m = node["components"][0]["mesh"]
     node["layer"] = "Props"
-    node["components"].append({"type": "CarBreakablePart", "m_mustValidateAll": False,
-                               "m_breakingConditions": [{"DamagePoint": p, "TargetCondition": 0.3} for p in points]})
+    node["components"].append({"type": "CarBreakablePart", "mustValidateAll": False,
+                               "breakingConditions": [{"DamagePoint": p, "TargetCondition": 0.3} for p in points]})
     if m["shape"] == "box":
         # Sizes inside "Model" are (forward, up, left); the collider stays off until the piece breaks.
         node["components"].append({"type": "BoxCollider", "size": m["size"]})
@@ -206,12 +206,12 @@ def car(cid, model):
     return {
         "name": cid,
         "comment": model["comment"],
-        "components": [{"type": "Car", "m_matIndex": 0, "m_extraColoredRenderers": extra,
-                        "m_maxVelocity": stats[0], "m_acceleration": stats[1], "m_steering": stats[2],
-                        "m_weight": stats[3]},
-                       {"type": "CarDamages", "m_autoRecoverTime": 3},
+        "components": [{"type": "Car", "matIndex": 0, "extraColoredRenderers": extra,
+                        "maxVelocity": stats[0], "acceleration": stats[1], "steering": stats[2],
+                        "weight": stats[3]},
+                       {"type": "CarDamages", "autoRecoverTime": 3},
                        {"type": "CarRaceProgress"},
-                       {"type": "CarSoundEngine", "m_soundProfile": ENGINE_SOUND[cid]},
+                       {"type": "CarSoundEngine", "soundProfile": ENGINE_SOUND[cid]},
                        {"type": "CarSkid"},
                        {"type": "CarShaker"}],
         "children": [

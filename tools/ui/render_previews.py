@@ -47,8 +47,8 @@ VIEWS = {
 
 def radius_of(arena):
     for c in arena.get("components", []):
-        if "m_radius" in c:
-            return float(c["m_radius"])
+        if "radius" in c:
+            return float(c["radius"])
     return 60.0
 
 

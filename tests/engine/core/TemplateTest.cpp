@@ -8,7 +8,9 @@
 #include <chrono>
 
 #include "tests/support/TestUtil.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Template.h"
 
@@ -30,6 +32,39 @@ public:
     }
 };
 REGISTER_COMPONENT(Tuned)
+
+// Fields from a table, one renamed beyond its prefix, one read by the hook; and a class that
+// adds a field to its base's table.
+class Tabled : public ComponentT<Tabled> {
+public:
+    static constexpr const char* c_TypeName = "TestTabled";
+    enum class Mode { Slow, Fast };
+    static const FieldTable& FieldList() {
+        static const FieldTable table{
+            Field("speed", &Tabled::m_speed),
+            EnumField("mode", &Tabled::m_mode, {{"Slow", Mode::Slow}, {"Fast", Mode::Fast}}),
+            Renamed(Field("switchedOn", &Tabled::m_on), "m_enabled"),
+        };
+        return table;
+    }
+    void Deserialize(const Fields& f) override { f.Get("label", m_label); }
+    float m_speed = 1.0f;
+    Mode m_mode = Mode::Slow;
+    bool m_on = false;
+    std::string m_label;
+};
+REGISTER_COMPONENT(Tabled)
+
+class TabledMore : public ComponentT<TabledMore, Tabled> {
+public:
+    static constexpr const char* c_TypeName = "TestTabledMore";
+    static const FieldTable& FieldList() {
+        static const FieldTable table = Tabled::FieldList().With({Field("count", &TabledMore::m_count)});
+        return table;
+    }
+    int m_count = 0;
+};
+REGISTER_COMPONENT(TabledMore)
 
 class TemplateTest : public TestSupport::WorldFixture {};
 
@@ -106,6 +141,90 @@ TEST_F(TemplateTest, ContentErrorsNameThePlace) {
         std::string err = ErrorOf(c.text);
         EXPECT_NE(err.find(c.expected), std::string::npos) << c.text << " gave: " << err;
         EXPECT_EQ(m_world->ObjectCount(), before) << "a failed template must leave nothing behind: " << c.text;
+    }
+}
+
+// Keys are read as written now, by the old "m_" spelling with one warning line per file, and
+// refused when a node gives both spellings, an unknown key or a value of the wrong type.
+TEST_F(TemplateTest, FieldTablesReadNewAndOldKeysAndRefuseTheRest) {
+    struct Case {
+        const char* fields; // the component entry's fields
+        const char* error;  // part of the content error, or "" for none
+        const char* warned; // the old keys the warning names, or "" for no warning
+    };
+    const Case cases[] = {
+        {R"("speed":2,"mode":"Fast","switchedOn":true,"label":"x","count":3)", "", ""},
+        {R"("m_speed":2,"m_mode":"Fast","m_enabled":true,"m_label":"x","m_count":3)", "",
+         "(m_count, m_enabled, m_label, m_mode, m_speed)"},
+        {R"("speed":2,"m_mode":"Fast","switchedOn":true,"label":"x","count":3)", "", "(m_mode)"},
+        {R"("speed":2,"m_speed":3)", "/components/0/m_speed: both 'm_speed' and 'speed' are given", ""},
+        {R"("switchedOn":true,"m_enabled":false)", "/components/0/m_enabled: both 'm_enabled' and 'switchedOn'", ""},
+        {R"("label":"x","m_label":"y")", "/components/0/m_label: both 'm_label' and 'label'", ""},
+        {R"("sped":2)", "/components/0/sped: unknown field 'sped' (the fields here: speed, mode, switchedOn, count)",
+         ""},
+        // The renamed field's old key is the one it had, not "m_" + its new name.
+        {R"("m_switchedOn":true)", "/components/0/m_switchedOn: unknown field", ""},
+        // Nor is "m_enabled" the component's own switch.
+        {R"("m_enabled":true,"enabled":false,"speed":2,"mode":"Fast","label":"x","count":3)", "", "(m_enabled)"},
+        {R"("speed":"fast")", "/components/0/speed: expected a number", ""},
+        {R"("m_count":1.5)", "/components/0/m_count: expected a whole number", ""},
+        {R"("mode":"Medium")", "/components/0/mode: unknown value 'Medium'", ""},
+        {R"("m_label":4)", "/components/0/m_label: expected a string", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = "tabled_" + std::to_string(n++) + ".json";
+        const std::string text = std::string(R"({"name":"A","components":[{"type":"TestTabledMore",)") + c.fields +
+                                 "}]}";
+        Json node;
+        ASSERT_TRUE(Json::Parse(text, node)) << text;
+        const uint64_t mark = Log::NextIndex();
+        std::string error;
+        GameObject* built = nullptr;
+        // Built twice: the second build of a file warns no more.
+        for (int round = 0; round < 2; ++round) try {
+                built = Templates::Instantiate(node, file, nullptr);
+            } catch (const ContentError& e) {
+                error = e.what();
+            }
+        std::vector<std::string> warnings;
+        for (const LogLine& line : Log::Since(mark))
+            if (line.level == LogLevel::Warning) warnings.push_back(line.text);
+        if (*c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.fields << " gave: " << error;
+            EXPECT_EQ(error.find(file), 0u) << error;
+            continue;
+        }
+        ASSERT_EQ(error, "") << c.fields;
+        auto* t = built->GetComponent<TabledMore>();
+        EXPECT_FLOAT_EQ(t->m_speed, 2.0f) << c.fields;
+        EXPECT_EQ(t->m_mode, Tabled::Mode::Fast) << c.fields;
+        EXPECT_TRUE(t->m_on) << c.fields;
+        EXPECT_EQ(t->m_label, "x") << c.fields;
+        EXPECT_EQ(t->m_count, 3) << c.fields;
+        EXPECT_EQ(t->enabled(), !std::string(c.fields).starts_with(R"("m_enabled":true,"enabled":false)")) << c.fields;
+        if (!*c.warned) {
+            EXPECT_TRUE(warnings.empty()) << c.fields << " warned: " << warnings.front();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << c.fields;
+        EXPECT_NE(warnings[0].find(file + " uses old field keys " + c.warned), std::string::npos) << warnings[0];
+    }
+}
+
+// No class's table has a key twice, one spelt the old way, or one of a component entry's own
+// keys (a field "enabled" would be read as the component's switch).
+TEST(FieldTableTest, EveryRegisteredTableHasPlainDistinctKeys) {
+    for (const std::string& type : ComponentRegistry::Names()) {
+        std::unique_ptr<Component> c = ComponentRegistry::Create(type);
+        const FieldTable* table = c->DeclaredFields();
+        if (!table) continue;
+        std::set<std::string> keys;
+        for (const FieldTable::Entry& e : table->entries()) {
+            EXPECT_TRUE(keys.insert(e.key).second) << type << " lists '" << e.key << "' twice";
+            EXPECT_NE(e.key.rfind("m_", 0), 0u) << type << ": " << e.key;
+            EXPECT_TRUE(e.key != "type" && e.key != "enabled" && e.key != "comment") << type << ": " << e.key;
+        }
     }
 }
 

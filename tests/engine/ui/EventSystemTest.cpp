@@ -163,8 +163,8 @@ TEST_F(EventSystemTest, ATintedButtonKeepsItsColourUnderTheMouseAndWhenPressed) 
     };
     const glm::vec3 green(0x2f / 255.0f, 0xc2 / 255.0f, 0x6b / 255.0f);
     const Case cases[] = {
-        {R"({"type":"Button","m_normalColor":"#2fc26b"})", glm::min(green * 1.12f, glm::vec3(1.0f)), green * 0.82f},
-        {R"({"type":"Button","m_normalColor":"#2fc26b","m_pressedColor":"#2fc26b"})",
+        {R"({"type":"Button","normalColor":"#2fc26b"})", glm::min(green * 1.12f, glm::vec3(1.0f)), green * 0.82f},
+        {R"({"type":"Button","normalColor":"#2fc26b","pressedColor":"#2fc26b"})",
          glm::min(green * 1.12f, glm::vec3(1.0f)), green},
         {R"({"type":"Button"})", glm::vec3(1.08f), glm::vec3(0.82f)},
     };

@@ -155,8 +155,8 @@ TEST_F(RichTextTest, UIContentMistakesNameTheFileAndThePlace) {
         {R"({"name":"I","components":[{"type":"RectTransform"},{"type":"Image","sprite":"nosuch"}]})",
          "/components/1/sprite"},
         {R"({"name":"R","components":[{"type":"RectTransform","preset":"middle"}]})", "/components/0/preset"},
-        {R"({"name":"G","components":[{"type":"RectTransform"},{"type":"GridLayoutGroup","m_constraint":"Rows"}]})",
-         "/components/1/m_constraint"},
+        {R"({"name":"G","components":[{"type":"RectTransform"},{"type":"GridLayoutGroup","constraint":"Rows"}]})",
+         "/components/1/constraint"},
         {R"({"name":"T","components":[{"type":"RectTransform"},{"type":"Text","alignment":"Middle"}]})",
          "/components/1/alignment"},
     };

@@ -36,8 +36,8 @@ protected:
                 {"name": "GameCamera", "position": [0, 10, -10], "components": [{"type": "VirtualCamera", "noise": {}}]},
                 {"name": "RaceCamera", "active": false, "components": [{"type": "VirtualCamera"}]}]},
             {"name": "Manager", "components": [{"type": "CameraManager",
-                "m_targetCamera": "CameraRig/MainCamera", "m_virtualCameras": "CameraRig/VirtualCameras",
-                "m_autolinkedCameras": [{"StateId": "menu", "VirtualCamera": "GameCamera"},
+                "targetCamera": "CameraRig/MainCamera", "virtualCameras": "CameraRig/VirtualCameras",
+                "autolinkedCameras": [{"StateId": "menu", "VirtualCamera": "GameCamera"},
                                         {"StateId": "menu", "VirtualCamera": "MenuCamera"},
                                         {"StateId": "game", "VirtualCamera": "GameCamera"}]}]}]})";
         Json j;
@@ -166,7 +166,7 @@ TEST_F(CameraRigTest, BoothDragTurnsByTheScreenScaledValueAndSwingsWhenIdle) {
     (void)cm;
     Json j;
     ASSERT_TRUE(
-        Json::Parse(R"({"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
+        Json::Parse(R"({"name": "Booth", "components": [{"type": "PhotoBooth", "carTemplate": "cars/car_rally"}],
         "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8],
                        "components": [{"type": "Camera"}]}]},
                      {"name": "CarDummy"}, {"name": "Crowd"}]})",
@@ -224,7 +224,7 @@ TEST_F(CameraRigTest, SkyTurnsPerSecondAndDecorationsPerFrame) {
 // turntable.
 TEST_F(CameraRigTest, AHoldDragTurnsTheBoothUnlessItStartsOnTheInterface) {
     BuildRig();
-    const char* booth = R"({"name": "Booth", "components": [{"type": "PhotoBooth", "m_carTemplate": "cars/car_rally"}],
+    const char* booth = R"({"name": "Booth", "components": [{"type": "PhotoBooth", "carTemplate": "cars/car_rally"}],
         "children": [{"name": "CameraPivot", "children": [{"name": "CameraDummy", "position": [0, 3, -8]}]},
                      {"name": "CarDummy"}]})";
     const char* button =
@@ -237,7 +237,7 @@ TEST_F(CameraRigTest, AHoldDragTurnsTheBoothUnlessItStartsOnTheInterface) {
     } cases[] = {{false, 30.0f}, {true, 0.0f}};
     for (const Case& c : cases) {
         std::string text = std::string(R"({"name": "Root", "children": [
-            {"name": "Input", "components": [{"type": "EventSystem"}, {"type": "InputManager", "m_holdEnabled": true}]},)") +
+            {"name": "Input", "components": [{"type": "EventSystem"}, {"type": "InputManager", "holdEnabled": true}]},)") +
                            (c.overButton ? button : "") + booth + "]}";
         Json j;
         ASSERT_TRUE(Json::Parse(text, j));

@@ -118,14 +118,14 @@ TEST_F(PoolTest, TheStartUpCheckRefusesASceneWithoutATemplateForAKindTheGameTake
         const char* expect;
     };
     for (Case c : {Case{R"([{"template":"fx/car_part"},{"template":"weapons/explosion_projector"}])", "'wall_contact'"},
-                   Case{R"([{"template":"fx/nameless"}])", "m_poolId"},
+                   Case{R"([{"template":"fx/nameless"}])", "poolId"},
                    Case{R"([{"template":"fx/odd"}])", "'odd_kind' is not in the PoolIds list"}}) {
         std::ofstream(root + "/templates/fx/nameless.json", std::ios::trunc)
             << R"({"name":"nameless","components":[{"type":"Poolable"}]})";
         std::ofstream(root + "/templates/fx/odd.json", std::ios::trunc)
-            << R"({"name":"odd","components":[{"type":"Poolable","m_poolId":"odd_kind"}]})";
+            << R"({"name":"odd","components":[{"type":"Poolable","poolId":"odd_kind"}]})";
         std::ofstream(root + "/templates/scenes/small.json", std::ios::trunc)
-            << R"({"name":"Small","children":[{"name":"Pool","components":[{"type":"Pool","m_pooledItems":)" << c.items
+            << R"({"name":"Small","children":[{"name":"Pool","components":[{"type":"Pool","pooledItems":)" << c.items
             << "}]}]}";
         Engine::Templates::ClearCache();
         try {

@@ -59,13 +59,13 @@ protected:
         // An arena with one spawn point over its floor and one over the void.
         std::filesystem::create_directories(m_content + "/templates/arenas");
         std::ofstream(m_content + "/templates/arenas/test_void.json")
-            << R"({"name":"VoidTest","components":[{"type":"Arena","m_useRadius":false}],"children":[)"
+            << R"({"name":"VoidTest","components":[{"type":"Arena","useRadius":false}],"children":[)"
             << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[40,1,40]}]},)"
             << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
             << R"({"name":"A","position":[0,3,0]},{"name":"B","position":[500,3,0]}]}]})";
         // A duel: the player's car stands 15 to the right of a computer car facing +z.
         std::ofstream(m_content + "/templates/arenas/test_duel.json")
-            << R"({"name":"DuelTest","components":[{"type":"Arena","m_radius":200}],"children":[)"
+            << R"({"name":"DuelTest","components":[{"type":"Arena","radius":200}],"children":[)"
             << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[300,1,300]}]},)"
             << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
             << R"({"name":"Player","position":[15,0,5]},{"name":"Hunter","position":[0,0,0]}]}]})";
@@ -79,7 +79,7 @@ protected:
         // Four cars far apart: the player 80 to the right of a computer car facing +z, two more
         // over 200 away.
         std::ofstream(m_content + "/templates/arenas/test_four.json")
-            << R"({"name":"FourTest","components":[{"type":"Arena","m_radius":400}],"children":[)"
+            << R"({"name":"FourTest","components":[{"type":"Arena","radius":400}],"children":[)"
             << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[500,1,500]}]},)"
             << R"({"name":"Spawner","components":[{"type":"FixedSpawner"}],"children":[)"
             << R"({"name":"Player","position":[80,0,10]},{"name":"Hunter","position":[0,0,0]},)"
@@ -89,7 +89,7 @@ protected:
             R"("Arena":"arenas/test_four","OpponentsCount":4,"OpponentsCars":["car_rally"],"OpponentsAgressivity":0)");
         // Perches off the ground layer: a tall crate on the floor and a shelf over the void.
         std::ofstream(m_content + "/templates/arenas/test_perch.json")
-            << R"({"name":"PerchTest","components":[{"type":"Arena","m_useRadius":false}],"children":[)"
+            << R"({"name":"PerchTest","components":[{"type":"Arena","useRadius":false}],"children":[)"
             << R"({"name":"Floor","layer":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[40,1,40]}]},)"
             << R"({"name":"Crate","layer":"Wall","position":[0,4,10],"components":[{"type":"BoxCollider","size":[8,8,8]}]},)"
             << R"({"name":"Shelf","layer":"Wall","position":[100,4,0],"components":[{"type":"BoxCollider","size":[8,1,8]}]},)"

@@ -44,8 +44,8 @@ protected:
 } // namespace
 
 TEST_F(SpecialArenasTest, TheGoalBlastFallsOffWithTheSquareOfTheDistance) {
-    Engine::GameObject* go = Build(R"({"name":"A","components":[{"type":"FootArena","m_effectZoneRadius":20,
-        "m_damage":15,"m_push":15}]})");
+    Engine::GameObject* go = Build(R"({"name":"A","components":[{"type":"FootArena","effectZoneRadius":20,
+        "damage":15,"push":15}]})");
     auto* arena = go->GetComponent<FootArena>();
     ASSERT_NE(arena, nullptr);
     const glm::vec3 centre(5, 0, 5);
@@ -101,8 +101,8 @@ TEST_F(SpecialArenasTest, ATileIsWarnedDropsAndComesBackOnTime) {
 }
 
 TEST_F(SpecialArenasTest, TheArenaPicksTilesOnItsScheduleAndStopsWhenAllAreGone) {
-    Engine::GameObject* go = Build(R"({"name":"H","components":[{"type":"HexaArena","m_firstRemoveInterval":10,
-        "m_removeInterval":5,"m_fallTime":1,"m_respawnTime":0}],"children":[
+    Engine::GameObject* go = Build(R"({"name":"H","components":[{"type":"HexaArena","firstRemoveInterval":10,
+        "removeInterval":5,"fallTime":1,"respawnTime":0}],"children":[
         {"name":"T0","layer":"Ground","components":[{"type":"MeshRenderer"},{"type":"BoxCollider"},{"type":"HexaTile"}]},
         {"name":"T1","layer":"Ground","components":[{"type":"MeshRenderer"},{"type":"BoxCollider"},{"type":"HexaTile"}]}]})");
     auto* arena = go->GetComponent<HexaArena>();
@@ -128,7 +128,7 @@ TEST_F(SpecialArenasTest, TheArenaPicksTilesOnItsScheduleAndStopsWhenAllAreGone)
 TEST_F(SpecialArenasTest, LowGravityIsStoredAndRestoredAndNeverCompounded) {
     const glm::vec3 normal = Engine::Physics::gravity();
     auto moon = [&] {
-        return Build(R"({"name":"M","components":[{"type":"MoonArena","m_gravityFactor":0.5}]})")
+        return Build(R"({"name":"M","components":[{"type":"MoonArena","gravityFactor":0.5}]})")
             ->GetComponent<MoonArena>();
     };
     MoonArena* first = moon();

@@ -229,7 +229,7 @@ TEST(LocalizationContent, TranslatedRemindersHaveEveryVariant) {
         }
         if (!n.IsObject()) return;
         if (n["type"].AsString("") == "MobileNotificationManager")
-            for (const Engine::Json& c : n["m_notifications"].items()) {
+            for (const Engine::Json& c : n["notifications"].items()) {
                 if (!c["translated"].AsBool(false)) {
                     ADD_FAILURE() << "main.json: the reminder '" << c["id"].AsString("") << "' is not translated";
                     continue;

@@ -27,7 +27,7 @@ const char* c_Scene = R"({"name": "Root", "children": [
   {"name": "Events", "components": [{"type": "EventSystem"}]},
   {"name": "SM", "components": [{"type": "StateManager"}]},
   {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"},
-     {"type": "UIManager", "m_autolinkedViews": [{"State": "menu", "View": "menu"}, {"State": "garage", "View": "garage"},
+     {"type": "UIManager", "autolinkedViews": [{"State": "menu", "View": "menu"}, {"State": "garage", "View": "garage"},
                                                  {"State": "shop", "View": "shop"}, {"State": "game", "View": "nosuchview"}]}],
    "children": [
      {"name": "Menu", "template": "ui/views/menu"},
