@@ -52,64 +52,76 @@ void EventSystem::OnDestroy() {
     if (g_current.Get() == this) g_current.Reset();
 }
 
+namespace {
+// The draws of one canvas's list under the point, in drawing order: a forward pass that
+// knows, for each draw, whether its masks contain the point and whether it sits in a
+// cut-out's hole.
+std::vector<const UIOp*> CandidatesAt(const std::vector<UIOp>& ops, glm::vec2 screen) {
+    std::vector<bool> maskStack; // inside every open mask
+    std::vector<const UIOp*> candidates;
+    bool inside = true;
+    std::vector<InvertedMask*> openInverted;
+    std::vector<bool> pointInHole;
+    for (const UIOp& op : ops) {
+        switch (op.kind) {
+        case UIOp::MaskBegin: {
+            bool in = op.graphic->rectTransform() && op.graphic->rectTransform()->ContainsScreenPoint(screen);
+            maskStack.push_back(inside);
+            // The mask's own graphic is a hit target where it is visible.
+            if (inside) candidates.push_back(&op);
+            inside = inside && (op.mask->m_inverted ? !in : in);
+            break;
+        }
+        case UIOp::MaskEnd:
+            inside = maskStack.empty() ? true : maskStack.back();
+            if (!maskStack.empty()) maskStack.pop_back();
+            break;
+        case UIOp::CutoutsBegin:
+            openInverted.push_back(op.inverted);
+            pointInHole.push_back(false);
+            break;
+        case UIOp::Draw:
+            if (!openInverted.empty()) {
+                // A hole: note whether the point is in it; holes are not hit themselves.
+                if (op.graphic->rectTransform() && op.graphic->rectTransform()->ContainsScreenPoint(screen))
+                    pointInHole.back() = true;
+            } else if (inside) {
+                candidates.push_back(&op);
+            }
+            break;
+        case UIOp::CutoutsEnd:
+            if (inside && !pointInHole.back()) candidates.push_back(&op);
+            openInverted.pop_back();
+            pointInHole.pop_back();
+            break;
+        }
+    }
+    return candidates;
+}
+
+// Whether a candidate draw takes the ray at the point: it blocks raycasts, is a live raycast
+// target and its shape holds the point.
+bool TakesRay(const UIOp& op, glm::vec2 screen) {
+    Graphic* gr = op.graphic;
+    if (!op.blocksRaycasts) return false;
+    if (!gr->raycastTarget() || !gr->isActiveAndEnabled()) return false;
+    RectTransform* rt = gr->rectTransform();
+    glm::vec2 local;
+    if (!rt || !rt->ScreenToLocal(screen, local) || !rt->rect().Contains(local)) return false;
+    return gr->HitTest(local);
+}
+} // namespace
+
 std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screen) const {
     std::vector<Graphic*> hits;
     auto canvases = Canvas::All();
     std::vector<UIOp> ops;
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         BuildDrawList(*it, ops);
-        // Forward pass to know, for each draw, whether its masks contain the point.
-        std::vector<bool> maskStack; // inside every open mask
-        std::vector<bool> cutStack;  // inside a cut-out area
-        std::vector<const UIOp*> candidates;
-        bool inside = true;
-        std::vector<bool> insideAt;
-        std::vector<InvertedMask*> openInverted;
-        std::vector<bool> pointInHole;
-        for (const UIOp& op : ops) {
-            switch (op.kind) {
-            case UIOp::MaskBegin: {
-                bool in = op.graphic->rectTransform() && op.graphic->rectTransform()->ContainsScreenPoint(screen);
-                maskStack.push_back(inside);
-                // The mask's own graphic is a hit target where it is visible.
-                if (inside) candidates.push_back(&op);
-                inside = inside && (op.mask->m_inverted ? !in : in);
-                break;
-            }
-            case UIOp::MaskEnd:
-                inside = maskStack.empty() ? true : maskStack.back();
-                if (!maskStack.empty()) maskStack.pop_back();
-                break;
-            case UIOp::CutoutsBegin:
-                openInverted.push_back(op.inverted);
-                pointInHole.push_back(false);
-                break;
-            case UIOp::Draw:
-                if (!openInverted.empty()) {
-                    // A hole: note whether the point is in it; holes are not hit themselves.
-                    if (op.graphic->rectTransform() && op.graphic->rectTransform()->ContainsScreenPoint(screen))
-                        pointInHole.back() = true;
-                } else if (inside) {
-                    candidates.push_back(&op);
-                }
-                break;
-            case UIOp::CutoutsEnd:
-                if (inside && !pointInHole.back()) candidates.push_back(&op);
-                openInverted.pop_back();
-                pointInHole.pop_back();
-                break;
-            }
-        }
-        for (auto g = candidates.rbegin(); g != candidates.rend(); ++g) {
-            Graphic* gr = (*g)->graphic;
-            if (!(*g)->blocksRaycasts) continue;
-            if (!gr->raycastTarget() || !gr->isActiveAndEnabled()) continue;
-            RectTransform* rt = gr->rectTransform();
-            glm::vec2 local;
-            if (!rt || !rt->ScreenToLocal(screen, local) || !rt->rect().Contains(local)) continue;
-            if (!gr->HitTest(local)) continue;
-            hits.push_back(gr);
-        }
+        const std::vector<const UIOp*> candidates = CandidatesAt(ops, screen);
+        // The top-most draw first.
+        for (auto g = candidates.rbegin(); g != candidates.rend(); ++g)
+            if (TakesRay(**g, screen)) hits.push_back((*g)->graphic);
     }
     return hits;
 }
@@ -330,6 +342,17 @@ bool EventSystem::Submit() {
     return true;
 }
 
+namespace {
+// The arrow or pad direction pressed this frame ((0, 0) for none).
+glm::vec2 NavigationDirection() {
+    if (Input::GetKeyDown(Key::Up) || Input::GetButtonDown(GamepadButton::DPadUp)) return {0, 1};
+    if (Input::GetKeyDown(Key::Down) || Input::GetButtonDown(GamepadButton::DPadDown)) return {0, -1};
+    if (Input::GetKeyDown(Key::Left) || Input::GetButtonDown(GamepadButton::DPadLeft)) return {-1, 0};
+    if (Input::GetKeyDown(Key::Right) || Input::GetButtonDown(GamepadButton::DPadRight)) return {1, 0};
+    return {0, 0};
+}
+} // namespace
+
 void EventSystem::ProcessNavigation() {
     // A pointer in use hides the focus: mouse and touch players never see it.
     const glm::vec2 mouse = Input::mousePosition();
@@ -340,16 +363,7 @@ void EventSystem::ProcessNavigation() {
         return;
     }
     if (m_navigationSuspended || Input::IsTextInputActive()) return; // typed keys belong to the field
-    glm::vec2 dir{0.0f};
-    if (Input::GetKeyDown(Key::Up) || Input::GetButtonDown(GamepadButton::DPadUp))
-        dir = {0, 1};
-    else if (Input::GetKeyDown(Key::Down) || Input::GetButtonDown(GamepadButton::DPadDown))
-        dir = {0, -1};
-    else if (Input::GetKeyDown(Key::Left) || Input::GetButtonDown(GamepadButton::DPadLeft))
-        dir = {-1, 0};
-    else if (Input::GetKeyDown(Key::Right) || Input::GetButtonDown(GamepadButton::DPadRight))
-        dir = {1, 0};
-    if (dir != glm::vec2(0.0f)) {
+    if (const glm::vec2 dir = NavigationDirection(); dir != glm::vec2(0.0f)) {
         Canvas::ForceUpdateCanvases();
         Navigate(dir);
         return;
@@ -359,48 +373,56 @@ void EventSystem::ProcessNavigation() {
         Submit();
         return;
     }
-    // The focused element went away (its panel closed, another opened over it): the focus
-    // moves to what is on top now once that has settled (a screen fading in is not ready
-    // yet), to its main button or its first element.
     if (!IsNavigable(m_focus.Get())) {
-        // Kept: when what covers it closes, the focus goes back to it.
-        if (m_focus) {
-            m_covered.emplace_back(m_focus.Get());
-            if (m_covered.size() > c_CoveredKept) m_covered.erase(m_covered.begin());
-        }
-        m_focus.Reset();
-        if (GameObject* f = m_frame.Get()) f->SetActive(false);
-        std::vector<GameObject*> targets = NavigationTargets();
-        const double now = Time::unscaledTime;
-        if (targets.empty() || targets != m_settling) {
-            m_settling = std::move(targets);
-            m_settlingSince = now;
-            return;
-        }
-        if (now - m_settlingSince < c_SettleSeconds) return;
-        m_settling.clear();
-        // Back to the element a closed pop-up had covered (the latest first), else the
-        // screen's main button or first element.
-        for (size_t i = m_covered.size(); i-- > 0;)
-            if (GameObject* back = m_covered[i].Get(); back && IsNavigable(back)) {
-                m_covered.erase(m_covered.begin() + static_cast<std::ptrdiff_t>(i), m_covered.end());
-                SetFocus(back);
-                m_pickedAt = -1e9; // the player's own place: no main button takes it
-                return;
-            }
-        SetFocus(FirstInView(targets));
-        m_pickedAt = now;
+        RefocusLost();
         return;
     }
-    // A screen's main button that shows up a moment later (it pops in) takes the focus the
-    // screen's first element had been given meanwhile.
-    if (Time::unscaledTime - m_pickedAt < c_LateDefaultSeconds) {
-        auto* sel = m_focus->GetComponent<Selectable>();
-        if (!sel || !sel->m_defaultFocus)
-            if (GameObject* first = FirstInView(NavigationTargets()); first && first != m_focus.Get())
-                if (auto* fs = first->GetComponent<Selectable>(); fs && fs->m_defaultFocus) SetFocus(first);
-    }
+    PreferLateDefault();
     ShowFrame();
+}
+
+// The focused element went away (its panel closed, another opened over it): the focus moves
+// to what is on top now once that has settled (a screen fading in is not ready yet), to its
+// main button or its first element.
+void EventSystem::RefocusLost() {
+    // Kept: when what covers it closes, the focus goes back to it.
+    if (m_focus) {
+        m_covered.emplace_back(m_focus.Get());
+        if (m_covered.size() > c_CoveredKept) m_covered.erase(m_covered.begin());
+    }
+    m_focus.Reset();
+    if (GameObject* f = m_frame.Get()) f->SetActive(false);
+    std::vector<GameObject*> targets = NavigationTargets();
+    const double now = Time::unscaledTime;
+    if (targets.empty() || targets != m_settling) {
+        m_settling = std::move(targets);
+        m_settlingSince = now;
+        return;
+    }
+    if (now - m_settlingSince < c_SettleSeconds) return;
+    m_settling.clear();
+    // Back to the element a closed pop-up had covered (the latest first), else the screen's
+    // main button or first element.
+    for (size_t i = m_covered.size(); i-- > 0;)
+        if (GameObject* back = m_covered[i].Get(); back && IsNavigable(back)) {
+            m_covered.erase(m_covered.begin() + static_cast<std::ptrdiff_t>(i), m_covered.end());
+            SetFocus(back);
+            m_pickedAt = -1e9; // the player's own place: no main button takes it
+            return;
+        }
+    SetFocus(FirstInView(targets));
+    m_pickedAt = now;
+}
+
+// A screen's main button that shows up a moment later (it pops in) takes the focus the
+// screen's first element had been given meanwhile.
+void EventSystem::PreferLateDefault() {
+    if (Time::unscaledTime - m_pickedAt >= c_LateDefaultSeconds) return;
+    auto* sel = m_focus->GetComponent<Selectable>();
+    if (sel && sel->m_defaultFocus) return;
+    GameObject* first = FirstInView(NavigationTargets());
+    if (!first || first == m_focus.Get()) return;
+    if (auto* fs = first->GetComponent<Selectable>(); fs && fs->m_defaultFocus) SetFocus(first);
 }
 
 void EventSystem::Process() {

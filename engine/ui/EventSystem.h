@@ -92,6 +92,10 @@ private:
     void UpdateEnter(PointerState& s, GameObject* hit, PointerEventData& e);
     bool IsNavigable(GameObject* go) const;
     void ProcessNavigation();
+    // The focused element went away: the focus moves on to what is on top once it settled.
+    void RefocusLost();
+    // A main button that pops in late takes the focus from the screen's first element.
+    void PreferLateDefault();
     void ShowFrame();
     void HideFocus();
     std::map<int, PointerState> m_pointers;

@@ -164,12 +164,17 @@ std::string PhotoBooth::ShownCarTemplate(const std::string& carId) const {
     return c_DefaultCarTemplate;
 }
 
-void PhotoBooth::ShowCar(const std::string& carId, bool silhouette) {
-    Resolve();
-    if (!m_carTransform) return;
+void PhotoBooth::ClearCar() {
     if (GameObject* old = m_car.Get()) Component::Destroy(old);
     m_car.Reset(nullptr);
     m_shownTemplate.clear();
+    m_shownSilhouette = false;
+}
+
+void PhotoBooth::ShowCar(const std::string& carId, bool silhouette) {
+    Resolve();
+    if (!m_carTransform) return;
+    ClearCar();
     m_shownSilhouette = silhouette;
     const std::string name = ShownCarTemplate(carId);
     GameObject* car = Templates::Exists(name) ? Templates::Instantiate(name, m_carTransform) : nullptr;

@@ -43,6 +43,8 @@ public:
     // Puts a car on the stand: the equipped one (carId "") with the saved paint and sticker,
     // or the catalogue car carId; a silhouette paints it dark (a car not owned yet).
     void ShowCar(const std::string& carId, bool silhouette);
+    // Takes the car off the stand (something else is shown there).
+    void ClearCar();
     // The template the stand shows ("" before a car is shown).
     const std::string& ShownTemplate() const { return m_shownTemplate; }
     bool ShownSilhouette() const { return m_shownSilhouette; }

@@ -3,9 +3,12 @@
 // on it (m_turnSpeed degrees per second about its up axis) and a photo booth whose camera
 // films it (the same menu camera the arenas' booths drive, so the garage's screen shows the
 // stand). The garage shows it while it is open and hides it when it closes; the reward
-// screen may borrow it. Template (content/templates/garage/stage.json):
+// screen borrows it to show an unlocked car or weapon crate turning on the stand. Template
+// (content/templates/garage/stage.json):
 //   root { GarageContent }  ->  "Booth" { PhotoBooth } with "CarDummy" (the turntable the car
 //   stands on), "CameraPivot/CameraDummy", and "Shadow" (the floor's shadow disc).
+#include <string>
+
 #include "engine/core/Handle.h"
 #include "game/core/SingletonMB.h"
 
@@ -30,14 +33,22 @@ public:
     // floor's shadow when asked; Hide takes it down.
     void Show(bool withShadow);
     void Hide();
-    // The turntable back to its rest angle.
+    // The turntable back to its rest angle, any preview object taken off it.
     void Clear();
+    // Puts the template's object on the turntable in place of the car (a weapon's crate in
+    // preview mode, its trigger off); nullptr (and logged) for an unknown template.
+    Engine::GameObject* ShowPreview(const std::string& templateName);
+    // The template of the preview object on the turntable ("" when none).
+    const std::string& PreviewTemplate() const { return m_previewTemplate; }
+    Engine::GameObject* Preview() const { return m_preview.Get(); }
     bool Shown() const;
     PhotoBooth* Booth() const { return m_booth.Get(); }
     Engine::Transform* Root() const;
     float TurnAngle() const;
+    void SetTurnAngle(float degrees);
 
 private:
     Engine::Handle<PhotoBooth> m_booth;
-    Engine::Handle<Engine::GameObject> m_turning, m_shadow;
+    Engine::Handle<Engine::GameObject> m_turning, m_shadow, m_preview;
+    std::string m_previewTemplate;
 };

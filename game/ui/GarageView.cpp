@@ -220,6 +220,11 @@ void GarageView::Close() {
     ScreenView::Close();
 }
 
+void GarageView::RestoreStand() {
+    if (!IsOpen() || m_cars.empty() || m_currentCarId.empty()) return;
+    if (PhotoBooth* booth = Booth()) booth->ShowCar(m_shownOwned ? "" : m_currentCarId, !m_shownOwned);
+}
+
 void GarageView::Show(int index) {
     int n = static_cast<int>(m_cars.size());
     if (n == 0) return;

@@ -38,6 +38,8 @@ public:
     void OnLocaleChanged() override;
     // An open paint or sticker panel closes first; then the flow leaves the garage.
     bool OnBack() override;
+    // Puts the shown car back on the stand as it was (after the reward screen borrowed it).
+    void RestoreStand();
 
     void Show(int index);
     void Next() { Show(m_index + 1); }

@@ -697,71 +697,76 @@ void InGameView::ClearPointers() {
     m_pointerList.clear();
 }
 
+namespace {
+void ShowPart(Engine::Transform* t, bool v) {
+    if (t && t->gameObject()->activeSelf() != v) t->gameObject()->SetActive(v);
+}
+// Written only when it differs: a write marks the pointer's whole tree as moved.
+void Upright(Engine::Transform* t) {
+    if (t->localRotation() != glm::quat(1, 0, 0, 0)) t->SetLocalRotation(glm::quat(1, 0, 0, 0));
+}
+} // namespace
+
 void InGameView::FixedUpdate() {
     if (m_pointerList.empty()) return;
-    Engine::Camera* cam = Engine::Camera::Main();
     Engine::GameObject* root = m_pointers.Get();
     auto* rootRect = root ? root->GetComponent<Engine::RectTransform>() : nullptr;
-    if (!cam || !rootRect) return;
-    const glm::vec2 size = rootRect->size();
-    if (size.x <= 0 || size.y <= 0) return;
-    const float aspect = size.x / size.y;
-    const bool race = IsRace();
+    PointerFrame frame;
+    frame.cam = Engine::Camera::Main();
+    if (!frame.cam || !rootRect) return;
+    frame.size = rootRect->size();
+    if (frame.size.x <= 0 || frame.size.y <= 0) return;
+    frame.aspect = frame.size.x / frame.size.y;
+    frame.race = IsRace();
     Car* player = PlayerCar();
-    auto* prp = player ? player->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
-    std::vector<Engine::RectTransform*> edgeRects;
-    std::vector<glm::vec2> edgePoints;
-    for (auto& p : m_pointerList) {
-        Engine::GameObject* go = p.go.Get();
-        Car* car = p.car.Get();
-        if (!go) continue;
-        Engine::GameObject* offGo = p.off.Get();
-        Engine::Transform* off = offGo ? offGo->transform() : nullptr;
-        Engine::Transform* on = p.on.Get() ? p.on.Get()->transform() : nullptr;
-        auto show = [](Engine::Transform* t, bool v) {
-            if (t && t->gameObject()->activeSelf() != v) t->gameObject()->SetActive(v);
-        };
-        // Written only when it differs: a write marks the pointer's whole tree as moved.
-        auto upright = [](Engine::Transform* t) {
-            if (t->localRotation() != glm::quat(1, 0, 0, 0)) t->SetLocalRotation(glm::quat(1, 0, 0, 0));
-        };
-        if (!car || !car->Alive() || !car->gameObject()->activeInHierarchy()) {
-            show(off, false);
-            show(on, false);
-            continue;
-        }
-        glm::vec3 v = cam->WorldToViewportPoint(car->GetPosition() + glm::vec3(0, 1.5f, 0), aspect);
-        auto* rt = p.rect.Get();
-        const bool onScreen = v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1 && v.z >= 0;
-        if (onScreen) {
-            show(off, false);
-            show(on, true);
-            if (rt) rt->SetAnchors({v.x, v.y}, {v.x, v.y});
-            upright(go->transform());
-            continue;
-        }
-        show(on, false);
-        if (!p.progress) p.progress.Reset(car->gameObject()->GetComponent<CarRaceProgress>());
-        auto* rp = p.progress.Get();
-        const bool wanted = !race || (rp && prp && rp->Rank() < prp->Rank());
-        show(off, wanted);
-        if (!wanted) continue;
-        glm::vec2 s(v.x, v.y);
-        if (v.z < 0) s = glm::vec2(1.0f) - s; // behind the camera: mirrored
-        // Kept below the top band of the HUD's widgets and off the borders.
-        const float m = m_pointerMargin;
-        s = glm::clamp(s, glm::vec2(m), glm::vec2(1.0f - m, PointerTop()));
-        if (rt) {
-            edgeRects.push_back(rt);
-            edgePoints.push_back(s);
-        }
-        const float angle = PointerAngle(s * size, size);
-        if (off) off->SetLocalRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));
-        upright(go->transform());
-    }
+    frame.player = player ? player->gameObject()->GetComponent<CarRaceProgress>() : nullptr;
+    for (auto& p : m_pointerList) PlacePointer(p, frame);
     // Pointers on the same edge are moved apart so that none hides another.
-    SpreadAlongEdges(edgePoints, size, m_pointerMargin, PointerTop(), c_PointerSpacing);
-    for (size_t i = 0; i < edgeRects.size(); ++i) edgeRects[i]->SetAnchors(edgePoints[i], edgePoints[i]);
+    SpreadAlongEdges(frame.edgePoints, frame.size, m_pointerMargin, PointerTop(), c_PointerSpacing);
+    for (size_t i = 0; i < frame.edgeRects.size(); ++i)
+        frame.edgeRects[i]->SetAnchors(frame.edgePoints[i], frame.edgePoints[i]);
+}
+
+void InGameView::PlacePointer(Pointer& p, PointerFrame& frame) {
+    Engine::GameObject* go = p.go.Get();
+    Car* car = p.car.Get();
+    if (!go) return;
+    Engine::GameObject* offGo = p.off.Get();
+    Engine::Transform* off = offGo ? offGo->transform() : nullptr;
+    Engine::Transform* on = p.on.Get() ? p.on.Get()->transform() : nullptr;
+    if (!car || !car->Alive() || !car->gameObject()->activeInHierarchy()) {
+        ShowPart(off, false);
+        ShowPart(on, false);
+        return;
+    }
+    glm::vec3 v = frame.cam->WorldToViewportPoint(car->GetPosition() + glm::vec3(0, 1.5f, 0), frame.aspect);
+    auto* rt = p.rect.Get();
+    const bool onScreen = v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1 && v.z >= 0;
+    if (onScreen) {
+        ShowPart(off, false);
+        ShowPart(on, true);
+        if (rt) rt->SetAnchors({v.x, v.y}, {v.x, v.y});
+        Upright(go->transform());
+        return;
+    }
+    ShowPart(on, false);
+    if (!p.progress) p.progress.Reset(car->gameObject()->GetComponent<CarRaceProgress>());
+    auto* rp = p.progress.Get();
+    const bool wanted = !frame.race || (rp && frame.player && rp->Rank() < frame.player->Rank());
+    ShowPart(off, wanted);
+    if (!wanted) return;
+    glm::vec2 s(v.x, v.y);
+    if (v.z < 0) s = glm::vec2(1.0f) - s; // behind the camera: mirrored
+    // Kept below the top band of the HUD's widgets and off the borders.
+    const float m = m_pointerMargin;
+    s = glm::clamp(s, glm::vec2(m), glm::vec2(1.0f - m, PointerTop()));
+    if (rt) {
+        frame.edgeRects.push_back(rt);
+        frame.edgePoints.push_back(s);
+    }
+    const float angle = PointerAngle(s * frame.size, frame.size);
+    if (off) off->SetLocalRotation(glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));
+    Upright(go->transform());
 }
 
 float InGameView::PointerTop() const { return std::clamp(1.0f - m_pointerTopBand, m_pointerMargin, 1.0f); }
@@ -892,49 +897,55 @@ bool InGameView::EdgeWarningShown() const {
     return go && go->activeSelf();
 }
 
+bool InGameView::NearestEdge(const Car* car, glm::vec3& edgeAt) const {
+    if (!car || !m_gameStarted || IsRace() || !car->Alive() || car->AboveVoid()) return false;
+    bool found = false;
+    const glm::vec3 p = car->GetPosition();
+    const CarContext& ctx = car->Context();
+    // The nearest point without ground (or on a warned floor) wins.
+    static const int walls = Engine::Layers::Mask({"Wall"});
+    for (const glm::vec3& probe :
+         EdgeProbes(p, car->GetVelocity(), m_edgeLookSeconds, m_edgeLookMin, m_edgeRingRadius)) {
+        if (ctx.GroundBelow(probe) && !ctx.IsHazard(probe)) continue;
+        // Void behind a wall is no edge to fall from.
+        const glm::vec3 from = p + glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 to(probe.x, from.y, probe.z);
+        if (Engine::Physics::Raycast(from, to - from, glm::distance(from, to), walls)) continue;
+        if (!found || glm::distance(probe, p) < glm::distance(edgeAt, p)) edgeAt = probe;
+        found = true;
+    }
+    return found;
+}
+
+void InGameView::PointEdgeArrow(const Car& car, const glm::vec3& edgeAt) {
+    Engine::Camera* cam = Engine::Camera::Main();
+    Engine::RectTransform* arrow = m_edgeArrow.Get();
+    if (!cam || !arrow) return;
+    Engine::GameObject* root = m_pointers.Get();
+    auto* rootRect = root ? root->GetComponent<Engine::RectTransform>() : nullptr;
+    const glm::vec2 size = rootRect ? rootRect->size() : glm::vec2(1125.0f, 2436.0f);
+    const float aspect = size.y > 0.0f ? size.x / size.y : 0.46f;
+    const glm::vec3 a = cam->WorldToViewportPoint(car.GetPosition(), aspect);
+    const glm::vec3 b = cam->WorldToViewportPoint(edgeAt, aspect);
+    const glm::vec2 d((b.x - a.x) * size.x, (b.y - a.y) * size.y);
+    if (glm::length(d) <= 1e-4f) return;
+    const float deg = glm::degrees(std::atan2(d.y, d.x)) - 90.0f;
+    arrow->transform()->SetLocalRotation(glm::angleAxis(glm::radians(deg), glm::vec3(0, 0, 1)));
+}
+
 void InGameView::UpdateEdgeWarning(float dt) {
     Car* car = PlayerCar();
     Engine::GameObject* sign = m_edge.Get();
     if (!sign) return;
-    bool found = false;
     glm::vec3 edgeAt(0.0f);
-    if (car && m_gameStarted && !IsRace() && car->Alive() && !car->AboveVoid()) {
-        const glm::vec3 p = car->GetPosition();
-        const CarContext& ctx = car->Context();
-        // The nearest point without ground (or on a warned floor) wins.
-        static const int walls = Engine::Layers::Mask({"Wall"});
-        for (const glm::vec3& probe :
-             EdgeProbes(p, car->GetVelocity(), m_edgeLookSeconds, m_edgeLookMin, m_edgeRingRadius)) {
-            if (ctx.GroundBelow(probe) && !ctx.IsHazard(probe)) continue;
-            // Void behind a wall is no edge to fall from.
-            const glm::vec3 from = p + glm::vec3(0.0f, 1.0f, 0.0f);
-            const glm::vec3 to(probe.x, from.y, probe.z);
-            if (Engine::Physics::Raycast(from, to - from, glm::distance(from, to), walls)) continue;
-            if (!found || glm::distance(probe, p) < glm::distance(edgeAt, p)) edgeAt = probe;
-            found = true;
-        }
-    }
-    if (found) {
+    if (NearestEdge(car, edgeAt)) {
         m_edgeHold = m_edgeHoldSeconds;
         if (!sign->activeSelf()) {
             sign->SetActive(true);
             m_edgeTime = 0.0f;
         }
         // The arrow points at the edge on the screen.
-        if (Engine::Camera* cam = Engine::Camera::Main())
-            if (Engine::RectTransform* arrow = m_edgeArrow.Get()) {
-                Engine::GameObject* root = m_pointers.Get();
-                auto* rootRect = root ? root->GetComponent<Engine::RectTransform>() : nullptr;
-                const glm::vec2 size = rootRect ? rootRect->size() : glm::vec2(1125.0f, 2436.0f);
-                const float aspect = size.y > 0.0f ? size.x / size.y : 0.46f;
-                const glm::vec3 a = cam->WorldToViewportPoint(car->GetPosition(), aspect);
-                const glm::vec3 b = cam->WorldToViewportPoint(edgeAt, aspect);
-                const glm::vec2 d((b.x - a.x) * size.x, (b.y - a.y) * size.y);
-                if (glm::length(d) > 1e-4f) {
-                    const float deg = glm::degrees(std::atan2(d.y, d.x)) - 90.0f;
-                    arrow->transform()->SetLocalRotation(glm::angleAxis(glm::radians(deg), glm::vec3(0, 0, 1)));
-                }
-            }
+        PointEdgeArrow(*car, edgeAt);
     } else if (sign->activeSelf()) {
         m_edgeHold -= dt;
         if (m_edgeHold <= 0.0f) sign->SetActive(false);

@@ -22,6 +22,7 @@
 #include "game/ui/ScreenView.h"
 
 namespace Engine {
+class Camera;
 class Text;
 class UIImage;
 class Button;
@@ -157,6 +158,20 @@ private:
         Engine::Handle<Engine::RectTransform> rect;
         Engine::Handle<CarRaceProgress> progress;
     };
+    // What every pointer of one physics step shares: the camera, the pointers' area, the
+    // player's race progress, and the pointers parked on the screen's edges.
+    struct PointerFrame {
+        Engine::Camera* cam = nullptr;
+        glm::vec2 size{0.0f};
+        float aspect = 1.0f;
+        bool race = false;
+        CarRaceProgress* player = nullptr;
+        std::vector<Engine::RectTransform*> edgeRects;
+        std::vector<glm::vec2> edgePoints;
+    };
+    // Places one pointer: over its car when on screen, else on the edge towards it (in a race
+    // only for the cars ahead of the player).
+    void PlacePointer(Pointer& p, PointerFrame& frame);
 
     Engine::Routine SetupCameras();
     Engine::Routine CountDown(bool resume);
@@ -169,6 +184,11 @@ private:
     void OnBonusTaken(Car* car, const std::string& bonusId);
     void OnLapChanged(float lapTime, bool best);
     void UpdateEdgeWarning(float dt);
+    // The nearest place around the player's car without ground under it (or on a warned
+    // floor) that no wall shuts off; false when there is none, or none is watched for.
+    bool NearestEdge(const Car* car, glm::vec3& edgeAt) const;
+    // Turns the warning's arrow on the screen from the car towards the edge.
+    void PointEdgeArrow(const Car& car, const glm::vec3& edgeAt);
     void RefreshScore();
     // message is a localised text with "{0}" where the pilot's name goes.
     void AddLog(const std::string& name, glm::vec4 color, const std::string& message);

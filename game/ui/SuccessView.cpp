@@ -184,36 +184,44 @@ void SuccessView::Open(std::any parameters) {
     // Counted once: a second display of the same result applies nothing again.
     MatchResultLedger::Counting counting = MatchResultLedger::Count(ResultReporter::Game(Ctx().progression.Get()));
     if (std::optional<MatchResult> r = MatchResultLedger::Pending()) m_shown = r;
-    RankRoad* road = Ctx().Road();
     const MatchResult r = m_shown.value_or(MatchResult{});
-    const int p = std::max(1, r.position);
-    const bool first = p == 1;
+    ShowPlace(r);
+    PaintTexts();
+    if (Engine::Text* t = m_message.Get()) t->gameObject()->SetActive(!r.race);
+    Show(m_raceBloc, r.race);
+    if (r.race) ShowRaceTime(r);
+    ShowCoins(r);
+    ShowExperience(r, counting);
+    StartRoutine(RunBar(counting.steps));
+}
+
+void SuccessView::ShowPlace(const MatchResult& r) {
+    const bool first = std::max(1, r.position) == 1;
     if (Engine::UIImage* bg = m_background.Get()) bg->SetColor(first ? m_firstColorBg : m_lastColorBg);
     if (Engine::UIImage* bg = m_positionBg.Get()) bg->SetColor(first ? m_firstColor : m_lastColor);
     Show(m_cup, first);
     Show(m_rays, first);
     Show(m_confetti, false);
-    PaintTexts();
-    if (Engine::Text* t = m_message.Get()) t->gameObject()->SetActive(!r.race);
-    Show(m_raceBloc, r.race);
-    if (r.race) {
-        Set(m_raceTime, r.finished ? Engine::Formats::RaceTime(r.raceTime) : Engine::Formats::NoRaceTime());
-        Show(m_personalBest, r.finished && r.personalBest);
-        LevelManager* lm = Ctx().levels.Get();
-        const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;
-        const std::string medal = (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,
-                                                                   level->SilverRaceTime, level->BronzeRaceTime)
-                                                        : "";
-        if (Engine::UIImage* m = m_medal.Get()) {
-            m->gameObject()->SetActive(!medal.empty());
-            const glm::vec4 colors[4] = {{0.6f, 0.4f, 1.0f, 1.0f},
-                                         {1.0f, 0.82f, 0.2f, 1.0f},
-                                         {0.85f, 0.88f, 0.95f, 1.0f},
-                                         {0.85f, 0.5f, 0.25f, 1.0f}};
-            const int index = medal == "dev" ? 0 : medal == "gold" ? 1 : medal == "silver" ? 2 : 3;
-            m->SetColor(colors[index]);
-        }
-    }
+}
+
+void SuccessView::ShowRaceTime(const MatchResult& r) {
+    Set(m_raceTime, r.finished ? Engine::Formats::RaceTime(r.raceTime) : Engine::Formats::NoRaceTime());
+    Show(m_personalBest, r.finished && r.personalBest);
+    LevelManager* lm = Ctx().levels.Get();
+    const LevelData* level = lm ? lm->GetLevelFromId(r.level) : nullptr;
+    const std::string medal = (level && r.finished) ? MedalFor(r.raceTime, level->DevRaceTime, level->GoldRaceTime,
+                                                               level->SilverRaceTime, level->BronzeRaceTime)
+                                                    : "";
+    Engine::UIImage* m = m_medal.Get();
+    if (!m) return;
+    m->gameObject()->SetActive(!medal.empty());
+    const glm::vec4 colors[4] = {
+        {0.6f, 0.4f, 1.0f, 1.0f}, {1.0f, 0.82f, 0.2f, 1.0f}, {0.85f, 0.88f, 0.95f, 1.0f}, {0.85f, 0.5f, 0.25f, 1.0f}};
+    const int index = medal == "dev" ? 0 : medal == "gold" ? 1 : medal == "silver" ? 2 : 3;
+    m->SetColor(colors[index]);
+}
+
+void SuccessView::ShowCoins(const MatchResult& r) {
     Show(m_destroyedBloc, MenuRules::ShowsDestroyedRow(r.race));
     Set(m_destroyedLabel, std::to_string(r.kills));
     Set(m_destroyedCoins, "+" + std::to_string(r.killCoins) + " " + c_Coin);
@@ -222,20 +230,20 @@ void SuccessView::Open(std::any parameters) {
     Set(m_positionCoins, "+" + std::to_string(r.positionCoins) + " " + c_Coin);
     m_coinsShown = 0;
     m_counterTime = 0.0f;
+    Set(m_buttonLabel, CollectText(0));
+}
+
+void SuccessView::ShowExperience(const MatchResult& r, const MatchResultLedger::Counting& counting) {
     m_expShown = counting.first ? r.experience : 0;
     m_expCounted = 0;
-    Set(m_buttonLabel, CollectText(0));
     m_expTime = 0.0f;
     Set(m_expLabel, ExpText(0));
-    if (UnlockGauge* g = m_gauge.Get()) {
-        const int rank = counting.first && !counting.steps.empty() ? counting.steps.front().rank
-                                                                   : (road ? road->GetRank() : 1);
-        g->RepaintRank(rank);
-        g->SetFill(counting.first && !counting.steps.empty() ? counting.steps.front().fromFill
-                                                             : (road ? road->GetExperienceProgress() : 0.0f),
-                   0.0f);
-    }
-    StartRoutine(RunBar(counting.steps));
+    UnlockGauge* g = m_gauge.Get();
+    if (!g) return;
+    RankRoad* road = Ctx().Road();
+    const bool steps = counting.first && !counting.steps.empty();
+    g->RepaintRank(steps ? counting.steps.front().rank : (road ? road->GetRank() : 1));
+    g->SetFill(steps ? counting.steps.front().fromFill : (road ? road->GetExperienceProgress() : 0.0f), 0.0f);
 }
 
 Engine::Routine SuccessView::RunBar(std::vector<RankRoad::ExperienceStep> steps) {

@@ -77,6 +77,12 @@ private:
     void ShowRewards();
     // Title, position, message and best time of the shown result.
     void PaintTexts();
+    // The parts of the opened screen: the first place's colours, cup and rays; a race's time,
+    // record and medal; the coins rows; the experience gauge where the bar starts.
+    void ShowPlace(const MatchResult& r);
+    void ShowRaceTime(const MatchResult& r);
+    void ShowCoins(const MatchResult& r);
+    void ShowExperience(const MatchResult& r, const MatchResultLedger::Counting& counting);
     static std::string CollectText(int coins);
     static std::string ExpText(int experience);
 

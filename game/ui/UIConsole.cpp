@@ -20,6 +20,7 @@
 #include "engine/ui/Sprite.h"
 #include "game/camera/PhotoBooth.h"
 #include "game/ui/GarageContent.h"
+#include "game/ui/RewardView.h"
 #include "game/ui/GarageView.h"
 #include "game/ui/UIManager.h"
 
@@ -301,9 +302,12 @@ Json ShowroomCommand(const Json&) {
     r["active"] = booth != nullptr;
     r["car"] = booth ? booth->ShownTemplate() : "";
     r["silhouette"] = booth ? booth->ShownSilhouette() : false;
-    // The garage's own stage, when the garage shows it.
+    // The garage's own stage, when the garage shows it or the reward screen borrows it.
     const GarageContent* stage = ui ? ScreenContextOf(*ui).garage.Get() : nullptr;
-    r["stage"] = stage && stage->Shown() ? "garage" : booth ? "arena" : "";
+    const RewardView* reward = ui ? ui->GetView<RewardView>(ViewId::Reward) : nullptr;
+    const bool lent = reward && reward->ShowsModel();
+    r["stage"] = lent ? "reward" : stage && stage->Shown() ? "garage" : booth ? "arena" : "";
+    r["crate"] = stage ? stage->PreviewTemplate() : "";
     if (stage && stage->Shown()) r["turn"] = double(stage->TurnAngle());
     return r;
 }
@@ -312,8 +316,9 @@ Json ShowroomCommand(const Json&) {
 void UIConsole::Register() {
     Console::Register(
         "showroom", ShowroomCommand,
-        "the stand the car is shown on: active, stage (\"garage\": the garage's own stage, \"arena\": the menu "
-        "arena's booth), car (the template on it), silhouette, turn (the garage turntable's angle)");
+        "the stand the car is shown on: active, stage (\"garage\": the garage's own stage, \"reward\": that stage "
+        "lent to the reward screen, \"arena\": the menu arena's booth), car (the template on it), crate (a weapon "
+        "crate on the stage), silhouette, turn (the garage turntable's angle)");
     Console::Register("buttons", ButtonsCommand,
                       "every interactable button of the open views (top view first): view, path, label; "
                       "\"view\" limits it to one view");

@@ -133,13 +133,14 @@ TEST(HudScenario, AnUnlockOnTheRewardScreenMovesOnByItselfAndAClaimBangs) {
     Advance(game, 0.5);
     Click(game, "menu", "SafeArea/Bottom/Trophy");
     Until(game, "trophy");
-    // The first reward: shown with its own picture, then gone by itself, without a bang.
+    // The first reward, a weapon: its crate turns on the stand, then it goes by itself,
+    // without a bang.
     Click(game, "trophy", "SafeArea/BtnClaimBg");
     Advance(game, 0.5);
     ASSERT_EQ(Top(game), "reward");
     int bangs = Started(game, "bang");
-    Json picture = game.Send(R"({"cmd":"node","view":"reward","path":"PreviewContainer/PreviewReward/Preview"})");
-    EXPECT_TRUE(picture.GetBool("shown")) << picture.Dump();
+    Json room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("crate"), "bonuses/bonus_hammer") << room.Dump();
     Advance(game, 3.0);
     EXPECT_NE(Top(game), "reward") << "the unlock waited for its button";
     EXPECT_EQ(Started(game, "bang"), bangs);
@@ -152,6 +153,68 @@ TEST(HudScenario, AnUnlockOnTheRewardScreenMovesOnByItselfAndAClaimBangs) {
     Advance(game, 0.5);
     EXPECT_EQ(Started(game, "bang"), bangs + 1);
     EXPECT_NE(Top(game), "reward");
+    game.Send(R"({"cmd":"quit"})");
+    game.Wait();
+}
+
+TEST(HudScenario, AnUnlockedCarTurnsOnTheGarageStandBehindTheRewardAndTheMenuGetsItsBoothBack) {
+    const TestSupport::TempDir tmp("hud_reward_car");
+    TestSupport::GameProcess game({"--seed", "5"}, tmp.path());
+    Until(game, "menu");
+    Click(game, "edit_name", "Popup/Close");
+    // Rank 4, whose reward is the buggy; the weapons of ranks 2 and 3 claimed already.
+    game.Send(R"({"cmd":"progression","action":"add_exp","amount":2000})");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(game.Send(R"({"cmd":"progression","action":"claim"})").GetBool("ok"));
+    Advance(game, 0.5);
+    Click(game, "menu", "SafeArea/Bottom/Trophy");
+    Until(game, "trophy");
+    Json room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("stage"), "arena") << room.Dump();
+    Click(game, "trophy", "SafeArea/BtnClaimBg");
+    Advance(game, 0.6);
+    ASSERT_EQ(Top(game), "reward");
+    EXPECT_EQ(Text(game, "reward", "SafeArea/RewardedTitle"), "Buggy");
+    // The car itself on the turning stand, in the player's paint, instead of a picture.
+    room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("stage"), "reward") << room.Dump();
+    EXPECT_EQ(room.GetString("car"), "cars/car_buggy");
+    EXPECT_FALSE(room.GetBool("silhouette"));
+    EXPECT_EQ(room.GetString("crate"), "");
+    EXPECT_FALSE(Shown(game, "reward", "PreviewContainer/PreviewReward/Preview"));
+    const double a = room.GetDouble("turn");
+    Advance(game, 0.5);
+    EXPECT_NEAR(std::fmod(game.Send(R"({"cmd":"showroom"})").GetDouble("turn") - a + 360.0, 360.0), 15.0, 3.0);
+    // Gone by itself; the menu arena's booth has the stand again, the garage stage is put away.
+    Advance(game, 3.0);
+    EXPECT_NE(Top(game), "reward");
+    room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("stage"), "arena") << room.Dump();
+    EXPECT_EQ(room.GetString("crate"), "");
+    EXPECT_FALSE(room.Contains("turn")) << "the garage stage stayed up";
+    // The next reward, a weapon, turns as its crate; an arena after it shows its picture.
+    Click(game, "trophy", "SafeArea/BtnClaimBg");
+    Advance(game, 0.6);
+    ASSERT_EQ(Top(game), "reward");
+    EXPECT_TRUE(Shown(game, "reward", "PreviewContainer/PreviewReward/Preview")) << "the arena's preview";
+    EXPECT_EQ(game.Send(R"({"cmd":"showroom"})").GetString("stage"), "arena");
+    Advance(game, 3.5);
+    Click(game, "trophy", "SafeArea/BtnClaimBg");
+    Advance(game, 0.6);
+    room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("stage"), "reward") << room.Dump();
+    EXPECT_EQ(room.GetString("crate"), "bonuses/bonus_shield");
+    EXPECT_EQ(room.GetString("car"), "");
+    Click(game, "reward", "All/PlayButton");
+    Advance(game, 1.0);
+    // The garage finds its stage as always, with the car the reward equipped.
+    Click(game, "wallet", "SafeArea/Header/Back");
+    Until(game, "menu");
+    Click(game, "menu", "SafeArea/Bottom/Garage");
+    Until(game, "garage");
+    room = game.Send(R"({"cmd":"showroom"})");
+    EXPECT_EQ(room.GetString("stage"), "garage") << room.Dump();
+    EXPECT_EQ(room.GetString("car"), "cars/car_buggy");
+    EXPECT_EQ(room.GetString("crate"), "");
     game.Send(R"({"cmd":"quit"})");
     game.Wait();
 }

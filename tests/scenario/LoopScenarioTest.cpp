@@ -113,8 +113,11 @@ TEST(LoopScenario, ARacePaysOnceAndItsRecordReachesTheBackend) {
         ASSERT_TRUE(views.size() > 0 && views[0].AsString("") == "reward") << views.Dump();
         EXPECT_FALSE(Text(game, "reward", "SafeArea/RewardedTitle").empty());
         EXPECT_EQ(game.Send(R"({"cmd":"progression"})").GetInt("unlock_rank"), rank0 + 1);
+        // The weapon turns on the garage's stand, lent to the screen after the match too.
+        EXPECT_EQ(game.Send(R"({"cmd":"showroom"})").GetString("stage"), "reward");
         ASSERT_TRUE(Click(game, "reward", "All/PlayButton"));
         game.Send(R"({"cmd":"advance","seconds":1})");
+        EXPECT_EQ(game.Send(R"({"cmd":"showroom"})").GetString("stage"), "") << "the stage stayed up after the match";
 
         // The button pays; a second press finds nothing.
         ASSERT_TRUE(Click(game, "success", "SafeArea/NextButton/PlayButton"));
