@@ -21,6 +21,7 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/SkidMarks.h"
 #include "engine/ui/Sprite.h"
 #include "game/bonuses/BonusManager.h"
@@ -494,6 +495,7 @@ int MatchSimulator::Run(Engine::App& app) {
     // Nor looks at it: the interface's sprites need their sizes, not their pixels.
     Engine::SpriteLibrary::SetKeepPixels(false);
     Engine::SkidMarks::SetLaid(false);
+    Engine::ParticleSystem::SetShown(false);
     // Nor reads its log back (no console): the last lines are enough.
     Engine::Log::SetKeep(256);
     LevelManager* lm = LevelManager::Instance();
