@@ -22,6 +22,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/ui/Canvas.h"
 #include "engine/render/SkidMarks.h"
 #include "engine/ui/Sprite.h"
 #include "game/bonuses/BonusManager.h"
@@ -496,6 +497,7 @@ int MatchSimulator::Run(Engine::App& app) {
     Engine::SpriteLibrary::SetKeepPixels(false);
     Engine::SkidMarks::SetLaid(false);
     Engine::ParticleSystem::SetShown(false);
+    Engine::Canvas::SetLaidOutEachFrame(false);
     // Nor reads its log back (no console): the last lines are enough.
     Engine::Log::SetKeep(256);
     LevelManager* lm = LevelManager::Instance();
