@@ -29,6 +29,7 @@
 #include "engine/platform/Application.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SkidMarks.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Sprite.h"
 #include "game/app/GameBoot.h"
 #include "game/cars/Car.h"
@@ -60,6 +61,8 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
     // As the simulator runs: nothing is drawn or heard, so no skid marks, pixels or samples.
     Engine::SkidMarks::SetLaid(false);
     Engine::ParticleSystem::SetShown(false);
+    Engine::Canvas::SetLaidOutEachFrame(false);
+    Car::SetWheelsTurned(false);
     Engine::SpriteLibrary::SetKeepPixels(false);
     Engine::AudioClip::SetKeepSamples(false);
     Engine::Prefs::Current().Open(dir + "/prefs.db");

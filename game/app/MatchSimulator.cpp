@@ -498,6 +498,7 @@ int MatchSimulator::Run(Engine::App& app) {
     Engine::SkidMarks::SetLaid(false);
     Engine::ParticleSystem::SetShown(false);
     Engine::Canvas::SetLaidOutEachFrame(false);
+    Car::SetWheelsTurned(false);
     // Nor reads its log back (no console): the last lines are enough.
     Engine::Log::SetKeep(256);
     LevelManager* lm = LevelManager::Instance();

@@ -680,6 +680,13 @@ void Car::UpdateControlMode() {
 }
 
 void Car::WheelsAndBody() {
+    if (s_wheelsTurned) TurnWheels();
+    float roll = std::clamp(m_currentTurn / 15.0f, -15.0f, 15.0f);
+    glm::quat rest = EulerToQuat(m_bodyRotation + glm::vec3(roll, 0.0f, 0.0f));
+    m_bodyTransform->SetLocalRotation(Nlerp(m_bodyTransform->localRotation(), rest, 0.15f));
+}
+
+void Car::TurnWheels() {
     float steerAngle = std::clamp(m_currentTurn / 5.0f, -25.0f, 25.0f);
     if (m_currentSpeed < 0.0f) steerAngle = -steerAngle;
     if (m_leftSteer && m_rightSteer) {
@@ -692,9 +699,6 @@ void Car::WheelsAndBody() {
     float spin = glm::dot(v, m_carModel->forward()) * glm::length(m_rollingSphere->angularVelocity()) * -2.0f;
     for (Transform* w : {m_wheelFrontL, m_wheelFrontR, m_wheelBackL, m_wheelBackR})
         if (w) w->Rotate(glm::vec3(0.0f, spin, 0.0f), false);
-    float roll = std::clamp(m_currentTurn / 15.0f, -15.0f, 15.0f);
-    glm::quat rest = EulerToQuat(m_bodyRotation + glm::vec3(roll, 0.0f, 0.0f));
-    m_bodyTransform->SetLocalRotation(Nlerp(m_bodyTransform->localRotation(), rest, 0.15f));
 }
 
 // ------------------------------------------------------------------ per physics step

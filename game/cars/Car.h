@@ -59,6 +59,9 @@ public:
     // computer drivers' edge sensors ask every frame). With a memo, a point whose ray still
     // runs into the static box its last ray hit needs no cast at all.
     static bool HasGroundBelow(const glm::vec3& position, GroundMemo* memo = nullptr);
+    // Off in a run that draws nothing (the simulator): the wheels neither spin nor steer (they
+    // carry only their meshes); the body still leans, it carries the car's parts.
+    static void SetWheelsTurned(bool turned) { s_wheelsTurned = turned; }
     // Height of the ground under a wheel at position (world space), for the skid marks (two a
     // frame per sliding car): on the ground, the plane the car's own ground ray found this
     // frame; off it, a short ray from 1.5 above, 3 long, and the context's ground height only
@@ -198,6 +201,7 @@ public:
     float m_lookDistance = 0.0f;
 
 private:
+    static inline bool s_wheelsTurned = true;
     bool FindParts();
     void MakeSteeringPivots();
     void Slipstream();
@@ -205,6 +209,7 @@ private:
     void UpdateControlMode();
     void UnlockMode() { m_canSwitchState = true; }
     void WheelsAndBody();
+    void TurnWheels();
     void LookTarget();
     void StopAcceleration();
     void RemoveBonuses();
