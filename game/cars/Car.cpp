@@ -325,9 +325,9 @@ template <class F>
 void Car::ForListeners(F f) {
     std::vector<Handle<Component>> found;
     for (Component* c : gameObject()->GetComponentsInChildren<Component>(true))
-        if (dynamic_cast<CarListener*>(c)) found.emplace_back(c);
+        if (ComponentCast<CarListener>(c)) found.emplace_back(c);
     for (auto& h : found)
-        if (Component* c = h.Get()) f(*dynamic_cast<CarListener*>(c));
+        if (Component* c = h.Get()) f(*ComponentCast<CarListener>(c));
 }
 
 MeshRenderer* Car::BodyRenderer() const {
