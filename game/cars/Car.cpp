@@ -330,6 +330,24 @@ void Car::ForListeners(F f) {
         if (Component* c = h.Get()) f(*ComponentCast<CarListener>(c));
 }
 
+Car::Sphere Car::TriggerSphere() const {
+    const BoxCollider* box = m_triggerBox;
+    const Transform* t = box->transform();
+    TriggerMemo& memo = m_triggerMemo;
+    const unsigned version = t->version();
+    if (memo.known && memo.version == version && memo.center == box->center() && memo.size == box->size)
+        return memo.sphere;
+    const glm::mat4& m = t->localToWorldMatrix();
+    float radius2 = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float half = 0.5f * box->size[i];
+        radius2 += glm::dot(glm::vec3(m[i]), glm::vec3(m[i])) * half * half;
+    }
+    memo = {
+        true, version, box->center(), box->size, {glm::vec3(m * glm::vec4(box->center(), 1.0f)), std::sqrt(radius2)}};
+    return memo.sphere;
+}
+
 MeshRenderer* Car::BodyRenderer() const {
     return m_bodyNode ? m_bodyNode->gameObject()->GetComponent<MeshRenderer>() : nullptr;
 }

@@ -171,6 +171,13 @@ public:
     // The trigger box a little larger than the body ("CarCollider/CarTrigger"): what the other
     // cars' sensors look for; nullptr when the template has none.
     Engine::BoxCollider* TriggerBox() const { return m_triggerBox; }
+    // The sphere round the trigger box in the world (needs a box), worked out again only when
+    // the box moved or changed: every computer driver's sensors ask it of every other car.
+    struct Sphere {
+        glm::vec3 centre;
+        float radius;
+    };
+    Sphere TriggerSphere() const;
     Engine::Transform* ModelRoot() const { return m_carModel; }
     Engine::Transform* BodyTransform() const { return m_bodyTransform; }
 
@@ -230,6 +237,13 @@ private:
     Engine::Rigidbody* m_rollingSphere = nullptr;
     Engine::Rigidbody* m_carCollider = nullptr;
     Engine::BoxCollider* m_triggerBox = nullptr;
+    struct TriggerMemo {
+        bool known = false;
+        unsigned version = 0;
+        glm::vec3 center{0.0f}, size{0.0f};
+        Sphere sphere{};
+    };
+    mutable TriggerMemo m_triggerMemo;
     Engine::Transform* m_groundHug = nullptr;
     Engine::Transform* m_carModel = nullptr;
     Engine::Transform* m_lookDummy = nullptr;
