@@ -95,7 +95,9 @@ void CarSoundEngine::ApplyShieldImpact() {
     Invoke("UnlockImpact", c_ImpactLock, [this] { m_impactLocked = false; });
 }
 
-void CarSoundEngine::Explode() { PlayFxAtDistance(Engine::EffectRng::Chance(0.5f) ? "explosion1" : "explosion2", 0.8f); }
+void CarSoundEngine::Explode() {
+    PlayFxAtDistance(Engine::EffectRng::Chance(0.5f) ? "explosion1" : "explosion2", 0.8f);
+}
 
 void CarSoundEngine::PlayHonk() {
     if (!Engine::EffectRng::Chance(0.1f)) return;
