@@ -28,11 +28,13 @@ TEST(RngTest, EffectDrawsLeaveTheGameSequenceAlone) {
 TEST(RngTest, SeedReplaysBothGeneratorsAndTheyDiffer) {
     auto effects = [] {
         std::vector<int> out;
+        out.reserve(20);
         for (int i = 0; i < 20; ++i) out.push_back(Engine::EffectRng::Range(0, 1 << 30));
         return out;
     };
     auto game = [] {
         std::vector<int> out;
+        out.reserve(20);
         for (int i = 0; i < 20; ++i) out.push_back(Engine::Rng::Range(0, 1 << 30));
         return out;
     };

@@ -210,6 +210,7 @@ TEST_F(WorldTest, DestructionsOverFramesKeepTheOthersInOrder) {
         g_calls.clear();
         Frames(1);
         std::vector<std::string> expected;
+        expected.reserve(alive.size());
         for (int i : alive) expected.push_back(std::to_string(i) + ".Update");
         std::vector<std::string> updates;
         for (const std::string& c : g_calls)
