@@ -27,7 +27,9 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/SkidMarks.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Sprite.h"
 #include "game/app/GameBoot.h"
 #include "game/cars/Car.h"
@@ -58,6 +60,9 @@ void RunMatchBench(benchmark::State& state, const char* level, double seconds, b
     Engine::Application::SetHeadless(true);
     // As the simulator runs: nothing is drawn or heard, so no skid marks, pixels or samples.
     Engine::SkidMarks::SetLaid(false);
+    Engine::ParticleSystem::SetShown(false);
+    Engine::Canvas::SetLaidOutEachFrame(false);
+    Car::SetWheelsTurned(false);
     Engine::SpriteLibrary::SetKeepPixels(false);
     Engine::AudioClip::SetKeepSamples(false);
     Engine::Prefs::Current().Open(dir + "/prefs.db");

@@ -90,7 +90,8 @@ const std::vector<Handle<VirtualCamera>>& VirtualCamera::All() {
 void VirtualCamera::Awake() {
     Registry().emplace_back(this);
     // A seed per camera so two shaking cameras do not move in lockstep.
-    m_noiseSeed = glm::vec3(Rng::Range(0.0f, 100.0f), Rng::Range(0.0f, 100.0f), Rng::Range(0.0f, 100.0f));
+    m_noiseSeed = glm::vec3(EffectRng::Range(0.0f, 100.0f), EffectRng::Range(0.0f, 100.0f),
+                            EffectRng::Range(0.0f, 100.0f));
     ResolvePaths();
 }
 

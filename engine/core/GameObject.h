@@ -22,23 +22,33 @@ class World;
 // The cast of a component to T, as dynamic_cast<T*> gives it, worked out once per class of
 // component: each T keeps, for every component class it was asked about, where its T part
 // lies in it (or that it has none). The look-ups of a frame then cost a type id and a short
-// search instead of a walk of the class hierarchy with name compares.
+// search instead of a walk of the class hierarchy with name compares. Component itself needs
+// no look-up (its list of classes would hold every class of the game).
 template <class T>
 T* ComponentCast(Component* c) {
-    if (!c) return nullptr;
-    struct Known {
-        const std::type_info* type;
-        std::ptrdiff_t offset; // c_None: no T in that class
-    };
-    static constexpr std::ptrdiff_t c_None = PTRDIFF_MIN;
-    static std::vector<Known> known;
-    const std::type_info* type = &typeid(*c);
-    for (const Known& k : known)
-        if (k.type == type || *k.type == *type)
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        struct Known {
+            const std::type_info* type;
+            std::ptrdiff_t offset; // c_None: no T in that class
+        };
+        static constexpr std::ptrdiff_t c_None = PTRDIFF_MIN;
+        static std::vector<Known> known;
+        const std::type_info* type = &typeid(*c);
+        auto cast = [c](const Known& k) {
             return k.offset == c_None ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + k.offset);
-    T* t = dynamic_cast<T*>(c);
-    known.push_back({type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : c_None});
-    return t;
+        };
+        // The same type object first; names are compared only for a class not met that way.
+        for (const Known& k : known)
+            if (k.type == type) return cast(k);
+        for (const Known& k : known)
+            if (*k.type == *type) return cast(k);
+        T* t = dynamic_cast<T*>(c);
+        known.push_back({type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : c_None});
+        return t;
+    }
 }
 
 class GameObject : public Object {

@@ -8,6 +8,7 @@ namespace Engine {
 
 class Rng {
 public:
+    // Also seeds EffectRng (from the same seed, on a stream of its own).
     static void Seed(uint64_t seed);
     static uint64_t GetSeed();
     static std::mt19937_64& Generator();
@@ -17,6 +18,18 @@ public:
     // Integer in [min, max), max excluded; returns min when max <= min.
     static int Range(int min, int max);
     // Uniform in [0, 1].
+    static float Value();
+    static bool Chance(float probability);
+};
+
+// The generator of what is only seen or heard: particles, camera shake, picks among sounds,
+// voice lines and banner texts. Nothing that decides a match may draw from it, so a run that
+// shows nothing can leave such effects out and still play every match as a run that shows
+// them. Seeded by Rng::Seed.
+class EffectRng {
+public:
+    static float Range(float min, float max);
+    static int Range(int min, int max);
     static float Value();
     static bool Chance(float probability);
 };

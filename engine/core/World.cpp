@@ -111,12 +111,6 @@ void ClearEntry(std::vector<Component*>& list, Component* c, uint32_t& index) {
 }
 } // namespace
 
-void World::ReindexComponents() {
-    for (size_t i = 0; i < m_components.size(); ++i) m_components[i]->m_worldIndex = static_cast<uint32_t>(i);
-    for (int k = 0; k < 3; ++k)
-        for (size_t i = 0; i < m_hookLists[k].size(); ++i) m_hookLists[k][i]->m_hookIndex[k] = static_cast<uint32_t>(i);
-}
-
 void World::ForgetComponent(Component* c) {
     ClearEntry(m_components, c, c->m_worldIndex);
     for (int k = 0; k < 3; ++k) ClearEntry(m_hookLists[k], c, c->m_hookIndex[k]);
@@ -456,14 +450,24 @@ void World::FlushDestroyed() {
 
 void World::Compact() {
     if (!m_componentsDirty) return;
-    std::erase(m_components, nullptr);
-    for (auto& list : m_hookLists) std::erase(list, nullptr);
-    ReindexComponents();
+    // Closes the holes of a list, noting the new places of the entries after the first one.
+    auto close = [](std::vector<Component*>& list, auto&& note) {
+        auto first = std::find(list.begin(), list.end(), nullptr);
+        if (first == list.end()) return;
+        const size_t from = static_cast<size_t>(first - list.begin());
+        list.erase(std::remove(first, list.end(), nullptr), list.end());
+        for (size_t i = from; i < list.size(); ++i) note(list[i], static_cast<uint32_t>(i));
+    };
+    close(m_components, [](Component* c, uint32_t i) { c->m_worldIndex = i; });
+    for (int k = 0; k < 3; ++k) close(m_hookLists[k], [k](Component* c, uint32_t i) { c->m_hookIndex[k] = i; });
     size_t w = 0;
+    // The index already names the place of every object before the first hole.
     for (size_t r = 0; r < m_objects.size(); ++r) {
         if (!m_objects[r]) continue;
-        if (w != r) m_objects[w] = std::move(m_objects[r]);
-        m_objectIndex[m_objects[w].get()] = w;
+        if (w != r) {
+            m_objects[w] = std::move(m_objects[r]);
+            m_objectIndex[m_objects[w].get()] = w;
+        }
         ++w;
     }
     m_objects.resize(w);

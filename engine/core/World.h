@@ -137,7 +137,6 @@ private:
     // Drops a destroyed component from every frame list.
     void ForgetComponent(Component* c);
     // Notes in every listed component where it now stands (after a compaction).
-    void ReindexComponents();
     void Compact();
 
     static World* s_current;

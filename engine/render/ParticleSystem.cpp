@@ -79,19 +79,29 @@ bool ParticleSystem::IsAlive(bool withChildren) const {
 }
 
 void ParticleSystem::Emit(int count) {
+    if (!s_shown) {
+        // The same draws as below, so each particle gets the life it would have when shown.
+        const float cosMax = std::cos(glm::radians(std::min(spread, 180.0f)));
+        for (int i = 0; i < count && static_cast<int>(m_particles.size()) < maxParticles; ++i) {
+            EffectRng::Range(cosMax, 1.0f);
+            EffectRng::Range(0.0f, 6.2831853f);
+            m_particles.push_back({glm::vec3(0.0f), glm::vec3(0.0f), 0.0f, lifetime * EffectRng::Range(0.8f, 1.0f)});
+        }
+        return;
+    }
     glm::vec3 origin = worldSpace ? transform()->position() : glm::vec3(0.0f);
     glm::vec3 up = worldSpace ? transform()->up() : glm::vec3(0, 1, 0);
     for (int i = 0; i < count && static_cast<int>(m_particles.size()) < maxParticles; ++i) {
         // A random direction inside the cone around up.
         float cosMax = std::cos(glm::radians(std::min(spread, 180.0f)));
-        float z = Rng::Range(cosMax, 1.0f);
-        float phi = Rng::Range(0.0f, 6.2831853f);
+        float z = EffectRng::Range(cosMax, 1.0f);
+        float phi = EffectRng::Range(0.0f, 6.2831853f);
         float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
         glm::vec3 local(r * std::cos(phi), z, r * std::sin(phi));
         glm::vec3 t = std::abs(up.y) < 0.99f ? glm::normalize(glm::cross(up, glm::vec3(0, 1, 0))) : glm::vec3(1, 0, 0);
         glm::vec3 b = glm::cross(up, t);
         glm::vec3 dir = t * local.x + up * local.y + b * local.z;
-        m_particles.push_back({origin, dir * speed, 0.0f, lifetime * Rng::Range(0.8f, 1.0f)});
+        m_particles.push_back({origin, dir * speed, 0.0f, lifetime * EffectRng::Range(0.8f, 1.0f)});
     }
 }
 
@@ -108,10 +118,14 @@ void ParticleSystem::Update() {
         }
         if (!loop && m_time >= duration) m_emitting = false;
     }
-    for (auto& p : m_particles) {
-        p.age += dt;
-        p.velocity.y -= 9.81f * gravity * dt;
-        p.position += p.velocity * dt;
+    if (s_shown) {
+        for (auto& p : m_particles) {
+            p.age += dt;
+            p.velocity.y -= 9.81f * gravity * dt;
+            p.position += p.velocity * dt;
+        }
+    } else {
+        for (auto& p : m_particles) p.age += dt;
     }
     std::erase_if(m_particles, [](const Particle& p) { return p.age >= p.life; });
     if (wasAlive && !IsAlive(true)) {

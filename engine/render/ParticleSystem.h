@@ -1,7 +1,9 @@
 #pragma once
 // A particle effect: emits for a duration (or loops), plays its child effects with it, and
 // reports when every particle has died. The simulation runs in headless runs too (effects
-// finish and destroy themselves the same way); only drawing needs a GPU.
+// finish and destroy themselves the same way); only drawing needs a GPU. A run that draws
+// nothing (the simulator) keeps only each particle's age and life: the same particles are
+// born and die at the same frames, nothing else of them is worked out.
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -73,12 +75,17 @@ public:
     // Emits count particles now (a burst on demand).
     void Emit(int count);
 
+    // Off in a run that draws nothing: particles keep no place or speed (see the top).
+    static void SetShown(bool shown) { s_shown = shown; }
+    static bool Shown() { return s_shown; }
+
 private:
     std::vector<Particle> m_particles;
     bool m_playing = false;
     bool m_emitting = false;
     float m_time = 0.0f;
     float m_emitAccumulator = 0.0f;
+    static inline bool s_shown = true;
 };
 
 } // namespace Engine

@@ -61,7 +61,7 @@ bool Canvas::isRootCanvas() const {
 }
 
 void Canvas::LateUpdate() {
-    if (!isRootCanvas()) return;
+    if (!s_layoutEachFrame || !isRootCanvas()) return;
     if (!LayoutSettled())
         UpdateLayout();
     else if (s_checkSettled)

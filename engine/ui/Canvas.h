@@ -51,7 +51,12 @@ public:
     static void SetCheckSettledLayout(bool on);
     static int SettledLayoutMismatches();
 
+    // Off in a run that shows nothing (the simulator): no canvas lays itself out each frame;
+    // ForceUpdateCanvases and UpdateLayout still lay out when asked.
+    static void SetLaidOutEachFrame(bool on) { s_layoutEachFrame = on; }
+
 private:
+    static inline bool s_layoutEachFrame = true;
     void Register();
     void Unregister();
     void CheckSettledLayout();

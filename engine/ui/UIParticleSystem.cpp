@@ -62,13 +62,13 @@ void UIParticleSystem::Stop() { m_playing = false; }
 void UIParticleSystem::Emit(int count) {
     for (int i = 0; i < count && m_particles.size() < c_MaxParticles; ++i) {
         UIParticle p;
-        float ang = (m_angle + (Rng::Range(0.0f, 1.0f) - 0.5f) * m_spread) * 3.14159265f / 180.0f;
-        float speed = Rng::Range(m_speed.x, m_speed.y);
+        float ang = (m_angle + (EffectRng::Range(0.0f, 1.0f) - 0.5f) * m_spread) * 3.14159265f / 180.0f;
+        float speed = EffectRng::Range(m_speed.x, m_speed.y);
         p.velocity = glm::vec2(std::cos(ang), std::sin(ang)) * speed;
-        p.startLifetime = p.remainingLifetime = std::max(0.01f, Rng::Range(m_lifetime.x, m_lifetime.y));
-        p.startSize = Rng::Range(m_size.x, m_size.y);
-        p.rotation = Rng::Range(0.0f, 360.0f);
-        p.angularVelocity = Rng::Range(-180.0f, 180.0f);
+        p.startLifetime = p.remainingLifetime = std::max(0.01f, EffectRng::Range(m_lifetime.x, m_lifetime.y));
+        p.startSize = EffectRng::Range(m_size.x, m_size.y);
+        p.rotation = EffectRng::Range(0.0f, 360.0f);
+        p.angularVelocity = EffectRng::Range(-180.0f, 180.0f);
         m_particles.push_back(p);
     }
 }

@@ -21,6 +21,8 @@
 #include "engine/core/Rng.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/Canvas.h"
 #include "engine/render/SkidMarks.h"
 #include "engine/ui/Sprite.h"
 #include "game/bonuses/BonusManager.h"
@@ -494,6 +496,9 @@ int MatchSimulator::Run(Engine::App& app) {
     // Nor looks at it: the interface's sprites need their sizes, not their pixels.
     Engine::SpriteLibrary::SetKeepPixels(false);
     Engine::SkidMarks::SetLaid(false);
+    Engine::ParticleSystem::SetShown(false);
+    Engine::Canvas::SetLaidOutEachFrame(false);
+    Car::SetWheelsTurned(false);
     // Nor reads its log back (no console): the last lines are enough.
     Engine::Log::SetKeep(256);
     LevelManager* lm = LevelManager::Instance();

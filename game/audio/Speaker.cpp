@@ -17,7 +17,7 @@ const std::vector<const char*> c_RobotIntroLines = {"enemy-detected", "intruder-
 const std::vector<const char*> c_RobotDeathLines = {"low-fuel", "low-battery"};
 
 // The draw is uniform in [0, 1]; a line is said when it does not exceed the rate.
-bool Draw(float rate) { return Engine::Rng::Value() <= rate; }
+bool Draw(float rate) { return Engine::EffectRng::Value() <= rate; }
 } // namespace
 
 const Engine::FieldTable& Speaker::FieldList() {
@@ -40,7 +40,7 @@ std::vector<std::string> Speaker::AllLines() {
 }
 
 std::string Speaker::Pick(const std::vector<const char*>& lines) {
-    return lines[static_cast<size_t>(Engine::Rng::Range(0, static_cast<int>(lines.size())))];
+    return lines[static_cast<size_t>(Engine::EffectRng::Range(0, static_cast<int>(lines.size())))];
 }
 
 void Speaker::Title() { Say("s-skidlark", false, 0.8f, 0.0f); }

@@ -123,7 +123,7 @@ Routine CameraManager::PositionShake(float duration, float amplitude) {
     float elapsed = 0.0f;
     while (elapsed < duration) {
         if (!cam) co_return;
-        glm::vec3 r(Rng::Range(-1.0f, 1.0f), Rng::Range(-1.0f, 1.0f), Rng::Range(-1.0f, 1.0f));
+        glm::vec3 r(EffectRng::Range(-1.0f, 1.0f), EffectRng::Range(-1.0f, 1.0f), EffectRng::Range(-1.0f, 1.0f));
         glm::vec3 offset = glm::length(r) > 1e-6f ? glm::normalize(r) * amplitude : glm::vec3(0.0f);
         cam->transform()->SetLocalPosition(start + offset);
         elapsed += Time::deltaTime;

@@ -332,9 +332,27 @@ template <class F>
 void Car::ForListeners(F f) {
     std::vector<Handle<Component>> found;
     for (Component* c : gameObject()->GetComponentsInChildren<Component>(true))
-        if (dynamic_cast<CarListener*>(c)) found.emplace_back(c);
+        if (ComponentCast<CarListener>(c)) found.emplace_back(c);
     for (auto& h : found)
-        if (Component* c = h.Get()) f(*dynamic_cast<CarListener*>(c));
+        if (Component* c = h.Get()) f(*ComponentCast<CarListener>(c));
+}
+
+Car::Sphere Car::TriggerSphere() const {
+    const BoxCollider* box = m_triggerBox;
+    const Transform* t = box->transform();
+    TriggerMemo& memo = m_triggerMemo;
+    const unsigned version = t->version();
+    if (memo.known && memo.version == version && memo.center == box->center() && memo.size == box->size)
+        return memo.sphere;
+    const glm::mat4& m = t->localToWorldMatrix();
+    float radius2 = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float half = 0.5f * box->size[i];
+        radius2 += glm::dot(glm::vec3(m[i]), glm::vec3(m[i])) * half * half;
+    }
+    memo = {
+        true, version, box->center(), box->size, {glm::vec3(m * glm::vec4(box->center(), 1.0f)), std::sqrt(radius2)}};
+    return memo.sphere;
 }
 
 MeshRenderer* Car::BodyRenderer() const {
@@ -687,6 +705,13 @@ void Car::UpdateControlMode() {
 }
 
 void Car::WheelsAndBody() {
+    if (s_wheelsTurned) TurnWheels();
+    float roll = std::clamp(m_currentTurn / 15.0f, -15.0f, 15.0f);
+    glm::quat rest = EulerToQuat(m_bodyRotation + glm::vec3(roll, 0.0f, 0.0f));
+    m_bodyTransform->SetLocalRotation(Nlerp(m_bodyTransform->localRotation(), rest, 0.15f));
+}
+
+void Car::TurnWheels() {
     float steerAngle = std::clamp(m_currentTurn / 5.0f, -25.0f, 25.0f);
     if (m_currentSpeed < 0.0f) steerAngle = -steerAngle;
     if (m_leftSteer && m_rightSteer) {
@@ -699,9 +724,6 @@ void Car::WheelsAndBody() {
     float spin = glm::dot(v, m_carModel->forward()) * glm::length(m_rollingSphere->angularVelocity()) * -2.0f;
     for (Transform* w : {m_wheelFrontL, m_wheelFrontR, m_wheelBackL, m_wheelBackR})
         if (w) w->Rotate(glm::vec3(0.0f, spin, 0.0f), false);
-    float roll = std::clamp(m_currentTurn / 15.0f, -15.0f, 15.0f);
-    glm::quat rest = EulerToQuat(m_bodyRotation + glm::vec3(roll, 0.0f, 0.0f));
-    m_bodyTransform->SetLocalRotation(Nlerp(m_bodyTransform->localRotation(), rest, 0.15f));
 }
 
 // ------------------------------------------------------------------ per physics step

@@ -59,6 +59,9 @@ public:
     // computer drivers' edge sensors ask every frame). With a memo, a point whose ray still
     // runs into the static box its last ray hit needs no cast at all.
     static bool HasGroundBelow(const glm::vec3& position, GroundMemo* memo = nullptr);
+    // Off in a run that draws nothing (the simulator): the wheels neither spin nor steer (they
+    // carry only their meshes); the body still leans, it carries the car's parts.
+    static void SetWheelsTurned(bool turned) { s_wheelsTurned = turned; }
     // Height of the ground under a wheel at position (world space), for the skid marks (two a
     // frame per sliding car): on the ground, the plane the car's own ground ray found this
     // frame; off it, a short ray from 1.5 above, 3 long, and the context's ground height only
@@ -170,6 +173,13 @@ public:
     // The trigger box a little larger than the body ("CarCollider/CarTrigger"): what the other
     // cars' sensors look for; nullptr when the template has none.
     Engine::BoxCollider* TriggerBox() const { return m_triggerBox; }
+    // The sphere round the trigger box in the world (needs a box), worked out again only when
+    // the box moved or changed: every computer driver's sensors ask it of every other car.
+    struct Sphere {
+        glm::vec3 centre;
+        float radius;
+    };
+    Sphere TriggerSphere() const;
     Engine::Transform* ModelRoot() const { return m_carModel; }
     Engine::Transform* BodyTransform() const { return m_bodyTransform; }
 
@@ -200,6 +210,7 @@ public:
     float m_lookDistance = 0.0f;
 
 private:
+    static inline bool s_wheelsTurned = true;
     bool FindParts();
     void MakeSteeringPivots();
     void Slipstream();
@@ -207,6 +218,7 @@ private:
     void UpdateControlMode();
     void UnlockMode() { m_canSwitchState = true; }
     void WheelsAndBody();
+    void TurnWheels();
     void LookTarget();
     void StopAcceleration();
     void RemoveBonuses();
@@ -227,6 +239,13 @@ private:
     Engine::Rigidbody* m_rollingSphere = nullptr;
     Engine::Rigidbody* m_carCollider = nullptr;
     Engine::BoxCollider* m_triggerBox = nullptr;
+    struct TriggerMemo {
+        bool known = false;
+        unsigned version = 0;
+        glm::vec3 center{0.0f}, size{0.0f};
+        Sphere sphere{};
+    };
+    mutable TriggerMemo m_triggerMemo;
     Engine::Transform* m_groundHug = nullptr;
     Engine::Transform* m_carModel = nullptr;
     Engine::Transform* m_lookDummy = nullptr;

@@ -88,8 +88,8 @@ void CarSoundEngine::PlayFxAtDistance(const std::string& id, float baseVolume) {
 void CarSoundEngine::ApplyImpact(bool bigImpact) {
     m_state.current /= 3.0f; // the note drops on a hit
     if (m_impactLocked) return;
-    const char* id = bigImpact ? (Engine::Rng::Chance(0.5f) ? "impact1" : "impact2")
-                               : (Engine::Rng::Chance(0.5f) ? "impact-small1" : "impact-small2");
+    const char* id = bigImpact ? (Engine::EffectRng::Chance(0.5f) ? "impact1" : "impact2")
+                               : (Engine::EffectRng::Chance(0.5f) ? "impact-small1" : "impact-small2");
     PlayFxAtDistance(id, bigImpact ? 0.4f : 0.25f);
     m_impactLocked = true;
     Invoke("UnlockImpact", c_ImpactLock, [this] { m_impactLocked = false; });
@@ -102,10 +102,12 @@ void CarSoundEngine::ApplyShieldImpact() {
     Invoke("UnlockImpact", c_ImpactLock, [this] { m_impactLocked = false; });
 }
 
-void CarSoundEngine::Explode() { PlayFxAtDistance(Engine::Rng::Chance(0.5f) ? "explosion1" : "explosion2", 0.8f); }
+void CarSoundEngine::Explode() {
+    PlayFxAtDistance(Engine::EffectRng::Chance(0.5f) ? "explosion1" : "explosion2", 0.8f);
+}
 
 void CarSoundEngine::PlayHonk() {
-    if (!Engine::Rng::Chance(0.1f)) return;
+    if (!Engine::EffectRng::Chance(0.1f)) return;
     CancelInvoke("Honk");
     Invoke("Honk", 0.3f, [this] { Honk(); });
 }

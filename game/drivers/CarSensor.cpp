@@ -133,15 +133,11 @@ bool CarSensor::InCar() const {
             }
             if (flat) break;
             // Most cars are far: the spheres round the two boxes settle it before the box is placed.
-            const glm::mat4& m = box->transform()->localToWorldMatrix();
-            const glm::vec3 d = glm::vec3(m * glm::vec4(box->center(), 1.0f)) - self.c;
-            float radius2 = 0.0f;
-            for (int i = 0; i < 3; ++i) {
-                const float half = 0.5f * box->size[i];
-                radius2 += glm::dot(glm::vec3(m[i]), glm::vec3(m[i])) * half * half;
-            }
-            const float reach = selfRadius + std::sqrt(radius2);
+            const Car::Sphere sphere = c->TriggerSphere();
+            const glm::vec3 d = sphere.centre - self.c;
+            const float reach = selfRadius + sphere.radius;
             if (glm::dot(d, d) > reach * reach) continue;
+            const glm::mat4& m = box->transform()->localToWorldMatrix();
             WorldBox other;
             if (ToWorld(m, box->center(), box->size, other) && Overlap(self, other)) m_found.push_back(c);
         }

@@ -556,11 +556,11 @@ void InGameView::OnCarOut(const CarOutRecord& r) {
         ProgressionManager* pm = Ctx().progression.Get();
         const float reach = pm ? pm->Settings().MaxKillDistanceForFeedbacks : 5.0f;
         if (IsCloseKill(killer->GetPosition(), car->GetPosition(), reach)) {
-            if (Engine::Rng::Value() > 0.5f) UISound::Play("cheer2", 0.7f);
-            ShowBanner(Engine::Localize(c_KillTexts[Engine::Rng::Range(0, 4)]), m_colorKill);
+            if (Engine::EffectRng::Value() > 0.5f) UISound::Play("cheer2", 0.7f);
+            ShowBanner(Engine::Localize(c_KillTexts[Engine::EffectRng::Range(0, 4)]), m_colorKill);
         }
     }
-    if (!IsRace()) AddLog(PilotName(car), car->Color(), Engine::Localize(c_OutTexts[Engine::Rng::Range(0, 6)]));
+    if (!IsRace()) AddLog(PilotName(car), car->Color(), Engine::Localize(c_OutTexts[Engine::EffectRng::Range(0, 6)]));
 }
 
 void InGameView::AddLog(const std::string& name, glm::vec4 color, const std::string& message) {

@@ -34,7 +34,7 @@ void LoadingView::BindNodes() {
 void LoadingView::Open(std::any parameters) {
     UIView::Open(std::move(parameters));
     m_openedAt = Engine::Time::realtimeSinceStartup;
-    if (!m_tips.empty()) m_tipIndex = Engine::Rng::Range(0, int(m_tips.size()));
+    if (!m_tips.empty()) m_tipIndex = Engine::EffectRng::Range(0, int(m_tips.size()));
 }
 
 float LoadingView::Progress() const {

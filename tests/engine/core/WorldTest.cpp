@@ -191,6 +191,43 @@ TEST_F(WorldTest, ClearingTheSceneCopesWithADestroyedObjectMovedToTheRoot) {
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.OnDestroy"), 1);
 }
 
+// Objects destroyed over several frames, from the front, the middle and the end of the
+// lists: the others keep their order of calls, and each later destruction (which finds its
+// entries by the places noted when the lists were closed up) takes out exactly its own.
+TEST_F(WorldTest, DestructionsOverFramesKeepTheOthersInOrder) {
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 10; ++i) {
+        GameObject* go = m_world->CreateObject("O" + std::to_string(i));
+        go->AddComponent<Recorder>()->tag = std::to_string(i);
+        objects.push_back(go);
+    }
+    Frames(1);
+    std::vector<int> alive = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (int gone : {4, 0, 9, 5, 1}) {
+        Component::Destroy(objects[static_cast<size_t>(gone)]);
+        Frames(1);
+        std::erase(alive, gone);
+        g_calls.clear();
+        Frames(1);
+        std::vector<std::string> expected;
+        expected.reserve(alive.size());
+        for (int i : alive) expected.push_back(std::to_string(i) + ".Update");
+        std::vector<std::string> updates;
+        for (const std::string& c : g_calls)
+            if (c.ends_with(".Update")) updates.push_back(c);
+        EXPECT_EQ(updates, expected) << "after destroying " << gone;
+        EXPECT_EQ(m_world->ObjectCount(), alive.size());
+        EXPECT_NE(m_world->Find("O" + std::to_string(alive.back())), nullptr);
+    }
+    // One added after the closings goes last.
+    m_world->CreateObject("Late")->AddComponent<Recorder>()->tag = "late";
+    Frames(1);
+    g_calls.clear();
+    Frames(1);
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.back(), "late.LateUpdate");
+}
+
 TEST_F(WorldTest, HandleReadsEmptyAfterDeferredDestroy) {
     GameObject* go = m_world->CreateObject("X");
     Recorder* r = go->AddComponent<Recorder>();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/support/TestUtil.h"
+#include "engine/core/Rng.h"
 #include "engine/core/Template.h"
 #include "engine/platform/Window.h"
 #include "engine/render/DynamicGeometry.h"
@@ -109,6 +110,50 @@ TEST_F(EffectsTest, TrailDropsOldPointsAndLineFollowsItsObject) {
     }
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(both.vertices()[alone.vertices().size() + i].position, g.vertices()[i].position);
+}
+
+// A run that draws nothing keeps only the particles' ages and lives: each frame has as many
+// particles as a shown run, the play ends on the same frame, and the effects' generator is
+// left where a shown run leaves it (a narrow cone draws no height, as when shown).
+TEST_F(EffectsTest, UnshownParticlesLiveAndDieAsShownOnes) {
+    struct Trace {
+        std::vector<size_t> counts;
+        int finishedAt = -1;
+        float nextDraw = 0.0f;
+    };
+    auto run = [this](bool shown, float spread) {
+        ParticleSystem::SetShown(shown);
+        Rng::Seed(17);
+        auto* ps = m_world->CreateObject("Fx")->AddComponent<ParticleSystem>();
+        ps->playOnAwake = false;
+        ps->rate = 90.0f;
+        ps->burst = 5;
+        ps->lifetime = 0.4f;
+        ps->duration = 0.5f;
+        ps->maxParticles = 30;
+        ps->spread = spread;
+        Trace t;
+        int frame = 0;
+        auto sub = ps->OnFinished.Subscribe([&t, &frame] { t.finishedAt = frame; });
+        ps->Play(false);
+        ps->Emit(40); // over the cap: the cap counts the same particles either way
+        for (frame = 0; frame < 90; ++frame) {
+            Frames(1);
+            t.counts.push_back(ps->particles().size());
+        }
+        t.nextDraw = EffectRng::Value();
+        m_world->Destroy(ps->gameObject());
+        Frames(1);
+        ParticleSystem::SetShown(true);
+        return t;
+    };
+    for (float spread : {0.0f, 35.0f, 180.0f}) {
+        const Trace shown = run(true, spread), unshown = run(false, spread);
+        EXPECT_EQ(unshown.counts, shown.counts) << spread;
+        EXPECT_GE(shown.finishedAt, 30) << spread;
+        EXPECT_EQ(unshown.finishedAt, shown.finishedAt) << spread;
+        EXPECT_EQ(unshown.nextDraw, shown.nextDraw) << spread;
+    }
 }
 
 TEST_F(EffectsTest, LetterboxKeepsTheCanvasProportions) {

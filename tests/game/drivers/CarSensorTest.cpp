@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,43 @@ TEST_F(CarSensorTest, SeesALivingOtherCarWhoseTriggerItsBoxOverlaps) {
         m_sensor->center = glm::vec3(0, 0, 30);
         EXPECT_FALSE(m_sensor->InCar());
         m_sensor->center = glm::vec3(0.0f);
+    }
+}
+
+// The other car's box is placed once per change: after each change of the car (moved, turned,
+// scaled, its box resized or moved in the car) the sensor, which stays put, answers for the box
+// as it is now.
+TEST_F(CarSensorTest, FollowsTheOtherCarsBoxThroughEveryKindOfChange) {
+    m_sensor->size = {2, 2, 2};
+    Engine::BoxCollider* box = m_other->TriggerBox();
+    const glm::vec3 half = HalfTrigger(m_other);
+    // The probe 30 m off the box's side: far out of the sphere round the box, until a change
+    // brings the box 31 m further out.
+    PlaceAt(m_other, glm::vec3(half.x + 31.0f, 0, 0), Yaw(0), glm::vec3(1.0f));
+    ASSERT_FALSE(m_sensor->InCar());
+    Engine::Transform* car = m_other->transform();
+    const glm::vec3 home = car->position();
+    const glm::vec3 side = box->transform()->rotation() * glm::vec3(1, 0, 0);
+    const float grown = (half.x + 31.0f) / half.x;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool in;
+    };
+    const Step steps[] = {
+        {"the car moved toward the probe", [&] { car->SetPosition(home + side * 31.0f); }, true},
+        {"moved back", [&] { car->SetPosition(home); }, false},
+        {"the box grown", [&] { box->size.x += 62.0f; }, true},
+        {"the box back to its size", [&] { box->size.x -= 62.0f; }, false},
+        {"the box moved in its car", [&] { box->SetCenter(box->center() + glm::vec3(31.0f, 0, 0)); }, true},
+        {"the box back in place", [&] { box->SetCenter(box->center() - glm::vec3(31.0f, 0, 0)); }, false},
+        {"the car scaled", [&] { car->SetLocalScale(glm::vec3(grown)); }, true},
+        {"the car at its size", [&] { car->SetLocalScale(glm::vec3(1.0f)); }, false},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        EXPECT_EQ(m_sensor->InCar(), st.in) << st.name;
+        EXPECT_EQ(m_sensor->InCar(), st.in) << st.name << ", asked again";
     }
 }
 
