@@ -34,11 +34,12 @@ target_link_libraries(skidlark_web_libs INTERFACE
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "-Wl,--whole-archive" "<LINK_ITEM>" "-Wl,--no-whole-archive")
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 
-# Exceptions carry content errors and console errors to where they are reported. Emscripten's
-# JavaScript-based ones: with WebAssembly's own (-fwasm-exceptions) the browser loop's start,
-# which unwinds main's stack by a JavaScript throw to keep main's objects alive, would run
-# their destructors and end the game on its first frame.
-set(SKIDLARK_WEB_FLAGS -fexceptions)
+# Exceptions carry content errors and console errors to where they are reported:
+# WebAssembly's own (-fwasm-exceptions), which cost nothing until one is thrown (emscripten's
+# JavaScript-based ones leave and re-enter the WebAssembly code around every call that may
+# throw). The browser loop is started without unwinding main's stack by a JavaScript throw
+# (App::RunLoop), which WebAssembly's cleanup code would take for an exception.
+set(SKIDLARK_WEB_FLAGS -fwasm-exceptions)
 add_compile_options(${SKIDLARK_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
 add_link_options(${SKIDLARK_WEB_FLAGS})
 
