@@ -767,8 +767,8 @@ int App::RunLoop() {
 #ifdef __EMSCRIPTEN__
     if (!m_headless) {
         // The browser owns the loop: one frame per animation frame. The call returns at once
-        // and so does main; the App lives on (main keeps it for the browser's frames) and is
-        // shut down by the frame that sees the quit.
+        // and so does main; the App, which main made on the heap, lives on for the browser's
+        // frames, and the frame that sees the quit stops the loop and saves.
         m_lastBrowserFrame = emscripten_get_now();
         emscripten_set_main_loop_arg([](void* app) { static_cast<App*>(app)->BrowserFrame(); }, this, 0, 0);
         m_browserLoop = true;

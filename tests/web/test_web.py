@@ -370,6 +370,7 @@ def case_progress_reset(ctx):
     """The settings' reset: asked and confirmed, the page starts again and the player is fresh,
     with the settings kept."""
     g, b = ctx.game, ctx.browser
+    b.console.clear()  # what earlier cases left there (the stopped server's refusals)
     g.cmd({"cmd": "wallet", "action": "add", "id": "coin", "amount": 500})
     before = progress(ctx)
     check(before["coin"] >= 500 and before["rank"] >= 1, "no progress to reset: %s" % before)
