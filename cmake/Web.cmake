@@ -34,11 +34,21 @@ target_link_libraries(skidlark_web_libs INTERFACE
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "-Wl,--whole-archive" "<LINK_ITEM>" "-Wl,--no-whole-archive")
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 
-# Exceptions carry content errors and console errors to where they are reported. Emscripten's
-# JavaScript-based ones: with WebAssembly's own (-fwasm-exceptions) the browser loop's start,
-# which unwinds main's stack by a JavaScript throw to keep main's objects alive, would run
-# their destructors and end the game on its first frame.
-set(SKIDLARK_WEB_FLAGS -fexceptions)
+# Exceptions carry content errors and console errors to where they are reported:
+# WebAssembly's own (-fwasm-exceptions), which cost nothing until one is thrown (emscripten's
+# JavaScript-based ones leave and re-enter the WebAssembly code around every call that may
+# throw). The browser loop is started without unwinding main's stack by a JavaScript throw
+# (App::RunLoop), which WebAssembly's cleanup code would take for an exception. Browsers
+# older than WebAssembly's exceptions (before 2022) need SKIDLARK_WEB_EXCEPTIONS=js.
+set(SKIDLARK_WEB_EXCEPTIONS "wasm" CACHE STRING "exceptions in the web build: wasm (WebAssembly's own) or js")
+set_property(CACHE SKIDLARK_WEB_EXCEPTIONS PROPERTY STRINGS wasm js)
+if(SKIDLARK_WEB_EXCEPTIONS STREQUAL "wasm")
+  set(SKIDLARK_WEB_FLAGS -fwasm-exceptions)
+elseif(SKIDLARK_WEB_EXCEPTIONS STREQUAL "js")
+  set(SKIDLARK_WEB_FLAGS -fexceptions)
+else()
+  message(FATAL_ERROR "SKIDLARK_WEB_EXCEPTIONS is wasm or js, not '${SKIDLARK_WEB_EXCEPTIONS}'")
+endif()
 add_compile_options(${SKIDLARK_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
 add_link_options(${SKIDLARK_WEB_FLAGS})
 

@@ -59,9 +59,23 @@ Module['arguments'] = Module['arguments'] || [];
       if (storage.again) {
         storage.again = false;
         Module['skidlarkSyncStorage']();
+      } else {
+        storedNow();
       }
     });
   };
+
+  // Runs fn once no copy is running or due (at once when none is, or when nothing is mounted).
+  var whenStored = [];
+  Module['skidlarkWhenStored'] = function (fn) {
+    if (!storage.mounted || (!storage.busy && !storage.again)) fn();
+    else whenStored.push(fn);
+  };
+  function storedNow() {
+    var fns = whenStored;
+    whenStored = [];
+    fns.forEach(function (fn) { fn(); });
+  }
 
   Module['preRun'].push(function () {
     FS.mkdir('/profile');

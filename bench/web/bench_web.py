@@ -173,16 +173,28 @@ GPU_SYNC = """(() => { const gl = document.getElementById('canvas').getContext('
     gl.bindFramebuffer(gl.READ_FRAMEBUFFER, fb); })()"""
 
 
-def bench_frame(args, server, rows, memory_rows):
-    """The same frames on both sides: the console's `advance` runs frames of 1/60 s one after
-    the other (each drawn), so both builds do the same simulation work per frame whatever
-    their frame rate, at a fixed quality level."""
-    b = cdp.Browser()
+# The browser's WebGL drawn by each software renderer: "swiftshader", Chromium's own (ANGLE on
+# SwiftShader's Vulkan, what headless Chromium uses by itself), or "llvmpipe", Mesa's, the one
+# the native build draws with here (ANGLE on Mesa's EGL and GL ES, software GL let through).
+RENDERER_FLAGS = {"swiftshader": [], "llvmpipe": ["--use-angle=gl-egl", "--ignore-gpu-blocklist"]}
+RENDERER_NAME = """(() => { const gl = document.createElement('canvas').getContext('webgl2');
+    const e = gl && gl.getExtension('WEBGL_debug_renderer_info');
+    return gl ? gl.getParameter(e ? e.UNMASKED_RENDERER_WEBGL : gl.RENDERER) : 'no WebGL 2'; })()"""
+
+
+def browser_frames(args, server, renderer, memory_rows):
+    """The fight in the browser: {level: (CPU per frame, wall ms per frame, cars alive)}, the
+    drawing size, the renderer's name. With args.profile, the page's CPU profile (DevTools'
+    Profiler) of the high-quality stretch is written there and its heaviest functions listed."""
+    b = cdp.Browser(extra_flags=RENDERER_FLAGS[renderer])
     web = {}
     try:
         b.emulate_phone()
         b.page("Page.addScriptToEvaluateOnNewDocument", {"source": FIGHT_SCRIPT})
         b.navigate(server.url + "/?fullscreen=0")
+        name = b.eval(RENDERER_NAME)
+        if renderer == "llvmpipe" and "llvmpipe" not in name:
+            raise RuntimeError("the browser draws with %s, not llvmpipe" % name)
         game = Game(b)
         game.wait_ready(300)
         game.cmd({"cmd": "quality", "level": "low"})  # quick to the start
@@ -194,47 +206,107 @@ def bench_frame(args, server, rows, memory_rows):
             game.cmd({"cmd": "advance", "seconds": 0.5}, timeout=600)  # warm: shaders, buffers
             alive = game.cmd({"cmd": "match"})["alive"]
             b.eval(GPU_SYNC)
+            profiling = args.profile and level == "high"
+            if profiling:
+                b.page("Profiler.enable")
+                b.page("Profiler.setSamplingInterval", {"interval": 200})
+                b.page("Profiler.start")
             c0, t0 = process_cpu(b), time.time()
             b.eval("(() => { const a = window.skidlark.command(%s); %s; return a; })()"
                    % (json.dumps(json.dumps({"cmd": "advance", "seconds": args.seconds})), GPU_SYNC), timeout=1200)
             c1, t1 = process_cpu(b), time.time()
+            if profiling:
+                profile = b.page("Profiler.stop", timeout=300)["profile"]
+                with open(args.profile, "w") as f:
+                    json.dump(profile, f)
+                print_profile(profile)
             frames = round(args.seconds * 60)
             web[level] = (per_frame(c0, c1, frames), (t1 - t0) / frames * 1000, alive)
         game.cmd({"cmd": "quality", "level": "auto"})
-        mem = b.eval("""(async () => {
-            const out = {wasm: Module.HEAP8 ? Module.HEAP8.length : 0, isolated: self.crossOriginIsolated};
-            if (performance.measureUserAgentSpecificMemory) {
-                try { out.page = (await performance.measureUserAgentSpecificMemory()).bytes; } catch (e) { out.error = String(e); }
-            }
-            return out;
-        })()""", timeout=300)
-        rss = 0
-        for p in b.call("SystemInfo.getProcessInfo").get("processInfo", []):
-            if p.get("type") != "renderer":
-                continue
-            try:
-                with open("/proc/%d/status" % p["id"]) as f:
-                    for line in f:
-                        if line.startswith("VmRSS:"):
-                            rss = max(rss, int(line.split()[1]) * 1024)
-            except OSError:
-                pass
+        if memory_rows is not None:
+            page_memory(b, memory_rows)
     finally:
         b.close()
-    native = native_frames(args, size)
-    for level in LEVELS:
-        w_cpu, w_wall, w_alive = web[level]
-        n_cpu, n_wall, n_alive = native[level]
-        for part, name in (("all", "all"), ("game", "the game (page / main thread)"),
-                           ("draw", "drawing (GPU process / llvmpipe)")):
-            rows.append("| %s | %s | %dx%d | %d / %d | %.0f ms | %.0f ms | %.2f |"
-                        % (level, name, size[0], size[1], w_alive, n_alive, w_cpu[part], n_cpu[part],
-                           w_cpu[part] / max(n_cpu[part], 1e-6)))
-        rows.append("| %s | wall time per frame | | | %.0f ms | %.0f ms | |" % (level, w_wall, n_wall))
+    return web, size, name
+
+
+def print_profile(profile, top=25):
+    """The functions with the most samples of their own, and the share of each kind of code."""
+    nodes = {n["id"]: n for n in profile["nodes"]}
+    counts = {}
+    for sid in profile.get("samples", []):
+        counts[sid] = counts.get(sid, 0) + 1
+    total = max(1, len(profile.get("samples", [])))
+    by_fn, by_kind = {}, {}
+    for nid, c in counts.items():
+        cf = nodes[nid]["callFrame"]
+        fn = cf.get("functionName") or "(anonymous)"
+        url = cf.get("url", "")
+        if fn.startswith("("):
+            kind = "idle/program/gc"
+        elif url.endswith(".wasm") or url.startswith("wasm://"):
+            kind = "WebAssembly"
+        elif not url:
+            kind = "browser (WebGL)"
+        else:
+            kind = "JavaScript"
+        by_fn[(fn, kind)] = by_fn.get((fn, kind), 0) + c
+        by_kind[kind] = by_kind.get(kind, 0) + c
+    print("\nthe page's main thread, %d samples: %s" % (total, ", ".join(
+        "%s %.0f%%" % (k, 100.0 * v / total) for k, v in sorted(by_kind.items(), key=lambda kv: -kv[1]))))
+    print("(samples of the thread's time: a WebGL call that waits for the GPU process counts its wait)")
+    print("| self | function | kind |\n|---|---|---|")
+    for (fn, kind), c in sorted(by_fn.items(), key=lambda kv: -kv[1])[:top]:
+        print("| %.1f%% | %s | %s |" % (100.0 * c / total, fn[:90], kind))
+
+
+def page_memory(b, memory_rows):
+    mem = b.eval("""(async () => {
+        const out = {wasm: Module.HEAP8 ? Module.HEAP8.length : 0, isolated: self.crossOriginIsolated};
+        if (performance.measureUserAgentSpecificMemory) {
+            try { out.page = (await performance.measureUserAgentSpecificMemory()).bytes; } catch (e) { out.error = String(e); }
+        }
+        return out;
+    })()""", timeout=300)
+    rss = 0
+    for p in b.call("SystemInfo.getProcessInfo").get("processInfo", []):
+        if p.get("type") != "renderer":
+            continue
+        try:
+            with open("/proc/%d/status" % p["id"]) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        rss = max(rss, int(line.split()[1]) * 1024)
+        except OSError:
+            pass
     memory_rows.append("| the page's own measure (measureUserAgentSpecificMemory) | %s |"
                        % ("%.1f MB" % (mem["page"] / 1e6) if "page" in mem else "not given: " + mem.get("error", "")))
     memory_rows.append("| the game's WebAssembly memory | %.1f MB |" % (mem["wasm"] / 1e6))
     memory_rows.append("| resident size of the page's process | %.1f MB |" % (rss / 1e6))
+
+
+def bench_frame(args, server, rows, memory_rows):
+    """The same frames on both sides: the console's `advance` runs frames of 1/60 s one after
+    the other (each drawn), so both builds do the same simulation work per frame whatever
+    their frame rate, at a fixed quality level. The browser once per renderer asked for; the
+    native build on llvmpipe."""
+    renderers = list(RENDERER_FLAGS) if args.renderer == "both" else [args.renderer]
+    webs = []
+    for i, r in enumerate(renderers):
+        webs.append((r,) + browser_frames(args, server, r, memory_rows if i == 0 else None))
+    size = webs[0][2]
+    native = native_frames(args, size)
+    for renderer, web, size, name in webs:
+        rows.append("| browser on %s (%s) | | | | | | |" % (renderer, name))
+        for level in LEVELS:
+            w_cpu, w_wall, w_alive = web[level]
+            n_cpu, n_wall, n_alive = native[level]
+            for part, label in (("all", "all"), ("game", "the game (page / main thread)"),
+                                ("draw", "drawing (GPU process / llvmpipe threads)")):
+                rows.append("| %s | %s | %dx%d | %d / %d | %.0f ms | %.0f ms | %.2f |"
+                            % (level, label, size[0], size[1], w_alive, n_alive, w_cpu[part], n_cpu[part],
+                               w_cpu[part] / max(n_cpu[part], 1e-6)))
+            rows.append("| %s | wall time per frame | | | %.0f ms | %.0f ms | |" % (level, w_wall, n_wall))
 
 
 def proc_cpu(pid):
@@ -308,6 +380,11 @@ def main():
     parser.add_argument("--seconds", type=float, default=2, help="game seconds of each measured stretch (60 frames each)")
     parser.add_argument("--settle", type=float, default=5, help="seconds after the menu still counted")
     parser.add_argument("--only", choices=["load", "frame"], help="one part only")
+    parser.add_argument("--renderer", choices=["both"] + list(RENDERER_FLAGS), default="both",
+                        help="the browser's software renderer: Chromium's own (swiftshader), the native "
+                        "build's (llvmpipe), or each in turn")
+    parser.add_argument("--profile", help="write the page's CPU profile of the high-quality stretch here "
+                        "(a .cpuprofile; the functions are named in a build linked with --profiling-funcs)")
     args = parser.parse_args()
     load_rows, frame_rows, memory_rows = [], [], []
     with Server(args.server, args.web) as server:

@@ -443,6 +443,7 @@ int App::RunAndShutDown() {
         Shutdown();
         return 2;
     }
+    if (m_browserLoop) return rc; // the browser runs the frames from now on
     if (int sig = Application::QuitSignal())
         Log::Info("[App] Stopping on signal " + std::to_string(sig) + ": saving and closing");
     Shutdown();
@@ -783,10 +784,12 @@ int App::RunControl() {
 int App::RunLoop() {
 #ifdef __EMSCRIPTEN__
     if (!m_headless) {
-        // The browser owns the loop: one frame per animation frame. This call does not return
-        // (main's stack is unwound and the App lives on).
+        // The browser owns the loop: one frame per animation frame. The call returns at once
+        // and so does main; the App, which main made on the heap, lives on for the browser's
+        // frames, and the frame that sees the quit stops the loop and saves.
         m_lastBrowserFrame = emscripten_get_now();
-        emscripten_set_main_loop_arg([](void* app) { static_cast<App*>(app)->BrowserFrame(); }, this, 0, 1);
+        emscripten_set_main_loop_arg([](void* app) { static_cast<App*>(app)->BrowserFrame(); }, this, 0, 0);
+        m_browserLoop = true;
         return 0;
     }
 #endif
@@ -834,13 +837,12 @@ std::string App::ConsoleLine(const std::string& line) {
 void App::BrowserFrame() {
 #ifdef __EMSCRIPTEN__
     if (Application::IsQuitting()) {
-        // The back key on the menu: the game ends, its saves flushed; the page says so.
+        // The back key on the menu: the game ends, its saves flushed; the page says so (or,
+        // for a restart, loads itself again once the saves are stored).
         emscripten_cancel_main_loop();
         Prefs::Current().Save();
         Web::SyncStorage();
-        EM_ASM({
-            if (Module["skidlarkEnded"]) Module["skidlarkEnded"]();
-        });
+        Web::Ended(Application::RestartRequested());
         return;
     }
     const double now = emscripten_get_now();

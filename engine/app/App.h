@@ -149,6 +149,7 @@ private:
     bool m_firstFrameDone = false;
     bool m_pageFocused = true;
     bool m_browserStarted = false;
+    bool m_browserLoop = false;      // the browser took the frame loop: main returned, the App lives on
     double m_lastBrowserFrame = 0.0; // milliseconds of the page's clock
 };
 

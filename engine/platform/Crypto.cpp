@@ -31,7 +31,7 @@ std::optional<Crypto::Bytes> Run(const Crypto::Bytes& key, const Crypto::Bytes& 
     int n1 = 0, n2 = 0;
     if (EVP_CipherUpdate(ctx.get(), out.data(), &n1, in.data(), static_cast<int>(in.size())) != 1) return std::nullopt;
     if (EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1) return std::nullopt;
-    out.resize(static_cast<size_t>(n1 + n2));
+    out.resize(static_cast<size_t>(n1) + static_cast<size_t>(n2));
     return out;
 }
 

@@ -209,7 +209,11 @@ private:
             curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
             curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &DebugOut);
         }
-        for (auto& [k, v] : rq.headers) t->headers = curl_slist_append(t->headers, (k + ": " + v).c_str());
+        for (auto& [k, v] : rq.headers) {
+            std::string line = k;
+            line.append(": ").append(v);
+            t->headers = curl_slist_append(t->headers, line.c_str());
+        }
         // libcurl adds "Expect: 100-continue" to larger bodies; our servers answer at once.
         t->headers = curl_slist_append(t->headers, "Expect:");
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);

@@ -64,6 +64,7 @@ void DeliverToDesktop(const ScheduledNotification& n) {
     std::string app = "--app-name=Skidlark";
     std::vector<std::string> args = {"notify-send", app, "--", n.title, n.body};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;

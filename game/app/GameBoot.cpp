@@ -72,8 +72,8 @@
 
 namespace {
 // Starts the program again in this process with the options it was launched with (a link it
-// was started with is not delivered twice). Returns only when that fails. (The browser build
-// offers no restart: its settings have no progress reset.)
+// was started with is not delivered twice). Returns only when that fails. (In the browser the
+// page loads itself again instead, once the saves are stored: Web::Ended.)
 void RestartProgram(const std::vector<std::string>& launchArgs) {
 #if defined(__EMSCRIPTEN__)
     (void)launchArgs;

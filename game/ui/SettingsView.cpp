@@ -129,8 +129,6 @@ void SettingsPopUp::Awake() {
     // In a browser the page's own full-screen key does that; a phone's vibration works.
     m_fullscreenToggle->gameObject()->SetActive(false);
     m_hapticsNote->SetActive(false);
-    // The reset starts the program again, which a page cannot do for itself.
-    m_resetButton->gameObject()->SetActive(false);
 #endif
     m_languageButton->gameObject()->SetActive(m_languages.size() > 1);
     m_subs.Add(m_languageButton->onClick.Subscribe([this] { NextLanguage(); }));

@@ -187,16 +187,33 @@ def case_match_by_touch(ctx):
             ctx.facts["hud"][path] = n["screen"]
     ctx.facts["geometry"] = ctx.geometry()
 
-    # To the end of the match: the computer drivers fight on while the player waits. The wait
-    # is run ahead undrawn: SwiftShader takes about a second a frame on two cores, so a match
-    # watched in real time would run at a third of its speed.
+    # To the end of the match: the stick held and steered at the nearest rival, as a player
+    # hunts (a player who only waits can outlast the others and face the last one forever).
+    # Between two turns of the stick the game runs ahead undrawn: SwiftShader takes about a
+    # second a frame on two cores, so a match watched in real time would run at a third of
+    # its speed. The finger stays down meanwhile, so the car drives on as steered.
     deadline = time.time() + ctx.args.match_timeout
-    state = g.state()
-    while state not in ("success", "failed"):
-        if time.time() > deadline:
-            raise Failure("the match did not end within %d s: %s" % (ctx.args.match_timeout, g.cmd({"cmd": "match"})))
-        g.cmd({"cmd": "advance", "seconds": 5, "draw": False})
+    b.touch("touchStart", [(1, x0, y0)])
+    while True:
         state = g.state()
+        if state in ("success", "failed"):
+            break
+        if time.time() > deadline:
+            b.touch("touchEnd", [])
+            raise Failure("the match did not end within %d s: %s" % (ctx.args.match_timeout, g.cmd({"cmd": "match"})))
+        if state == "game":
+            me = car_position(ctx)
+            best = None
+            for c in g.cmd({"cmd": "cars"}).get("cars", []):
+                if c.get("alive") and not c.get("player"):
+                    dx, dz = c["position_xyz"][0] - me[0], c["position_xyz"][2] - me[2]
+                    d = (dx * dx + dz * dz) ** 0.5
+                    if d > 0.5 and (best is None or d < best[0]):
+                        best = (d, dx / d, dz / d)
+            if best:
+                b.touch("touchMove", [(1, x0 + 80 * best[1], y0 - 80 * best[2])])
+        g.cmd({"cmd": "advance", "seconds": 0.5, "draw": False})
+    b.touch("touchEnd", [])
     result = g.cmd({"cmd": "match"})
     ctx.log("match over: %s, position %d, %d kills" % (state, result["player_position"], result["player_kills"]))
     time.sleep(1)
@@ -340,6 +357,51 @@ def case_new_build_replaces_the_cache(ctx):
     check(progress(ctx)["rank"] >= 1, "the game did not start on the newer build")
 
 
+def click(ctx, view, path, timeout=30):
+    """The console's click, once the button takes it (its view opened, no fade over it)."""
+    deadline = time.time() + timeout
+    while True:
+        a = ctx.game.cmd({"cmd": "click", "view": view, "path": path}, check=False)
+        if a.get("ok"):
+            return a
+        if time.time() > deadline:
+            raise Failure("%s/%s took no click in %d s: %s" % (view, path, timeout, a))
+        time.sleep(0.25)
+
+
+def case_progress_reset(ctx):
+    """The settings' reset: asked and confirmed, the page starts again and the player is fresh,
+    with the settings kept."""
+    g, b = ctx.game, ctx.browser
+    b.console.clear()  # what earlier cases left there (the stopped server's refusals)
+    g.cmd({"cmd": "wallet", "action": "add", "id": "coin", "amount": 500})
+    before = progress(ctx)
+    check(before["coin"] >= 500 and before["rank"] >= 1, "no progress to reset: %s" % before)
+    if "edit_name" in g.cmd({"cmd": "state"})["views"]:
+        click(ctx, "edit_name", "Popup/Close")
+    click(ctx, "wallet", "SafeArea/Header/Settings")
+    content = "Popup/Scroll/Content/"
+    large = g.cmd({"cmd": "prefs"})["prefs"].get("large_text", {}).get("value", 0)
+    click(ctx, "settings", content + "LargeTextToggle")
+    click(ctx, "settings", content + "ButtonsPart/ResetButton")
+    b.eval("window.__beforeReset = true")
+    click(ctx, "reset_progress", "Panel/Confirm")
+    b.wait_for("!window.__beforeReset", 120)
+    g.wait_ready(180)
+    g.wait_state("menu", 180)
+    after = progress(ctx)
+    ctx.log("before the reset %s, after %s" % (before, after))
+    check(after["coin"] == 0 and after["exp"] == 0, "the reset kept progress: %s" % after)
+    views = json.dumps(g.cmd({"cmd": "state"}).get("views"))
+    check("edit_name" in views, "a fresh player is not asked for a name: %s" % views[:300])
+    prefs = g.cmd({"cmd": "prefs"})["prefs"]
+    check(prefs.get("large_text", {}).get("value") == (0 if large else 1), "the reset lost the settings: %s"
+          % prefs.get("large_text"))
+    check("reset_progress_pending" not in prefs, "the reset is still pending: %s" % prefs.get("reset_progress_pending"))
+    errors = ctx.errors()
+    check(not errors, "errors in the console: %s" % errors[:5])
+
+
 def case_no_webgl2(ctx):
     b = cdp.Browser(extra_flags=["--disable-webgl2"])
     try:
@@ -364,6 +426,7 @@ CASES = [
     ("a reload keeps coins, experience and rank", case_reload_keeps_progress),
     ("with the server stopped, the game starts from the service worker", case_offline_start),
     ("a newer build replaces the cached one", case_new_build_replaces_the_cache),
+    ("the progress reset starts the page again with a fresh player", case_progress_reset),
     ("without WebGL 2 the page says so", case_no_webgl2),
 ]
 

@@ -122,6 +122,10 @@ EM_JS(void, js_sync_storage, (), {
     if (Module["skidlarkSyncStorage"]) Module["skidlarkSyncStorage"]();
 });
 
+EM_JS(void, js_ended, (int restart), {
+    if (Module["skidlarkEnded"]) Module["skidlarkEnded"](!!restart);
+});
+
 // clang-format on
 
 bool ValidUtf8(const std::string& s) {
@@ -147,6 +151,11 @@ void Start() {
 std::string SyncStorage() {
     js_sync_storage();
     return StorageText(g_storageCode);
+}
+
+void Ended(bool restart) {
+    if (restart) Log::Info("[Web] Starting again: the page reloads once the saves are stored");
+    js_ended(restart ? 1 : 0);
 }
 
 std::string StorageProblem() { return StorageText(g_storageCode); }

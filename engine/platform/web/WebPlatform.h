@@ -17,6 +17,9 @@ void Start();
 // joined into one more copy after it). Returns the last known problem of that storage, ""
 // when it keeps the saves.
 std::string SyncStorage();
+// The game has ended (its loop stopped, its saves flushed): the page says so, or with restart
+// (the progress reset) loads itself again once the saves are in IndexedDB.
+void Ended(bool restart);
 // Called every browser frame: while the storage refuses the saves, a copy is tried again every
 // few seconds (the player may free space meanwhile).
 void Tick(float realDt);
