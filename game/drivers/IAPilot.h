@@ -130,7 +130,24 @@ public:
     void Setup();
 
 private:
+    // What a decision steers at: a point (none: the driver wanders) and how it is followed.
+    struct Aim {
+        std::optional<glm::vec3> target;
+        bool raceTarget = false;   // followed without the aggressiveness draw
+        bool stillPrey = false;    // a car standing still: hunted as in a showdown
+        bool armed = false;        // a car to aim a weapon at
+        bool keepStraight = false; // a chased car dropping mines or fire holds its line
+    };
+    // One decision: the boss, the sensors, the edge ahead, then the target of ChooseTarget.
     void ResolveSensors();
+    // Swerves from what the close side sensors see (in a showdown only the edge); true if so.
+    bool SwerveFromSides(bool showdown);
+    Aim ChooseTarget(Car& car, Car* closest, float distance, bool showdown) const;
+    // No target: off what the far sensors see, otherwise now and then straight on.
+    void Wander();
+    void SteerAt(const Car& car, const Aim& aim, float distance, bool showdown);
+    // The heading change (degrees, -180 to 180) since the last call; yaw is the heading now.
+    float TurnSinceLastDecision(float yaw);
     void RamBoss(Car& car, const glm::vec3& boss);
     // The nearest living car standing still within c_StillPreyReach, or nullptr.
     Car* StillPrey(const Car& car, const Car* closest, float closestDistance) const;
