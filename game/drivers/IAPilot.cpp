@@ -143,7 +143,7 @@ void IAPilot::ResolveSensors() {
     if (SwerveFromSides(showdown)) return;
     // Whatever it is after, a driver does not follow it over the edge it sees ahead: it turns
     // back toward the middle of the arena (a prey, a crate or the ball by the edge is left).
-    if (!m_track && m_sensorFarFront && m_sensorFarFront->SeesEdge()) {
+    if (!m_track && ((m_sensorFarFront && m_sensorFarFront->SeesEdge()) || (m_autopilot && EdgeAhead(*car)))) {
         m_steer = EdgeSteer(car->GetDirection(), car->GetPosition());
         NextRandomDecision(-1.0f);
         return;
@@ -158,6 +158,26 @@ void IAPilot::ResolveSensors() {
         return;
     }
     SteerAt(*car, aim, distance, showdown);
+}
+
+bool IAPilot::EdgeAhead(const Car& car) const {
+    glm::vec3 way = car.GetVelocity();
+    way.y = 0.0f;
+    const float speed = glm::length(way);
+    if (speed < c_StillSpeed) {
+        way = car.GetDirection();
+        way.y = 0.0f;
+    }
+    way = Engine::SafeNormalize(way);
+    const std::optional<float> radius = car.Context().ArenaRadius();
+    const glm::vec3 at = car.GetPosition();
+    for (const float seconds : c_EdgeLookAhead) {
+        glm::vec3 p = at + way * std::max(c_EdgeLookMin, speed * seconds);
+        p.y = at.y + 1.0f;
+        if (car.Context().IsHazard(p)) return true;
+        if (radius ? p.x * p.x + p.z * p.z > *radius * *radius : !car.Context().GroundBelow(p)) return true;
+    }
+    return false;
 }
 
 bool IAPilot::SwerveFromSides(bool showdown) {

@@ -88,6 +88,11 @@ public:
     // The boss fight: the driver rams the boss. It keeps its nose on the boss within a narrow
     // dead zone (an ordinary target's is wide), takes a run-up when it is too close to turn,
     // and after a hit drives away for a while before the next charge.
+    // The look-ahead of the player's own car driven by the computer: points this many seconds
+    // ahead at its speed, at least c_EdgeLookMin metres.
+    static constexpr float c_EdgeLookAhead[] = {0.6f, 1.2f};
+    static constexpr float c_EdgeLookMin = 14.0f;
+
     static constexpr float c_BossDeadZone = 0.995f;      // cosine: about 6 degrees
     static constexpr float c_BossContactDistance = 7.0f; // centre to centre, a ram that landed
     static constexpr float c_BossBackOffTime = 1.2f;
@@ -140,6 +145,10 @@ private:
     };
     // One decision: the boss, the sensors, the edge ahead, then the target of ChooseTarget.
     void ResolveSensors();
+    // The player's own car driven by the computer (m_autopilot) looks farther ahead than its
+    // far sensor, along the way it moves: whether the edge (the void, beyond a round arena's
+    // radius, a warned tile) lies where it will be in c_EdgeLookAhead seconds.
+    bool EdgeAhead(const Car& car) const;
     // Swerves from what the close side sensors see (in a showdown only the edge); true if so.
     bool SwerveFromSides(bool showdown);
     Aim ChooseTarget(Car& car, Car* closest, float distance, bool showdown) const;

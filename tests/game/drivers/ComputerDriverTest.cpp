@@ -2,6 +2,7 @@
 // match gives, driving straight out of the spawn where there is none, and ramming a boss.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -167,5 +168,48 @@ TEST_F(ComputerDriverTest, PlaysTheArenasBallButHuntsTheLastCarInAShowdown) {
             EXPECT_GT(turned, 4.0f);
         else
             EXPECT_LT(turned, -4.0f);
+    }
+}
+
+// Both cars head for a ball beyond a round arena's edge, which lies 20 ahead: the far sensor
+// of an ordinary computer car does not reach it yet, while the player's own car driven by the
+// computer, which looks ahead at its speed, turns back toward the middle.
+TEST_F(ComputerDriverTest, ThePlayersCarLooksFartherAheadForTheEdgeThanItsSensor) {
+    struct Case {
+        const char* name;
+        bool autopilot;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"a computer car", false, false},
+        {"the player's car", true, true},
+    };
+    FlatGround();
+    FakeCarContext fights[std::size(cases)];
+    std::vector<Car*> cars;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const glm::vec3 start(0.0f, 0.0f, 300.0f * static_cast<float>(i));
+        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
+        car->SetContext(&fights[i]);
+        car->gameObject()->AddComponent<IAPilot>()->m_autopilot = cases[i].autopilot;
+        car->StartGame();
+        cars.push_back(car);
+    }
+    Step(150); // past the drive straight out of the spawn
+    std::vector<float> before;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const glm::vec3 at = cars[i]->GetPosition();
+        ASSERT_GT(glm::length(cars[i]->GetVelocity()), 17.0f); // the look-ahead reaches past 20
+        fights[i].objective = at + glm::vec3(0.0f, 0.0f, 200.0f);
+        fights[i].radius = std::fabs(at.z + 20.0f); // on the z axis, heading away from the middle
+        before.push_back(Yaw(cars[i]->GetDirection()));
+    }
+    const std::vector<float> turnedBy = TurnedOver(cars, before, 10);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].turns)
+            EXPECT_GT(std::fabs(turnedBy[i]), 4.0f);
+        else
+            EXPECT_LT(std::fabs(turnedBy[i]), 1.0f);
     }
 }
