@@ -143,7 +143,8 @@ void IAPilot::ResolveSensors() {
     if (SwerveFromSides(showdown)) return;
     // Whatever it is after, a driver does not follow it over the edge it sees ahead: it turns
     // back toward the middle of the arena (a prey, a crate or the ball by the edge is left).
-    if (!m_track && ((m_sensorFarFront && m_sensorFarFront->SeesEdge()) || (m_autopilot && EdgeAhead(*car)))) {
+    if (!m_track &&
+        ((m_sensorFarFront && m_sensorFarFront->SeesEdge()) || (m_autopilot && !showdown && EdgeAhead(*car)))) {
         m_steer = EdgeSteer(car->GetDirection(), car->GetPosition());
         NextRandomDecision(-1.0f);
         return;
@@ -207,14 +208,16 @@ IAPilot::Aim IAPilot::ChooseTarget(Car& car, Car* closest, float distance, bool 
     } else if (m_raceTarget) {
         aim.target = m_raceTarget;
         aim.raceTarget = true;
-    } else if (std::optional<glm::vec3> objective = showdown ? std::nullopt : car.Context().ArenaObjective(car)) {
-        // The arena's own game first (the football arena's ball), but not in a showdown: the
-        // last cars go for each other, or a match of ball players never ends.
-        aim.target = objective;
     } else if (Car* still = showdown || m_agressivity <= 0.0f ? nullptr : StillPrey(car, closest, distance)) {
-        // (A driver with no aggressiveness at all flees every car, a still one too.)
+        // A car standing still is hunted first, the ball players leave the ball for it: a car
+        // that does nothing is not left to outlast the others. (A driver with no
+        // aggressiveness at all flees every car, a still one too.)
         aim.target = still->GetPosition();
         aim.stillPrey = true;
+    } else if (std::optional<glm::vec3> objective = showdown ? std::nullopt : car.Context().ArenaObjective(car)) {
+        // The arena's own game (the football arena's ball), but not in a showdown: the last
+        // cars go for each other, or a match of ball players never ends.
+        aim.target = objective;
     } else if (closest && Chases(distance, showdown)) {
         aim.target = closest->GetPosition();
         aim.stillPrey = m_agressivity > 0.0f && IsStill(closest->GetVelocity());

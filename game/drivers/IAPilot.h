@@ -90,7 +90,7 @@ public:
     // and after a hit drives away for a while before the next charge.
     // The look-ahead of the player's own car driven by the computer: points this many seconds
     // ahead at its speed, at least c_EdgeLookMin metres.
-    static constexpr float c_EdgeLookAhead[] = {0.6f, 1.2f};
+    static constexpr float c_EdgeLookAhead[] = {0.5f, 0.9f};
     static constexpr float c_EdgeLookMin = 14.0f;
 
     static constexpr float c_BossDeadZone = 0.995f;      // cosine: about 6 degrees
@@ -147,7 +147,8 @@ private:
     void ResolveSensors();
     // The player's own car driven by the computer (m_autopilot) looks farther ahead than its
     // far sensor, along the way it moves: whether the edge (the void, beyond a round arena's
-    // radius, a warned tile) lies where it will be in c_EdgeLookAhead seconds.
+    // radius, a warned tile) lies where it will be in c_EdgeLookAhead seconds. Not in a
+    // showdown, where it hunts the last cars wherever they are, as every driver does.
     bool EdgeAhead(const Car& car) const;
     // Swerves from what the close side sensors see (in a showdown only the edge); true if so.
     bool SwerveFromSides(bool showdown);
