@@ -31,6 +31,7 @@ BOSS_SPAWN_INTERVAL = {"min": 8, "max": 12}
 # In the foundry, whose boss comes after a fight of twenty cars, every crate of the boss phase
 # is a repair.
 BOSS_REPAIRS_ONLY = {"foundry"}
+BOSS_REPAIR_INTERVAL = {"min": 11, "max": 16}
 
 
 def point(name, x, y, z, state="game", repairs_only=False):
@@ -38,7 +39,7 @@ def point(name, x, y, z, state="game", repairs_only=False):
     if state != "game":
         comp["m_state"] = state
         comp["m_firstSpawn"] = BOSS_FIRST_SPAWN
-        comp["m_spawnInterval"] = dict(BOSS_SPAWN_INTERVAL)
+        comp["m_spawnInterval"] = dict(BOSS_REPAIR_INTERVAL if repairs_only else BOSS_SPAWN_INTERVAL)
         if repairs_only:
             comp["m_bonusses"] = ["bonus_heal"]
     return {"name": name, "position": [round(x, 2), round(y, 2), round(z, 2)], "components": [comp]}
