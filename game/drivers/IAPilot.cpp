@@ -140,73 +140,109 @@ void IAPilot::ResolveSensors() {
     Car* closest = car->Context().ClosestCar(*car, distance);
     // In a showdown a car beside it is the prey, not an obstacle: only edges make it swerve.
     const bool showdown = !m_track && car->Context().Showdown();
-    auto blocked = [this, showdown](CarSensor* s) { return showdown ? s && s->SeesEdge() : Blocked(s); };
-
-    if (blocked(m_sensorCloseLeft)) {
-        m_steer = 2.0f;
-        if (!m_track) NextRandomDecision(-1.0f);
-        return;
-    }
-    if (blocked(m_sensorCloseRight)) {
-        m_steer = -2.0f;
-        if (!m_track) NextRandomDecision(-1.0f);
-        return;
-    }
+    if (SwerveFromSides(showdown)) return;
     // Whatever it is after, a driver does not follow it over the edge it sees ahead: it turns
     // back toward the middle of the arena (a prey, a crate or the ball by the edge is left).
-    if (!m_track && m_sensorFarFront && m_sensorFarFront->SeesEdge()) {
+    if (!m_track &&
+        ((m_sensorFarFront && m_sensorFarFront->SeesEdge()) || (m_autopilot && !showdown && EdgeAhead(*car)))) {
         m_steer = EdgeSteer(car->GetDirection(), car->GetPosition());
         NextRandomDecision(-1.0f);
         return;
     }
-
-    std::optional<glm::vec3> target;
-    bool raceTarget = false;
-    bool stillPrey = false; // the target is a car standing still: hunted as in a showdown
-    bool armed = false;     // the target is a car to aim a weapon at
-    bool keepStraight = false;
-    if (std::optional<glm::vec3> b = BonusTarget(*car, closest, distance, showdown, keepStraight)) {
-        target = b;
-        raceTarget = true; // followed without the aggressiveness draw
-        // A weapon that hits what is ahead (the guns, the hammer) is aimed as a hunter aims.
-        armed = Aims(car->ActiveBonus());
-    } else if (keepStraight) {
+    const Aim aim = ChooseTarget(*car, closest, distance, showdown);
+    if (aim.keepStraight) {
         m_steer = 0.0f;
         return;
-    } else if (m_raceTarget) {
-        target = m_raceTarget;
-        raceTarget = true;
-    } else if (std::optional<glm::vec3> objective = showdown ? std::nullopt : car->Context().ArenaObjective(*car)) {
-        // The arena's own game first (the football arena's ball), but not in a showdown: the
-        // last cars go for each other, or a match of ball players never ends.
-        target = objective;
-    } else if (Car* still = showdown || m_agressivity <= 0.0f ? nullptr : StillPrey(*car, closest, distance)) {
-        // (A driver with no aggressiveness at all flees every car, a still one too.)
-        target = still->GetPosition();
-        stillPrey = true;
-    } else if (closest && Chases(distance, showdown)) {
-        target = closest->GetPosition();
-        stillPrey = m_agressivity > 0.0f && IsStill(closest->GetVelocity());
-        // In a showdown it aims where the prey will be and keeps its nose on it: two cars that
-        // only steer at each other's present position end up circling for ever.
-        if (showdown) *target += closest->GetVelocity() * InterceptLead(distance, glm::length(car->GetVelocity()));
     }
-
-    if (!target) {
-        if (Blocked(m_sensorFarRight)) {
-            m_steer = -4.0f;
-            NextRandomDecision(-1.0f);
-        } else if (Blocked(m_sensorFarFront)) {
-            m_steer = Engine::Rng::Chance(0.5f) ? -4.0f : 4.0f;
-            NextRandomDecision(-1.0f);
-        } else if (Engine::Rng::Chance(0.5f)) {
-            m_steer = 0.0f;
-        }
+    if (!aim.target) {
+        Wander();
         return;
     }
+    SteerAt(*car, aim, distance, showdown);
+}
 
-    glm::vec3 fwd = car->GetDirection();
-    glm::vec3 to = *target - car->GetPosition();
+bool IAPilot::EdgeAhead(const Car& car) const {
+    glm::vec3 way = car.GetVelocity();
+    way.y = 0.0f;
+    const float speed = glm::length(way);
+    if (speed < c_StillSpeed) {
+        way = car.GetDirection();
+        way.y = 0.0f;
+    }
+    way = Engine::SafeNormalize(way);
+    const std::optional<float> radius = car.Context().ArenaRadius();
+    const glm::vec3 at = car.GetPosition();
+    for (const float seconds : c_EdgeLookAhead) {
+        glm::vec3 p = at + way * std::max(c_EdgeLookMin, speed * seconds);
+        p.y = at.y + 1.0f;
+        if (car.Context().IsHazard(p)) return true;
+        if (radius ? p.x * p.x + p.z * p.z > *radius * *radius : !car.Context().GroundBelow(p)) return true;
+    }
+    return false;
+}
+
+bool IAPilot::SwerveFromSides(bool showdown) {
+    auto blocked = [this, showdown](CarSensor* s) { return showdown ? s && s->SeesEdge() : Blocked(s); };
+    if (blocked(m_sensorCloseLeft)) {
+        m_steer = 2.0f;
+        if (!m_track) NextRandomDecision(-1.0f);
+        return true;
+    }
+    if (blocked(m_sensorCloseRight)) {
+        m_steer = -2.0f;
+        if (!m_track) NextRandomDecision(-1.0f);
+        return true;
+    }
+    return false;
+}
+
+IAPilot::Aim IAPilot::ChooseTarget(Car& car, Car* closest, float distance, bool showdown) const {
+    Aim aim;
+    if (std::optional<glm::vec3> b = BonusTarget(car, closest, distance, showdown, aim.keepStraight)) {
+        aim.target = b;
+        aim.raceTarget = true; // followed without the aggressiveness draw
+        // A weapon that hits what is ahead (the guns, the hammer) is aimed as a hunter aims.
+        aim.armed = Aims(car.ActiveBonus());
+    } else if (aim.keepStraight) {
+        return aim;
+    } else if (m_raceTarget) {
+        aim.target = m_raceTarget;
+        aim.raceTarget = true;
+    } else if (Car* still = showdown || m_agressivity <= 0.0f ? nullptr : StillPrey(car, closest, distance)) {
+        // A car standing still is hunted first, the ball players leave the ball for it: a car
+        // that does nothing is not left to outlast the others. (A driver with no
+        // aggressiveness at all flees every car, a still one too.)
+        aim.target = still->GetPosition();
+        aim.stillPrey = true;
+    } else if (std::optional<glm::vec3> objective = showdown ? std::nullopt : car.Context().ArenaObjective(car)) {
+        // The arena's own game (the football arena's ball), but not in a showdown: the last
+        // cars go for each other, or a match of ball players never ends.
+        aim.target = objective;
+    } else if (closest && Chases(distance, showdown)) {
+        aim.target = closest->GetPosition();
+        aim.stillPrey = m_agressivity > 0.0f && IsStill(closest->GetVelocity());
+        // In a showdown it aims where the prey will be and keeps its nose on it: two cars that
+        // only steer at each other's present position end up circling for ever.
+        if (showdown) *aim.target += closest->GetVelocity() * InterceptLead(distance, glm::length(car.GetVelocity()));
+    }
+    return aim;
+}
+
+void IAPilot::Wander() {
+    if (Blocked(m_sensorFarRight)) {
+        m_steer = -4.0f;
+        NextRandomDecision(-1.0f);
+    } else if (Blocked(m_sensorFarFront)) {
+        m_steer = Engine::Rng::Chance(0.5f) ? -4.0f : 4.0f;
+        NextRandomDecision(-1.0f);
+    } else if (Engine::Rng::Chance(0.5f)) {
+        m_steer = 0.0f;
+    }
+}
+
+void IAPilot::SteerAt(const Car& car, const Aim& aim, float distance, bool showdown) {
+    glm::vec3 fwd = car.GetDirection();
+    glm::vec3 to = *aim.target - car.GetPosition();
     fwd.y = 0.0f;
     to.y = 0.0f;
     float fl = glm::length(fwd), tl = glm::length(to);
@@ -219,14 +255,9 @@ void IAPilot::ResolveSensors() {
     float d = glm::dot(fwd, to);
     // Close to its prey but not facing it, a hunter takes a run-up instead of turning on the
     // spot beside it (two hunters turning at each other circle side by side).
-    const bool hunting = ((showdown || stillPrey) && !raceTarget) || armed;
-    const bool aimed = d >= (raceTarget || hunting ? 0.99f : 0.66f) && (!hunting || OnAim(d, tl));
-    const float yaw = glm::degrees(std::atan2(fwd.x, fwd.z));
-    float turned = m_hadYaw ? yaw - m_lastYaw : 0.0f;
-    if (turned > 180.0f) turned -= 360.0f;
-    if (turned < -180.0f) turned += 360.0f;
-    m_lastYaw = yaw;
-    m_hadYaw = true;
+    const bool hunting = ((showdown || aim.stillPrey) && !aim.raceTarget) || aim.armed;
+    const bool aimed = d >= (aim.raceTarget || hunting ? 0.99f : 0.66f) && (!hunting || OnAim(d, tl));
+    const float turned = TurnSinceLastDecision(glm::degrees(std::atan2(fwd.x, fwd.z)));
     if (!hunting || aimed) m_circleTurn = 0.0f;
     const double now = Engine::Time::time;
     if (hunting && !aimed && TurnedFullCircle(turned)) m_breakOffUntil = now + c_BreakOffTime;
@@ -236,13 +267,22 @@ void IAPilot::ResolveSensors() {
     }
     // Positive when the target is to the right (a positive turn about Y is clockwise from above).
     bool right = glm::cross(fwd, to).y > 0.0f;
-    bool pursue = raceTarget || hunting || Engine::Rng::Value() <= m_agressivity;
+    bool pursue = aim.raceTarget || hunting || Engine::Rng::Value() <= m_agressivity;
     float k = d < 0.6f ? 1.0f : 1.0f - std::fabs(d);
     // A hunter turns onto its prey firmly until it is nearly in line: the gentle 1 - d of an
     // ordinary chase leaves it circling a car that stands still, 15 m off, for minutes.
     if (hunting) k = std::max({k, c_AimSteer, std::min(1.0f, (1.0f - d) * 10.0f)});
     float s = (right ? 2.0f : -2.0f) * k;
     m_steer = pursue ? s : -s;
+}
+
+float IAPilot::TurnSinceLastDecision(float yaw) {
+    float turned = m_hadYaw ? yaw - m_lastYaw : 0.0f;
+    if (turned > 180.0f) turned -= 360.0f;
+    if (turned < -180.0f) turned += 360.0f;
+    m_lastYaw = yaw;
+    m_hadYaw = true;
+    return turned;
 }
 
 Car* IAPilot::StillPrey(const Car& car, const Car* closest, float closestDistance) const {

@@ -88,6 +88,11 @@ public:
     // The boss fight: the driver rams the boss. It keeps its nose on the boss within a narrow
     // dead zone (an ordinary target's is wide), takes a run-up when it is too close to turn,
     // and after a hit drives away for a while before the next charge.
+    // The look-ahead of the player's own car driven by the computer: points this many seconds
+    // ahead at its speed, at least c_EdgeLookMin metres.
+    static constexpr float c_EdgeLookAhead[] = {0.5f, 0.9f};
+    static constexpr float c_EdgeLookMin = 14.0f;
+
     static constexpr float c_BossDeadZone = 0.995f;      // cosine: about 6 degrees
     static constexpr float c_BossContactDistance = 7.0f; // centre to centre, a ram that landed
     static constexpr float c_BossBackOffTime = 1.2f;
@@ -130,7 +135,29 @@ public:
     void Setup();
 
 private:
+    // What a decision steers at: a point (none: the driver wanders) and how it is followed.
+    struct Aim {
+        std::optional<glm::vec3> target;
+        bool raceTarget = false;   // followed without the aggressiveness draw
+        bool stillPrey = false;    // a car standing still: hunted as in a showdown
+        bool armed = false;        // a car to aim a weapon at
+        bool keepStraight = false; // a chased car dropping mines or fire holds its line
+    };
+    // One decision: the boss, the sensors, the edge ahead, then the target of ChooseTarget.
     void ResolveSensors();
+    // The player's own car driven by the computer (m_autopilot) looks farther ahead than its
+    // far sensor, along the way it moves: whether the edge (the void, beyond a round arena's
+    // radius, a warned tile) lies where it will be in c_EdgeLookAhead seconds. Not in a
+    // showdown, where it hunts the last cars wherever they are, as every driver does.
+    bool EdgeAhead(const Car& car) const;
+    // Swerves from what the close side sensors see (in a showdown only the edge); true if so.
+    bool SwerveFromSides(bool showdown);
+    Aim ChooseTarget(Car& car, Car* closest, float distance, bool showdown) const;
+    // No target: off what the far sensors see, otherwise now and then straight on.
+    void Wander();
+    void SteerAt(const Car& car, const Aim& aim, float distance, bool showdown);
+    // The heading change (degrees, -180 to 180) since the last call; yaw is the heading now.
+    float TurnSinceLastDecision(float yaw);
     void RamBoss(Car& car, const glm::vec3& boss);
     // The nearest living car standing still within c_StillPreyReach, or nullptr.
     Car* StillPrey(const Car& car, const Car* closest, float closestDistance) const;

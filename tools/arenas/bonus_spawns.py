@@ -26,13 +26,22 @@ BOSS_SPAWN = {"foundry": (0, 30, 180), "crater": (0, 0, 0)}
 # The boss phase's first crate comes soon: the car that won the fight comes in damaged, and
 # the boss levels force that crate to be a repair.
 BOSS_FIRST_SPAWN = 4
+# And the next ones follow sooner than the fight's: a damaged car lives on its repairs.
+BOSS_SPAWN_INTERVAL = {"min": 8, "max": 12}
+# In the foundry, whose boss comes after a fight of twenty cars, every crate of the boss phase
+# is a repair.
+BOSS_REPAIRS_ONLY = {"foundry"}
+BOSS_REPAIR_INTERVAL = {"min": 11, "max": 16}
 
 
-def point(name, x, y, z, state="game"):
+def point(name, x, y, z, state="game", repairs_only=False):
     comp = {"type": "BonusSpawn"}
     if state != "game":
         comp["state"] = state
         comp["firstSpawn"] = BOSS_FIRST_SPAWN
+        comp["spawnInterval"] = dict(BOSS_REPAIR_INTERVAL if repairs_only else BOSS_SPAWN_INTERVAL)
+        if repairs_only:
+            comp["bonusses"] = ["bonus_heal"]
     return {"name": name, "position": [round(x, 2), round(y, 2), round(z, 2)], "components": [comp]}
 
 
@@ -42,7 +51,7 @@ def spawn_points(key, track=None):
     for i, (x, z) in enumerate(FIGHTS.get(key, [])):
         nodes.append(point("BonusSpawn%d" % i, x, 0, z))
     for i, (x, z) in enumerate(BOSS.get(key, [])):
-        nodes.append(point("BossBonusSpawn%d" % i, x, 0, z, "bossfight"))
+        nodes.append(point("BossBonusSpawn%d" % i, x, 0, z, "bossfight", key in BOSS_REPAIRS_ONLY))
     if key in BOSS_SPAWN:
         x, z, yaw = BOSS_SPAWN[key]
         nodes.append({"name": "BossSpawn", "position": [x, 0, z], "rotation": [0, yaw, 0],

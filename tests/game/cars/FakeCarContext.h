@@ -25,6 +25,7 @@ struct FakeCarContext : CarContext {
     std::optional<glm::vec3> crate;
     bool showdown = false;
     std::optional<glm::vec3> objective;    // the arena's own game (the football arena's ball)
+    std::optional<float> radius;           // a round arena's
     Car* closest = nullptr;                // the nearest other car
     std::vector<Engine::Handle<Car>> cars; // the match's cars, for the sensors
     // Calls seen.
@@ -53,6 +54,7 @@ struct FakeCarContext : CarContext {
     std::optional<glm::vec3> BossPosition() const override { return boss; }
     bool Showdown() const override { return showdown; }
     std::optional<glm::vec3> ArenaObjective(const Car&) const override { return objective; }
+    std::optional<float> ArenaRadius() const override { return radius; }
     Car* ClosestCar(const Car& car, float& distance) const override {
         if (closest) distance = glm::distance(closest->GetPosition(), car.GetPosition());
         return closest;

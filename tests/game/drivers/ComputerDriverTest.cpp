@@ -2,6 +2,7 @@
 // match gives, driving straight out of the spawn where there is none, and ramming a boss.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -137,11 +138,13 @@ TEST_F(ComputerDriverTest, PlaysTheArenasBallButHuntsTheLastCarInAShowdown) {
     struct Case {
         const char* name;
         bool showdown;
+        glm::vec3 prey;  // where the other car stands still, from the driver's start
         bool turnsRight; // toward the ball (right); the prey is to the left
     };
     const Case cases[] = {
-        {"the match goes on: the ball", false, true},
-        {"a showdown: the prey", true, false},
+        {"the match goes on: the ball", false, {-80, 0, 90}, true},
+        {"a showdown: the prey", true, {-80, 0, 90}, false},
+        {"a still car within reach: the prey before the ball", false, {-25, 0, 40}, false},
     };
     FlatGround();
     FakeCarContext fights[std::size(cases)];
@@ -150,13 +153,14 @@ TEST_F(ComputerDriverTest, PlaysTheArenasBallButHuntsTheLastCarInAShowdown) {
         const glm::vec3 start(200.0f * static_cast<float>(i), 0.0f, 0.0f);
         fights[i].showdown = cases[i].showdown;
         cars.push_back(PilotIn(fights[i], start));
-        prey.push_back(MakeCar(start + glm::vec3(-40, 0, 60), start + glm::vec3(-40, 0, 70)));
+        prey.push_back(MakeCar(start + cases[i].prey, start + cases[i].prey + glm::vec3(0, 0, 10)));
     }
     Step(150); // past the drive straight out of the spawn
     std::vector<float> before;
     for (size_t i = 0; i < std::size(cases); ++i) {
         fights[i].objective = cars[i]->GetPosition() + glm::vec3(30.0f, 0.0f, 20.0f);
         fights[i].closest = prey[i];
+        fights[i].cars = {cars[i], prey[i]};
         before.push_back(Yaw(cars[i]->GetDirection()));
     }
     const std::vector<float> turnedBy = TurnedOver(cars, before, 20);
@@ -167,5 +171,48 @@ TEST_F(ComputerDriverTest, PlaysTheArenasBallButHuntsTheLastCarInAShowdown) {
             EXPECT_GT(turned, 4.0f);
         else
             EXPECT_LT(turned, -4.0f);
+    }
+}
+
+// Both cars head for a ball beyond a round arena's edge, which lies 14.5 ahead: the far sensor
+// of an ordinary computer car does not reach it yet, while the player's own car driven by the
+// computer, which looks ahead at its speed, turns back toward the middle.
+TEST_F(ComputerDriverTest, ThePlayersCarLooksFartherAheadForTheEdgeThanItsSensor) {
+    struct Case {
+        const char* name;
+        bool autopilot;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"a computer car", false, false},
+        {"the player's car", true, true},
+    };
+    FlatGround();
+    FakeCarContext fights[std::size(cases)];
+    std::vector<Car*> cars;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const glm::vec3 start(0.0f, 0.0f, 300.0f * static_cast<float>(i));
+        Car* car = MakeCar(start, start + glm::vec3(0, 0, 10));
+        car->SetContext(&fights[i]);
+        car->gameObject()->AddComponent<IAPilot>()->m_autopilot = cases[i].autopilot;
+        car->StartGame();
+        cars.push_back(car);
+    }
+    Step(150); // past the drive straight out of the spawn
+    std::vector<float> before;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const glm::vec3 at = cars[i]->GetPosition();
+        ASSERT_GT(glm::length(cars[i]->GetVelocity()), 17.0f); // the look-ahead reaches past 15
+        fights[i].objective = at + glm::vec3(0.0f, 0.0f, 200.0f);
+        fights[i].radius = std::fabs(at.z + 14.5f); // on the z axis, heading away from the middle
+        before.push_back(Yaw(cars[i]->GetDirection()));
+    }
+    const std::vector<float> turnedBy = TurnedOver(cars, before, 10);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].turns)
+            EXPECT_GT(std::fabs(turnedBy[i]), 4.0f);
+        else
+            EXPECT_LT(std::fabs(turnedBy[i]), 1.0f);
     }
 }
