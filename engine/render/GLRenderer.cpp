@@ -114,12 +114,23 @@ float Shadow(float ndl) {
     p.z = min(p.z, 0.99999); // beyond every caster: still under whatever cast above it
     float bias = 0.0008 + 0.0025 * (1.0 - ndl);
     float t = u_shadow.z;
-    float s = 0.0;
-    if (u_shadowTaps < 2.0) return texture(u_shadowMap, vec3(p.xy, p.z - bias));
-    // 4x4 taps of hardware-filtered compares: a soft, wide penumbra.
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            s += texture(u_shadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 1.5) * t, p.z - bias));
+    float z = p.z - bias;
+    if (u_shadowTaps < 2.0) return texture(u_shadowMap, vec3(p.xy, z));
+    // A soft, wide penumbra: the mean of 4x4 hardware-filtered compares one texel apart.
+    // Per axis those weigh five texels (1-h, 1, 1, 1, h), which three filtered compares
+    // give exactly, each placed between two texels in the ratio of their weights: 9 taps
+    // instead of 16 for the same result.
+    vec2 y = p.xy / t - 1.0;
+    vec2 n = floor(y);
+    vec2 h = y - n;
+    vec2 wA = 2.0 - h, wC = 1.0 + h;
+    vec2 xA = (n - 0.5 + 1.0 / wA) * t, xB = (n + 1.5) * t, xC = (n + 2.5 + h / wC) * t;
+    float s = wA.y * (wA.x * texture(u_shadowMap, vec3(xA.x, xA.y, z)) + texture(u_shadowMap, vec3(xB.x, xA.y, z)) +
+                      wC.x * texture(u_shadowMap, vec3(xC.x, xA.y, z)));
+    s += wA.x * texture(u_shadowMap, vec3(xA.x, xB.y, z)) + texture(u_shadowMap, vec3(xB.x, xB.y, z)) +
+         wC.x * texture(u_shadowMap, vec3(xC.x, xB.y, z));
+    s += wC.y * (wA.x * texture(u_shadowMap, vec3(xA.x, xC.y, z)) + texture(u_shadowMap, vec3(xB.x, xC.y, z)) +
+                 wC.x * texture(u_shadowMap, vec3(xC.x, xC.y, z)));
     return s / 16.0;
 }
 void main() {
@@ -540,7 +551,7 @@ void GLRenderer::SetCommonUniforms(GLuint p) {
 }
 
 void GLRenderer::DrawShadows() {
-    int res = RenderSettings::ShadowResolution();
+    int res = m_frame.shadowResolution;
     if (!EnsureShadowMap(res)) {
         m_frame.shadows = false;
         return;
@@ -571,7 +582,9 @@ void GLRenderer::DrawShadows() {
 }
 
 void GLRenderer::DrawSky() {
-    glDisable(GL_DEPTH_TEST);
+    // After the opaque batches, on the far plane: only pixels nothing covers are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -698,8 +711,8 @@ void GLRenderer::Render(World& world, Camera* camera, const Viewport& vp) {
     glClearColor(RenderSettings::sky.horizon.r, RenderSettings::sky.horizon.g, RenderSettings::sky.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (haveCamera) {
-        DrawSky();
         DrawBatches(false);
+        DrawSky();
         DrawDynamic(true);
         DrawDynamic(false);
         DrawBatches(true);
