@@ -245,6 +245,7 @@ void main() {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     GLsizei count = 0;
+    bool closed = false; // MeshBuilder::IsClosed: the depth pass draws its lit side only
 };
 
 class GLRenderer final : public Renderer {
@@ -440,6 +441,7 @@ const GpuMesh& GLRenderer::Mesh(const RenderBatch& b) {
     }
     glBindVertexArray(0);
     g.count = static_cast<GLsizei>(b.mesh->vertices.size());
+    g.closed = MeshBuilder::IsClosed(*b.mesh);
     return g;
 }
 
@@ -564,9 +566,13 @@ void GLRenderer::DrawShadows() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
-    // Both faces: thin low-poly parts (spoilers, planes) must cast too; the offset keeps the
-    // lit faces free of acne.
+    // Open meshes (spoilers, planes) cast with both faces; a closed one's nearest face to the
+    // light is always one turned to it, so its other faces are skipped (the same depth, about
+    // half the texels to fill). The offset keeps the lit faces free of acne.
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW); // as in the camera's pass: the light's view is left-handed too
+    bool culling = false;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(m_depthProg);
@@ -574,10 +580,18 @@ void GLRenderer::DrawShadows() {
     for (const RenderBatch& b : m_frame.batches) {
         if (b.transparent || b.ShadowCount() == 0) continue;
         const GpuMesh& g = Mesh(b);
+        if (g.closed != culling) {
+            culling = g.closed;
+            if (culling)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+        }
         glBindVertexArray(g.vao);
         SetInstancePointers(b.first);
         glDrawArraysInstanced(GL_TRIANGLES, 0, g.count, static_cast<GLsizei>(b.ShadowCount()));
     }
+    glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
