@@ -280,8 +280,13 @@ void RenderFrame::GroupIntoBatches() {
             ++b.visibleCasters;
         else
             ++b.visibleOthers;
-        if (it.transparent && it.visible)
-            b.sortDistance = std::max(b.sortDistance, glm::length(it.centre - cameraPosition));
+        if (it.visible) {
+            float d = glm::length(it.centre - cameraPosition);
+            if (it.transparent)
+                b.sortDistance = std::max(b.sortDistance, d);
+            else
+                b.frontDistance = std::min(b.frontDistance, d + it.radius);
+        }
     }
     size_t total = 0;
     m_cursors.resize(batches.size() * 3);
@@ -300,11 +305,11 @@ void RenderFrame::GroupIntoBatches() {
         size_t& cur = m_cursors[it.batch * 3 + (!it.visible ? 0 : (it.inShadow ? 1 : 2))];
         instances[cur++] = it.data;
     }
-    // Opaque first, then transparent far to near; batch indices are not kept past here.
+    // Opaque near to far, then transparent far to near; batch indices are not kept past here.
     std::stable_sort(batches.begin(), batches.end(), [](const RenderBatch& a, const RenderBatch& b) {
         if (a.transparent != b.transparent) return !a.transparent;
         if (a.transparent) return a.sortDistance > b.sortDistance;
-        return false;
+        return a.frontDistance < b.frontDistance;
     });
 }
 

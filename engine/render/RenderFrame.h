@@ -55,6 +55,9 @@ struct RenderBatch {
     size_t visibleCasters = 0;
     size_t visibleOthers = 0;
     float sortDistance = 0.0f; // transparent batches draw far to near
+    // Opaque batches draw near to far (fewer pixels shaded twice): the distance to the far
+    // side of their nearest visible instance, so a floor under everything comes last.
+    float frontDistance = 1e30f;
     size_t CameraFirst() const { return first + shadowOnly; }
     size_t CameraCount() const { return visibleCasters + visibleOthers; }
     size_t ShadowCount() const { return shadowOnly + visibleCasters; }
