@@ -114,12 +114,23 @@ float Shadow(float ndl) {
     p.z = min(p.z, 0.99999); // beyond every caster: still under whatever cast above it
     float bias = 0.0008 + 0.0025 * (1.0 - ndl);
     float t = u_shadow.z;
-    float s = 0.0;
-    if (u_shadowTaps < 2.0) return texture(u_shadowMap, vec3(p.xy, p.z - bias));
-    // 4x4 taps of hardware-filtered compares: a soft, wide penumbra.
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            s += texture(u_shadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 1.5) * t, p.z - bias));
+    float z = p.z - bias;
+    if (u_shadowTaps < 2.0) return texture(u_shadowMap, vec3(p.xy, z));
+    // A soft, wide penumbra: the mean of 4x4 hardware-filtered compares one texel apart.
+    // Per axis those weigh five texels (1-h, 1, 1, 1, h), which three filtered compares
+    // give exactly, each placed between two texels in the ratio of their weights: 9 taps
+    // instead of 16 for the same result.
+    vec2 y = p.xy / t - 1.0;
+    vec2 n = floor(y);
+    vec2 h = y - n;
+    vec2 wA = 2.0 - h, wC = 1.0 + h;
+    vec2 xA = (n - 0.5 + 1.0 / wA) * t, xB = (n + 1.5) * t, xC = (n + 2.5 + h / wC) * t;
+    float s = wA.y * (wA.x * texture(u_shadowMap, vec3(xA.x, xA.y, z)) + texture(u_shadowMap, vec3(xB.x, xA.y, z)) +
+                      wC.x * texture(u_shadowMap, vec3(xC.x, xA.y, z)));
+    s += wA.x * texture(u_shadowMap, vec3(xA.x, xB.y, z)) + texture(u_shadowMap, vec3(xB.x, xB.y, z)) +
+         wC.x * texture(u_shadowMap, vec3(xC.x, xB.y, z));
+    s += wC.y * (wA.x * texture(u_shadowMap, vec3(xA.x, xC.y, z)) + texture(u_shadowMap, vec3(xB.x, xC.y, z)) +
+                 wC.x * texture(u_shadowMap, vec3(xC.x, xC.y, z)));
     return s / 16.0;
 }
 void main() {
@@ -234,6 +245,7 @@ void main() {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     GLsizei count = 0;
+    bool closed = false; // MeshBuilder::IsClosed: the depth pass draws its lit side only
 };
 
 class GLRenderer final : public Renderer {
@@ -429,6 +441,7 @@ const GpuMesh& GLRenderer::Mesh(const RenderBatch& b) {
     }
     glBindVertexArray(0);
     g.count = static_cast<GLsizei>(b.mesh->vertices.size());
+    g.closed = MeshBuilder::IsClosed(*b.mesh);
     return g;
 }
 
@@ -540,7 +553,7 @@ void GLRenderer::SetCommonUniforms(GLuint p) {
 }
 
 void GLRenderer::DrawShadows() {
-    int res = RenderSettings::ShadowResolution();
+    int res = m_frame.shadowResolution;
     if (!EnsureShadowMap(res)) {
         m_frame.shadows = false;
         return;
@@ -553,9 +566,13 @@ void GLRenderer::DrawShadows() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
-    // Both faces: thin low-poly parts (spoilers, planes) must cast too; the offset keeps the
-    // lit faces free of acne.
+    // Open meshes (spoilers, planes) cast with both faces; a closed one's nearest face to the
+    // light is always one turned to it, so its other faces are skipped (the same depth, about
+    // half the texels to fill). The offset keeps the lit faces free of acne.
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW); // as in the camera's pass: the light's view is left-handed too
+    bool culling = false;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(m_depthProg);
@@ -563,15 +580,25 @@ void GLRenderer::DrawShadows() {
     for (const RenderBatch& b : m_frame.batches) {
         if (b.transparent || b.ShadowCount() == 0) continue;
         const GpuMesh& g = Mesh(b);
+        if (g.closed != culling) {
+            culling = g.closed;
+            if (culling)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+        }
         glBindVertexArray(g.vao);
         SetInstancePointers(b.first);
         glDrawArraysInstanced(GL_TRIANGLES, 0, g.count, static_cast<GLsizei>(b.ShadowCount()));
     }
+    glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void GLRenderer::DrawSky() {
-    glDisable(GL_DEPTH_TEST);
+    // After the opaque batches, on the far plane: only pixels nothing covers are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -698,8 +725,8 @@ void GLRenderer::Render(World& world, Camera* camera, const Viewport& vp) {
     glClearColor(RenderSettings::sky.horizon.r, RenderSettings::sky.horizon.g, RenderSettings::sky.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (haveCamera) {
-        DrawSky();
         DrawBatches(false);
+        DrawSky();
         DrawDynamic(true);
         DrawDynamic(false);
         DrawBatches(true);

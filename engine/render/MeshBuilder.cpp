@@ -5,6 +5,7 @@
 #include <memory>
 #include <charconv>
 #include <string>
+#include <unordered_map>
 
 namespace Engine {
 
@@ -264,6 +265,37 @@ MeshData MeshBuilder::Torus(float radius, float tube, int segments) {
         }
     ComputeBounds(m);
     return m;
+}
+
+bool MeshBuilder::IsClosed(const MeshData& mesh) {
+    if (mesh.vertices.empty() || mesh.vertices.size() % 3 != 0) return false;
+    // Welded corner ids: the faces carry their own copies of each corner.
+    struct Hash {
+        size_t operator()(const glm::ivec3& p) const {
+            return (static_cast<size_t>(p.x) * 73856093u) ^ (static_cast<size_t>(p.y) * 19349663u) ^
+                   (static_cast<size_t>(p.z) * 83492791u);
+        }
+    };
+    std::unordered_map<glm::ivec3, uint32_t, Hash> ids;
+    auto id = [&](const glm::vec3& p) {
+        glm::ivec3 q(glm::round(p * 10000.0f));
+        return ids.try_emplace(q, static_cast<uint32_t>(ids.size())).first->second;
+    };
+    // Each directed edge once; its reverse must be there as well.
+    std::unordered_map<uint64_t, int> edges;
+    for (size_t i = 0; i < mesh.vertices.size(); i += 3) {
+        uint32_t c[3] = {id(mesh.vertices[i].position), id(mesh.vertices[i + 1].position),
+                         id(mesh.vertices[i + 2].position)};
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue; // no area, no edges
+        for (int e = 0; e < 3; ++e) {
+            uint64_t key = (static_cast<uint64_t>(c[e]) << 32) | c[(e + 1) % 3];
+            if (++edges[key] > 1) return false;
+        }
+    }
+    if (edges.empty()) return false;
+    for (const auto& [key, n] : edges)
+        if (!edges.count((key << 32) | (key >> 32))) return false;
+    return true;
 }
 
 MeshData MeshBuilder::Plane(const glm::vec2& size) {

@@ -46,6 +46,11 @@ public:
     // Flat quad facing up, size x by z.
     static MeshData Plane(const glm::vec2& size);
 
+    // Whether the triangles enclose space: every edge is met once each way (by two faces of
+    // opposite turn, positions compared to 0.1 mm). The nearest face of such a mesh along any
+    // line is one that faces the line's origin, so a depth pass may skip the faces turned away.
+    static bool IsClosed(const MeshData& mesh);
+
     // Builds the shape a descriptor names (offset applied).
     static MeshData Build(const MeshDesc& desc);
     // Identity of a descriptor: equal keys build equal meshes (the renderer's cache key).

@@ -119,7 +119,13 @@ float MaxScale(const glm::mat4& m) {
 
 void RenderFrame::Prepare(const MeshRenderer& renderer) { RefreshCache(renderer); }
 
-void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
+int RenderFrame::ShadowTexels(int levelTexels, int drawnPixels) {
+    if (drawnPixels <= 0) return levelTexels;
+    int wanted = static_cast<int>(std::ceil(static_cast<float>(drawnPixels) * c_ShadowTexelsPerPixel / 256.0f)) * 256;
+    return std::min(levelTexels, std::max(wanted, 512));
+}
+
+void RenderFrame::Build(World& world, const Camera& camera, float aspect, int drawnPixels) {
     stats = RenderStats{};
     instances.clear();
     batches.clear();
@@ -128,7 +134,8 @@ void RenderFrame::Build(World& world, const Camera& camera, float aspect) {
 
     SetUpCameraAndLight(world, camera, aspect);
     Bounds visible = GatherRenderers(world);
-    if (shadows) FitShadowVolume(camera, aspect, visible);
+    shadowResolution = ShadowTexels(RenderSettings::ShadowResolution(), drawnPixels);
+    if (shadows) FitShadowVolume(camera, aspect, visible, shadowResolution);
     GroupIntoBatches();
     AppendDynamicGeometry(world);
     CountDrawCalls();
@@ -186,7 +193,7 @@ RenderFrame::Bounds RenderFrame::GatherRenderers(World& world) {
 
 // Shadow volume: the part of the view up to the shadow distance, tightened to what is
 // actually on screen (an arena over a void needs far less than the whole slice).
-void RenderFrame::FitShadowVolume(const Camera& camera, float aspect, const Bounds& vis) {
+void RenderFrame::FitShadowVolume(const Camera& camera, float aspect, const Bounds& vis, int res) {
     glm::vec3 up = std::abs(lightDirection.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), lightDirection, up);
     float dist = std::min(camera.farClipPlane, RenderSettings::ShadowDistance());
@@ -214,7 +221,6 @@ void RenderFrame::FitShadowVolume(const Camera& camera, float aspect, const Boun
     if (lo.x < hi.x && lo.y < hi.y) {
         // Whole 4 m steps of extent and texel-aligned corners keep the shadow edges still
         // while the camera moves.
-        int res = RenderSettings::ShadowResolution();
         float extent = std::max(hi.x - lo.x, hi.y - lo.y);
         extent = std::ceil(extent / 4.0f) * 4.0f;
         float texel = extent / static_cast<float>(res);
@@ -274,8 +280,13 @@ void RenderFrame::GroupIntoBatches() {
             ++b.visibleCasters;
         else
             ++b.visibleOthers;
-        if (it.transparent && it.visible)
-            b.sortDistance = std::max(b.sortDistance, glm::length(it.centre - cameraPosition));
+        if (it.visible) {
+            float d = glm::length(it.centre - cameraPosition);
+            if (it.transparent)
+                b.sortDistance = std::max(b.sortDistance, d);
+            else
+                b.frontDistance = std::min(b.frontDistance, d + it.radius);
+        }
     }
     size_t total = 0;
     m_cursors.resize(batches.size() * 3);
@@ -294,11 +305,11 @@ void RenderFrame::GroupIntoBatches() {
         size_t& cur = m_cursors[it.batch * 3 + (!it.visible ? 0 : (it.inShadow ? 1 : 2))];
         instances[cur++] = it.data;
     }
-    // Opaque first, then transparent far to near; batch indices are not kept past here.
+    // Opaque near to far, then transparent far to near; batch indices are not kept past here.
     std::stable_sort(batches.begin(), batches.end(), [](const RenderBatch& a, const RenderBatch& b) {
         if (a.transparent != b.transparent) return !a.transparent;
         if (a.transparent) return a.sortDistance > b.sortDistance;
-        return false;
+        return a.frontDistance < b.frontDistance;
     });
 }
 

@@ -55,6 +55,9 @@ struct RenderBatch {
     size_t visibleCasters = 0;
     size_t visibleOthers = 0;
     float sortDistance = 0.0f; // transparent batches draw far to near
+    // Opaque batches draw near to far (fewer pixels shaded twice): the distance to the far
+    // side of their nearest visible instance, so a floor under everything comes last.
+    float frontDistance = 1e30f;
     size_t CameraFirst() const { return first + shadowOnly; }
     size_t CameraCount() const { return visibleCasters + visibleOthers; }
     size_t ShadowCount() const { return shadowOnly + visibleCasters; }
@@ -73,8 +76,14 @@ struct RenderStats {
 class RenderFrame {
 public:
     // Builds from every active MeshRenderer and effect component of world seen by camera
-    // (aspect = width / height).
-    void Build(World& world, const Camera& camera, float aspect);
+    // (aspect = width / height). drawnPixels: the longer side of the area drawn, in pixels
+    // (0: unknown), which bounds the shadow map's size (ShadowTexels).
+    void Build(World& world, const Camera& camera, float aspect, int drawnPixels = 0);
+    // The shadow map's edge for a quality level's size and a drawn area: no more than
+    // c_ShadowTexelsPerPixel texels per pixel of the drawn area's longer side (in steps of
+    // 256; a finer map only costs drawing time), at least 512 and at most the level's.
+    static int ShadowTexels(int levelTexels, int drawnPixels);
+    static constexpr float c_ShadowTexelsPerPixel = 1.25f;
     // Resolves a renderer's drawing values (its mesh, batch kind, colours) now rather than in
     // the first frame that draws it; a frame redoes it for renderers changed since.
     static void Prepare(const MeshRenderer& renderer);
@@ -86,6 +95,7 @@ public:
     bool shadows = false;
     glm::mat4 lightViewProjection{1.0f};
     float shadowTexelWorld = 0.0f; // metres per shadow texel
+    int shadowResolution = 0;      // the shadow map's edge in texels this frame
 
     std::vector<InstanceData> instances;
     std::vector<RenderBatch> batches; // opaque first, then transparent (sorted)
@@ -99,7 +109,7 @@ private:
     // The stages of Build, in order.
     void SetUpCameraAndLight(World& world, const Camera& camera, float aspect);
     Bounds GatherRenderers(World& world);
-    void FitShadowVolume(const Camera& camera, float aspect, const Bounds& visible);
+    void FitShadowVolume(const Camera& camera, float aspect, const Bounds& visible, int res);
     void GroupIntoBatches();
     void AppendDynamicGeometry(World& world);
     void CountDrawCalls();

@@ -46,7 +46,7 @@ public:
     static glm::vec3 rimLight;
     // Multiplies the sun's colour.
     static glm::vec3 sunTint;
-    // The wide 16-tap shadow filter (off: one filtered tap, for slow GPUs).
+    // The wide shadow filter, 4x4 filtered compares (off: one filtered tap, for slow GPUs).
     static void SetSoftShadows(bool on);
     static bool SoftShadows();
     // Fraction of the window's pixels the scene is drawn at (0.25..1), scaled up after.

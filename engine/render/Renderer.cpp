@@ -1,7 +1,10 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+
 #include "engine/camera/Camera.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderSettings.h"
 
 namespace Engine {
 
@@ -37,7 +40,9 @@ bool Renderer::BuildFrame(World& world, Camera* camera, const Viewport& viewport
         m_frame.stats.drawCalls = 1;
         return false;
     }
-    m_frame.Build(world, *camera, viewport.Aspect());
+    // The scene is drawn at the quality's resolution scale (GLRenderer::Render).
+    float drawn = static_cast<float>(std::max(viewport.width, viewport.height)) * RenderSettings::ResolutionScale();
+    m_frame.Build(world, *camera, viewport.Aspect(), static_cast<int>(drawn));
     return true;
 }
 

@@ -206,6 +206,11 @@ struct Batch {
         verts.clear();
     }
     void Add(const UIMesh& m, const glm::mat4& xf, float alpha, bool greyscale, bool stencil) {
+        // A shape with no alpha at any corner leaves every pixel as it was (a see-through
+        // panel that only catches clicks): not drawn, and the batch is not broken for it.
+        if (!stencil && (alpha <= 0.0f || std::all_of(m.vertices.begin(), m.vertices.end(),
+                                                      [](const UIVertex& v) { return v.color.a <= 0.0f; })))
+            return;
         if (m.texture != texture || m.alphaTexture != alphaTex || greyscale != grey || stencil != stencilWrite) {
             Flush();
             texture = m.texture;

@@ -92,3 +92,34 @@ TEST(MeshBuilder, KeysShareEqualShapesAndSeparateDifferentOnes) {
     off.offset = {0, 1, 0};
     EXPECT_NEAR(MeshBuilder::Get(off).boundsMin.y, 0.0f, 1e-6f);
 }
+
+TEST(MeshBuilder, ClosedMeansEveryEdgeIsMetOnceEachWay) {
+    MeshData noTop = MeshBuilder::Box({1, 1, 1});
+    noTop.vertices.resize(noTop.vertices.size() - 6); // one side's two faces gone: a hole
+    MeshData flipped = MeshBuilder::Box({1, 1, 1});
+    std::swap(flipped.vertices[1], flipped.vertices[2]); // one face turned the other way
+    MeshData twice = MeshBuilder::Box({1, 1, 1});
+    twice.vertices.insert(twice.vertices.end(), twice.vertices.begin(), twice.vertices.begin() + 3);
+    MeshData twoBoxes = MeshBuilder::Box({1, 1, 1}); // overlapping closed parts stay closed
+    for (MeshVertex v : MeshBuilder::Box({2, 0.5f, 0.5f}).vertices) twoBoxes.vertices.push_back(v);
+    struct Case {
+        const char* name;
+        MeshData mesh;
+        bool closed;
+    };
+    std::vector<Case> cases = {
+        {"box", MeshBuilder::Box({2, 1, 4}), true},
+        {"bevel_box", MeshBuilder::BevelBox({2, 1, 4}, 0.1f), true},
+        {"cylinder", MeshBuilder::Cylinder(1, 2, 16), true},
+        {"sphere", MeshBuilder::Sphere(1, 12), true},
+        {"cone", MeshBuilder::Cone(1, 2, 12), true},
+        {"ramp", MeshBuilder::Ramp({2, 1, 4}), true},
+        {"two_boxes", twoBoxes, true},
+        {"plane", MeshBuilder::Plane({2, 2}), false},
+        {"box_without_a_side", noTop, false},
+        {"box_with_a_flipped_face", flipped, false},
+        {"box_with_a_face_twice", twice, false},
+        {"empty", MeshData{}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MeshBuilder::IsClosed(c.mesh), c.closed) << c.name;
+}

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/render/RenderFrame.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSettings.h"
 
@@ -50,6 +51,23 @@ TEST_F(RenderQualityTest, EachLevelSetsItsResolutionShadowsAndEffects) {
     }
     RenderQuality::Level parsed = RenderQuality::Level::High;
     EXPECT_FALSE(RenderQuality::Parse("ultra", parsed));
+}
+
+TEST_F(RenderQualityTest, TheShadowMapFollowsTheDrawnSizeUpToTheLevels) {
+    struct Case {
+        int level, drawn, texels;
+    };
+    for (const Case& c : {Case{2048, 0, 2048},     // size unknown: the level's
+                          Case{2048, 2340, 2048},  // a phone's full screen: the level caps it
+                          Case{2048, 1170, 1536},  // 1462.5 texels, up to a whole 256
+                          Case{2048, 975, 1280},   // the default window
+                          Case{2048, 1024, 1280},  // exactly 1280
+                          Case{1024, 877, 1024},   // medium on 540x1170 keeps its 1024
+                          Case{2048, 96, 512},     // never below 512
+                          Case{512, 96, 512},      // low on a tiny target
+                          Case{256, 1170, 256}}) { // a level below the floor stays as it is
+        EXPECT_EQ(Engine::RenderFrame::ShadowTexels(c.level, c.drawn), c.texels) << c.level << " at " << c.drawn;
+    }
 }
 
 TEST_F(RenderQualityTest, SlowFramesStepDownOneLevelAtATimeAndStopAtTheBottom) {

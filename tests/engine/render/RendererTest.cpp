@@ -89,6 +89,48 @@ TEST_F(RenderFixture, ShadowDarkensTheGroundUnderABox) {
     EXPECT_GT(plain, bright * 0.95f);
 }
 
+TEST_F(RenderFixture, TheSoftShadowsPenumbraIsCentredOnTheCastersEdge) {
+    // Sun straight down on a raised slab over wide white ground, seen from below the slab:
+    // across the shadow's edge the filtered shadow goes from dark to lit, half-way at the
+    // edge itself, the same on both sides (a filter placed off its texels shifts the shadow).
+    GameObject* sun = world->CreateObject("Sun");
+    sun->transform()->SetEulerAngles({90, 0, 0});
+    sun->AddComponent<DirectionalLight>();
+    MakeCamera({0, 5, -9}, {0, 0, 0}, 40);
+    MakeMesh("Ground", "box", {80, 0.2f, 80}, {0, -0.1f, 0}, {0.9f, 0.9f, 0.9f, 1});
+    MakeMesh("Slab", "box", {3, 0.5f, 3}, {0, 6, 0}, {0.2f, 0.8f, 0.2f, 1});
+    RenderSettings::SetShadowDistance(40);
+    RenderSettings::SetSoftShadows(true);
+    RenderSettings::SetShadowResolution(512);
+    Camera* cam = Camera::Main();
+    auto bright = [&](float x) {
+        glm::vec3 v = cam->WorldToViewportPoint({x, 0, 0}, 1.0f);
+        return glm::length(At(static_cast<int>(v.x * c_W), static_cast<int>((1 - v.y) * c_H)));
+    };
+    Draw();
+    float lit = bright(-3.0f), dark = bright(0.0f);
+    ASSERT_LT(dark, lit * 0.8f) << dark << " vs " << lit;
+    float span = lit - dark;
+    // Walk out from under the slab on each side: where the ground gets half-way lit, and
+    // whether any step lies well inside the penumbra.
+    float crossing[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+        float sign = side ? 1.0f : -1.0f;
+        bool soft = false;
+        for (float x = 0.8f; x < 2.5f; x += 0.02f) {
+            float f = (bright(sign * x) - dark) / span;
+            if (f > 0.2f && f < 0.8f) soft = true;
+            if (f >= 0.5f && crossing[side] == 0) crossing[side] = x;
+        }
+        EXPECT_TRUE(soft) << sign;
+        EXPECT_GT(crossing[side], 1.2f) << sign;
+        EXPECT_LT(crossing[side], 1.7f) << sign;
+        EXPECT_NEAR(bright(sign * 0.8f), dark, span * 0.1f) << sign;
+        EXPECT_NEAR(bright(sign * 2.3f), lit, span * 0.1f) << sign;
+    }
+    EXPECT_NEAR(crossing[0], crossing[1], 0.05f);
+}
+
 TEST_F(RenderFixture, DecalAppearsOnTheGround) {
     RenderSettings::SetShadowsEnabled(false);
     MakeCamera({0, 10, -0.01f}, {0, 0, 0});
