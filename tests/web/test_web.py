@@ -374,6 +374,10 @@ def case_progress_reset(ctx):
     with the settings kept."""
     g, b = ctx.game, ctx.browser
     b.console.clear()  # what earlier cases left there (the stopped server's refusals)
+    # The page may have just been reloaded (the newer build's case): its opening fade runs
+    # out first, which at a frame a second would otherwise outlast the taps' patience.
+    g.wait_state("menu", 180)
+    g.cmd({"cmd": "advance", "seconds": 3, "draw": False})
     g.cmd({"cmd": "wallet", "action": "add", "id": "coin", "amount": 500})
     before = progress(ctx)
     check(before["coin"] >= 500 and before["rank"] >= 1, "no progress to reset: %s" % before)
