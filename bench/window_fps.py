@@ -26,9 +26,10 @@ ARENAS = ["arena_foundry", "arena_crater", "arena_docks", "arena_football", "are
           "arena_moon", "arena_rooftop", "race_canyon", "race_harbour", "race_loop"]
 
 
-def cores_count(spec):
+def cores_count(cpu_list):
+    """How many cores a taskset list such as "11-14" or "2,5-6" names."""
     n = 0
-    for part in spec.split(","):
+    for part in cpu_list.split(","):
         a, _, b = part.partition("-")
         n += (int(b) - int(a) + 1) if b else 1
     return n
